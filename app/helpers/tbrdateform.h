@@ -1,0 +1,34 @@
+#pragma once
+#include <QDate>
+#include <QDialog>
+
+class QCalendarWidget;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The modal date picker behind every ">>>" button beside a date field.
+class TBrDateForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TBrDateForm(QWidget *owner = nullptr);
+    QDate GetPickedDate() const;
+
+    // The ">>>" button's whole job: pick a date into `field`, then focus `next`.
+    // Returns true when a date was written.
+    static bool pickInto(QWidget *owner, QLineEdit *field, QWidget *next = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *e) override;
+
+private:
+    void refreshParts();
+    void moveMonths(int months);
+
+    QCalendarWidget *Calendar;
+    QLabel *nf, *yf, *rq;
+    QPushButton *OKBtn, *cancelBtn;
+};

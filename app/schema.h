@@ -1,0 +1,42 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// Every table of both databases, for both engines. Each area of the program keeps its own
+// numbered steps; the table schema_version remembers how far each area has got, so an
+// older database is brought up to date on connection and a new one gets everything.
+namespace Schema {
+
+struct Step {
+    QStringList ddl;                                  // %IDENTITY% etc. as in SqlDialect::expand
+    std::function<bool(QSqlDatabase &)> seed = {};    // initial rows, same transaction
+};
+
+struct Area {
+    QString name;
+    std::vector<Step> steps;
+};
+
+struct ServerOptions {
+    QString adminPassword;   // the administrator's first password
+};
+
+std::vector<Area> serverAreas(const ServerOptions &options);
+std::vector<Area> localAreas();
+
+// Brings the database up to date; false (with the reason) when a step failed, in which
+// case that step left nothing behind.
+bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr);
+bool ensureLocal(QSqlDatabase db, QString *error = nullptr);
+bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nullptr);
+
+// Version reached by an area, 0 when none.
+int version(QSqlDatabase db, const QString &area);
+
+// The category tables share one layout.
+inline const QStringList CategoryTables = {QStringLiteral("jf_qyb"), QStringLiteral("jf_qybcl"),
+                                           QStringLiteral("jf_qybgxmc"), QStringLiteral("jf_qybwgj")};
+}

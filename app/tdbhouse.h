@@ -1,0 +1,50 @@
+#pragma once
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+// The data module: owns the server connection `adoacccon` and the local connection `bdado`.
+// Windows run their own statements on these two connections.
+class Tdbhouse : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Tdbhouse(QObject *parent = nullptr);
+    ~Tdbhouse() override;
+
+    static QString serverConnectionName() { return QStringLiteral("adoacccon"); }
+    static QString localConnectionName() { return QStringLiteral("bdado"); }
+    QSqlDatabase adoacccon() const;
+    QSqlDatabase bdado() const;
+
+    // Opens the local database file dat/darerir.mdb; the file must already exist.
+    bool openLocal(QString *error = nullptr);
+    void closeLocal();
+
+    // Builds the server connection from the settings with `host` as the server name and
+    // opens it; a new database gets its tables and initial rows. The error text is the
+    // engine's own and never carries a password.
+    bool openServer(const QString &host, QString *error = nullptr);
+    // Rebuilds and opens the server connection from the settings; errors are swallowed and
+    // the connection stays closed.
+    void Reconnect();
+    void disconnectServer();
+    bool serverConnected() const;
+
+    // A description of the server as the settings address it ("host,port" or the file).
+    static QString serverDataSource(const QString &host);
+
+    // A separate connection to the same server for another thread; close and remove it
+    // with QSqlDatabase::removeDatabase(name) on that thread.
+    QSqlDatabase cloneServer(const QString &name) const;
+
+private:
+    void configureServer(QSqlDatabase &db, const QString &host) const;
+};
+
+// The amount of a material, processing or outsourced-processing cost line when it is
+// posted: price × quantity rounded to 3 decimals, whatever was typed as the amount.
+double CostLineAmount(double dj, double sl);
+
+// The program-wide data module, set when it is created.
+extern Tdbhouse *dbhouse;

@@ -1,0 +1,47 @@
+#!/bin/bash
+# Installs what is missing, builds, starts a throwaway PostgreSQL on loopback and runs every
+# test offscreen on both database engines.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+t0=$SECONDS
+step() { echo "== [$((SECONDS - t0))s] $*"; }
+
+step "packages"
+bash scripts/deps.sh
+step "build"
+bash scripts/build.sh
+
+PGBIN=/usr/lib/postgresql/15/bin
+PGPORT=8829
+while (exec 3<>"/dev/tcp/127.0.0.1/$PGPORT") 2>/dev/null; do PGPORT=$((PGPORT + 1)); done
+PGTMP=$(mktemp -d /tmp/pgqm.XXXXXX)
+AS_PG=()
+if [ "$(id -u)" = 0 ]; then
+    chown postgres:postgres "$PGTMP"
+    AS_PG=(runuser -u postgres --)    # initdb and pg_ctl refuse to run as root
+fi
+pg_stop() {
+    "${AS_PG[@]}" "$PGBIN/pg_ctl" -D "$PGTMP/data" -m fast -w stop >/dev/null 2>&1 || true
+    rm -rf "$PGTMP"
+}
+trap pg_stop EXIT
+step "postgres on 127.0.0.1:$PGPORT"
+"${AS_PG[@]}" "$PGBIN/initdb" -D "$PGTMP/data" -U postgres -E UTF8 --locale=C.UTF-8 \
+    --auth-local=peer --auth-host=scram-sha-256 >"$PGTMP/initdb.log"
+"${AS_PG[@]}" "$PGBIN/pg_ctl" -D "$PGTMP/data" -l "$PGTMP/server.log" -w -t 60 \
+    -o "-p $PGPORT -c listen_addresses=127.0.0.1 -c unix_socket_directories=$PGTMP -c fsync=off -c max_connections=200" \
+    start >/dev/null || { cat "$PGTMP/server.log"; exit 1; }
+"${AS_PG[@]}" "$PGBIN/psql" -h "$PGTMP" -p "$PGPORT" -U postgres -d postgres -v ON_ERROR_STOP=1 -q \
+    -c "CREATE ROLE qmtest LOGIN PASSWORD 'qmtest-pw'" \
+    -c "CREATE DATABASE qmtest OWNER qmtest ENCODING 'UTF8'"
+export TEST_PG_HOST=127.0.0.1 TEST_PG_PORT=$PGPORT TEST_PG_DB=qmtest \
+       TEST_PG_USER=qmtest TEST_PG_PASSWORD=qmtest-pw TEST_PG_REQUIRED=1
+
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=$(mktemp -d /tmp/xdg.XXXXXX)
+step "ctest"
+rc=0
+ctest --test-dir build --output-on-failure -j"$(nproc)" || rc=$?
+rm -rf "$XDG_RUNTIME_DIR"
+step "done rc=$rc"
+exit $rc

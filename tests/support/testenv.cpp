@@ -1,0 +1,174 @@
+#include "testenv.h"
+#include "apppaths.h"
+#include "schema.h"
+#include "session.h"
+#include "tdbhouse.h"
+#include "tglobal.h"
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+QString env(const char *name) { return qEnvironmentVariable(name); }
+
+const QString AdminConn = QStringLiteral("qm_test_pg_admin");
+
+QSqlDatabase pgAdmin()
+{
+    if (QSqlDatabase::contains(AdminConn))
+        return QSqlDatabase::database(AdminConn);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), AdminConn);
+    db.setHostName(env("TEST_PG_HOST"));
+    db.setPort(env("TEST_PG_PORT").toInt());
+    db.setDatabaseName(env("TEST_PG_DB"));
+    db.setUserName(env("TEST_PG_USER"));
+    db.setPassword(env("TEST_PG_PASSWORD"));
+    db.open();
+    return db;
+}
+}
+
+bool TestEnv::wantsPostgres() { return env("QM_TEST_ENGINE") == QLatin1String("postgresql"); }
+
+bool TestEnv::postgresRequired() { return env("TEST_PG_REQUIRED") == QLatin1String("1"); }
+
+QString TestEnv::unavailableReason()
+{
+    if (!wantsPostgres())
+        return {};
+    if (env("TEST_PG_HOST").isEmpty())
+        return QStringLiteral("no PostgreSQL server given (TEST_PG_HOST)");
+    QSqlDatabase db = pgAdmin();
+    if (!db.isOpen())
+        return QStringLiteral("PostgreSQL server not reachable: ") + db.lastError().text();
+    return {};
+}
+
+TestEnv::TestEnv() : TestEnv(Options()) {}
+
+TestEnv::TestEnv(const Options &options)
+{
+    Session::reset();
+    AppPaths::setProgramFolder(m_dir.path());
+    AppPaths::setProgramName(QStringLiteral("qmanager"));
+    QDir d(m_dir.path());
+    for (const char *sub : {"dat", "report", "backup", "操作说明", "导入模板"})
+        d.mkpath(QString::fromUtf8(sub));
+
+    if (options.createLocalDb) {
+        const QString c = QStringLiteral("qm_test_mklocal");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
+            db.setDatabaseName(AppPaths::localDatabaseFile());
+            db.open();
+            Schema::ensureLocal(db);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(c);
+    }
+
+    // connection file before the settings object reads it
+    QString conn = QStringLiteral("[connection]\r\n");
+    if (wantsPostgres()) {
+        pgSchema = QStringLiteral("qmt_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        TestEnv::exec(pgAdmin(), QStringLiteral("CREATE SCHEMA ") + pgSchema);
+        conn += QStringLiteral("engine=postgresql\r\nport=%1\r\ncatalog=%2\r\nserver_user=%3\r\n"
+                               "server_password=%4\r\nschema=%5\r\n")
+                    .arg(env("TEST_PG_PORT"), env("TEST_PG_DB"), env("TEST_PG_USER"), env("TEST_PG_PASSWORD"),
+                         pgSchema);
+    } else {
+        conn += QStringLiteral("engine=sqlite\r\n");
+    }
+    conn += QStringLiteral("admin_password=1\r\n");
+    QFile f(path(QStringLiteral("qmanager.conn")));
+    f.open(QIODevice::WriteOnly);
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(conn.toUtf8());
+    f.close();
+
+    settings = new TGlobal();
+    Global = settings;
+    if (wantsPostgres())
+        settings->server_name = env("TEST_PG_HOST");
+    data = new Tdbhouse();
+    if (options.installResponder)
+        Services::setResponder(&ui);
+    if (options.createLocalDb)
+        data->openLocal();
+    if (options.openServer)
+        openServer();
+}
+
+TestEnv::~TestEnv()
+{
+    Services::setResponder(nullptr);
+    delete data;
+    data = nullptr;
+    if (Global == settings)
+        Global = nullptr;
+    // the test decides what is saved; the destructor must not write into a folder
+    // that is about to go
+    settings->IniPath.clear();
+    delete settings;
+    dropPgSchema();
+    AppPaths::setProgramFolder(QString());
+}
+
+void TestEnv::dropPgSchema()
+{
+    if (pgSchema.isEmpty())
+        return;
+    TestEnv::exec(pgAdmin(), QStringLiteral("DROP SCHEMA %1 CASCADE").arg(pgSchema));
+}
+
+QString TestEnv::folder() const { return AppPaths::programFolder(); }
+
+QString TestEnv::path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+
+QSqlDatabase TestEnv::server() const { return data->adoacccon(); }
+
+QSqlDatabase TestEnv::local() const { return data->bdado(); }
+
+bool TestEnv::openServer()
+{
+    QString error;
+    const bool ok = data->openServer(settings->server_name, &error);
+    if (!ok)
+        qWarning() << "server did not open:" << error;
+    return ok;
+}
+
+bool TestEnv::exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);   // DDL cannot be prepared on PostgreSQL
+    } else {
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok) {
+        qWarning() << "statement failed:" << sql << q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QVariant TestEnv::scalar(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next()) {
+        qWarning() << "scalar failed:" << sql << q.lastError().text();
+        return {};
+    }
+    return q.value(0);
+}

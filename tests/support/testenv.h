@@ -1,0 +1,62 @@
+#pragma once
+#include "scriptedresponder.h"
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <memory>
+
+class TGlobal;
+class Tdbhouse;
+
+// A fresh program folder with its settings, local database file and server database for
+// one test: SQLite, or a schema of its own on the PostgreSQL server the test run provides
+// (QM_TEST_ENGINE=postgresql, TEST_PG_*).
+class TestEnv
+{
+public:
+    struct Options {
+        bool createLocalDb = true;
+        bool openServer = true;
+        bool installResponder = true;
+    };
+    TestEnv();
+    explicit TestEnv(const Options &options);
+    ~TestEnv();
+
+    static bool wantsPostgres();
+    // Empty when the engine asked for is usable; otherwise why not.
+    static QString unavailableReason();
+    static bool postgresRequired();
+
+    QString folder() const;                 // program folder, with trailing '/'
+    QString path(const QString &relative) const;
+    QSqlDatabase server() const;
+    QSqlDatabase local() const;
+    bool openServer();
+
+    // Single statements for fixtures and checks; positional '?' values.
+    static bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+    static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+
+    ScriptedResponder ui;
+    TGlobal *settings = nullptr;
+    Tdbhouse *data = nullptr;
+    QString pgSchema;
+
+private:
+    void dropPgSchema();
+    QTemporaryDir m_dir;
+};
+
+// Put in initTestCase(): skips a PostgreSQL run when no server was given, and fails it when
+// the run demands one.
+#define QM_REQUIRE_ENGINE()                                                                        \
+    do {                                                                                           \
+        const QString why__ = TestEnv::unavailableReason();                                        \
+        if (!why__.isEmpty()) {                                                                    \
+            if (TestEnv::postgresRequired())                                                       \
+                QFAIL(qPrintable(why__));                                                          \
+            QSKIP(qPrintable(why__));                                                              \
+        }                                                                                          \
+    } while (0)
