@@ -1,6 +1,7 @@
 #include "tformxzclgg.h"
 #include "ui_tformxzclgg.h"
 #include "appconst.h"
+#include "docnumbers.h"
 #include "materialstore.h"
 #include "picturestore.h"
 #include "services.h"
@@ -60,7 +61,7 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     }
 
     connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] {
-        const QString code = codeGenerator()();
+        const QString code = NewMaterialCode();
         ui->ezdbh->setText(code);
         ui->eclbh->setText(code);
     });
@@ -74,12 +75,6 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
 }
 
 TFormxzclgg::~TFormxzclgg() { delete ui; }
-
-std::function<QString()> &TFormxzclgg::codeGenerator()
-{
-    static std::function<QString()> fn = [] { return QString(); };
-    return fn;
-}
 
 void TFormxzclgg::setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
                               const QString &parentIndex)

@@ -1,7 +1,6 @@
 #pragma once
 #include "trecordeditor.h"
 #include <QSqlRecord>
-#include <functional>
 
 namespace Ui {
 class TFormxzclgg;
@@ -23,9 +22,6 @@ public:
     void prepareNew();
     // Ready to change the material of `row` (a row of g_ycljgb), identified by its iid.
     void prepareEdit(const QSqlRecord &row);
-
-    // The material-number generator behind "自动生成编号".
-    static std::function<QString()> &codeGenerator();
 
     Ui::TFormxzclgg *ui;
 

@@ -1,6 +1,7 @@
 #include "trecordeditor.h"
 #include "appconst.h"
 #include "keyfilters.h"
+#include "pinyin.h"
 #include "services.h"
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,12 +13,6 @@
 #include <QTextEdit>
 
 TRecordEditor::TRecordEditor(QWidget *parent) : QDialog(parent) {}
-
-std::function<QString(const QString &)> &TRecordEditor::mnemonicFunction()
-{
-    static std::function<QString(const QString &)> fn = [](const QString &) { return QString(); };
-    return fn;
-}
 
 bool TRecordEditor::parseNumber(const QString &text, double *value)
 {
@@ -80,7 +75,7 @@ void TRecordEditor::addEnterStep(QWidget *from, QWidget *to)
 void TRecordEditor::setMnemonicSource(QLineEdit *name, QLineEdit *mnemonic)
 {
     connect(name, &QLineEdit::textChanged, mnemonic, [mnemonic](const QString &text) {
-        mnemonic->setText(text.isEmpty() ? QString() : mnemonicFunction()(text));
+        mnemonic->setText(text.isEmpty() ? QString() : pyzjh(text));
     });
 }
 

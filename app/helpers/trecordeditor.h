@@ -26,9 +26,6 @@ public:
     Mode mode() const { return m_mode; }
     void setMode(Mode mode) { m_mode = mode; }
 
-    // The function that turns a name into its mnemonic; every editor uses it.
-    static std::function<QString(const QString &)> &mnemonicFunction();
-
     // Number text → value; false for anything that is not a plain decimal number.
     static bool parseNumber(const QString &text, double *value);
     // Date text ("yyyy-MM-dd", optionally with the time) → value; false when it is no date.

@@ -87,7 +87,6 @@ private slots:
         TestEnv env;
         categories(env.server());
         env.ui.fixedNow = QDateTime(QDate(2024, 5, 6), QTime(9, 0));
-        TFormxzclgg::mnemonicFunction() = [](const QString &) { return QStringLiteral("gb"); };
         NewEditor ed;
         int saves = 0;
         connect(&ed.form, &TFormxzclgg::saved, this, [&saves] { ++saves; });
@@ -124,7 +123,6 @@ private slots:
         QCOMPARE(ed.c<QComboBox>("cbdw")->count(), 1);
         QCOMPARE(ed.c<QComboBox>("cbdw")->currentText(), QString());
         QCOMPARE(ed.c<QLabel>("lblNodeIndex")->text(), QStringLiteral("7"));
-        TFormxzclgg::mnemonicFunction() = [](const QString &) { return QString(); };
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
@@ -170,7 +168,6 @@ private slots:
     {
         TestEnv env;
         categories(env.server());
-        TFormxzclgg::mnemonicFunction() = [](const QString &n) { return n.left(1); };
         {
             NewEditor first;
             first.fill(QStringLiteral("圆钢"), QStringLiteral("5"), QStringLiteral("M1"));
@@ -201,10 +198,9 @@ private slots:
         QCOMPARE(q.value(1).toDouble(), 8.0);
         QCOMPARE(q.value(2).toDouble(), 8.0);
         QCOMPARE(q.value(3).toInt(), 7);                       // category stays
-        QCOMPARE(q.value(4).toString(), QStringLiteral("圆"));  // mnemonic stays
+        QCOMPARE(q.value(4).toString(), QStringLiteral("yg"));  // mnemonic stays
         QCOMPARE(q.value(5).toString(), QStringLiteral("件"));
         QCOMPARE(q.value(6).toString(), QStringLiteral("板材"));
-        TFormxzclgg::mnemonicFunction() = [](const QString &) { return QString(); };
     }
 
     void codelessMaterialsAreEditedInPlace()
@@ -247,8 +243,6 @@ private slots:
         TestEnv env;
         categories(env.server());
         CurrentUserId = QStringLiteral("007");
-        if (TFormxzclgg::codeGenerator()().isEmpty())
-            QSKIP("no material-number generator linked yet");
         NewEditor ed;
         QTest::mouseClick(ed.c<QToolButton>("SpeedButton1"), Qt::LeftButton);
         QCOMPARE(ed.c<QLineEdit>("eclbh")->text(), QStringLiteral("00780001"));
