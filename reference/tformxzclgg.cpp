@@ -104,20 +104,20 @@ void TFormxzclgg::prepareNew()
     ui->lblNodeCaption->show();
 }
 
-void TFormxzclgg::prepareEdit(const QSqlRecord &row)
+void TFormxzclgg::prepareEdit(const std::function<QVariant(const QString &)> &field)
 {
     setMode(Mode::EditRecord);
     loadUnits();
-    const auto text = [&row](const char *name) { return row.value(QLatin1String(name)).toString(); };
-    const auto number = [&row](const char *name) { return QString::number(row.value(QLatin1String(name)).toDouble()); };
-    m_iid = row.value(QStringLiteral("iid")).toInt();
+    const auto text = [&field](const char *name) { return field(QLatin1String(name)).toString(); };
+    const auto number = [&field](const char *name) { return QString::number(field(QLatin1String(name)).toDouble()); };
+    m_iid = field(QStringLiteral("iid")).toInt();
     ui->Edit1->setText(text("clmcgg"));
     ui->Edit2->setText(text("pyzjh"));   // the stored mnemonic, after the name wrote its own
     ui->Edit3->setText(number("dj1"));
     ui->Edit4->setText(number("dj2"));
     ui->Edit5->setText(number("tldj"));
     ui->Edit6->setText(number("clbz"));
-    const QDateTime drq = SqlDialect::dateTimeFromDb(row.value(QStringLiteral("drq")));
+    const QDateTime drq = SqlDialect::dateTimeFromDb(field(QStringLiteral("drq")));
     ui->Edit7->setText(!drq.isValid() ? QString()
                        : drq.time() == QTime(0, 0) ? drq.date().toString(AppConst::DateFormat)
                                                    : drq.toString(AppConst::DateTimeFormat));

@@ -1,6 +1,7 @@
 #pragma once
 #include "trecordeditor.h"
-#include <QSqlRecord>
+#include <QVariant>
+#include <functional>
 
 namespace Ui {
 class TFormxzclgg;
@@ -20,8 +21,8 @@ public:
                      const QString &parentIndex);
     // Ready for new materials: fields empty, today's date, code editable.
     void prepareNew();
-    // Ready to change the material of `row` (a row of g_ycljgb), identified by its iid.
-    void prepareEdit(const QSqlRecord &row);
+    // Ready to change a material, given the fields of its row of g_ycljgb (iid included).
+    void prepareEdit(const std::function<QVariant(const QString &)> &field);
 
     Ui::TFormxzclgg *ui;
 

@@ -47,6 +47,11 @@ QSqlRecord row(QSqlDatabase db, int iid)
     return {};
 }
 
+std::function<QVariant(const QString &)> fields(const QSqlRecord &r)
+{
+    return [r](const QString &f) { return r.value(f); };
+}
+
 // The editor as the list window prepares it for a new material of category 7.
 struct NewEditor {
     TFormxzclgg form;
@@ -213,7 +218,7 @@ private slots:
         const int first = TestEnv::scalar(env.server(), QStringLiteral("SELECT min(iid) FROM g_ycljgb")).toInt();
         TFormxzclgg form;
         form.setCategory(QString(), QString(), QString(), QString());
-        form.prepareEdit(row(env.server(), first));
+        form.prepareEdit(fields(row(env.server(), first)));
         QVERIFY(child<QLineEdit>(&form, "eclbh")->isReadOnly());
         QVERIFY(!child<QToolButton>(&form, "SpeedButton1")->isEnabled());
         QVERIFY(child<QLabel>(&form, "lblNodeCaption")->isHidden());
@@ -282,7 +287,7 @@ private slots:
         // while editing, a chosen picture is stored too
         const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb")).toInt();
         TFormxzclgg edit;
-        edit.prepareEdit(row(env.server(), iid));
+        edit.prepareEdit(fields(row(env.server(), iid)));
         env.ui.fileNames << jpg;
         QTest::mouseClick(child<QPushButton>(&edit, "BitBtn4"), Qt::LeftButton);
         env.ui.answers << QMessageBox::Yes;
