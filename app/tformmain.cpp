@@ -138,8 +138,7 @@ void TFormmain::wireButtons(const std::vector<PanelButtonEntry> &buttons)
 void TFormmain::runButton(const PanelButtonEntry &b)
 {
     if (b.gate) {
-        QAction *gate = menuItem(QString::fromUtf8(b.gate));
-        if (gate && !gate->isEnabled()) {
+        if (!itemEnabled(QString::fromUtf8(b.gate))) {
             Services::info(QStringLiteral("您没有此操作权限"), this);
             return;
         }
@@ -186,16 +185,29 @@ void TFormmain::ApplyRights(const QString &code)
     const std::optional<QSet<QString>> granted =
         dbhouse ? Rights::grantedItems(dbhouse->adoacccon(), code) : std::optional<QSet<QString>>();
     for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-        it.value()->setEnabled(!granted || granted->contains(it.key()));
+        setItemEnabled(it.key(), !granted || granted->contains(it.key()));
     EnableAlwaysAvailableItems();
 }
 
 void TFormmain::EnableAlwaysAvailableItems()
 {
     for (const QString &name : Rights::AlwaysEnabled)
-        if (QAction *a = menuItem(name))
-            a->setEnabled(true);
+        setItemEnabled(name, true);
 }
+
+void TFormmain::setItemEnabled(const QString &name, bool on)
+{
+    QAction *a = menuItem(name);
+    if (!a)
+        return;
+    a->setEnabled(on);
+    if (on)
+        m_disabled.remove(name);
+    else
+        m_disabled.insert(name);
+}
+
+bool TFormmain::itemEnabled(const QString &name) const { return m_items.contains(name) && !m_disabled.contains(name); }
 
 void TFormmain::setStatusPanel(int index, const QString &text)
 {

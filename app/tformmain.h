@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QSet>
 #include <functional>
 
 class QAction;
@@ -83,6 +84,8 @@ public:
     QString statusPanel(int index) const;
 
     QAction *menuItem(const QString &name) const;
+    // The rights state of an item; unlike QAction::isEnabled it holds for hidden items too.
+    bool itemEnabled(const QString &name) const;
     QMdiArea *mdiArea() const;
     QTimer *loginTimer() const { return m_timer1; }
 
@@ -103,7 +106,10 @@ private:
 
     Ui::TFormmain *ui;
     QTimer *m_timer1 = nullptr;
+    void setItemEnabled(const QString &name, bool on);
+
     QHash<QString, QAction *> m_items;
+    QSet<QString> m_disabled;
     QList<QLabel *> m_panels;
     bool m_shownOnce = false;
 };
