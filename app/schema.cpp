@@ -66,6 +66,14 @@ Schema::Area coreServer(const Schema::ServerOptions &options)
 // ---- server: the function lists of the rights window, from the main window's menu table
 bool seedFunctionLists(QSqlDatabase &db)
 {
+    // a database filled by hand before keeps its rows; only missing ones are added
+    auto present = [&db](const QString &sql, const QVariantList &values) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        return q.exec() && q.next();
+    };
     QSqlQuery f(db);
     f.prepare(QStringLiteral("INSERT INTO fcd (ownerename, ownercname) VALUES (:name, :caption)"));
     QSqlQuery s(db);
@@ -74,15 +82,21 @@ bool seedFunctionLists(QSqlDatabase &db)
     for (const MenuEntry &m : MenuTable::menus()) {
         if (!m.visible)
             continue;
-        f.bindValue(QStringLiteral(":name"), QString::fromUtf8(m.name));
-        f.bindValue(QStringLiteral(":caption"), QString::fromUtf8(m.caption));
-        if (!f.exec())
-            return false;
+        const QString menu = QString::fromUtf8(m.name);
+        if (!present(QStringLiteral("SELECT 1 FROM fcd WHERE ownerename = ?"), {menu})) {
+            f.bindValue(QStringLiteral(":name"), menu);
+            f.bindValue(QStringLiteral(":caption"), QString::fromUtf8(m.caption));
+            if (!f.exec())
+                return false;
+        }
         for (const MenuItemEntry &e : MenuTable::items()) {
             if (qstrcmp(e.menu, m.name) != 0 || !e.visible || MenuTable::isSeparator(e))
                 continue;
-            s.bindValue(QStringLiteral(":owner"), QString::fromUtf8(e.menu));
-            s.bindValue(QStringLiteral(":name"), QString::fromUtf8(e.name));
+            const QString item = QString::fromUtf8(e.name);
+            if (present(QStringLiteral("SELECT 1 FROM scd WHERE ownerename = ? AND funcename = ?"), {menu, item}))
+                continue;
+            s.bindValue(QStringLiteral(":owner"), menu);
+            s.bindValue(QStringLiteral(":name"), item);
             s.bindValue(QStringLiteral(":caption"), QString::fromUtf8(e.caption));
             if (!s.exec())
                 return false;

@@ -271,6 +271,15 @@ private slots:
         // separators and hidden items are not offered
         QCOMPARE(TestEnv::scalar(env.server(), "SELECT count(*) FROM scd WHERE funcename IN ('N18', 'N1', 'N13', 's_sjbf', 'N15')").toInt(), 0);
         QCOMPARE(TestEnv::scalar(env.server(), "SELECT count(*) FROM scd").toInt(), 14);
+
+        // a database from before, with a list row typed by hand, gets the missing rows only
+        QVERIFY(TestEnv::exec(env.server(), "DELETE FROM scd WHERE funcename <> 'N16'"));
+        QVERIFY(TestEnv::exec(env.server(), "DELETE FROM fcd WHERE ownerename <> 'm_rccl'"));
+        QVERIFY(TestEnv::exec(env.server(), "DELETE FROM schema_version WHERE area = 'rights'"));
+        env.data->disconnectServer();
+        QVERIFY(env.openServer());
+        QCOMPARE(TestEnv::scalar(env.server(), "SELECT count(*) FROM fcd").toInt(), 5);
+        QCOMPARE(TestEnv::scalar(env.server(), "SELECT count(*) FROM scd").toInt(), 14);
     }
 };
 
