@@ -14,7 +14,7 @@ TCategoryTree::TCategoryTree(QWidget *parent) : QTreeWidget(parent)
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
-    connect(this, &QTreeWidget::currentItemChanged, this, [this] { emit categorySelected(selection()); });
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { emit categorySelected(selection()); });
     connect(this, &QTreeWidget::itemExpanded, this, [this] { viewport()->update(); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this] { viewport()->update(); });
 }
