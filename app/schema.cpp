@@ -39,6 +39,8 @@ Schema::Area materialsServer()
         // the code is the editor's key; imported rows have none, and many may share that
         QStringLiteral("CREATE UNIQUE INDEX g_ycljgb_clbh_key ON g_ycljgb (clbh) WHERE clbh <> ''"),
         QStringLiteral("CREATE INDEX g_ycljgb_zdclbh ON g_ycljgb (zdclbh)"),
+        // the search lists by name
+        QStringLiteral("CREATE INDEX g_ycljgb_clmcgg ON g_ycljgb (clmcgg)"),
         QStringLiteral("CREATE TABLE g_ycltpb (clbh VARCHAR(50), clmc VARCHAR(500), tpmc VARCHAR(200), "
                        "tp %BLOB%, iid %IDENTITY%)"),
         QStringLiteral("CREATE INDEX g_ycltpb_clbh ON g_ycltpb (clbh)"),

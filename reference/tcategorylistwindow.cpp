@@ -150,12 +150,13 @@ bool TCategoryListWindow::loadCategory(int nodeId, const QString &caption)
     const QString table = m_config.listTable;
     bool ok;
     if (caption == QStringLiteral("所有") || nodeId <= 0) {
-        ok = m_grid->setQuery(dbhouse->adoacccon(), QStringLiteral("SELECT * FROM %1 ORDER BY iid").arg(table),
-                              QVariantList{});
+        ok = m_grid->setQuery(dbhouse->adoacccon(),
+                              QStringLiteral("SELECT %1 FROM %2 ORDER BY iid").arg(m_config.listColumns, table), QVariantList{});
     } else {
         const TCategoryCondition c = CategoryCondition(nodeId);
         ok = m_grid->setQuery(dbhouse->adoacccon(),
-                              QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY iid").arg(table, c.sql), c.values);
+                              QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY iid").arg(m_config.listColumns, table, c.sql),
+                              c.values);
     }
     if (!ok)
         Services::error(m_grid->lastError(), this);

@@ -27,6 +27,7 @@ public:
         QString listTable;        // g_ycljgb …
         QString renameColumn;     // the records' copy of the category caption
         int expandDelayMs = 300;
+        QString listColumns = QStringLiteral("*");   // what the list selects (iid among them)
     };
 
     explicit TCategoryListWindow(QWidget *parent = nullptr);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 TFormycljgdy::TFormycljgdy(QWidget *parent) : TCategoryListWindow(parent), ui(new Ui::TFormycljgdy)
 {
@@ -25,7 +26,7 @@ TFormycljgdy::TFormycljgdy(QWidget *parent) : TCategoryListWindow(parent), ui(ne
         {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
         {QStringLiteral("pyzjh"), QStringLiteral("材料名称助记符")},
     });
-    bindControls({QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), QStringLiteral("cllb"), 500});
+    bindControls({QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), QStringLiteral("cllb"), 500, ListColumns});
     connect(ui->BitBtn11, &QPushButton::clicked, this, &TFormycljgdy::pictures);
     connect(ui->BitBtn10, &QPushButton::clicked, this, &TFormycljgdy::setWeightMode);
 }
@@ -35,9 +36,9 @@ TFormycljgdy::~TFormycljgdy() { delete ui; }
 void TFormycljgdy::searchStatement(QString *sql, QVariantMap *values) const
 {
     const QString like = SqlDialect::likeOperator(dbhouse->adoacccon());
-    *sql = QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg %1 :clmcgg OR pyzjh %1 :pyzjh OR xhgg %1 :xhgg "
+    *sql = QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :clmcgg OR pyzjh %2 :pyzjh OR xhgg %2 :xhgg "
                           "ORDER BY clmcgg")
-               .arg(like);
+               .arg(ListColumns, like);
     const QString pattern = QLatin1Char('%') + ui->Edit1->text() + QLatin1Char('%');
     values->insert(QStringLiteral(":clmcgg"), pattern);
     values->insert(QStringLiteral(":pyzjh"), pattern);
@@ -56,8 +57,15 @@ void TFormycljgdy::openNewEditor(const TCategorySelection &s)
 void TFormycljgdy::openEditEditor(const TCategorySelection &s)
 {
     TFormxzclgg editor(this);
-    TListGrid *g = grid();
-    editor.prepareEdit([g](const QString &field) { return g->currentValue(field); });
+    QSqlQuery q(dbhouse->adoacccon());
+    q.prepare(QStringLiteral("SELECT * FROM g_ycljgb WHERE iid = :iid"));
+    q.bindValue(QStringLiteral(":iid"), grid()->currentValue(QStringLiteral("iid")));
+    if (!q.exec() || !q.next()) {
+        Services::error(q.lastError().text(), this);
+        return;
+    }
+    const QSqlRecord row = q.record();
+    editor.prepareEdit([&row](const QString &field) { return row.value(field); });
     editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
     connect(&editor, &TFormxzclgg::saved, this, &TFormycljgdy::refreshList);
     Services::execDialog(&editor);

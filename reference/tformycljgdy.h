@@ -14,6 +14,10 @@ public:
     explicit TFormycljgdy(QWidget *parent = nullptr);
     ~TFormycljgdy() override;
 
+    // What the list reads: the grid's columns and the row identity; the editor reads the
+    // whole row by its iid.
+    static inline const QString ListColumns = QStringLiteral("iid, clbh, clmcgg, xhgg, dw, dj2, bzsm, pyzjh");
+
 public slots:
     void pictures();          // "图片管理"
     void setWeightMode();     // hidden BitBtn10
