@@ -189,7 +189,12 @@ TReportDesigner::TReportDesigner(QWidget *parent)
     rebuild();
 }
 
-TReportDesigner::~TReportDesigner() = default;
+TReportDesigner::~TReportDesigner()
+{
+    // the scene's items go first: their removal changes the selection, which reads the form
+    m_scene->disconnect(this);
+    delete m_scene;
+}
 
 bool TReportDesigner::openTemplate(const QString &path)
 {
