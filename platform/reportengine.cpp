@@ -125,12 +125,7 @@ bool Report::writePdf(const PreparedReport &r, const QString &path, QString *err
                 *error = QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(path));
             return false;
         }
-        const double k = pdf.resolution() / 25.4;
-        for (int i = 0; i < r.pages.size(); ++i) {
-            if (i > 0)
-                pdf.newPage();
-            paintPage(&p, r, i, k);
-        }
+        paintPages(&p, &pdf, r, pdf.resolution() / 25.4);
     }
     return true;
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
+#include <array>
 
 namespace Report {
 
@@ -504,51 +506,168 @@ bool prepare(const Template &t, const QString &templateDir, DataSource &source, 
 
 QString formatValue(const QVariant &v, const QString &format) { return applyFormat(v, parseFormat(format)); }
 
-void paintPage(QPainter *p, const PreparedReport &r, int page, double k)
+namespace {
+
+// Widths of single-line texts, kept across the pages of one paint run.
+struct PaintCache {
+    struct Style {
+        std::optional<QFontMetricsF> fm;
+        double ascii[128];
+        QHash<QString, double> other;
+    };
+    QVector<Style> styles;
+    int dpi = 0;
+
+    Style &style(const PreparedReport &r, int i, QPainter *p)
+    {
+        if (dpi != p->device()->logicalDpiY()) {
+            styles.clear();
+            dpi = p->device()->logicalDpiY();
+        }
+        if (styles.size() != r.styles.size())
+            styles.resize(r.styles.size());
+        Style &s = styles[i];
+        if (!s.fm) {
+            s.fm.emplace(r.styles[i].font, p->device());
+            std::fill(std::begin(s.ascii), std::end(s.ascii), -1.0);
+        }
+        return s;
+    }
+
+    static double width(Style &s, const QString &text)
+    {
+        // digits and the like are summed per character: amounts differ on every line
+        double w = 0;
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u >= 128) {
+                auto it = s.other.constFind(text);
+                if (it != s.other.constEnd())
+                    return *it;
+                return *s.other.insert(text, s.fm->horizontalAdvance(text));
+            }
+            if (s.ascii[u] < 0)
+                s.ascii[u] = s.fm->horizontalAdvance(c);
+            w += s.ascii[u];
+        }
+        return w;
+    }
+};
+
+// Frames of neighbouring cells share their edges: drawn as merged horizontal and vertical
+// runs, a table page costs a few dozen lines instead of four per cell.
+void mergeSegments(QVector<QLineF> &out, QVector<std::array<double, 3>> &segs, bool horizontal)
+{
+    std::sort(segs.begin(), segs.end());
+    const double eps = 1e-3;
+    for (int i = 0; i < segs.size();) {
+        const double pos = segs[i][0];
+        double a = segs[i][1], b = segs[i][2];
+        int j = i + 1;
+        while (j < segs.size() && std::abs(segs[j][0] - pos) < eps && segs[j][1] <= b + eps) {
+            b = std::max(b, segs[j][2]);
+            ++j;
+        }
+        out << (horizontal ? QLineF(a, pos, b, pos) : QLineF(pos, a, pos, b));
+        i = j;
+    }
+}
+
+void paint(QPainter *p, const PreparedReport &r, int page, double k, PaintCache &cache)
 {
     if (page < 0 || page >= r.pages.size())
         return;
-    int style = -2;
-    QPen pen(Qt::black);
-    p->setBrush(Qt::NoBrush);
-    for (const PreparedItem &it : r.pages[page].items) {
-        const QRectF rc(it.rect.x() * k, it.rect.y() * k, it.rect.width() * k, it.rect.height() * k);
+    const auto &items = r.pages[page].items;
+    auto px = [k](const QRectF &m) { return QRectF(m.x() * k, m.y() * k, m.width() * k, m.height() * k); };
+
+    // strokes first, grouped by pen width: every pen change costs a state change in PDF
+    QHash<double, QVector<std::array<double, 3>>> hs, vs;
+    QHash<double, QVector<QLineF>> lines;
+    auto frame = [&](double width, const QRectF &rc) {
+        auto &h = hs[width];
+        auto &v = vs[width];
+        h.append({rc.top(), rc.left(), rc.right()});
+        h.append({rc.bottom(), rc.left(), rc.right()});
+        v.append({rc.left(), rc.top(), rc.bottom()});
+        v.append({rc.right(), rc.top(), rc.bottom()});
+    };
+    for (const PreparedItem &it : items) {
         switch (it.kind) {
-        case ObjectKind::Text: {
-            const TextStyle &st = r.styles[it.style];
-            if (it.style != style) {
-                p->setFont(st.font);
-                style = it.style;
-            }
-            if (st.frame) {
-                pen.setWidthF(st.lineWidth * k);
-                p->setPen(pen);
-                p->drawRect(rc);
-            }
-            if (!it.text.isEmpty()) {
-                p->setPen(Qt::black);
-                // a little inner padding keeps framed texts off their frame
-                const double pad = 0.5 * k;
-                p->drawText(rc.adjusted(pad, 0, -pad, 0),
-                            int(st.align) | (st.wrap ? Qt::TextWordWrap : Qt::TextSingleLine), it.text);
-            }
+        case ObjectKind::Text:
+            if (r.styles[it.style].frame)
+                frame(r.styles[it.style].lineWidth, px(it.rect));
+            break;
+        case ObjectKind::Rect: frame(it.lineWidth, px(it.rect)); break;
+        case ObjectKind::Line: {
+            const QRectF rc = px(it.rect);
+            lines[it.lineWidth] << QLineF(rc.topLeft(), rc.bottomRight());
             break;
         }
-        case ObjectKind::Line:
-            pen.setWidthF(it.lineWidth * k);
-            p->setPen(pen);
-            p->drawLine(rc.topLeft(), rc.bottomRight());
-            break;
-        case ObjectKind::Rect:
-            pen.setWidthF(it.lineWidth * k);
-            p->setPen(pen);
-            p->drawRect(rc);
-            break;
         case ObjectKind::Picture:
             if (it.style >= 0 && it.style < r.pictures.size() && !r.pictures[it.style].isNull())
-                p->drawImage(rc, r.pictures[it.style]);
+                p->drawImage(px(it.rect), r.pictures[it.style]);
             break;
         }
+    }
+    for (auto it = hs.begin(); it != hs.end(); ++it) {
+        mergeSegments(lines[it.key()], it.value(), true);
+        mergeSegments(lines[it.key()], vs[it.key()], false);
+    }
+    p->setBrush(Qt::NoBrush);
+    QPen pen(Qt::black);
+    pen.setCapStyle(Qt::SquareCap);
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        pen.setWidthF(it.key() * k);
+        p->setPen(pen);
+        p->drawLines(it.value().constData(), int(it.value().size()));
+    }
+
+    p->setPen(Qt::black);
+    int style = -1;
+    PaintCache::Style *cs = nullptr;
+    const double pad = 0.5 * k;   // keeps framed texts off their frame
+    for (const PreparedItem &it : items) {
+        if (it.kind != ObjectKind::Text || it.text.isEmpty())
+            continue;
+        const TextStyle &st = r.styles[it.style];
+        if (it.style != style) {
+            p->setFont(st.font);
+            cs = &cache.style(r, it.style, p);
+            style = it.style;
+        }
+        const QRectF inner = px(it.rect).adjusted(pad, 0, -pad, 0);
+        if (st.wrap || it.text.contains(QLatin1Char('\n'))) {
+            p->drawText(inner, int(st.align) | Qt::TextWordWrap | Qt::TextDontClip, it.text);
+            continue;
+        }
+        // single lines placed by hand: the layout of drawText(rect) costs more than drawing
+        double x = inner.left();
+        if (st.align & (Qt::AlignRight | Qt::AlignHCenter)) {
+            const double w = PaintCache::width(*cs, it.text);
+            x = st.align & Qt::AlignRight ? inner.right() - w : inner.left() + (inner.width() - w) / 2;
+        }
+        p->drawText(QPointF(x, inner.top() + (inner.height() + cs->fm->ascent() - cs->fm->descent()) / 2), it.text);
+    }
+}
+
+}
+
+void paintPage(QPainter *p, const PreparedReport &r, int page, double k)
+{
+    PaintCache cache;
+    paint(p, r, page, k, cache);
+}
+
+void paintPages(QPainter *p, QPagedPaintDevice *device, const PreparedReport &r, double k, int from, int to)
+{
+    if (to < 0 || to >= r.pages.size())
+        to = r.pages.size() - 1;
+    from = std::max(0, from);
+    PaintCache cache;
+    for (int i = from; i <= to; ++i) {
+        if (i > from)
+            device->newPage();
+        paint(p, r, i, k, cache);
     }
 }
 
@@ -562,17 +681,9 @@ QPageLayout pageLayout(const PageSetup &page)
 
 void paintPages(QPagedPaintDevice *device, const PreparedReport &r, int from, int to)
 {
-    if (to < 0 || to >= r.pages.size())
-        to = r.pages.size() - 1;
-    from = std::max(0, from);
     QPainter p(device);
     // the device's resolution converts millimetres; its origin is the page corner
-    const double k = device->logicalDpiX() / 25.4;
-    for (int i = from; i <= to; ++i) {
-        if (i > from)
-            device->newPage();
-        paintPage(&p, r, i, k);
-    }
+    paintPages(&p, device, r, device->logicalDpiX() / 25.4, from, to);
 }
 
 }

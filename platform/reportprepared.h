@@ -58,6 +58,7 @@ void paintPage(QPainter *p, const PreparedReport &r, int page, double pxPerMm);
 // Paints every page (or pages from..to, 0-based, inclusive) onto a printer or PDF writer
 // whose page layout is set to the report's page.
 void paintPages(QPagedPaintDevice *device, const PreparedReport &r, int from = 0, int to = -1);
+void paintPages(QPainter *p, QPagedPaintDevice *device, const PreparedReport &r, double pxPerMm, int from = 0, int to = -1);
 QPageLayout pageLayout(const PageSetup &page);
 
 // A value as a template prints it: null as empty text, numbers and dates by the format.
