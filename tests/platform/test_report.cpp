@@ -36,7 +36,7 @@ private slots:
                               "汇率：7.1", "外币价：208.65", "本组金额合计：20.00", "第1页　共1页", "打印日期：2024-06-01",
                               "序号", "费用类别", "B4", "零件4", "Φ4", "件", "2", "5.00", "10.00", "其它费", "备注4"})
             QVERIFY2(t.contains(QString::fromUtf8(s)), s);
-        // line 2 has no specification, quantity, price or amount: those cells are empty
+        // line 2 has no size (gg), quantity, price or amount: those cells are empty
         const int i2 = t.indexOf(QStringLiteral("B2"));
         QVERIFY(i2 > 0);
         QCOMPARE(t.mid(i2 - 1, 9), (QStringList{QStringLiteral("2"), QStringLiteral("B2"), QStringLiteral("零件2"), {},
