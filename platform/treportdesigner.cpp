@@ -1,4 +1,5 @@
 #include "treportdesigner.h"
+#include "reportpagesetup.h"
 #include "reportengine.h"
 #include "reportpipes.h"
 #include "services.h"
@@ -509,21 +510,8 @@ void TReportDesigner::previewReport()
 
 void TReportDesigner::pageSetup()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPageLayout layout = pageLayout(m_t.page);
-    layout.setMargins(QMarginsF(m_t.page.left, m_t.page.top, m_t.page.right, m_t.page.bottom));
-    printer.setPageLayout(layout);
-    QPageSetupDialog dlg(&printer, this);
-    if (Services::execDialog(&dlg) != QDialog::Accepted)
+    if (!Report::askPageSetup(this, m_t.page))
         return;
-    const QPageLayout nl = printer.pageLayout();
-    const QSizeF size = nl.pageSize().size(QPageSize::Millimeter);
-    const QMarginsF m = nl.margins(QPageLayout::Millimeter);
-    PageSetup &p = m_t.page;
-    p.landscape = nl.orientation() == QPageLayout::Landscape;
-    p.width = p.landscape ? size.height() : size.width();
-    p.height = p.landscape ? size.width() : size.height();
-    p.left = m.left(), p.top = m.top(), p.right = m.right(), p.bottom = m.bottom();
     setDirty();
     rebuild();
 }

@@ -1,4 +1,5 @@
 #include "treportpreview.h"
+#include "reportpagesetup.h"
 #include "reportengine.h"
 #include "services.h"
 #include "ui_treportpreview.h"
@@ -119,23 +120,10 @@ void TReportPreview::printReport()
 
 void TReportPreview::pageSetup()
 {
-    QPrinter printer(QPrinter::HighResolution);
     const Report::PageSetup old = m_engine->reportTemplate().page;
-    QPageLayout layout = Report::pageLayout(old);
-    layout.setMargins(QMarginsF(old.left, old.top, old.right, old.bottom));
-    printer.setPageLayout(layout);
-    QPageSetupDialog dlg(&printer, this);
-    if (Services::execDialog(&dlg) != QDialog::Accepted)
-        return;
     // the new page applies to this preview; the template file is changed only by the designer
-    const QPageLayout nl = printer.pageLayout();
-    const QSizeF size = nl.pageSize().size(QPageSize::Millimeter);
-    const QMarginsF m = nl.margins(QPageLayout::Millimeter);
-    Report::PageSetup &p = m_engine->reportTemplate().page;
-    p.landscape = nl.orientation() == QPageLayout::Landscape;
-    p.width = p.landscape ? size.height() : size.width();
-    p.height = p.landscape ? size.width() : size.height();
-    p.left = m.left(), p.top = m.top(), p.right = m.right(), p.bottom = m.bottom();
+    if (!Report::askPageSetup(this, m_engine->reportTemplate().page))
+        return;
     if (!m_engine->prepare(this)) {
         m_engine->reportTemplate().page = old;
         m_engine->prepare(this);
