@@ -30,6 +30,14 @@ Tuserfm::Tuserfm(QWidget *parent) : QWidget(parent), ui(new Ui::Tuserfm), m_mode
     ui->Panel1->hide();
     ui->DBGrid1->setModel(m_model);
     ui->DBGrid1->setAccessibleName(QStringLiteral("操作员列表"));
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (m_filling)
+            return;
+        // moving to another row drops what was being typed
+        if (m_mode != Mode::Browse)
+            setEditing(Mode::Browse);
+        fillFromCurrent();
+    });
     KeyFilter::installDigit(ui->DBEdit3);
     // installed after the digit filter so Enter reaches this window first
     for (QWidget *w : {ui->DBEdit1, ui->DBEdit2, ui->DBEdit3})
@@ -116,16 +124,6 @@ void Tuserfm::reopen(const QString &selectCode)
     if (m_model->rowCount() > 0)
         ui->DBGrid1->selectRow(row);
     m_filling = false;
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &, const QModelIndex &) {
-                if (m_filling)
-                    return;
-                // moving to another row drops what was being typed
-                if (m_mode != Mode::Browse)
-                    setEditing(Mode::Browse);
-                fillFromCurrent();
-            },
-            Qt::UniqueConnection);
     fillFromCurrent();
 }
 
