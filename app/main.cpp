@@ -1,9 +1,9 @@
 // Program entry: settings first, then the main window, then the data module, then the loop.
 #include "appconst.h"
 #include "tdbhouse.h"
+#include "tformmain.h"
 #include "tglobal.h"
 #include <QApplication>
-#include <QMainWindow>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -13,13 +13,16 @@ int main(int argc, char *argv[])
     Global = settings.get();
     QApplication::setApplicationDisplayName(AppConst::ProductTitle);
 
-    QMainWindow mainWindow;   // the frame; its menus and login arrive with the main window
-    mainWindow.setWindowTitle(AppConst::ProductTitle);
-    Tdbhouse data;
+    auto mainWindow = std::make_unique<TFormmain>();
+    auto data = std::make_unique<Tdbhouse>();   // nothing connects yet
 
-    mainWindow.showMaximized();
+    // showing runs the main window's start-up: local database, settings, login timer
+    mainWindow->showMaximized();
     const int rc = QApplication::exec();
+
     Global = nullptr;
     settings.reset();   // writes the settings file
+    mainWindow.reset();
+    data.reset();
     return rc;
 }

@@ -1,4 +1,5 @@
 #include "schema.h"
+#include "menutable.h"
 #include "passwordverifier.h"
 #include "sqldialect.h"
 #include <QSqlError>
@@ -62,6 +63,55 @@ Schema::Area coreServer(const Schema::ServerOptions &options)
     return {QStringLiteral("core"), {s1}};
 }
 
+// ---- server: the function lists of the rights window, from the main window's menu table
+bool seedFunctionLists(QSqlDatabase &db)
+{
+    // a database filled by hand before keeps its rows; only missing ones are added
+    auto present = [&db](const QString &sql, const QVariantList &values) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        return q.exec() && q.next();
+    };
+    QSqlQuery f(db);
+    f.prepare(QStringLiteral("INSERT INTO fcd (ownerename, ownercname) VALUES (:name, :caption)"));
+    QSqlQuery s(db);
+    s.prepare(QStringLiteral("INSERT INTO scd (ownerename, funcename, funccname) VALUES (:owner, :name, :caption)"));
+    // only what an operator can see is offered for granting
+    for (const MenuEntry &m : MenuTable::menus()) {
+        if (!m.visible)
+            continue;
+        const QString menu = QString::fromUtf8(m.name);
+        if (!present(QStringLiteral("SELECT 1 FROM fcd WHERE ownerename = ?"), {menu})) {
+            f.bindValue(QStringLiteral(":name"), menu);
+            f.bindValue(QStringLiteral(":caption"), QString::fromUtf8(m.caption));
+            if (!f.exec())
+                return false;
+        }
+        for (const MenuItemEntry &e : MenuTable::items()) {
+            if (qstrcmp(e.menu, m.name) != 0 || !e.visible || MenuTable::isSeparator(e))
+                continue;
+            const QString item = QString::fromUtf8(e.name);
+            if (present(QStringLiteral("SELECT 1 FROM scd WHERE ownerename = ? AND funcename = ?"), {menu, item}))
+                continue;
+            s.bindValue(QStringLiteral(":owner"), menu);
+            s.bindValue(QStringLiteral(":name"), item);
+            s.bindValue(QStringLiteral(":caption"), QString::fromUtf8(e.caption));
+            if (!s.exec())
+                return false;
+        }
+    }
+    return true;
+}
+
+Schema::Area rightsServer()
+{
+    Schema::Step s1;
+    s1.seed = seedFunctionLists;
+    return {QStringLiteral("rights"), {s1}};
+}
+
 // ---- local file: print staging and the working copy of the quotation sheet
 Schema::Area coreLocal()
 {
@@ -112,7 +162,7 @@ bool ensureVersionTable(QSqlDatabase &db, QString *error)
 
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
-    return {coreServer(options)};
+    return {coreServer(options), rightsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

@@ -13,7 +13,6 @@ bash scripts/build.sh
 
 PGBIN=/usr/lib/postgresql/15/bin
 PGPORT=8829
-while (exec 3<>"/dev/tcp/127.0.0.1/$PGPORT") 2>/dev/null; do PGPORT=$((PGPORT + 1)); done
 PGTMP=$(mktemp -d /tmp/pgqm.XXXXXX)
 AS_PG=()
 if [ "$(id -u)" = 0 ]; then
@@ -25,12 +24,20 @@ pg_stop() {
     rm -rf "$PGTMP"
 }
 trap pg_stop EXIT
-step "postgres on 127.0.0.1:$PGPORT"
 "${AS_PG[@]}" "$PGBIN/initdb" -D "$PGTMP/data" -U postgres -E UTF8 --locale=C.UTF-8 \
     --auth-local=peer --auth-host=scram-sha-256 >"$PGTMP/initdb.log"
-"${AS_PG[@]}" "$PGBIN/pg_ctl" -D "$PGTMP/data" -l "$PGTMP/server.log" -w -t 60 \
-    -o "-p $PGPORT -c listen_addresses=127.0.0.1 -c unix_socket_directories=$PGTMP -c fsync=off -c max_connections=200" \
-    start >/dev/null || { cat "$PGTMP/server.log"; exit 1; }
+# another run on this machine may take the port between the probe and the start: try on
+for attempt in $(seq 1 20); do
+    while (exec 3<>"/dev/tcp/127.0.0.1/$PGPORT") 2>/dev/null; do PGPORT=$((PGPORT + 1)); done
+    step "postgres on 127.0.0.1:$PGPORT"
+    if "${AS_PG[@]}" "$PGBIN/pg_ctl" -D "$PGTMP/data" -l "$PGTMP/server.log" -w -t 60 \
+        -o "-p $PGPORT -c listen_addresses=127.0.0.1 -c unix_socket_directories=$PGTMP -c fsync=off -c max_connections=200" \
+        start >/dev/null; then
+        break
+    fi
+    [ "$attempt" = 20 ] && { cat "$PGTMP/server.log"; exit 1; }
+    PGPORT=$((PGPORT + 1 + RANDOM % 50))
+done
 "${AS_PG[@]}" "$PGBIN/psql" -h "$PGTMP" -p "$PGPORT" -U postgres -d postgres -v ON_ERROR_STOP=1 -q \
     -c "CREATE ROLE qmtest LOGIN PASSWORD 'qmtest-pw'" \
     -c "CREATE DATABASE qmtest OWNER qmtest ENCODING 'UTF8'"

@@ -1,0 +1,208 @@
+#include "gridexport.h"
+#include "services.h"
+#include "tlistgrid.h"
+#include "xlsxbook.h"
+#include "xlswriter.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace {
+
+enum class CellKind { Text, Integer, Float, Other };
+
+CellKind kindOf(QMetaType t)
+{
+    switch (t.id()) {
+    case QMetaType::QString: case QMetaType::QChar: case QMetaType::QByteArray:
+        return CellKind::Text;
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
+        return CellKind::Integer;
+    case QMetaType::Double: case QMetaType::Float:
+        return CellKind::Float;
+    default:
+        return CellKind::Other;
+    }
+}
+
+struct Col {
+    int gridColumn;
+    int field;
+    CellKind kind;
+};
+
+QList<Col> exportColumns(TListGrid *grid)
+{
+    QList<Col> cols;
+    TListGridModel *m = grid->gridModel();
+    for (int c : grid->visibleColumns()) {
+        const int f = m->fieldIndex(grid->columnField(c));
+        cols << Col{c, f, kindOf(m->fieldType(f))};
+    }
+    return cols;
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+constexpr int kXlsMaxRows = 65535;   // data rows below the header; row numbers are 16-bit
+
+}
+
+bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QString *error)
+{
+    TListGridModel *m = grid->gridModel();
+    const int rows = m->rowCount();
+    if (rows > kXlsMaxRows) {
+        if (error)
+            *error = GridExportText::XlsTooManyRows;
+        return false;
+    }
+    const int shift = kind == XlsGridKind::PlainGrid ? 1 : 0;
+    const QList<Col> cols = exportColumns(grid);
+    auto file = XlsBegin(fileName);
+    if (!file->isOpen()) {
+        if (error)
+            *error = GridExportText::XlsCannotWrite.arg(QDir::toNativeSeparators(fileName), file->errorString());
+        return false;
+    }
+    XlsWriteFormat(*file, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    for (const Col &c : cols)
+        XlsWriteLabel(*file, 0, quint16(c.gridColumn + shift), grid->columnCaption(c.gridColumn));
+    for (int r = 0; r < rows; ++r) {
+        const quint16 row = quint16(r + 1);
+        for (const Col &c : cols) {
+            if (c.field < 0)
+                continue;   // a column without a field
+            const quint16 col = quint16(c.gridColumn + shift);
+            const QVariant v = m->fieldValue(r, c.field);
+            switch (c.kind) {
+            case CellKind::Text:
+                XlsWriteLabel(*file, row, col, v.toString());
+                break;
+            case CellKind::Integer: {
+                const qlonglong n = v.toLongLong();
+                if (n >= 0 && n <= 65535)
+                    XlsWriteInteger(*file, row, col, quint16(n));
+                else
+                    XlsWriteNumber(*file, row, col, double(n));
+                break;
+            }
+            case CellKind::Float:
+                XlsWriteNumber(*file, row, col, v.toDouble());
+                break;
+            case CellKind::Other:
+                XlsWriteLabel(*file, row, col, TListGridModel::displayText(v));
+                break;
+            }
+        }
+        // keep the window repainting without paying for it on every cell
+        if ((r & 1023) == 1023)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!XlsEnd(*file)) {
+        if (error)
+            *error = GridExportText::XlsCannotWrite.arg(QDir::toNativeSeparators(fileName), file->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ExportGridToXls(TListGrid *grid, XlsGridKind kind)
+{
+    if (!grid || !grid->isOpen() || grid->rowCount() == 0)
+        return false;
+    if (grid->rowCount() > kXlsMaxRows) {
+        Services::notice(GridExportText::XlsTooManyRows, QStringLiteral("提示"), grid, QMessageBox::Warning);
+        return false;
+    }
+    QString name = Services::saveFileName(grid, QString(), QString(), QStringLiteral("Excel files (*.xls)"));
+    if (name.isEmpty())
+        return false;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".xls");
+    QString error;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = WriteGridXls(grid, kind, name, &error);
+    }
+    if (!ok) {
+        Services::error(error, grid);
+        return false;
+    }
+    Services::info(GridExportText::XlsDone, grid);
+    Services::openFolder(QFileInfo(name).absolutePath());
+    return true;
+}
+
+bool WriteGridXlsx(TListGrid *grid, const QString &fileName, QString *error)
+{
+    TListGridModel *m = grid->gridModel();
+    const QList<Col> cols = exportColumns(grid);
+    XlsxBook book;
+    if (!book.open(fileName)) {
+        if (error)
+            *error = book.errorString();
+        return false;
+    }
+    for (int i = 0; i < cols.size(); ++i)
+        book.writeString(0, i, grid->columnCaption(cols[i].gridColumn));
+    const int rows = m->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < cols.size(); ++i) {
+            const Col &c = cols[i];
+            const QVariant v = m->fieldValue(r, c.field);
+            if (c.field < 0 || v.isNull())
+                continue;
+            if (c.kind == CellKind::Integer || c.kind == CellKind::Float)
+                book.writeNumber(r + 1, i, v.toDouble());
+            else if (c.kind == CellKind::Text)
+                book.writeString(r + 1, i, v.toString());
+            else
+                book.writeString(r + 1, i, TListGridModel::displayText(v));
+        }
+        if ((r & 1023) == 1023)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!book.close()) {
+        if (error)
+            *error = book.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ExportGridToExcel(TListGrid *grid)
+{
+    if (!grid || !grid->isOpen())
+        return false;
+    QString name = Services::saveFileName(grid, QString(), QString(), QStringLiteral("Excel文件(*.xlsx)"));
+    if (name.isEmpty())
+        return false;
+    if (!name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        name += QStringLiteral(".xlsx");
+    if (QFileInfo::exists(name)) {
+        if (!Services::ask(GridExportText::ExcelOverwrite, QStringLiteral("询问"), grid))
+            return false;
+        QFile::remove(name);
+    }
+    QString error;
+    bool ok;
+    {
+        WaitCursor wait;
+        ok = WriteGridXlsx(grid, name, &error);
+    }
+    if (!ok) {
+        Services::info(GridExportText::ExcelFailed, grid);
+        return false;
+    }
+    Services::openFile(name);
+    return true;
+}

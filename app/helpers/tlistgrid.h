@@ -1,0 +1,144 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QList>
+#include <QMetaType>
+#include <QSqlDatabase>
+#include <QTableView>
+#include <QVariant>
+#include <QVector>
+
+class QComboBox;
+class QLineEdit;
+class TListGridFind;
+
+// One column of a list grid: the query field it shows, its caption and width; hidden columns
+// stay in the grid (and leave a gap in the .xls export); check columns show a check box that
+// a click turns over.
+struct TGridColumn {
+    QString field;
+    QString caption;
+    int width = 0;          // 0: the view's default
+    bool visible = true;
+    bool check = false;
+};
+
+// The rows of a query, fetched whole, sortable in place; the list grid's model.
+class TListGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setColumns(const QList<TGridColumn> &columns);
+    const QList<TGridColumn> &columns() const { return m_columns; }
+    // Runs the statement with its bound values (named ":x" keys or positional in order) and
+    // keeps every row; false with lastError() when it fails (the rows are then empty).
+    bool load(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+    bool loadNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
+    void clearRows();
+    QString lastError() const { return m_error; }
+    bool isOpen() const { return m_open; }
+
+    int fieldIndex(const QString &field) const;   // -1 when the query has no such field
+    QMetaType fieldType(int fieldIdx) const;
+    QVariant fieldValue(int row, int fieldIdx) const;
+    void setFieldValue(int row, int fieldIdx, const QVariant &value);
+    // A value as the grid shows it: dates as yyyy-MM-dd, nulls empty.
+    static QString displayText(const QVariant &value);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+signals:
+    void checkToggled(int row, const QString &field, bool checked);
+
+private:
+    bool run(class QSqlQuery &q);
+    int fieldOfColumn(int column) const;
+
+    QList<TGridColumn> m_columns;
+    QStringList m_fieldNames;        // lower case
+    QVector<QMetaType> m_fieldTypes;
+    QVector<int> m_colField;         // grid column -> field index
+    QVector<QVector<QVariant>> m_rows;
+    QString m_error;
+    bool m_open = false;
+};
+
+// The list grid every list window uses: row numbers in the vertical header, whole-row
+// selection, no editing, click-to-sort of the fetched rows, Ctrl+F find, check-box columns.
+class TListGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit TListGrid(QWidget *parent = nullptr);
+
+    // Columns in grid order; with none set, every field of the query under its own name.
+    void setColumns(const QList<TGridColumn> &columns);
+    bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
+    bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
+    bool refresh();   // runs the last query again and tries to stay on the same iid
+    void clear();
+    QString lastError() const { return m_model->lastError(); }
+
+    TListGridModel *gridModel() const { return m_model; }
+    bool isOpen() const { return m_model->isOpen(); }
+    int rowCount() const { return m_model->rowCount(); }
+    QVariant value(int row, const QString &field) const;
+    int currentRowIndex() const;   // -1: none
+    QVariant currentValue(const QString &field) const;
+    void setCurrentRowIndex(int row);
+    // Moves to the first row whose field equals the value (the record's iid after an edit).
+    bool locate(const QString &field, const QVariant &value);
+
+    // For the exports: grid columns that are shown, their captions and fields.
+    QList<int> visibleColumns() const;
+    int columnCount() const { return m_model->columnCount(); }
+    bool isColumnVisible(int column) const { return !isColumnHidden(column); }
+    QString columnCaption(int column) const;
+    QString columnField(int column) const;
+
+    void showFindDialog();
+    // The find: next row (after the current one, wrapping) whose cell in the column
+    // (-1: any visible column) contains the text; false when none.
+    bool findNext(const QString &text, int column = -1);
+
+signals:
+    void currentRowChanged(int row);
+    void checkToggled(int row, const QString &field, bool checked);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void applyColumns();
+
+    TListGridModel *m_model;
+    QSqlDatabase m_db;
+    QString m_sql;
+    QVariantList m_values;
+    QVariantMap m_named;
+    bool m_useNamed = false;
+    TListGridFind *m_find = nullptr;
+};
+
+// The grid's find dialog (Ctrl+F): text, column, "查找下一个".
+class TListGridFind : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TListGridFind(TListGrid *grid);
+    QLineEdit *text() const { return m_text; }
+    void reloadColumns();
+
+private:
+    TListGrid *m_grid;
+    QLineEdit *m_text;
+    QComboBox *m_column;
+};

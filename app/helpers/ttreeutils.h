@@ -1,0 +1,104 @@
+#pragma once
+#include <QMetaType>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class QSqlQuery;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The record every category-tree node carries (stored in the item's data, owned by the tree).
+struct TNodeData {
+    int ID = 0;
+    QString Caption;
+};
+Q_DECLARE_METATYPE(TNodeData)
+
+// The category columns of a record filed in a tree: the category and its ancestors.
+struct TCategoryFiling {
+    int jiid = 0;
+    int fid[8] = {};   // fid, fid2 … fid8: parent, grandparent …; 0 past the root
+
+    static QStringList columns();    // "jiid", "fid", "fid2" … "fid8"
+    QVariantList values() const;     // in the order of columns()
+    // Binds ":jiid", ":fid", ":fid2" … ":fid8" (prefixed with the given text, e.g. ":c_").
+    void bindTo(QSqlQuery &q, const QString &prefix = QStringLiteral(":")) const;
+};
+
+// The records of a category and of all its sub-categories: "(jiid = :n0 OR fid = :n1 OR …
+// OR fid8 = :n8)" with nine bound values; for the root (ID 0 or less) no condition at all.
+struct TCategoryCondition {
+    QString sql;          // empty for the root; otherwise the parenthesised condition
+    QVariantMap values;   // parameter name -> node ID
+    bool isAll() const { return sql.isEmpty(); }
+    void bindTo(QSqlQuery &q) const;
+};
+// `alias` qualifies the columns ("g." gives g.jiid …); `param` names the parameters.
+TCategoryCondition CategoryCondition(int nodeId, const QString &alias = QString(),
+                                     const QString &param = QStringLiteral("cat"));
+
+// The filing columns of a record put under category `nodeId`, its ancestors read from the
+// category table (an ID without a row gives 0 from there on).
+TCategoryFiling CategoryFilingOf(const QSqlDatabase &db, const QString &table, int nodeId,
+                                 const QString &idColumn = QStringLiteral("ID"),
+                                 const QString &parentColumn = QStringLiteral("PID"));
+
+// The tree utility of one category tree view: fills it from its category table in one
+// select, adds, deletes and renames categories. Table and column names come from code.
+class TTreeUtils : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxLevel = 8;
+
+    TTreeUtils(QTreeWidget *tree, const QSqlDatabase &db, const QString &table,
+               const QString &idColumn = QStringLiteral("ID"),
+               const QString &parentColumn = QStringLiteral("PID"),
+               const QString &captionColumn = QStringLiteral("Caption2"),
+               const QString &rootCaption = QStringLiteral("所有"), QObject *parent = nullptr);
+
+    // Reads the table and rebuilds the tree: the root, every category depth first, all
+    // expanded but the root collapsed. Emits filled() at the end, also after an error.
+    void FillTree();
+    // A new category beside / under the node (none: the selected node, else the root);
+    // returns its tree node, or nullptr when nothing was added.
+    QTreeWidgetItem *AddSiblingNode(const QString &caption, QTreeWidgetItem *node = nullptr);
+    QTreeWidgetItem *AddChildNode(const QString &caption, QTreeWidgetItem *node = nullptr);
+    // Deletes the category and its sub-categories (deepest first, one transaction).
+    bool DeleteTreeNode(QTreeWidgetItem *node);
+    bool RenameTreeNode(const QString &caption, QTreeWidgetItem *node);
+    TNodeData GetNodeData(QTreeWidgetItem *node = nullptr) const;
+    int SelectedNodeId() const;
+    QString SelectedNodeCaption() const;
+    TCategoryFiling FilingOf(QTreeWidgetItem *node) const;
+    TCategoryFiling FilingOf(int nodeId) const;
+
+    QTreeWidget *tree() const { return m_tree; }
+    QTreeWidgetItem *root() const;
+    QTreeWidgetItem *findNode(int id) const;
+    static int levelOf(const QTreeWidgetItem *node);   // root = 0
+    int MaxNodeId() const;                             // largest ID shown; 0 with only the root
+    QString lastMessage() const { return m_lastMessage; }
+    QString lastSql() const { return m_lastSql; }
+
+    // Texts shown.
+    static inline const QString TooDeep = QStringLiteral("最多只能创建8级目录");
+    static inline const QString NoRootDelete = QStringLiteral("禁止删除根节点！");
+
+signals:
+    void filled();
+
+private:
+    QTreeWidgetItem *addNode(const QString &caption, QTreeWidgetItem *node, bool child);
+    QTreeWidgetItem *makeItem(int id, const QString &caption, bool isRoot) const;
+    bool exec(QSqlQuery &q);
+    bool collectSubtree(int id, QVector<int> &out);
+
+    QTreeWidget *m_tree;
+    QSqlDatabase m_db;
+    QString m_table, m_id, m_pid, m_caption, m_rootCaption;
+    QString m_lastSql, m_lastMessage;
+};

@@ -1,0 +1,30 @@
+#pragma once
+#include <QSet>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The password check of the login against userk, apart from the window.
+namespace OperatorLogin {
+enum class Outcome { Passed, WrongPassword, NotFound, QueryFailed };
+struct Result {
+    Outcome outcome = Outcome::QueryFailed;
+    QString dm;        // the row's code and user ID when a row was found
+    QString userid;
+    QString error;     // database error text for QueryFailed
+};
+// Looks the code up and verifies the password; a row still holding plain digits is
+// rewritten hashed when its password passes.
+Result check(QSqlDatabase db, const QString &code, const QString &password);
+}
+
+// Which main-menu items an operator may use, from yhqxb.
+namespace Rights {
+// Items every operator keeps: help, support and exit.
+inline const QStringList AlwaysEnabled = {QStringLiteral("N9"), QStringLiteral("N4"), QStringLiteral("n22")};
+bool isAdministrator(const QString &code);
+// nullopt: no restriction (the administrator). Otherwise the item names granted to the
+// operator; an operator without rows, or whose rows cannot be read, gets none.
+std::optional<QSet<QString>> grantedItems(QSqlDatabase db, const QString &code);
+}

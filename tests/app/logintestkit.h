@@ -1,0 +1,40 @@
+#pragma once
+// Drives the login window as a person would: types host, code and password, clicks "登录".
+#include "testenv.h"
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace LoginKit {
+struct Attempt {
+    QString code;
+    QString password;
+    QString host;   // empty: the test server's host
+};
+
+inline QString serverHost()
+{
+    return TestEnv::wantsPostgres() ? qEnvironmentVariable("TEST_PG_HOST") : QStringLiteral("127.0.0.1");
+}
+
+// Runs the attempts until the window closes; `visibleAfter` gets, per attempt, whether the
+// window was still open afterwards.
+inline ScriptedResponder::DialogHandler attempts(QList<Attempt> list, QList<bool> *visibleAfter = nullptr)
+{
+    return [list, visibleAfter](QDialog *d) {
+        for (const Attempt &a : list) {
+            d->findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(a.host.isEmpty() ? serverHost() : a.host);
+            d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(a.code);
+            d->findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(a.password);
+            d->findChild<QPushButton *>(QStringLiteral("spSkinButton3"))->click();
+            if (visibleAfter)
+                *visibleAfter << d->isVisible();
+            if (!d->isVisible())
+                break;
+        }
+        if (d->isVisible())
+            d->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();   // 退出
+        return d->result();
+    };
+}
+}

@@ -1,0 +1,85 @@
+#include "docnumbers.h"
+#include "session.h"
+#include "testenv.h"
+#include <QtTest>
+
+// Each generator over its own table, for user ID 007 on 2024-03-05.
+class TestDbDocNumbers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QM_REQUIRE_ENGINE(); }
+
+    void generators_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected");
+        const QStringList none;
+        QTest::newRow("product doc empty") << "productdoc" << none << "20240070000001";
+        QTest::newRow("product doc after 41") << "productdoc"
+            << QStringList{"20240070000041", "20240070000007", "20240080000099", "20230070000500"}
+            << "20240070000042";
+        QTest::newRow("product doc new year") << "productdoc" << QStringList{"20230070000500"} << "20240070000001";
+        QTest::newRow("product doc hand-typed skipped") << "productdoc"
+            << QStringList{"20240070000041", "2024007ABCDEFG", "20240079"} << "20240070000042";
+        QTest::newRow("product code empty") << "productcode" << none << "00730001";
+        QTest::newRow("product code other lengths ignored") << "productcode"
+            << QStringList{"00730005", "007999999", "0079"} << "00730006";
+        QTest::newRow("product code hand-typed skipped") << "productcode"
+            << QStringList{"00730005", "007X0001"} << "00730006";
+        QTest::newRow("part doc") << "partdoc" << QStringList{"L0070000009", "L0080000100"} << "L0070000010";
+        QTest::newRow("part material empty") << "partmat" << none << "ZD2403050070000" "1";
+        QTest::newRow("part material same day") << "partmat" << QStringList{"ZD24030500700012"} << "ZD24030500700013";
+        QTest::newRow("part material new day") << "partmat" << QStringList{"ZD24030400700012"} << "ZD24030500700001";
+        QTest::newRow("customer empty") << "customer" << none << "20001";
+        QTest::newRow("customer 20099") << "customer" << QStringList{"20099", "20005", "300001", "ab"} << "20100";
+        QTest::newRow("purchased part") << "purchased" << QStringList{"W0070000001"} << "W0070000002";
+        QTest::newRow("material empty") << "material" << none << "00780001";
+        QTest::newRow("material other lengths") << "material" << QStringList{"00780010", "0078001"} << "00780011";
+        QTest::newRow("member empty") << "member" << none << "20240000001";
+        QTest::newRow("member after") << "member" << QStringList{"20240000041", "20230000900"} << "20240000042";
+    }
+
+    void generators()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        TestEnv env;
+        env.ui.fixedNow = QDateTime(QDate(2024, 3, 5), QTime(10, 0));
+        CurrentUserId = QStringLiteral("007");
+        struct Target { const char *table; const char *column; QString (*gen)(const QSqlDatabase &); };
+        const QHash<QString, Target> targets{
+            {"productdoc", {"g_cpxxb", "djh", NewProductDocNo}},
+            {"productcode", {"g_cpxxb", "cpbh", NewProductCode}},
+            {"partdoc", {"g_gyljxxb", "djh", NewPartDocNo}},
+            {"partmat", {"g_gyclxxb", "zdbh", NewPartMaterialNo}},
+            {"customer", {"dd_khmcb", "zdkhbh", NewCustomerCode}},
+            {"purchased", {"g_wgjb", "zdbh", NewPurchasedPartNo}},
+            {"material", {"g_ycljgb", "zdclbh", NewMaterialCode}},
+            {"member", {"jf_khzlb", "djh", NewMemberDocNo}},
+        };
+        const Target t = targets.value(kind);
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(30))")
+                                                .arg(QLatin1String(t.table), QLatin1String(t.column))));
+        for (const QString &v : existing)
+            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
+                                                    .arg(QLatin1String(t.table), QLatin1String(t.column)), {v}));
+        QCOMPARE(t.gen(QSqlDatabase()), expected);   // the data module's connection by default
+        QCOMPARE(t.gen(env.server()), expected);     // a proposal: asking again gives the same
+        QVERIFY(env.ui.shown.isEmpty());
+    }
+
+    void databaseErrorShowsTheErrorBox()
+    {
+        TestEnv env;
+        CurrentUserId = QStringLiteral("007");
+        QVERIFY(NewCustomerCode().isEmpty());   // no dd_khmcb table
+        QCOMPARE(env.ui.shown.size(), 1);
+        QCOMPARE(env.ui.shown.first().icon, QMessageBox::Critical);
+    }
+};
+
+QTEST_MAIN(TestDbDocNumbers)
+#include "test_db_docnumbers.moc"

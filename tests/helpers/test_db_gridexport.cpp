@@ -1,0 +1,266 @@
+#include "gridexport.h"
+#include "testenv.h"
+#include "tlistgrid.h"
+#include "xlswriter.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+QByteArray rec(quint16 type, const QByteArray &data)
+{
+    QByteArray r(4, 0);
+    qToLittleEndian(type, r.data());
+    qToLittleEndian(quint16(data.size()), r.data() + 2);
+    return r + data;
+}
+QByteArray cell(quint16 row, quint16 col)
+{
+    QByteArray r(7, 0);
+    qToLittleEndian(row, r.data());
+    qToLittleEndian(col, r.data() + 2);
+    return r;
+}
+QByteArray label(quint16 row, quint16 col, const QByteArray &bytes)
+{
+    return rec(4, cell(row, col) + char(bytes.size()) + bytes);
+}
+QByteArray number(quint16 row, quint16 col, double v)
+{
+    QByteArray d(8, 0);
+    qToLittleEndian(v, d.data());
+    return rec(3, cell(row, col) + d);
+}
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+// Runs a python3 snippet on a file (Debian's python, where python3-xlrd lives); its JSON output.
+QJsonArray python(const QString &script, const QString &file)
+{
+    QProcess p;
+    const QString py = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    p.start(py, {"-c", script, file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        qWarning() << p.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+const char *kXlrd = R"(
+import sys, json, xlrd
+# a BIFF2 file carries no code page: the reader is told the desk's (GBK)
+s = xlrd.open_workbook(sys.argv[1], encoding_override='gbk').sheet_by_index(0)
+print(json.dumps([[[s.cell_type(r, c), s.cell_value(r, c)] for c in range(s.ncols)] for r in range(s.nrows)], ensure_ascii=False))
+)";
+const char *kXlsx = R"(
+import sys, json, zipfile, re
+import xml.etree.ElementTree as ET
+ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
+z = zipfile.ZipFile(sys.argv[1])
+shared = []
+if 'xl/sharedStrings.xml' in z.namelist():
+    shared = [''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])) for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns)]
+rows = []
+for row in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}row' % ns['m']):
+    cells = []
+    for c in row.findall('m:c', ns):
+        t = c.get('t'); ref = c.get('r')
+        if t == 'inlineStr':
+            v = ''.join(x.text or '' for x in c.iter('{%s}t' % ns['m'])); kind = 's'
+        elif t == 's':
+            v = shared[int(c.find('m:v', ns).text)]; kind = 's'
+        else:
+            v = float(c.find('m:v', ns).text); kind = 'n'
+        cells.append([ref, kind, v])
+    rows.append(cells)
+print(json.dumps(rows, ensure_ascii=False))
+)";
+}
+
+class TestDbGridExport : public QObject
+{
+    Q_OBJECT
+
+    static QSqlDatabase server() { return QSqlDatabase::database(QStringLiteral("adoacccon"), false); }
+
+    void fixture(TestEnv &)
+    {
+        QVERIFY(TestEnv::exec(server(), QStringLiteral("CREATE TABLE cp (iid INTEGER, bh VARCHAR(40), sl INTEGER, dj %1, bz VARCHAR(300))")
+                                      .arg(TestEnv::wantsPostgres() ? "DOUBLE PRECISION" : "REAL")));
+    }
+    void insert(int iid, const QVariant &bh, const QVariant &sl, const QVariant &dj, const QVariant &bz = QVariant(QMetaType(QMetaType::QString)))
+    {
+        QVERIFY(TestEnv::exec(server(), QStringLiteral("INSERT INTO cp VALUES (?, ?, ?, ?, ?)"), {iid, bh, sl, dj, bz}));
+    }
+
+private slots:
+    void initTestCase() { QM_REQUIRE_ENGINE(); }
+
+    void oneRowByteForByte()
+    {
+        TestEnv env;
+        fixture(env);
+        insert(1, "A1", 3, 2.5);
+        TListGrid grid;
+        grid.setColumns({{"bh", "编号"}, {"sl", "数量"}, {"dj", "单价"}});
+        QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT bh, sl, dj FROM cp")));
+        const QString name = env.path("one");
+        env.ui.fileNames << name;
+        QVERIFY(ExportGridToXls(&grid));
+        QCOMPARE(env.ui.texts(), QStringList{GridExportText::XlsDone});
+        QCOMPARE(env.ui.opened.size(), 1);
+        QCOMPARE(env.ui.opened.first().toLocalFile(), QFileInfo(name).absolutePath());
+        const QByteArray bytes = readAll(name + ".xls");   // default extension added
+
+        QByteArray head = QByteArray::fromHex("0900040005001000" "1F0002001500") + rec(0x1E, QByteArray("\x07General", 8))
+                          + rec(0x1E, QByteArray("\x01" "0", 2));
+        QVERIFY(bytes.startsWith(head));
+        const QByteArray fmt6("/\"$/\"#,##0_);//(/\"$/\"#,##0//)");
+        QCOMPARE(fmt6.size(), 29);
+        QVERIFY(bytes.contains(rec(0x1E, char(29) + fmt6)));
+        QByteArray tail = rec(0x1E, QByteArray("\x13yyyy-mm-dd hh:mm:ss"))
+                          + label(0, 0, QByteArray::fromHex("B1E0BAC5")) + label(0, 1, QByteArray::fromHex("CAFDC1BF"))
+                          + label(0, 2, QByteArray::fromHex("B5A5BCDB")) + label(1, 0, "A1")
+                          + QByteArray::fromHex("02000900010001000000000300") + number(1, 2, 2.5) + QByteArray::fromHex("0A000000");
+        QVERIFY(bytes.endsWith(tail));
+        // BOF, count, 21 formats (their texts add up to 262 bytes), ours, cells, EOF
+        QCOMPARE(bytes.size(), 8 + 6 + 21 * 5 + 262 + tail.size());
+    }
+
+    void cellTypesHiddenColumnsAndReader()
+    {
+        TestEnv env;
+        fixture(env);
+        insert(1, "材料-甲", 70000, 1.25, "备注");
+        insert(2, "B", -1, 0.5);
+        insert(3, QVariant(QMetaType(QMetaType::QString)), 65535, -3.75, QString(300, QChar(0x94A2)));   // 300 × 钢
+        TListGrid grid;
+        grid.setColumns({{"bh", "编号"}, {"iid", "序号", 0, false}, {"sl", "数量"}, {"dj", "单价"}, {"bz", "备注"}, {"none", "无字段"}});
+        QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
+        const QString name = env.path("types.xls");
+        QString error;
+        QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, name, &error), qPrintable(error));
+        const QByteArray bytes = readAll(name);
+        QVERIFY(bytes.contains(number(1, 2, 70000)));
+        QVERIFY(bytes.contains(number(2, 2, -1)));
+        QVERIFY(bytes.contains(QByteArray::fromHex("0200090003000200000000FFFF")));   // INTEGER 65535
+        QVERIFY(bytes.contains(number(3, 3, -3.75)));
+
+        const QJsonArray rows = python(kXlrd, name);
+        QCOMPARE(rows.size(), 4);
+        const QJsonArray h = rows[0].toArray();
+        QCOMPARE(h[0].toArray()[1].toString(), QStringLiteral("编号"));
+        QCOMPARE(h[1].toArray()[0].toInt(), 0);   // hidden column: empty
+        QCOMPARE(h[2].toArray()[1].toString(), QStringLiteral("数量"));
+        QCOMPARE(h[5].toArray()[1].toString(), QStringLiteral("无字段"));
+        const QJsonArray r1 = rows[1].toArray();
+        QCOMPARE(r1[0].toArray()[1].toString(), QStringLiteral("材料-甲"));
+        QCOMPARE(r1[2].toArray()[1].toDouble(), 70000.0);
+        QCOMPARE(r1[3].toArray()[1].toDouble(), 1.25);
+        QCOMPARE(r1[4].toArray()[1].toString(), QStringLiteral("备注"));
+        QCOMPARE(r1.size() > 5 ? r1[5].toArray()[0].toInt() : 0, 0);   // no field: no cell
+        QCOMPARE(rows[2].toArray()[2].toArray()[1].toDouble(), -1.0);
+        // a long label is cut to 127 whole characters (254 bytes)
+        QCOMPARE(rows[3].toArray()[4].toArray()[1].toString(), QString(127, QChar(0x94A2)));
+        QCOMPARE(rows[3].toArray()[2].toArray()[1].toDouble(), 65535.0);
+
+        // the plain-grid variant leaves sheet column 0 for its row-number column
+        const QString plain = env.path("plain.xls");
+        QVERIFY(WriteGridXls(&grid, XlsGridKind::PlainGrid, plain, &error));
+        const QJsonArray p = python(kXlrd, plain);
+        QCOMPARE(p[0].toArray()[0].toArray()[0].toInt(), 0);
+        QCOMPARE(p[0].toArray()[1].toArray()[1].toString(), QStringLiteral("编号"));
+        QCOMPARE(p[1].toArray()[3].toArray()[1].toDouble(), 70000.0);
+    }
+
+    void xlsRefusalsAndFailures()
+    {
+        TestEnv env;
+        fixture(env);
+        TListGrid grid;
+        // empty grid: nothing at all
+        QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp")));
+        QVERIFY(!ExportGridToXls(&grid));
+        QVERIFY(env.ui.shown.isEmpty());
+        // no name chosen: nothing
+        insert(1, "A", 1, 1.0);
+        QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp")));
+        env.ui.fileNames << QString();
+        QVERIFY(!ExportGridToXls(&grid));
+        QVERIFY(env.ui.shown.isEmpty());
+        // a file that cannot be written: a clear message, never the success text
+        env.ui.fileNames << env.path("no/such/folder/x.xls");
+        QVERIFY(!ExportGridToXls(&grid));
+        QCOMPARE(env.ui.shown.size(), 1);
+        QVERIFY(env.ui.lastText().contains(QStringLiteral("无法写入文件")));
+        QVERIFY(env.ui.opened.isEmpty());
+        // more rows than the format numbers: refused before any dialog
+        env.ui.clear();
+        QVERIFY(grid.setQuery(server(), QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 65536) "
+                                                 "SELECT n FROM s")));
+        QCOMPARE(grid.rowCount(), 65536);
+        QVERIFY(!ExportGridToXls(&grid));
+        QCOMPARE(env.ui.texts(), QStringList{GridExportText::XlsTooManyRows});
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
+    void excelExport()
+    {
+        TestEnv env;
+        fixture(env);
+        insert(1, "螺栓", 3, 2.5, "x");
+        insert(2, "B2", QVariant(QMetaType(QMetaType::Int)), 70000.5);
+        TListGrid grid;
+        grid.setColumns({{"bh", "编号"}, {"iid", "序号", 0, false}, {"sl", "数量"}, {"dj", "单价"}, {"bz", "备注"}});
+        QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
+
+        env.ui.fileNames << env.path("A.XLS");
+        QVERIFY(ExportGridToExcel(&grid));
+        const QString saved = env.path("A.XLS.xlsx");
+        QVERIFY(QFile::exists(saved));
+        QCOMPARE(env.ui.opened.size(), 1);
+        QCOMPARE(env.ui.opened.first().toLocalFile(), saved);
+        QVERIFY(env.ui.shown.isEmpty());
+        const QJsonArray rows = python(kXlsx, saved);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(QJsonDocument(rows[0].toArray()).toJson(QJsonDocument::Compact),
+                 QStringLiteral(R"([["A1","s","编号"],["B1","s","数量"],["C1","s","单价"],["D1","s","备注"]])").toUtf8());
+        QCOMPARE(QJsonDocument(rows[1].toArray()).toJson(QJsonDocument::Compact),
+                 QStringLiteral(R"([["A2","s","螺栓"],["B2","n",3],["C2","n",2.5],["D2","s","x"]])").toUtf8());
+        QCOMPARE(QJsonDocument(rows[2].toArray()).toJson(QJsonDocument::Compact),   // nulls leave no cell
+                 QStringLiteral(R"([["A3","s","B2"],["C3","n",70000.5]])").toUtf8());
+
+        // an existing file: asked; No leaves it, Yes replaces it
+        const QString b = env.path("b.XLSX");
+        QFile f(b);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        env.ui.clear();
+        env.ui.fileNames << b;
+        env.ui.answers << QMessageBox::No;
+        QVERIFY(!ExportGridToExcel(&grid));
+        QCOMPARE(env.ui.texts(), QStringList{GridExportText::ExcelOverwrite});
+        QCOMPARE(env.ui.shown.first().title, QStringLiteral("询问"));
+        QCOMPARE(readAll(b), QByteArray("old"));
+        env.ui.fileNames << b;
+        env.ui.answers << QMessageBox::Yes;
+        QVERIFY(ExportGridToExcel(&grid));
+        QCOMPARE(python(kXlsx, b).size(), 3);
+
+        // the library cannot write the file
+        env.ui.clear();
+        env.ui.fileNames << env.path("no/such/dir/c.xlsx");
+        QVERIFY(!ExportGridToExcel(&grid));
+        QCOMPARE(env.ui.texts(), QStringList{GridExportText::ExcelFailed});
+        QVERIFY(env.ui.opened.isEmpty());
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDbGridExport)
+#include "test_db_gridexport.moc"

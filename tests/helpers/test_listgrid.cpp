@@ -1,0 +1,76 @@
+#include "testenv.h"
+#include "tlistgrid.h"
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestListGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rowsSortFindCheckAndLocate()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TABLE t (iid INTEGER, mc VARCHAR(20), sl INTEGER, sfxz INTEGER)")));
+        const QVariantList rows[] = {{1, "螺栓", 30, 0}, {2, "垫片", 5, 1}, {3, "螺母", 12, 0}};
+        for (const QVariantList &r : rows)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?)"), r));
+
+        TListGrid grid;
+        grid.setColumns({{"sfxz", "选", 30, true, true}, {"mc", "名称", 80}, {"sl", "数量"}, {"iid", "iid", 0, false}});
+        QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM t WHERE iid <= :n ORDER BY iid"), QVariantMap{{"n", 3}}));
+        grid.resize(400, 300);
+        grid.show();
+        QCOMPARE(grid.rowCount(), 3);
+        QCOMPARE(grid.visibleColumns(), (QList<int>{0, 1, 2}));
+        QCOMPARE(grid.model()->headerData(2, Qt::Vertical).toInt(), 3);   // row numbers
+        QCOMPARE(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("名称"));
+        QCOMPARE(grid.currentRowIndex(), 0);
+        QCOMPARE(grid.selectionBehavior(), QAbstractItemView::SelectRows);
+
+        // click on the quantity title sorts the fetched rows by number, not text
+        QHeaderView *h = grid.horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, 5));
+        QCOMPARE(grid.value(0, "sl").toInt(), 5);
+        QCOMPARE(grid.value(2, "sl").toInt(), 30);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, 5));
+        QCOMPARE(grid.value(0, "sl").toInt(), 30);
+
+        // a click on a check cell turns it over
+        QSignalSpy toggled(&grid, &TListGrid::checkToggled);
+        const QRect cell = grid.visualRect(grid.model()->index(0, 0));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(toggled.count(), 1);
+        QCOMPARE(toggled.first().at(1).toString(), QStringLiteral("sfxz"));
+        QVERIFY(grid.value(0, "sfxz").toBool());
+        QCOMPARE(grid.model()->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+        // Ctrl+F find
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_F, Qt::ControlModifier);
+        auto *find = grid.findChild<QDialog *>(QStringLiteral("TListGridFind"));
+        QVERIFY(find && find->isVisible());
+        find->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("垫"));
+        find->findChild<QPushButton *>(QStringLiteral("findNext"))->click();
+        QCOMPARE(grid.currentValue("iid").toInt(), 2);
+
+        // reselect by iid after a refresh
+        QVERIFY(grid.locate("iid", 3));
+        QCOMPARE(grid.currentValue("mc").toString(), QStringLiteral("螺母"));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO t VALUES (0, '第一', 1, 0)")));
+        QVERIFY(grid.refresh());
+        QCOMPARE(grid.rowCount(), 4);
+        QCOMPARE(grid.currentValue("iid").toInt(), 3);
+
+        QVERIFY(!grid.setQuery(db, QStringLiteral("SELECT * FROM no_such_table")));
+        QVERIFY(!grid.lastError().isEmpty());
+        QCOMPARE(grid.rowCount(), 0);
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestListGrid)
+#include "test_listgrid.moc"
