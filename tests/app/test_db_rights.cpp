@@ -14,20 +14,17 @@
 namespace {
 const QString Hint = QStringLiteral("提示");
 
-// Two menus with their items and one menu without items.
-void seedFunctions(const TestEnv &env)
+// The function lists come from the main window's menu table; this takes one menu's items
+// away, for a main function without sub-functions.
+void dropSubFunctions(const TestEnv &env, const QString &main)
 {
-    QSqlDatabase db = env.server();
-    TestEnv::exec(db, QStringLiteral("delete from scd"));
-    TestEnv::exec(db, QStringLiteral("delete from fcd"));
-    const QList<QStringList> mains = {{"m_a", "基础数据"}, {"m_b", "报价管理"}, {"m_c", "空菜单"}};
-    for (const QStringList &m : mains)
-        QVERIFY(TestEnv::exec(db, QStringLiteral("insert into fcd (ownerename, ownercname) values (?, ?)"), {m[0], m[1]}));
-    const QList<QStringList> subs = {{"m_a", "N10", "材料"}, {"m_a", "N11", "工序"}, {"m_a", "N12", "客户"},
-                                     {"m_b", "N20", "报价单"}, {"m_b", "N21", "报价历史"}};
-    for (const QStringList &s : subs)
-        QVERIFY(TestEnv::exec(db, QStringLiteral("insert into scd (ownerename, funcename, funccname) values (?, ?, ?)"),
-                              {s[0], s[1], s[2]}));
+    QVERIFY(TestEnv::exec(env.server(), QStringLiteral("delete from scd where ownerename=?"), {main}));
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
 }
 
 void addOperator(const TestEnv &env, const QString &code, const QString &name, const QString &userId)
@@ -44,7 +41,7 @@ QStringList rowsOf(const TestEnv &env, const QString &code)
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
-    return out;
+    return sorted(out);
 }
 
 struct Window {
@@ -114,14 +111,15 @@ private slots:
     void opensWithListsAndNothingChosen()
     {
         TestEnv env;
-        seedFunctions(env);
         addOperator(env, QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"));
         Window win;
         QCOMPARE(win.w->windowTitle(), QStringLiteral("用户授权管理"));
-        QCOMPARE(win.keys("Look1"), (QStringList{"m_a", "m_b", "m_c"}));
-        QCOMPARE(win.keys("look3"), (QStringList{"N10", "N11", "N12"}));   // of the first main function
-        win.click("Look1", QStringLiteral("m_b"));
-        QCOMPARE(win.keys("look3"), (QStringList{"N20", "N21"}));
+        // the function lists are the main window's menus and their items
+        QCOMPARE(sorted(win.keys("Look1")), (QStringList{"About", "m_czygl", "m_jcsjgl", "m_rccl", "m_xtwh"}));
+        win.click("Look1", QStringLiteral("m_rccl"));
+        QCOMPARE(sorted(win.keys("look3")), (QStringList{"N16", "N17", "N21"}));
+        QCOMPARE(win.list("look3")->item(Window::rowOf(win.list("look3"), QStringLiteral("N16")))->text(),
+                 QStringLiteral("产品报价管理"));
         auto *combo = win.get<QComboBox>("ComboBox1");
         QCOMPARE(combo->currentIndex(), -1);
         QCOMPARE(combo->count(), 2);
@@ -130,7 +128,7 @@ private slots:
         QCOMPARE(win.get<QLabel>("Label7")->text(), QStringLiteral("注：权限设置好后，请重新登录系统！"));
 
         // no code: grants and revokes refuse
-        win.doubleClick("Look1", QStringLiteral("m_a"));
+        win.doubleClick("Look1", QStringLiteral("m_jcsjgl"));
         win.click("Look2", QString());
         QVERIFY(win.button("SB3")->isEnabled());
         win.button("SB3")->click();
@@ -142,30 +140,29 @@ private slots:
     void grantMainFunctionOnce()
     {
         TestEnv env;
-        seedFunctions(env);
         addOperator(env, QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"));
         Window win;
         win.choose(QStringLiteral("op1"));
         QCOMPARE(win.get<QLineEdit>("Edit1")->text(), QStringLiteral("甲"));
-        win.click("Look1", QStringLiteral("m_a"));
+        win.click("Look1", QStringLiteral("m_jcsjgl"));
         QCOMPARE(win.w->activeList(), Tyhsqglfm::List::Main);
         QCOMPARE(win.captionColour("Label1"), QColor(Qt::red));
         QCOMPARE(win.captionColour("Label5"), QColor(Qt::black));
         QCOMPARE(win.captionColour("Label2"), QColor(Qt::black));
         QVERIFY(win.button("SB1")->isEnabled() && win.button("sb2")->isEnabled());
         QVERIFY(!win.button("SB3")->isEnabled() && !win.button("SB4")->isEnabled());
-        const QStringList expected = {"N10", "N11", "N12", "m_a"};
+        const QStringList expected = sorted({"m_jcsjgl", "s_khzlgl", "N12", "N20", "N5", "N19"});   // 1 + n
         win.button("SB1")->click();
         QCOMPARE(rowsOf(env, QStringLiteral("op1")), expected);
         win.button("SB1")->click();   // again: the same 1 + n rows
         QCOMPARE(rowsOf(env, QStringLiteral("op1")), expected);
-        QCOMPARE(win.list("Look2")->count(), 4);
+        QCOMPARE(sorted(win.keys("Look2")), expected);
         // a double-click on a main function does the same
-        win.doubleClick("Look1", QStringLiteral("m_a"));
+        win.doubleClick("Look1", QStringLiteral("m_jcsjgl"));
         QCOMPARE(rowsOf(env, QStringLiteral("op1")), expected);
         QVERIFY(env.ui.shown.isEmpty());
         // the captions follow the list last focused
-        win.click("Look2", QStringLiteral("N10"));
+        win.click("Look2", QStringLiteral("N12"));
         QCOMPARE(win.captionColour("Label2"), QColor(Qt::red));
         QCOMPARE(win.captionColour("Label1"), QColor(Qt::black));
         QVERIFY(!win.button("SB1")->isEnabled() && win.button("SB3")->isEnabled());
@@ -174,27 +171,27 @@ private slots:
     void grantSubFunctionWithItsMain()
     {
         TestEnv env;
-        seedFunctions(env);
         addOperator(env, QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"));
         addOperator(env, QStringLiteral("op2"), QStringLiteral("乙"), QStringLiteral("003"));
-        QVERIFY(RightsAdmin(env.server()).grantMain(QStringLiteral("op2"), QStringLiteral("m_a")));
+        QVERIFY(RightsAdmin(env.server()).grantMain(QStringLiteral("op2"), QStringLiteral("m_jcsjgl")));
         Window win;
         win.choose(QStringLiteral("op1"));
-        win.click("Look1", QStringLiteral("m_b"));
-        win.doubleClick("look3", QStringLiteral("N21"));
-        QCOMPARE(rowsOf(env, QStringLiteral("op1")), (QStringList{"N21", "m_b"}));
+        win.click("Look1", QStringLiteral("m_rccl"));
+        win.doubleClick("look3", QStringLiteral("N17"));
+        QCOMPARE(rowsOf(env, QStringLiteral("op1")), (QStringList{"N17", "m_rccl"}));
         // the list shows the chosen operator's rights only
-        QCOMPARE(win.keys("Look2"), (QStringList{"N21", "m_b"}));
+        QCOMPARE(sorted(win.keys("Look2")), (QStringList{"N17", "m_rccl"}));
         // "授权" on the sub-function list does the same, without repeating rows
-        win.click("look3", QStringLiteral("N20"));
+        win.click("look3", QStringLiteral("N16"));
         QCOMPARE(win.w->activeList(), Tyhsqglfm::List::Sub);
         win.button("SB1")->click();
-        QCOMPARE(rowsOf(env, QStringLiteral("op1")), (QStringList{"N20", "N21", "m_b"}));
-        QCOMPARE(rowsOf(env, QStringLiteral("op2")).size(), 4);
+        QCOMPARE(rowsOf(env, QStringLiteral("op1")), (QStringList{"N16", "N17", "m_rccl"}));
+        QCOMPARE(rowsOf(env, QStringLiteral("op2")).size(), 6);
         QVERIFY(env.ui.shown.isEmpty());
 
         // a double-click with no sub-function to grant
-        win.click("Look1", QStringLiteral("m_c"));
+        dropSubFunctions(env, QStringLiteral("m_xtwh"));
+        win.click("Look1", QStringLiteral("m_xtwh"));
         QCOMPARE(win.list("look3")->count(), 0);
         win.doubleClick("look3", QString());
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("没有选择权限等级，操作无效!")});
@@ -206,57 +203,58 @@ private slots:
     void revokeAndRevokeAll()
     {
         TestEnv env;
-        seedFunctions(env);
         addOperator(env, QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"));
         addOperator(env, QStringLiteral("op2"), QStringLiteral("乙"), QStringLiteral("003"));
         RightsAdmin a(env.server());
         QVERIFY(a.grantAll(QStringLiteral("op1")));
         QVERIFY(a.grantAll(QStringLiteral("op2")));
-        QCOMPARE(rowsOf(env, QStringLiteral("op1")).size(), 3 + 5);
+        QCOMPARE(rowsOf(env, QStringLiteral("op1")).size(), 5 + 14);
         Window win;
         win.choose(QStringLiteral("op1"));
         // a double-click revokes the right, without asking
-        win.doubleClick("Look2", QStringLiteral("N11"));
-        QVERIFY(!rowsOf(env, QStringLiteral("op1")).contains(QStringLiteral("N11")));
-        win.click("Look2", QStringLiteral("m_b"));
+        win.doubleClick("Look2", QStringLiteral("N12"));
+        QVERIFY(!rowsOf(env, QStringLiteral("op1")).contains(QStringLiteral("N12")));
+        win.click("Look2", QStringLiteral("m_rccl"));
         win.button("SB3")->click();
-        QCOMPARE(rowsOf(env, QStringLiteral("op1")).size(), 6);
+        QCOMPARE(rowsOf(env, QStringLiteral("op1")).size(), 17);
         QVERIFY(env.ui.shown.isEmpty());
         win.button("SB4")->click();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("用户权限删除成功！")});
         QCOMPARE(rowsOf(env, QStringLiteral("op1")), QStringList());
         QCOMPARE(win.list("Look2")->count(), 0);
-        QCOMPARE(rowsOf(env, QStringLiteral("op2")).size(), 8);   // only the chosen operator's rows went
+        QCOMPARE(rowsOf(env, QStringLiteral("op2")).size(), 19);   // only the chosen operator's rows went
     }
 
     void grantAllReplacesOnlyThatOperator()
     {
         TestEnv env;
-        seedFunctions(env);
         addOperator(env, QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"));
         addOperator(env, QStringLiteral("K"), QStringLiteral("乙"), QStringLiteral("003"));
-        QVERIFY(RightsAdmin(env.server()).grantSub(QStringLiteral("K"), QStringLiteral("m_b"), QStringLiteral("N20")));
+        QVERIFY(RightsAdmin(env.server()).grantSub(QStringLiteral("K"), QStringLiteral("m_rccl"), QStringLiteral("N16")));
         Window win;
         win.choose(QStringLiteral("op1"));
-        win.click("Look1", QStringLiteral("m_a"));
+        win.click("Look1", QStringLiteral("m_jcsjgl"));
         win.button("sb2")->click();
         win.button("sb2")->click();
-        const QStringList all = {"N10", "N11", "N12", "N20", "N21", "m_a", "m_b", "m_c"};
-        QCOMPARE(rowsOf(env, QStringLiteral("op1")), all);
+        QSqlQuery q(env.server());
+        QVERIFY(q.exec(QStringLiteral("select ownerename from fcd union all select funcename from scd")));
+        QStringList all;
+        while (q.next())
+            all << q.value(0).toString();
+        QCOMPARE(rowsOf(env, QStringLiteral("op1")), sorted(all));
         QCOMPARE(win.list("Look2")->count(), all.size());
-        QCOMPARE(rowsOf(env, QStringLiteral("K")), (QStringList{"N20", "m_b"}));
+        QCOMPARE(rowsOf(env, QStringLiteral("K")), (QStringList{"N16", "m_rccl"}));
         QVERIFY(env.ui.shown.isEmpty());
     }
 
     void administratorIsNeverRestricted()
     {
         TestEnv env;
-        seedFunctions(env);
         Window win;
         win.choose(QStringLiteral("admin"));
-        win.click("Look1", QStringLiteral("m_a"));
+        win.click("Look1", QStringLiteral("m_jcsjgl"));
         win.button("SB1")->click();
-        win.doubleClick("look3", QStringLiteral("N11"));
+        win.doubleClick("look3", QStringLiteral("N12"));
         win.button("sb2")->click();
         win.click("Look2", QString());
         win.button("SB3")->click();
