@@ -2,7 +2,6 @@
 #include "keyfilters.h"
 #include "operatorstore.h"
 #include "services.h"
-#include "session.h"
 #include "tdbhouse.h"
 #include "tdialogfm.h"
 #include "tmmlr1_fm.h"
@@ -91,8 +90,6 @@ void Tuserfm::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->move(ChildFormLeft, ChildFormTop);
     reopen();
     // an appended row, dropped again by the timer: the list then shows in browse state
     setEditing(Mode::New);

@@ -2,7 +2,6 @@
 #include "operatorstore.h"
 #include "rightsadmin.h"
 #include "services.h"
-#include "session.h"
 #include "tdbhouse.h"
 #include "ui_tyhsqglfm.h"
 #include <QFocusEvent>
@@ -66,8 +65,6 @@ void Tyhsqglfm::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->move(ChildFormLeft, ChildFormTop);
     ui->ComboBox1->setFocus();
     const RightsAdmin a = admin();
     fill(ui->Look1, a.mainFunctions());
