@@ -1,4 +1,5 @@
 #include "operatorstore.h"
+#include "operatorlogin.h"
 #include "passwordverifier.h"
 #include <QSqlError>
 #include <QSqlQuery>
@@ -6,10 +7,7 @@
 
 OperatorStore::OperatorStore(QSqlDatabase db) : m_db(db) {}
 
-bool OperatorStore::isAdministrator(const QString &code)
-{
-    return code.trimmed().compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0;
-}
+bool OperatorStore::isAdministrator(const QString &code) { return Rights::isAdministrator(code); }
 
 bool OperatorStore::fail(const QSqlQuery &q) const
 {

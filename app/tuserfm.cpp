@@ -12,24 +12,27 @@
 #include <QMenu>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QTimer>
 
 namespace {
 const QString Hint = QStringLiteral("提示");
-enum Column { ColCode = 0, ColName = 1, ColUserId = 3 };
 
 OperatorStore store() { return OperatorStore(dbhouse->adoacccon()); }
 }
 
-Tuserfm::Tuserfm(QWidget *parent) : QWidget(parent), ui(new Ui::Tuserfm), m_model(new QSqlQueryModel(this))
+Tuserfm::Tuserfm(QWidget *parent) : QWidget(parent), ui(new Ui::Tuserfm)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     ui->Panel1->hide();
-    ui->DBGrid1->setModel(m_model);
+    // every column but the password
+    ui->DBGrid1->setColumns({{QStringLiteral("dm"), QStringLiteral("用户代号")},
+                             {QStringLiteral("loginuser"), QStringLiteral("用户姓名")},
+                             {QStringLiteral("grant1"), QStringLiteral("grant1")},
+                             {QStringLiteral("userid"), QStringLiteral("用户ID")},
+                             {QStringLiteral("yfjejx"), QStringLiteral("yfjejx")}});
     ui->DBGrid1->setAccessibleName(QStringLiteral("操作员列表"));
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+    connect(ui->DBGrid1, &TListGrid::currentRowChanged, this, [this] {
         if (m_filling)
             return;
         // moving to another row drops what was being typed
@@ -75,7 +78,7 @@ Tuserfm::Tuserfm(QWidget *parent) : QWidget(parent), ui(new Ui::Tuserfm), m_mode
     connect(ui->BitBtn4, &QPushButton::clicked, this, &Tuserfm::closeWindow);
 
     connect(ui->DBGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        m_clickedCode = m_model->index(index.row(), ColCode).data().toString().trimmed().toUpper();
+        m_clickedCode = ui->DBGrid1->value(index.row(), QStringLiteral("dm")).toString().trimmed().toUpper();
         updateCodeReadOnly();
     });
     connect(ui->DBEdit1, &QLineEdit::textChanged, this, [this] { updateCodeReadOnly(); });
@@ -99,46 +102,28 @@ void Tuserfm::showEvent(QShowEvent *event)
 void Tuserfm::reopen(const QString &selectCode)
 {
     const QString keep = selectCode.isEmpty() ? currentCode() : selectCode;
-    // every column but the password
-    m_model->setQuery(QStringLiteral("select dm, loginuser, grant1, userid, yfjejx from userk order by dm"),
-                      dbhouse->adoacccon());
-    if (m_model->lastError().isValid()) {
-        Services::error(m_model->lastError().text(), this);
-        return;
-    }
-    const QStringList headers = {QStringLiteral("用户代号"), QStringLiteral("用户姓名"), QStringLiteral("grant1"),
-                                 QStringLiteral("用户ID"), QStringLiteral("yfjejx")};
-    for (int c = 0; c < headers.size(); ++c)
-        m_model->setHeaderData(c, Qt::Horizontal, headers.at(c));
-    int row = 0;
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        if (m_model->index(r, ColCode).data().toString() == keep) {
-            row = r;
-            break;
-        }
-    }
     m_filling = true;
-    if (m_model->rowCount() > 0)
-        ui->DBGrid1->selectRow(row);
+    const bool ok = ui->DBGrid1->setQuery(dbhouse->adoacccon(),
+                                          QStringLiteral("select dm, loginuser, grant1, userid, yfjejx from userk order by dm"));
+    if (ok && !keep.isEmpty())
+        ui->DBGrid1->locate(QStringLiteral("dm"), keep);
     m_filling = false;
+    if (!ok)
+        Services::error(ui->DBGrid1->lastError(), this);
     fillFromCurrent();
 }
 
-QString Tuserfm::currentCode() const
-{
-    const QModelIndex i = ui->DBGrid1->currentIndex();
-    if (!i.isValid())
-        return {};
-    return m_model->index(i.row(), ColCode).data().toString();
-}
+QString Tuserfm::currentCode() const { return ui->DBGrid1->currentValue(QStringLiteral("dm")).toString(); }
 
 void Tuserfm::fillFromCurrent()
 {
-    const QModelIndex i = ui->DBGrid1->currentIndex();
-    const bool has = i.isValid();
-    ui->DBEdit1->setText(has ? m_model->index(i.row(), ColCode).data().toString() : QString());
-    ui->DBEdit2->setText(has ? m_model->index(i.row(), ColName).data().toString() : QString());
-    ui->DBEdit3->setText(has ? m_model->index(i.row(), ColUserId).data().toString() : QString());
+    const bool has = ui->DBGrid1->currentRowIndex() >= 0;
+    auto field = [this, has](const char *name) {
+        return has ? ui->DBGrid1->currentValue(QLatin1String(name)).toString() : QString();
+    };
+    ui->DBEdit1->setText(field("dm"));
+    ui->DBEdit2->setText(field("loginuser"));
+    ui->DBEdit3->setText(field("userid"));
 }
 
 void Tuserfm::setEditing(Mode mode)
@@ -251,7 +236,7 @@ void Tuserfm::deleteOperator()
         Services::notice(QStringLiteral("系统至少要有一条用户登录记录!"), Hint, this);
         return;
     }
-    if (n <= 0 || m_model->rowCount() == 0 || code.isEmpty()) {
+    if (n <= 0 || ui->DBGrid1->rowCount() == 0 || code.isEmpty()) {
         Services::notice(QStringLiteral("没有数据记录可删除了!"), Hint, this);
         return;
     }

@@ -3,7 +3,6 @@
 
 class QAction;
 class QMenu;
-class QSqlQueryModel;
 class QTimer;
 namespace Ui { class Tuserfm; }
 
@@ -43,7 +42,6 @@ private:
     void closeWindow();
 
     Ui::Tuserfm *ui;
-    QSqlQueryModel *m_model;
     Mode m_mode = Mode::Browse;
     QString m_clickedCode;   // code of the grid row last clicked, trimmed and upper-cased
     bool m_shown = false;
