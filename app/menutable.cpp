@@ -9,6 +9,8 @@
 #include "tformmain.h"
 #include "tformycljgdy.h"
 #include "tformzxbz.h"
+#include "tuserfm.h"
+#include "tyhsqglfm.h"
 #include <cstring>
 
 namespace {
@@ -69,8 +71,8 @@ const std::vector<MenuItemEntry> &MenuTable::items()
         {"m_sjtj", "N7", "-", "", true, nullptr},
         {"m_sjtj", "N8", "服务员工业绩查询", "", true, nullptr /* TFormygyjcx */},
         {"m_sjtj", "N11", "服务员工有客户积分兑换统计", "", true, nullptr /* TFormkhdhtj */},
-        {"m_czygl", "s_xzczy", "编辑操作员", "", true, nullptr /* Tuserfm */},
-        {"m_czygl", "s_czysqgl", "操作员授权管理", "", true, nullptr /* Tyhsqglfm */},
+        {"m_czygl", "s_xzczy", "编辑操作员", "", true, child<Tuserfm>},
+        {"m_czygl", "s_czysqgl", "操作员授权管理", "", true, child<Tyhsqglfm>},
         {"m_xtwh", "s_sjbf", "数据备份和恢复", "", false, nullptr /* TFormxtbf */},
         {"m_xtwh", "N3", "-", "", false, nullptr},
         {"m_xtwh", "s_csh", "系统初始化", "", true, nullptr /* TFormxtcsh */},

@@ -175,6 +175,18 @@ Schema::Area coreLocal()
     return {QStringLiteral("core"), {s1}};
 }
 
+// ---- server: the points-exchange print that the report pipe qkdst_s reads
+Schema::Area reportServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_dhdyb (djh VARCHAR(30), hybh VARCHAR(30), hymc VARCHAR(100), "
+                       "lpmc VARCHAR(100), sl %DOUBLE%, jf %DOUBLE%, drq %DATETIME%, czy VARCHAR(30), "
+                       "iid %IDENTITY%)"),
+    };
+    return {QStringLiteral("report"), {s1}};
+}
+
 bool ensureVersionTable(QSqlDatabase &db, QString *error)
 {
     if (SqlDialect::tableExists(db, QStringLiteral("schema_version")))
@@ -188,7 +200,7 @@ bool ensureVersionTable(QSqlDatabase &db, QString *error)
 
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
-    return {coreServer(options), rightsServer(), materialsServer()};
+    return {coreServer(options), rightsServer(), reportServer(), materialsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

@@ -1,11 +1,23 @@
 #pragma once
 // Drives the login window as a person would: types host, code and password, clicks "登录".
 #include "testenv.h"
+#include "tformmain.h"
+#include <QTimer>
+#include <memory>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace LoginKit {
+// The main window shown with its login timer held, so the test runs the login itself.
+inline std::unique_ptr<TFormmain> shownMain()
+{
+    auto m = std::make_unique<TFormmain>();
+    m->show();
+    m->loginTimer()->stop();
+    return m;
+}
+
 struct Attempt {
     QString code;
     QString password;

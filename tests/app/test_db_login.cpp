@@ -23,14 +23,6 @@ class TestDbLogin : public QObject
 {
     Q_OBJECT
 
-    // main window shown and its login timer held, so the test runs the login itself
-    static std::unique_ptr<TFormmain> shownMain()
-    {
-        auto m = std::make_unique<TFormmain>();
-        m->show();
-        m->loginTimer()->stop();
-        return m;
-    }
 
     static void addOperator(TestEnv &env, const QString &code, const QString &userid, const QString &pd)
     {
@@ -96,7 +88,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(bool, counted);
         TestEnv env;
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         QList<bool> open;
         int failures = -1;
         env.ui.dialogs << [&](QDialog *d) {
@@ -118,7 +110,7 @@ private slots:
     void threeCountedFailuresEndTheProgram()
     {
         TestEnv env;
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         QList<bool> open;
         env.ui.dialogs << LoginKit::attempts({{"admin", "2"}, {"admin", "abc"}, {"nobody", "1"}, {"admin", ""},
                                               {"admin", "3"}, {"admin", "1"}},
@@ -136,7 +128,7 @@ private slots:
     {
         TestEnv env;
         env.settings->server_name = QStringLiteral("before");
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         env.ui.dialogs << LoginKit::attempts({{"admin", "1"}});
         m->Timer1Timer();
         QVERIFY(LoginSucceeded);
@@ -163,7 +155,7 @@ private slots:
         TestEnv env;
         env.settings->server_name = LoginKit::serverHost();
         env.settings->SaveSettings();
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         env.ui.dialogs << LoginKit::attempts({{"admin", "1", "no-such-host.invalid"}});
         m->Timer1Timer();
         QCOMPARE(env.ui.texts(), QStringList{"SQL数据库连接不对！"});
@@ -179,7 +171,7 @@ private slots:
     {
         TestEnv env;
         addOperator(env, "k1", "002", "1234");
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         env.ui.dialogs << LoginKit::attempts({{"k1", "12345"}, {"k1", "1234"}});
         m->Timer1Timer();
         QCOMPARE(env.ui.texts(), QStringList{"口令错误!,请核对后重新输入！"});
@@ -217,7 +209,7 @@ private slots:
         if (code != QLatin1String("admin"))
             addOperator(env, code, "003", PasswordVerifier::hash("7"));
         grant(env, code, rows);
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         env.ui.dialogs << LoginKit::attempts({{code, code == QLatin1String("admin") ? "1" : "7"}});
         m->Timer1Timer();
         QVERIFY(LoginSucceeded);
@@ -233,7 +225,7 @@ private slots:
         TestEnv env;
         addOperator(env, "k3", "004", PasswordVerifier::hash("5"));
         grant(env, "k3", {"N17"});
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         env.ui.dialogs << LoginKit::attempts({{"k3", "5"}});
         m->Timer1Timer();
         QVERIFY(LoginSucceeded);
@@ -248,7 +240,7 @@ private slots:
     void quotationButtonRebuildsLostConnection()
     {
         TestEnv env;
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         env.ui.dialogs << LoginKit::attempts({{"admin", "1"}});
         m->Timer1Timer();
         env.data->disconnectServer();

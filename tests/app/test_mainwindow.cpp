@@ -4,6 +4,7 @@
 #include "session.h"
 #include "supportinfo.h"
 #include "tdbhouse.h"
+#include "logintestkit.h"
 #include "tformmain.h"
 #include "tformzxbz.h"
 #include "tglobal.h"
@@ -36,13 +37,6 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    static std::unique_ptr<TFormmain> shownMain()
-    {
-        auto m = std::make_unique<TFormmain>();
-        m->show();
-        m->loginTimer()->stop();
-        return m;
-    }
 
 private slots:
     void initTestCase() { QApplication::setApplicationDisplayName(AppConst::ProductTitle); }
@@ -135,7 +129,7 @@ private slots:
         o.openServer = false;
         TestEnv env(o);
         env.settings->strautopath = env.folder() + QStringLiteral("no/such");
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         m->close();
         QVERIFY(!QDir(env.folder() + "no").exists());
         QVERIFY(env.ui.shown.isEmpty());
@@ -168,7 +162,7 @@ private slots:
         TestEnv::Options o;
         o.openServer = false;
         TestEnv env(o);
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         m->menuItem("N9")->trigger();
         QCOMPARE(env.ui.opened, QList<QUrl>{QUrl::fromLocalFile(env.folder() + QStringLiteral("操作说明"))});
     }
@@ -178,7 +172,7 @@ private slots:
         TestEnv::Options o;
         o.openServer = false;
         TestEnv env(o);
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         m->menuItem("N4")->trigger();
         TFormzxbz *first = TFormmain::instance<TFormzxbz>();
         QVERIFY(first);
@@ -219,7 +213,7 @@ private slots:
         TestEnv::Options o;
         o.openServer = false;
         TestEnv env(o);
-        auto m = shownMain();
+        auto m = LoginKit::shownMain();
         m->menuItem("N4")->trigger();
         TFormzxbz *w = TFormmain::instance<TFormzxbz>();
         QVERIFY(w);
