@@ -28,7 +28,7 @@ void TCategoryListWindow::bindControls(const Config &config)
 {
     m_config = config;
     m_tree = findChild<TCategoryTree *>(QStringLiteral("tree1"));
-    m_grid = findChild<TListGrid *>(QStringLiteral("dbgrid1"));
+    m_grid = findChild<TListGrid *>(config.grid);
     m_status = findChild<QStatusBar *>(QStringLiteral("sb1"));
     m_nodeCaption = findChild<QLabel *>(QStringLiteral("lblNodeCaption"));
     m_nodeIndex = findChild<QLabel *>(QStringLiteral("lblNodeIndex"));
@@ -75,18 +75,17 @@ void TCategoryListWindow::bindControls(const Config &config)
             CurrentRecordIid = m_grid->currentValue(QStringLiteral("iid")).toInt();
     });
 
-    const auto button = [this](const char *name, void (TCategoryListWindow::*slot)()) {
-        if (auto *b = findChild<QPushButton *>(QLatin1String(name)))
+    const auto button = [this](const QString &name, auto slot) {
+        if (auto *b = name.isEmpty() ? nullptr : findChild<QPushButton *>(name))
             connect(b, &QPushButton::clicked, this, slot);
     };
-    button("BitBtn1", &TCategoryListWindow::search);
-    button("BitBtn2", &TCategoryListWindow::newRecord);
-    button("BitBtn3", &TCategoryListWindow::editRecord);
-    button("BitBtn5", &TCategoryListWindow::exportList);
-    button("BitBtn8", &TCategoryListWindow::expandAll);
-    button("BitBtn9", &TCategoryListWindow::collapseAll);
-    if (auto *b = findChild<QPushButton *>(QStringLiteral("BitBtn6")))
-        connect(b, &QPushButton::clicked, this, &QWidget::close);
+    button(config.searchButton, &TCategoryListWindow::search);
+    button(config.newButton, &TCategoryListWindow::newRecord);
+    button(config.editButton, &TCategoryListWindow::editRecord);
+    button(config.exportButton, &TCategoryListWindow::exportList);
+    button(config.expandButton, &TCategoryListWindow::expandAll);
+    button(config.collapseButton, &TCategoryListWindow::collapseAll);
+    button(config.closeButton, &QWidget::close);
 }
 
 void TCategoryListWindow::showEvent(QShowEvent *event)
@@ -95,11 +94,11 @@ void TCategoryListWindow::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    if (auto *e = findChild<QLineEdit *>(QStringLiteral("Edit1")))
+    if (auto *e = m_config.searchField.isEmpty() ? nullptr : findChild<QLineEdit *>(m_config.searchField))
         e->clear();
     updateLabels({});
     m_tree->attach(dbhouse->adoacccon(), m_config.categoryTable);   // a failed fill leaves the tree empty
-    search();
+    initialLoad();
     m_timer->start();
 }
 
@@ -238,6 +237,9 @@ void TCategoryListWindow::renameCategory()
     const QString caption = dialog.Edit1->text();
     if (!m_tree->utils()->RenameTreeNode(caption, node))
         return;
+    updateLabels(m_tree->selection());
+    if (m_config.renameColumn.isEmpty())
+        return;
     // the records filed directly under the node carry its caption
     QSqlQuery q(dbhouse->adoacccon());
     q.prepare(QStringLiteral("UPDATE %1 SET %2 = :caption WHERE jiid = :id").arg(m_config.listTable, m_config.renameColumn));
@@ -247,7 +249,6 @@ void TCategoryListWindow::renameCategory()
         Services::error(q.lastError().text(), this);
         return;
     }
-    updateLabels(m_tree->selection());
     refreshList();
 }
 
@@ -276,8 +277,10 @@ void TCategoryListWindow::editRecord()
     const QVariant iid = m_grid->currentValue(QStringLiteral("iid"));
     CurrentRecordIid = iid.toInt();
     openEditEditor(selection());
-    m_grid->locate(QStringLiteral("iid"), iid);
+    returnAfterEdit(iid);
 }
+
+void TCategoryListWindow::returnAfterEdit(const QVariant &iid) { m_grid->locate(QStringLiteral("iid"), iid); }
 
 void TCategoryListWindow::exportList()
 {

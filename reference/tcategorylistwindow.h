@@ -25,9 +25,19 @@ public:
     struct Config {
         QString categoryTable;    // jf_qybcl …
         QString listTable;        // g_ycljgb …
-        QString renameColumn;     // the records' copy of the category caption
+        QString renameColumn;     // the records' copy of the category caption; empty: none
         int expandDelayMs = 300;
         QString listColumns = QStringLiteral("*");   // what the list selects (iid among them)
+        // object names of the list and of the buttons with a shared meaning; empty: none
+        QString grid = QStringLiteral("dbgrid1");
+        QString searchButton = QStringLiteral("BitBtn1");
+        QString newButton = QStringLiteral("BitBtn2");
+        QString editButton = QStringLiteral("BitBtn3");
+        QString exportButton = QStringLiteral("BitBtn5");
+        QString closeButton = QStringLiteral("BitBtn6");
+        QString expandButton = QStringLiteral("BitBtn8");
+        QString collapseButton = QStringLiteral("BitBtn9");
+        QString searchField = QStringLiteral("Edit1");   // cleared at show
     };
 
     explicit TCategoryListWindow(QWidget *parent = nullptr);
@@ -59,6 +69,10 @@ protected:
     // Editors: opened with the selection (new) or the current row (edit), shown modally.
     virtual void openNewEditor(const TCategorySelection &selection) = 0;
     virtual void openEditEditor(const TCategorySelection &selection) = 0;
+    // The list at show: the search by default.
+    virtual void initialLoad() { search(); }
+    // After "修改": back to the edited row (its iid) by default.
+    virtual void returnAfterEdit(const QVariant &iid);
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

@@ -305,6 +305,23 @@ private slots:
         QCOMPARE(count(env.server(), QStringLiteral("g_ycltpb")), 2);
     }
 
+    void pictureAndMaterialAreOneWrite()
+    {
+        TestEnv env;
+        categories(env.server());
+        const QString jpg = writeJpeg(env.path(QStringLiteral("p.jpg")));
+        // the material row cannot be written: the picture row written before it goes too
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("ALTER TABLE g_ycljgb RENAME TO g_ycljgb_away")));
+        NewEditor ed;
+        ed.fill(QStringLiteral("角钢"), QStringLiteral("3"), QStringLiteral("J1"));
+        ed.c<QLineEdit>("Edit23")->setText(jpg);
+        ed.save();
+        QCOMPARE(env.ui.shown.size(), 1);
+        QCOMPARE(env.ui.shown.first().icon, QMessageBox::Critical);
+        QCOMPARE(count(env.server(), QStringLiteral("g_ycltpb")), 0);
+        QCOMPARE(ed.c<QLineEdit>("Edit1")->text(), QStringLiteral("角钢"));   // nothing lost on screen
+    }
+
     void keysOfTheEditor()
     {
         TestEnv env;
