@@ -7,6 +7,7 @@
 // and include the window's header below. Buttons with `sameAs` follow their menu item.
 #include "menutable.h"
 #include "tformmain.h"
+#include "tformycljgdy.h"
 #include "tformzxbz.h"
 #include "tuserfm.h"
 #include "tyhsqglfm.h"
@@ -52,7 +53,7 @@ const std::vector<MenuEntry> &MenuTable::menus()
 const std::vector<MenuItemEntry> &MenuTable::items()
 {
     static const std::vector<MenuItemEntry> t = {
-        {"m_jcsjgl", "s_khzlgl", "原材料及价格定义", "", true, nullptr /* TFormycljgdy */},
+        {"m_jcsjgl", "s_khzlgl", "原材料及价格定义", "", true, child<TFormycljgdy>},
         {"m_jcsjgl", "N12", "工序名称及加工单价设置", "", true, nullptr /* TFormgxmcjgdj */},
         {"m_jcsjgl", "N13", "常用工艺术语定义", "", false, nullptr /* TFormgysygl */},
         {"m_jcsjgl", "N14", "外购件标准件辅助材料设置", "", false, nullptr},

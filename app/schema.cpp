@@ -25,6 +25,32 @@ QString categoryTable(const QString &name)
                           "CONSTRAINT %1_id_key UNIQUE (ID))").arg(name);
 }
 
+// ---- server: raw materials with their prices and pictures
+Schema::Area materialsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_ycljgb (clbh VARCHAR(50), zdclbh VARCHAR(20), clmcgg VARCHAR(200), "
+                       "xhgg VARCHAR(200), pyzjh VARCHAR(200), dj1 %DOUBLE%, dj2 %DOUBLE%, tldj %DOUBLE%, "
+                       "clbz %DOUBLE%, xcmmzl %DOUBLE%, jffs VARCHAR(20), dw VARCHAR(20), bzsm VARCHAR(500), "
+                       "drq %DATETIME%, cllb VARCHAR(100), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "sfxz BOOLEAN DEFAULT FALSE, iid %IDENTITY%)"),
+        // the code is the editor's key; imported rows have none, and many may share that
+        QStringLiteral("CREATE UNIQUE INDEX g_ycljgb_clbh_key ON g_ycljgb (clbh) WHERE clbh <> ''"),
+        QStringLiteral("CREATE INDEX g_ycljgb_zdclbh ON g_ycljgb (zdclbh)"),
+        // the search lists by name
+        QStringLiteral("CREATE INDEX g_ycljgb_clmcgg ON g_ycljgb (clmcgg)"),
+        QStringLiteral("CREATE TABLE g_ycltpb (clbh VARCHAR(50), clmc VARCHAR(500), tpmc VARCHAR(200), "
+                       "tp %BLOB%, iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_ycltpb_clbh ON g_ycltpb (clbh)"),
+    };
+    // one index per filing column, so a category click is a union of index lookups
+    for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
+        s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_%1 ON g_ycljgb (%1)").arg(QLatin1String(c));
+    return {QStringLiteral("materials"), {s1}};
+}
+
 // ---- server: operators, rights and the core lists
 Schema::Area coreServer(const Schema::ServerOptions &options)
 {
@@ -174,7 +200,7 @@ bool ensureVersionTable(QSqlDatabase &db, QString *error)
 
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
-    return {coreServer(options), rightsServer(), reportServer()};
+    return {coreServer(options), rightsServer(), reportServer(), materialsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

@@ -198,8 +198,8 @@ private slots:
         QTRY_VERIFY(!secondGuard);
         QCOMPARE(m->mdiArea()->subWindowList().size(), 1);
 
-        // items whose windows are not built yet do nothing
-        m->menuItem("s_khzlgl")->trigger();
+        // items without a window do nothing
+        m->menuItem("N14")->trigger();
         QCOMPARE(TFormmain::instance<ProbeWindow>(), probe);
         QVERIFY(env.ui.shown.isEmpty());
 

@@ -1,3 +1,4 @@
+#include "sqldialect.h"
 #include "docnumbers.h"
 #include "session.h"
 #include "testenv.h"
@@ -61,8 +62,10 @@ private slots:
             {"member", {"jf_khzlb", "djh", NewMemberDocNo}},
         };
         const Target t = targets.value(kind);
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(30))")
-                                                .arg(QLatin1String(t.table), QLatin1String(t.column))));
+        // tables that the schema already holds are used as they are
+        if (!SqlDialect::tableExists(env.server(), QLatin1String(t.table)))
+            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(30))")
+                                                    .arg(QLatin1String(t.table), QLatin1String(t.column))));
         for (const QString &v : existing)
             QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
                                                     .arg(QLatin1String(t.table), QLatin1String(t.column)), {v}));
