@@ -1,3 +1,4 @@
+#include "sqldialect.h"
 #include "operatorstore.h"
 #include "operatorlogin.h"
 #include "passwordverifier.h"
@@ -146,12 +147,7 @@ bool OperatorStore::remove(const QString &code)
         q.bindValue(QStringLiteral(":dm"), code);
         ok = q.exec() || fail(q);
     }
-    if (ok && m_db.commit())
-        return true;
-    if (ok)
-        m_error = m_db.lastError().text();
-    m_db.rollback();
-    return false;
+    return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
 
 OperatorStore::PasswordChange OperatorStore::changePassword(const QString &code, const QString &oldPassword,

@@ -1,3 +1,4 @@
+#include "sqldialect.h"
 #include "rightsadmin.h"
 #include <QSqlError>
 #include <QSqlQuery>
@@ -116,12 +117,7 @@ bool RightsAdmin::grant(const QString &code, const QList<Function> &functions, b
             ok = run(ins);
         }
     }
-    if (ok && m_db.commit())
-        return true;
-    if (ok)
-        m_error = m_db.lastError().text();
-    m_db.rollback();
-    return false;
+    return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
 
 bool RightsAdmin::grantMain(const QString &code, const QString &main)

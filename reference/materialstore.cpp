@@ -137,10 +137,5 @@ bool MaterialStore::update(int iid, const Record &r, const Picture &picture)
         if (!ok)
             m_error = q.lastError().text();
     }
-    if (ok && m_db.commit())
-        return true;
-    if (ok)
-        m_error = m_db.lastError().text();
-    m_db.rollback();
-    return false;
+    return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }

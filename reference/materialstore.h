@@ -34,7 +34,7 @@ public:
 
     // Picture row and material row in one transaction. Returns the new iid, 0 on failure.
     int insert(const Record &r, const Picture &picture);
-    // Updates the row by iid: prices, dates, name, specification, unit, note and modes;
+    // Updates the row by iid: prices, dates, name, model and size, unit, note and modes;
     // code, mnemonic, number, category and weight stay. The picture goes in with it.
     bool update(int iid, const Record &r, const Picture &picture);
     QString lastError() const { return m_error; }

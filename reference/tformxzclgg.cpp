@@ -42,7 +42,7 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     setEnterChain({ui->Edit1, ui->Edit2, ui->Edit4, ui->Edit7, ui->BitBtn1});
     addEnterStep(ui->eclbh, ui->Edit2);
 
-    // F2 … F11 append a symbol to the specification, whatever field has the focus
+    // F2 … F11 append a symbol to the model-and-size text, whatever field has the focus
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
     const QStringList symbols = {QStringLiteral("∥"), QStringLiteral("⊥"), QStringLiteral("▽"),

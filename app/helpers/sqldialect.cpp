@@ -1,6 +1,7 @@
 #include "sqldialect.h"
 #include "appconst.h"
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -92,4 +93,14 @@ bool SqlDialect::tableExists(const QSqlDatabase &db, const QString &table)
                                               "lower(name) = :t"));
     q.bindValue(QStringLiteral(":t"), table.toLower());
     return q.exec() && q.next();
+}
+
+bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, QString *error)
+{
+    if (ok && db.commit())
+        return true;
+    if (ok && error)
+        *error = db.lastError().text();
+    db.rollback();
+    return false;
 }

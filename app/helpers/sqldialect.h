@@ -28,4 +28,8 @@ QDateTime dateTimeFromDb(const QVariant &value);
 QDate dateFromDb(const QVariant &value);
 
 bool tableExists(const QSqlDatabase &db, const QString &table);
+
+// Ends a transaction: commits when the work succeeded, otherwise (or when the commit fails)
+// rolls back and keeps the reason in `error`.
+bool finishTransaction(QSqlDatabase db, bool ok, QString *error);
 }

@@ -16,14 +16,6 @@
 #include <QtTest>
 
 namespace {
-template <class T> T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 // Categories 1 › 3 › 7, and 9 at the top level.
 void categories(QSqlDatabase db)
 {

@@ -14,14 +14,6 @@
 #include <QtTest>
 
 namespace {
-template <class T> T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 // Categories 1 金属 › 3 钢材 › 7 板材, and 9 塑料 at the top. Materials: 钢板 under 7, 铝棒
 // imported without a category, 圆钢 under 3 (in that iid order).
 void fixture(QSqlDatabase db)
@@ -121,7 +113,7 @@ private slots:
         QCOMPARE(win.count(), QStringLiteral("3"));
         QCOMPARE(CurrentCategoryCaption, QStringLiteral("塑料"));
 
-        // the search: name, mnemonic or specification containing the text, by name
+        // the search: name, mnemonic or model-and-size containing the text, by name
         auto *edit = child<QLineEdit>(&win.w, "Edit1");
         const auto search = [&](const QString &text) {
             edit->setText(text);

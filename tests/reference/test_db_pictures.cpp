@@ -17,14 +17,6 @@
 #include <QtTest>
 
 namespace {
-template <class T> T *child(QObject *parent, const char *name)
-{
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
-}
-
 QByteArray jpeg(QColor colour, int width = 40)
 {
     QImage img(width, 30, QImage::Format_RGB32);

@@ -49,6 +49,15 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A named control of a window; a test that asks for one the window lacks stops at once.
+template <class T> T *child(QObject *parent, const char *name)
+{
+    T *w = parent->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
 // Put in initTestCase(): skips a PostgreSQL run when no server was given, and fails it when
 // the run demands one.
 #define QM_REQUIRE_ENGINE()                                                                        \
