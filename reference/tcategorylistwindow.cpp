@@ -162,15 +162,24 @@ bool TCategoryListWindow::loadCategory(int nodeId, const QString &caption)
     return ok;
 }
 
-void TCategoryListWindow::treeClick()
+// The selected node's caption into CurrentCategoryCaption; false (and the message when a
+// node should have been chosen) when there is nothing to work on.
+bool TCategoryListWindow::takeSelectedCaption()
 {
     if (!m_tree->hasNodes() || !m_tree->utils())
-        return;
+        return false;
     CurrentCategoryCaption = m_tree->utils()->SelectedNodeCaption();
     if (CurrentCategoryCaption.isEmpty()) {
         Services::info(NoRegion, this);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TCategoryListWindow::treeClick()
+{
+    if (!takeSelectedCaption())
+        return;
     loadCategory(m_tree->utils()->SelectedNodeId(), CurrentCategoryCaption);
 }
 
@@ -206,13 +215,8 @@ void TCategoryListWindow::addChildCategory() { addCategory(true); }
 void TCategoryListWindow::deleteCategory()
 {
     CurrentCategoryCaption.clear();
-    if (!m_tree->hasNodes() || !m_tree->utils())
+    if (!takeSelectedCaption())
         return;
-    CurrentCategoryCaption = m_tree->utils()->SelectedNodeCaption();
-    if (CurrentCategoryCaption.isEmpty()) {
-        Services::info(NoRegion, this);
-        return;
-    }
     if (!loadCategory(m_tree->utils()->SelectedNodeId(), CurrentCategoryCaption))
         return;
     if (m_grid->rowCount() > 0) {

@@ -84,6 +84,7 @@ protected:
 
 private:
     bool checkSelected();
+    bool takeSelectedCaption();
     void updateLabels(const TCategorySelection &s);
     void addCategory(bool child);
 

@@ -43,15 +43,21 @@ void TListGridModel::setColumns(const QList<TGridColumn> &columns)
     endResetModel();
 }
 
+bool TListGridModel::prepare(QSqlQuery &q, const QString &sql)
+{
+    q.setForwardOnly(true);
+    if (q.prepare(sql))
+        return true;
+    clearRows();
+    m_error = q.lastError().text();
+    return false;
+}
+
 bool TListGridModel::load(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        clearRows();
-        m_error = q.lastError().text();
+    if (!prepare(q, sql))
         return false;
-    }
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     return run(q);
@@ -60,12 +66,8 @@ bool TListGridModel::load(const QSqlDatabase &db, const QString &sql, const QVar
 bool TListGridModel::loadNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &values)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        clearRows();
-        m_error = q.lastError().text();
+    if (!prepare(q, sql))
         return false;
-    }
     for (auto it = values.begin(); it != values.end(); ++it)
         q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
     return run(q);

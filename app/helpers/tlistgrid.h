@@ -60,6 +60,7 @@ signals:
 
 private:
     bool run(class QSqlQuery &q);
+    bool prepare(class QSqlQuery &q, const QString &sql);
     int fieldOfColumn(int column) const;
 
     QList<TGridColumn> m_columns;
