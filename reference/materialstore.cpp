@@ -57,6 +57,22 @@ bool MaterialStore::addPicture(const Record &r, const Picture &picture)
     return true;
 }
 
+// The fields an edit may change; both the insert and the update write them. The outside
+// price follows the in-house price.
+void MaterialStore::bindEditable(QSqlQuery &q, const Record &r) const
+{
+    q.bindValue(QStringLiteral(":clmcgg"), r.clmcgg);
+    q.bindValue(QStringLiteral(":dj1"), r.dj2);
+    q.bindValue(QStringLiteral(":dj2"), r.dj2);
+    q.bindValue(QStringLiteral(":tldj"), r.tldj);
+    q.bindValue(QStringLiteral(":clbz"), r.clbz);
+    q.bindValue(QStringLiteral(":drq"), SqlDialect::toDb(m_db, r.drq));
+    q.bindValue(QStringLiteral(":xhgg"), r.xhgg);
+    q.bindValue(QStringLiteral(":jffs"), r.jffs);
+    q.bindValue(QStringLiteral(":dw"), r.dw);
+    q.bindValue(QStringLiteral(":bzsm"), r.bzsm);
+}
+
 int MaterialStore::insert(const Record &r, const Picture &picture)
 {
     const std::array<int, 7> up = upperAncestors(r.fid);
@@ -72,14 +88,8 @@ int MaterialStore::insert(const Record &r, const Picture &picture)
             "fid4, fid5, fid6, fid7, fid8, clbh, zdclbh, xcmmzl, cllb, jffs, dw, bzsm) VALUES (:clmcgg, "
             ":pyzjh, :dj1, :dj2, :tldj, :clbz, :drq, :xhgg, :jiid, :fid, :fid2, :fid3, :fid4, :fid5, :fid6, "
             ":fid7, :fid8, :clbh, :zdclbh, :xcmmzl, :cllb, :jffs, :dw, :bzsm)"));
-        q.bindValue(QStringLiteral(":clmcgg"), r.clmcgg);
+        bindEditable(q, r);
         q.bindValue(QStringLiteral(":pyzjh"), r.pyzjh);
-        q.bindValue(QStringLiteral(":dj1"), r.dj2);
-        q.bindValue(QStringLiteral(":dj2"), r.dj2);
-        q.bindValue(QStringLiteral(":tldj"), r.tldj);
-        q.bindValue(QStringLiteral(":clbz"), r.clbz);
-        q.bindValue(QStringLiteral(":drq"), SqlDialect::toDb(m_db, r.drq));
-        q.bindValue(QStringLiteral(":xhgg"), r.xhgg);
         q.bindValue(QStringLiteral(":jiid"), r.jiid);
         q.bindValue(QStringLiteral(":fid"), r.fid);
         for (int i = 0; i < 7; ++i)
@@ -88,9 +98,6 @@ int MaterialStore::insert(const Record &r, const Picture &picture)
         q.bindValue(QStringLiteral(":zdclbh"), r.zdclbh);
         q.bindValue(QStringLiteral(":xcmmzl"), r.xcmmzl);
         q.bindValue(QStringLiteral(":cllb"), r.cllb);
-        q.bindValue(QStringLiteral(":jffs"), r.jffs);
-        q.bindValue(QStringLiteral(":dw"), r.dw);
-        q.bindValue(QStringLiteral(":bzsm"), r.bzsm);
         if (q.exec()) {
             iid = q.lastInsertId().toInt();
             if (iid == 0)
@@ -101,13 +108,7 @@ int MaterialStore::insert(const Record &r, const Picture &picture)
             m_error = q.lastError().text();
         }
     }
-    if (iid == 0 || !m_db.commit()) {
-        if (iid != 0)
-            m_error = m_db.lastError().text();
-        m_db.rollback();
-        return 0;
-    }
-    return iid;
+    return SqlDialect::finishTransaction(m_db, iid != 0, &m_error) ? iid : 0;
 }
 
 bool MaterialStore::update(int iid, const Record &r, const Picture &picture)
@@ -122,16 +123,7 @@ bool MaterialStore::update(int iid, const Record &r, const Picture &picture)
         q.prepare(QStringLiteral("UPDATE g_ycljgb SET dj1 = :dj1, dj2 = :dj2, tldj = :tldj, clbz = :clbz, "
                                  "drq = :drq, clmcgg = :clmcgg, xhgg = :xhgg, jffs = :jffs, dw = :dw, "
                                  "bzsm = :bzsm WHERE iid = :iid"));
-        q.bindValue(QStringLiteral(":dj1"), r.dj2);
-        q.bindValue(QStringLiteral(":dj2"), r.dj2);
-        q.bindValue(QStringLiteral(":tldj"), r.tldj);
-        q.bindValue(QStringLiteral(":clbz"), r.clbz);
-        q.bindValue(QStringLiteral(":drq"), SqlDialect::toDb(m_db, r.drq));
-        q.bindValue(QStringLiteral(":clmcgg"), r.clmcgg);
-        q.bindValue(QStringLiteral(":xhgg"), r.xhgg);
-        q.bindValue(QStringLiteral(":jffs"), r.jffs);
-        q.bindValue(QStringLiteral(":dw"), r.dw);
-        q.bindValue(QStringLiteral(":bzsm"), r.bzsm);
+        bindEditable(q, r);
         q.bindValue(QStringLiteral(":iid"), iid);
         ok = q.exec();
         if (!ok)

@@ -40,6 +40,7 @@ public:
     QString lastError() const { return m_error; }
 
 private:
+    void bindEditable(class QSqlQuery &q, const Record &r) const;
     bool addPicture(const Record &r, const Picture &picture);
     QSqlDatabase m_db;
     QString m_error;
