@@ -46,12 +46,9 @@ bool OperatorStore::userIdTaken(const QString &userId, const QString &ownCode) c
     return false;
 }
 
-bool OperatorStore::exists(const QString &code) const
+QString OperatorStore::storedCode(const QString &code) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select dm from userk where dm=:dm"));
-    q.bindValue(QStringLiteral(":dm"), code);
-    return q.exec() && q.next();
+    return OperatorLogin::storedCode(m_db, code, &m_error);
 }
 
 int OperatorStore::count() const
@@ -85,9 +82,14 @@ bool OperatorStore::insert(const QString &code, const QString &name, const QStri
         m_error = QStringLiteral("password hash failed");
         return false;
     }
+    // "ADMIN" beside "admin" would be a second administrator
+    if (exists(code)) {
+        m_error = QStringLiteral("operator code taken");
+        return false;
+    }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("insert into userk (dm, loginuser, pd, userid) values (:dm, :name, :pd, :userid)"));
-    q.bindValue(QStringLiteral(":dm"), code);
+    q.bindValue(QStringLiteral(":dm"), code.trimmed());
     q.bindValue(QStringLiteral(":name"), name);
     q.bindValue(QStringLiteral(":pd"), pd);
     q.bindValue(QStringLiteral(":userid"), userId);
@@ -96,6 +98,10 @@ bool OperatorStore::insert(const QString &code, const QString &name, const QStri
 
 bool OperatorStore::update(const QString &code, const QString &name, const QString &userId, const QString &password)
 {
+    if (isAdministrator(code)) {
+        m_error = QStringLiteral("the administrator is not edited");
+        return false;
+    }
     QSqlQuery q(m_db);
     if (password.isEmpty()) {
         q.prepare(QStringLiteral("update userk set loginuser=:name, userid=:userid where dm=:dm"));
