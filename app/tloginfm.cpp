@@ -5,6 +5,7 @@
 #include "services.h"
 #include "session.h"
 #include "tdbhouse.h"
+#include "tdialogfm.h"
 #include "tformmain.h"
 #include "tglobal.h"
 #include <QGuiApplication>
@@ -17,7 +18,7 @@ Tloginfm::Tloginfm(TFormmain *mainWindow)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    ui->Edit2->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));   // shown as '*'
+    PasswordKeyFilter::echoStars(ui->Edit2);
     ui->BitBtn1->setVisible(false);
     ui->BitBtn2->setVisible(false);
     connect(ui->spSkinButton3, &QPushButton::clicked, ui->BitBtn1, &QPushButton::click);
