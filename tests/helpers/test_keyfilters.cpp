@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 class TestKeyFilters : public QObject
@@ -103,6 +104,50 @@ private slots:
         };
         QVERIFY(!TBrDateForm::pickInto(&owner, field, next));
         QCOMPARE(field->text(), QStringLiteral("2024-03-03"));
+        QVERIFY(ui.unexpected.isEmpty());
+        Services::setResponder(nullptr);
+    }
+
+    // Enter, Enter from the calendar picks the date; so does a double-click on a day. The
+    // buttons stay out of the default-button game.
+    void pickerEnterAndDoubleClick_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("Enter, Enter") << false;
+        QTest::newRow("double-click") << true;
+    }
+    void pickerEnterAndDoubleClick()
+    {
+        QFETCH(bool, doubleClick);
+        ScriptedResponder ui;
+        Services::setResponder(&ui);
+        QWidget owner;
+        auto *field = new QLineEdit(QStringLiteral("2023-12-31"), &owner);
+        auto *next = new QLineEdit(&owner);
+        owner.show();
+        bool noDefault = true;
+        ui.dialogs << [&](QDialog *d) {
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                noDefault = noDefault && !b->autoDefault() && !b->isDefault();
+            auto *cal = d->findChild<QCalendarWidget *>(QStringLiteral("Calendar"));
+            cal->setSelectedDate(QDate(2024, 3, 3));
+            d->activateWindow();
+            if (!QTest::qWaitForWindowActive(d))
+                return -1;
+            cal->setFocus();
+            if (doubleClick) {
+                auto *view = cal->findChild<QTableView *>();
+                const QRect cell = view->visualRect(view->currentIndex());
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+            return d->result();
+        };
+        QVERIFY(TBrDateForm::pickInto(&owner, field, next));
+        QCOMPARE(field->text(), QStringLiteral("2024-03-03"));
+        QVERIFY(noDefault);
         QVERIFY(ui.unexpected.isEmpty());
         Services::setResponder(nullptr);
     }
