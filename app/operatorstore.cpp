@@ -140,6 +140,10 @@ OperatorStore::DeleteCheck OperatorStore::checkDelete(const QString &code) const
 
 bool OperatorStore::remove(const QString &code)
 {
+    if (isAdministrator(code)) {
+        m_error = QStringLiteral("the administrator is not deleted");
+        return false;
+    }
     if (!m_db.transaction()) {
         m_error = m_db.lastError().text();
         return false;

@@ -38,7 +38,7 @@ public:
     bool update(const QString &code, const QString &name, const QString &userId, const QString &password);
 
     DeleteCheck checkDelete(const QString &code) const;
-    // Removes the operator and its rights rows together.
+    // Removes the operator and its rights rows together; never the administrator.
     bool remove(const QString &code);
 
     PasswordChange changePassword(const QString &code, const QString &oldPassword, const QString &newPassword);

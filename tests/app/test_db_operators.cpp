@@ -353,6 +353,8 @@ private slots:
         QCOMPARE(env.ui.shown.at(0).title, Hint);
         QCOMPARE(env.ui.shown.at(1).title, Hint);
         QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where dm='admin'")), 1);
+        QVERIFY(!OperatorStore(env.server()).remove(QStringLiteral("admin")));   // whoever calls
+        QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where dm='admin'")), 1);
     }
 
     // Without "新增" or "修改" the fields take no typing and "保存" (or Enter in the user ID)
