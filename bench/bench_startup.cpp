@@ -2,13 +2,13 @@
 // shows an empty QMainWindow. Run: QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs]
 // Both are measured in this process after a warm-up of each, so plugin and font loading
 // count for neither; the login timer is stopped, not waited for.
-#include "appconst.h"
-#include "apppaths.h"
-#include "schema.h"
-#include "session.h"
-#include "tdbhouse.h"
-#include "tformmain.h"
-#include "tglobal.h"
+#include "core/appconst.h"
+#include "core/apppaths.h"
+#include "core/schema.h"
+#include "core/session.h"
+#include "core/tdbhouse.h"
+#include "program/tformmain.h"
+#include "core/tglobal.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -1,7 +1,15 @@
 # One static library per source folder; sources are picked up by glob so that new windows
-# need no list edits.
+# need no list edits. Includes name their folder from the project root ("core/tglobal.h").
+# CORE: a library without Widgets (Core, Gui and Sql only).
 function(qm_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "DEPS;LIBS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QM_LIBRARIES ${name})
+  set_property(GLOBAL PROPERTY QM_DEPS_${name} ${ARG_DEPS})
+  if(ARG_CORE)
+    set(_qt Qt6::Core Qt6::Gui Qt6::Sql)
+  else()
+    set(_qt Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport)
+  endif()
   file(GLOB _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -11,14 +19,42 @@ function(qm_folder_library name)
   if(NOT _cpp)
     # a subsystem folder whose windows have not been written yet
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
   add_library(${name} STATIC ${_src})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport ${ARG_DEPS})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${_qt} ${ARG_DEPS} ${ARG_LIBS})
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# Stops the configuration when the folder libraries depend on each other in a circle, or
+# when a library declared without Widgets reaches Widgets through a dependency.
+function(qm_check_library_graph)
+  get_property(_libs GLOBAL PROPERTY QM_LIBRARIES)
+  foreach(_lib ${_libs})
+    # depth-first walk from each library; meeting it again is a cycle
+    set(_seen "")
+    get_property(_todo GLOBAL PROPERTY QM_DEPS_${_lib})
+    while(_todo)
+      list(POP_FRONT _todo _d)
+      if(_d STREQUAL _lib)
+        message(FATAL_ERROR "library dependency cycle through ${_lib}")
+      endif()
+      if(NOT _d IN_LIST _seen AND _d IN_LIST _libs)
+        list(APPEND _seen ${_d})
+        get_property(_more GLOBAL PROPERTY QM_DEPS_${_d})
+        list(APPEND _todo ${_more})
+      endif()
+    endwhile()
+  endforeach()
+  get_target_property(_core_links qm_core LINK_LIBRARIES)
+  foreach(_l ${_core_links})
+    if(_l MATCHES "Widgets|PrintSupport" OR (_l IN_LIST _libs))
+      message(FATAL_ERROR "qm_core must not link ${_l}")
+    endif()
+  endforeach()
 endfunction()
 
 # A test executable per file; database tests run once per engine.

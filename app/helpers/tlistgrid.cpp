@@ -1,5 +1,5 @@
-#include "tlistgrid.h"
-#include "appconst.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/appconst.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>

@@ -1,5 +1,5 @@
-#include "ttreeutils.h"
-#include "services.h"
+#include "app/helpers/ttreeutils.h"
+#include "app/helpers/services.h"
 #include <QApplication>
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "tdbhouse.h"
-#include "apppaths.h"
-#include "rounding.h"
-#include "schema.h"
-#include "tglobal.h"
+#include "core/tdbhouse.h"
+#include "core/apppaths.h"
+#include "core/rounding.h"
+#include "core/schema.h"
+#include "core/tglobal.h"
 #include <QFileInfo>
 #include <QSqlError>
 #include <QRegularExpression>

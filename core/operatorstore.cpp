@@ -1,7 +1,7 @@
-#include "sqldialect.h"
-#include "operatorstore.h"
-#include "operatorlogin.h"
-#include "passwordverifier.h"
+#include "core/sqldialect.h"
+#include "core/operatorstore.h"
+#include "core/operatorlogin.h"
+#include "core/passwordverifier.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,5 +1,5 @@
-#include "operatorlogin.h"
-#include "passwordverifier.h"
+#include "core/operatorlogin.h"
+#include "core/passwordverifier.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "core/session.h"
 
 QString CurrentOperatorCode = QStringLiteral("admin");
 QString CurrentUserId = QStringLiteral("001");

@@ -2,20 +2,23 @@
 #include <QDialog>
 
 class QTimer;
-class TFormmain;
 namespace Ui { class Tloginfm; }
 
 // The login: connects to the server the operator names, checks code and password, and
-// hands the operator's rights to the main window.
+// announces each completed check so that the main window applies the operator's rights.
 class Tloginfm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Tloginfm(TFormmain *mainWindow);
+    explicit Tloginfm(QWidget *parent = nullptr);
     ~Tloginfm() override;
 
     int failedAttempts() const { return m_failed; }
     QTimer *focusTimer() const { return m_timer1; }
+
+signals:
+    // A password check has run (passed or not); CurrentOperatorCode is the operator to apply.
+    void passwordChecked(const QString &operatorCode);
 
 public slots:
     void BitBtn1Click();   // the login
@@ -26,10 +29,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void afterCheck();
-
     Ui::Tloginfm *ui;
-    TFormmain *m_main;
     QTimer *m_timer1;
     int m_failed = 0;
 };

@@ -1,4 +1,4 @@
-#include "passwordverifier.h"
+#include "core/passwordverifier.h"
 #include <QRegularExpression>
 #include <sodium.h>
 

@@ -5,8 +5,8 @@
 // Proposals for the next number of each document kind: prefix + zero-padded counter, one
 // more than the largest numeric counter of that prefix in the table. A number is taken only
 // when the caller saves a row carrying it. The user ID is CurrentUserId and the date the
-// clock service's, both at the time of the call. On a database error the standard error box
-// is shown and an empty text returned.
+// clock's, both at the time of the call. On a database error an empty text is returned and
+// DocNumbers::lastError() says why; the caller shows it.
 QString NewProductDocNo(const QSqlDatabase &db = QSqlDatabase());     // djh of g_cpxxb
 QString NewProductCode(const QSqlDatabase &db = QSqlDatabase());      // cpbh of g_cpxxb
 QString NewPartDocNo(const QSqlDatabase &db = QSqlDatabase());        // djh of g_gyljxxb
@@ -28,4 +28,6 @@ struct Kind {
 };
 // The next number of a kind; empty with *error set when the database fails.
 QString next(const QSqlDatabase &db, const Kind &kind, QString *error = nullptr);
+// Why the last generator above returned an empty text.
+QString lastError();
 }

@@ -1,4 +1,4 @@
-#include "inifile.h"
+#include "core/inifile.h"
 #include <QFile>
 #include <QSaveFile>
 #include <QStringConverter>

@@ -1,4 +1,4 @@
-#include "xlswriter.h"
+#include "core/xlswriter.h"
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>

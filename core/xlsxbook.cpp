@@ -1,4 +1,4 @@
-#include "xlsxbook.h"
+#include "core/xlsxbook.h"
 #include <QFile>
 #include <xlsxwriter.h>
 

@@ -1,4 +1,4 @@
-#include "pinyin.h"
+#include "core/pinyin.h"
 #include <QList>
 
 namespace {
@@ -9,7 +9,7 @@ struct PinyinRange {
 };
 
 const PinyinRange kRanges[] = {
-#include "pinyintable.inc"
+#include "core/pinyintable.inc"
 };
 
 char letterOf(char32_t cp)

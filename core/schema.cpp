@@ -1,7 +1,7 @@
-#include "schema.h"
-#include "menutable.h"
-#include "passwordverifier.h"
-#include "sqldialect.h"
+#include "core/schema.h"
+#include "core/menutable.h"
+#include "core/passwordverifier.h"
+#include "core/sqldialect.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>

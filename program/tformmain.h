@@ -1,5 +1,5 @@
 #pragma once
-#include "services.h"
+#include "app/helpers/services.h"
 #include <QHash>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -91,6 +91,8 @@ public:
 
 public slots:
     void Timer1Timer();
+    // The login's completed password check: rights, the always-usable items, status bar.
+    void applyLogin(const QString &operatorCode);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,6 @@
-#include "materialstore.h"
-#include "picturestore.h"
-#include "sqldialect.h"
+#include "core/materialstore.h"
+#include "core/picturestore.h"
+#include "core/sqldialect.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,11 +1,17 @@
-#include "docnumbers.h"
-#include "services.h"
-#include "session.h"
+#include "core/docnumbers.h"
+#include "core/clock.h"
+#include "core/session.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
+
+QString &lastErrorText()
+{
+    static QString text;
+    return text;
+}
 
 bool allDigits(QStringView s)
 {
@@ -24,14 +30,10 @@ QString run(const QSqlDatabase &given, const DocNumbers::Kind &kind)
 {
     // the data module's server connection, by its name (this library sits below the data module)
     const QSqlDatabase db = given.isValid() ? given : QSqlDatabase::database(QStringLiteral("adoacccon"), false);
-    QString error;
-    const QString n = DocNumbers::next(db, kind, &error);
-    if (n.isEmpty())
-        Services::error(error);
-    return n;
+    return DocNumbers::next(db, kind, &lastErrorText());
 }
 
-QString year() { return Services::today().toString(QStringLiteral("yyyy")); }
+QString year() { return Clock::today().toString(QStringLiteral("yyyy")); }
 
 }
 
@@ -86,7 +88,7 @@ QString NewPartDocNo(const QSqlDatabase &db)
 
 QString NewPartMaterialNo(const QSqlDatabase &db)
 {
-    const QString d = Services::today().toString(QStringLiteral("yyMMdd"));
+    const QString d = Clock::today().toString(QStringLiteral("yyMMdd"));
     return run(db, {"g_gyclxxb", "zdbh", QStringLiteral("ZD") + d + CurrentUserId, 5});
 }
 
@@ -109,3 +111,5 @@ QString NewMemberDocNo(const QSqlDatabase &db)
 {
     return run(db, {"jf_khzlb", "djh", year(), 7});
 }
+
+QString DocNumbers::lastError() { return lastErrorText(); }

@@ -1,19 +1,17 @@
-#include "tloginfm.h"
+#include "program/tloginfm.h"
 #include "ui_tloginfm.h"
-#include "appconst.h"
-#include "operatorlogin.h"
-#include "services.h"
-#include "session.h"
-#include "tdbhouse.h"
-#include "tformmain.h"
-#include "tglobal.h"
+#include "core/appconst.h"
+#include "core/operatorlogin.h"
+#include "app/helpers/services.h"
+#include "core/session.h"
+#include "core/tdbhouse.h"
+#include "core/tglobal.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 
-Tloginfm::Tloginfm(TFormmain *mainWindow)
-    : QDialog(mainWindow), ui(new Ui::Tloginfm), m_main(mainWindow)
+Tloginfm::Tloginfm(QWidget *parent) : QDialog(parent), ui(new Ui::Tloginfm)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
@@ -126,8 +124,7 @@ void Tloginfm::BitBtn1Click()
         Global->s_czy = code;
         Global->SaveSettings();
     }
-    if (m_main)
-        m_main->ApplyRights(CurrentOperatorCode);
+    emit passwordChecked(CurrentOperatorCode);
     if (passed) {
         LoginSucceeded = true;
         accept();
@@ -135,16 +132,6 @@ void Tloginfm::BitBtn1Click()
         LoginSucceeded = false;
         reject();
     }
-    afterCheck();
-}
-
-void Tloginfm::afterCheck()
-{
-    if (!m_main)
-        return;
-    m_main->EnableAlwaysAvailableItems();
-    m_main->setStatusPanel(1, CurrentOperatorCode);
-    m_main->setStatusPanel(3, Services::today().toString(AppConst::DateFormat));
 }
 
 void Tloginfm::BitBtn2Click()

@@ -1,13 +1,14 @@
-#include "tformmain.h"
+#include "program/tformmain.h"
 #include "ui_tformmain.h"
-#include "appconst.h"
-#include "apppaths.h"
-#include "menutable.h"
-#include "operatorlogin.h"
-#include "session.h"
-#include "tdbhouse.h"
-#include "tglobal.h"
-#include "tloginfm.h"
+#include "core/appconst.h"
+#include "core/apppaths.h"
+#include "core/menutable.h"
+#include "program/menutargets.h"
+#include "core/operatorlogin.h"
+#include "core/session.h"
+#include "core/tdbhouse.h"
+#include "core/tglobal.h"
+#include "program/tloginfm.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
@@ -149,16 +150,17 @@ void TFormmain::runButton(const PanelButtonEntry &b)
         runItem(QString::fromUtf8(b.sameAs));
         return;
     }
-    if (b.target)
-        b.target(*this);
+    if (const MenuTarget target = MenuTargets::of(b.name))
+        target(*this);
 }
 
 void TFormmain::runItem(const QString &name)
 {
     const QByteArray n = name.toUtf8();
-    const MenuItemEntry *e = MenuTable::item(n.constData());
-    if (e && e->target)
-        e->target(*this);
+    if (!MenuTable::item(n.constData()))
+        return;
+    if (const MenuTarget target = MenuTargets::of(n.constData()))
+        target(*this);
 }
 
 void TFormmain::addChild(QWidget *w, std::function<void()> clearInstance)
@@ -251,10 +253,19 @@ void TFormmain::Timer1Timer()
     m_timer1->stop();
     {
         Tloginfm login(this);
+        connect(&login, &Tloginfm::passwordChecked, this, &TFormmain::applyLogin);
         Services::execDialog(&login);
     }
     if (!LoginSucceeded)
         close();
+}
+
+void TFormmain::applyLogin(const QString &operatorCode)
+{
+    ApplyRights(operatorCode);
+    EnableAlwaysAvailableItems();
+    setStatusPanel(1, operatorCode);
+    setStatusPanel(3, Services::today().toString(AppConst::DateFormat));
 }
 
 void TFormmain::closeEvent(QCloseEvent *event)

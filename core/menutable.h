@@ -1,10 +1,8 @@
 #pragma once
 #include <vector>
 
-class TFormmain;
-
-// What a menu item or a panel button does when it is allowed; nullptr: nothing yet.
-using MenuTarget = void (*)(TFormmain &);
+// The main window's menus and panel buttons as data: the rights units, captions and
+// visibility. What each one opens is the program layer's (program/menutargets).
 
 // A top-level menu of the main window.
 struct MenuEntry {
@@ -20,7 +18,6 @@ struct MenuItemEntry {
     const char *caption;
     const char *shortcut;  // QKeySequence text, or ""
     bool visible;
-    MenuTarget target;
 };
 
 // A button of the tool panel or the navigation panel.
@@ -30,7 +27,6 @@ struct PanelButtonEntry {
     const char *sameAs;    // menu item whose target the button runs, or nullptr
     bool reconnectFirst;   // rebuild a lost server connection before opening
     bool visible;
-    MenuTarget target;     // used when sameAs is nullptr
 };
 
 namespace MenuTable {

@@ -1,6 +1,6 @@
-#include "tglobal.h"
-#include "apppaths.h"
-#include "inifile.h"
+#include "core/tglobal.h"
+#include "core/apppaths.h"
+#include "core/inifile.h"
 #include <QFile>
 #include <QFileInfo>
 

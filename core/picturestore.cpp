@@ -1,4 +1,4 @@
-#include "picturestore.h"
+#include "core/picturestore.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>

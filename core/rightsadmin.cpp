@@ -1,5 +1,5 @@
-#include "sqldialect.h"
-#include "rightsadmin.h"
+#include "core/sqldialect.h"
+#include "core/rightsadmin.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>

@@ -1,8 +1,8 @@
 // Program entry: settings first, then the main window, then the data module, then the loop.
-#include "appconst.h"
-#include "tdbhouse.h"
-#include "tformmain.h"
-#include "tglobal.h"
+#include "core/appconst.h"
+#include "core/tdbhouse.h"
+#include "program/tformmain.h"
+#include "core/tglobal.h"
 #include <QApplication>
 #include <memory>
 

@@ -1,5 +1,5 @@
-#include "sqldialect.h"
-#include "appconst.h"
+#include "core/sqldialect.h"
+#include "core/appconst.h"
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
