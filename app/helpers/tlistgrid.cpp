@@ -1,4 +1,5 @@
 #include "app/helpers/tlistgrid.h"
+#include "core/numbertext.h"
 #include "core/appconst.h"
 #include <QApplication>
 #include <QComboBox>
@@ -191,7 +192,7 @@ QString TListGridModel::displayText(const QVariant &v)
         return dt.toString(AppConst::DateFormat + QLatin1Char(' ') + AppConst::TimeFormat);
     }
     case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
+        return NumberText(v.toDouble());
     default:
         return v.toString();
     }
