@@ -1,5 +1,6 @@
-#include "tlistgrid.h"
-#include "appconst.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/numbertext.h"
+#include "core/appconst.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -191,7 +192,7 @@ QString TListGridModel::displayText(const QVariant &v)
         return dt.toString(AppConst::DateFormat + QLatin1Char(' ') + AppConst::TimeFormat);
     }
     case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
+        return NumberText(v.toDouble());
     default:
         return v.toString();
     }

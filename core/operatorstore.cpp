@@ -1,0 +1,191 @@
+#include "core/sqldialect.h"
+#include "core/operatorstore.h"
+#include "core/operatorlogin.h"
+#include "core/passwordverifier.h"
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+OperatorStore::OperatorStore(QSqlDatabase db) : m_db(db) {}
+
+bool OperatorStore::isAdministrator(const QString &code) { return Rights::isAdministrator(code); }
+
+bool OperatorStore::fail(const QSqlQuery &q) const
+{
+    m_error = q.lastError().text();
+    return false;
+}
+
+OperatorStore::SaveCheck OperatorStore::checkSave(const QString &code, const QString &name, const QString &userId,
+                                                  const QString &ownCode) const
+{
+    if (code.trimmed().isEmpty())
+        return SaveCheck::CodeEmpty;
+    if (name.trimmed().isEmpty())
+        return SaveCheck::NameEmpty;
+    if (userId.isEmpty())
+        return SaveCheck::UserIdEmpty;
+    if (userId.length() != 3)
+        return SaveCheck::UserIdLength;
+    if (userIdTaken(userId, ownCode))
+        return SaveCheck::UserIdTaken;
+    return SaveCheck::Ok;
+}
+
+bool OperatorStore::userIdTaken(const QString &userId, const QString &ownCode) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("select dm from userk where userid=:userid"));
+    q.bindValue(QStringLiteral(":userid"), userId);
+    if (!q.exec())
+        return fail(q);
+    while (q.next()) {
+        if (ownCode.isEmpty() || q.value(0).toString() != ownCode)
+            return true;
+    }
+    return false;
+}
+
+QString OperatorStore::storedCode(const QString &code) const
+{
+    return OperatorLogin::storedCode(m_db, code, &m_error);
+}
+
+int OperatorStore::count() const
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("select count(*) from userk")) || !q.next()) {
+        fail(q);
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
+QString OperatorStore::nameOf(const QString &code) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("select loginuser from userk where dm=:dm"));
+    q.bindValue(QStringLiteral(":dm"), code);
+    if (q.exec() && q.next())
+        return q.value(0).toString();
+    return {};
+}
+
+bool OperatorStore::insert(const QString &code, const QString &name, const QString &userId, const QString &password)
+{
+    if (password.isEmpty()) {
+        m_error = QStringLiteral("empty password");
+        return false;
+    }
+    const QString pd = PasswordVerifier::hash(password);
+    if (pd.isEmpty()) {
+        m_error = QStringLiteral("password hash failed");
+        return false;
+    }
+    // "ADMIN" beside "admin" would be a second administrator
+    if (exists(code)) {
+        m_error = QStringLiteral("operator code taken");
+        return false;
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("insert into userk (dm, loginuser, pd, userid) values (:dm, :name, :pd, :userid)"));
+    q.bindValue(QStringLiteral(":dm"), code.trimmed());
+    q.bindValue(QStringLiteral(":name"), name);
+    q.bindValue(QStringLiteral(":pd"), pd);
+    q.bindValue(QStringLiteral(":userid"), userId);
+    return q.exec() || fail(q);
+}
+
+bool OperatorStore::update(const QString &code, const QString &name, const QString &userId, const QString &password)
+{
+    if (isAdministrator(code)) {
+        m_error = QStringLiteral("the administrator is not edited");
+        return false;
+    }
+    QSqlQuery q(m_db);
+    if (password.isEmpty()) {
+        q.prepare(QStringLiteral("update userk set loginuser=:name, userid=:userid where dm=:dm"));
+    } else {
+        const QString pd = PasswordVerifier::hash(password);
+        if (pd.isEmpty()) {
+            m_error = QStringLiteral("password hash failed");
+            return false;
+        }
+        q.prepare(QStringLiteral("update userk set loginuser=:name, userid=:userid, pd=:pd where dm=:dm"));
+        q.bindValue(QStringLiteral(":pd"), pd);
+    }
+    q.bindValue(QStringLiteral(":name"), name);
+    q.bindValue(QStringLiteral(":userid"), userId);
+    q.bindValue(QStringLiteral(":dm"), code);
+    if (!q.exec())
+        return fail(q);
+    if (q.numRowsAffected() == 0) {
+        m_error = QStringLiteral("operator not found");
+        return false;
+    }
+    return true;
+}
+
+OperatorStore::DeleteCheck OperatorStore::checkDelete(const QString &code) const
+{
+    const int n = count();
+    if (n == 1)
+        return DeleteCheck::LastOperator;
+    if (n <= 0)
+        return DeleteCheck::Empty;
+    if (isAdministrator(code))
+        return DeleteCheck::Administrator;
+    return DeleteCheck::Ok;
+}
+
+bool OperatorStore::remove(const QString &code)
+{
+    if (isAdministrator(code)) {
+        m_error = QStringLiteral("the administrator is not deleted");
+        return false;
+    }
+    if (!m_db.transaction()) {
+        m_error = m_db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("delete from yhqxb where loginuser=:dm"));
+    q.bindValue(QStringLiteral(":dm"), code);
+    bool ok = q.exec() || fail(q);
+    if (ok) {
+        q.prepare(QStringLiteral("delete from userk where dm=:dm"));
+        q.bindValue(QStringLiteral(":dm"), code);
+        ok = q.exec() || fail(q);
+    }
+    return SqlDialect::finishTransaction(m_db, ok, &m_error);
+}
+
+OperatorStore::PasswordChange OperatorStore::changePassword(const QString &code, const QString &oldPassword,
+                                                            const QString &newPassword)
+{
+    if (newPassword.isEmpty())
+        return PasswordChange::Failed;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("select pd from userk where dm=:dm"));
+    q.bindValue(QStringLiteral(":dm"), code);
+    if (!q.exec()) {
+        fail(q);
+        return PasswordChange::Failed;
+    }
+    if (!q.next() || !PasswordVerifier::verify(q.value(0).toString(), oldPassword))
+        return PasswordChange::WrongOldPassword;
+    const QString pd = PasswordVerifier::hash(newPassword);
+    if (pd.isEmpty()) {
+        m_error = QStringLiteral("password hash failed");
+        return PasswordChange::Failed;
+    }
+    QSqlQuery u(m_db);
+    u.prepare(QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"));
+    u.bindValue(QStringLiteral(":aaspd"), pd);
+    u.bindValue(QStringLiteral(":qdsm"), code);
+    if (!u.exec()) {
+        fail(u);
+        return PasswordChange::Failed;
+    }
+    return PasswordChange::Changed;
+}
