@@ -133,6 +133,11 @@ QString DocNumbers::stillFree(const QSqlDatabase &db, const Kind &kind, const QS
     return {};
 }
 
+QString DocNumbers::reproposedText(const QString &taken, const QString &fresh)
+{
+    return QStringLiteral("自动生成的编号 %1 已被别的记录使用，已改为新编号 %2，请核对后再保存。").arg(taken, fresh);
+}
+
 DocNumbers::Kind DocNumbers::kindOf(Doc doc)
 {
     switch (doc) {

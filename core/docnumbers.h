@@ -40,6 +40,8 @@ QString next(const QSqlDatabase &db, const Kind &kind, QString *error = nullptr)
 // *error set when the database fails.
 QString stillFree(const QSqlDatabase &db, const Kind &kind, const QString &proposed,
                   const char *keyColumn = nullptr, QString *error = nullptr);
+// What an editor says when it proposes `fresh` in place of the generated `taken`.
+QString reproposedText(const QString &taken, const QString &fresh);
 
 // Why the last generator above returned an empty text.
 QString lastError();
