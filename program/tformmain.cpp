@@ -34,11 +34,30 @@ ChildFrame::~ChildFrame()
 
 void ChildFrame::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     QMdiSubWindow::closeEvent(event);   // asks the window itself first
+    m_closing = false;
     if (event->isAccepted() && m_clear) {
         m_clear();
         m_clear = nullptr;
     }
+}
+
+bool ChildFrame::eventFilter(QObject *object, QEvent *event)
+{
+    const bool handled = QMdiSubWindow::eventFilter(object, event);
+    if (object != widget() || m_closing)
+        return handled;
+    if (event->type() == QEvent::Close) {
+        // the window's close() asks it first; a refusal leaves it shown, and the mark ends
+        // with this round of the event loop
+        m_windowClosing = true;
+        QMetaObject::invokeMethod(this, [this] { m_windowClosing = false; }, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::HideToParent && m_windowClosing) {
+        m_windowClosing = false;   // it agreed and hides: the empty frame goes too
+        close();
+    }
+    return handled;
 }
 
 TFormmain::TFormmain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFormmain)

@@ -1,5 +1,6 @@
 #include "core/menutable.h"
 #include "core/session.h"
+#include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "testenv.h"
 #include "program/tformmain.h"
@@ -91,7 +92,7 @@ private slots:
         auto *timer = child<QTimer>(&win.w, "Timer1");
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 500);
-        win.w.Timer1Timer();   // the tick after the fill
+        win.w.browser()->expandTimerTick();   // the tick after the fill
         QVERIFY(!timer->isActive());
         QVERIFY(win.tree->utils()->root()->isExpanded());
         QVERIFY(win.tree->utils()->findNode(3)->isExpanded());
@@ -137,7 +138,7 @@ private slots:
         TestEnv env;
         fixture(env.server());
         Window win;
-        win.w.Timer1Timer();
+        win.w.browser()->expandTimerTick();
 
         // nothing selected yet
         for (const char *a : {"N4", "N5", "N2", "N7"})
