@@ -42,9 +42,9 @@ TListStatement ListQuery::search(const QSqlDatabase &db, const TListSource &s, c
 QSqlRecord ListQuery::row(const QSqlDatabase &db, const TListSource &s, const QVariant &iid, QSqlError *error)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE iid = :iid").arg(s.table));
+    const bool prepared = q.prepare(QStringLiteral("SELECT * FROM %1 WHERE iid = :iid").arg(s.table));
     q.bindValue(QStringLiteral(":iid"), iid);
-    if (!q.exec()) {
+    if (!prepared || !q.exec()) {
         *error = q.lastError();
         return {};
     }
@@ -55,7 +55,7 @@ QSqlRecord ListQuery::row(const QSqlDatabase &db, const TListSource &s, const QV
 QSqlError ListQuery::deleteRow(const QSqlDatabase &db, const TListSource &s, const QVariant &iid)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE iid = :iid").arg(s.table));
+    const bool prepared = q.prepare(QStringLiteral("DELETE FROM %1 WHERE iid = :iid").arg(s.table));
     q.bindValue(QStringLiteral(":iid"), iid);
-    return q.exec() ? QSqlError() : q.lastError();
+    return prepared && q.exec() ? QSqlError() : q.lastError();
 }

@@ -14,7 +14,7 @@ TListSource MaterialList::source()
 QSqlError MaterialList::setAllByWeight(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE g_ycljgb SET jffs = :jffs"));
+    const bool ok = q.prepare(QStringLiteral("UPDATE g_ycljgb SET jffs = :jffs"));
     q.bindValue(QStringLiteral(":jffs"), QStringLiteral("重量"));
-    return q.exec() ? QSqlError() : q.lastError();
+    return ok && q.exec() ? QSqlError() : q.lastError();
 }

@@ -1,5 +1,6 @@
 #include "program/tformmain.h"
 #include "ui_tformmain.h"
+#include "app/helpers/requirechild.h"
 #include "core/appconst.h"
 #include "core/apppaths.h"
 #include "core/menutable.h"
@@ -146,9 +147,7 @@ void TFormmain::buildStatusBar()
 void TFormmain::wireButtons(const std::vector<PanelButtonEntry> &buttons)
 {
     for (const PanelButtonEntry &b : buttons) {
-        auto *button = findChild<QPushButton *>(QString::fromUtf8(b.name));
-        if (!button)
-            continue;
+        auto *button = requireChild<QPushButton>(this, QString::fromUtf8(b.name));
         button->setVisible(b.visible);
         const PanelButtonEntry *entry = &b;   // table entries live for the program
         connect(button, &QPushButton::clicked, this, [this, entry] { runButton(*entry); });

@@ -9,7 +9,7 @@ Cause classify(const QSqlError &e)
     const QString code = e.nativeErrorCode();
     bool numeric = false;
     const int sqlite = code.toInt(&numeric) & 0xff;   // extended codes keep the primary one in the low byte
-    if (numeric) {
+    if (numeric && code.size() < 5) {   // PostgreSQL's SQLSTATE has five characters
         switch (sqlite) {
         case 5:   // SQLITE_BUSY
         case 6:   // SQLITE_LOCKED

@@ -132,10 +132,16 @@ int TTreeUtils::MaxNodeId() const
     return m;
 }
 
-bool TTreeUtils::exec(QSqlQuery &q)
+bool TTreeUtils::run(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
-    m_lastSql = q.lastQuery();
-    const bool ok = q.exec();
+    // a prepare can fail too (PostgreSQL plans it under the table's lock)
+    m_lastSql = sql;
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        ok = q.exec();
+    }
     m_lastError = ok ? QSqlError() : q.lastError();
     m_lastMessage = ok ? QStringLiteral("执行成功！") : m_lastError.text();
     return ok;
@@ -216,8 +222,7 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
             return nullptr;
         }
         QSqlQuery q(m_db);
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(m_id, m_table));
-        if (!exec(q) || !q.next()) {
+        if (!run(q, QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(m_id, m_table)) || !q.next()) {
             m_db.rollback();
             failed(what);
             return nullptr;
@@ -225,14 +230,8 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
         newId = q.value(0).toInt() + 1;
         q.finish();
         QSqlQuery ins(m_db);
-        ins.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, kmh, kmm) VALUES (?, ?, ?, ?, ?)")
-                        .arg(m_table, m_id, m_pid, m_caption));
-        ins.addBindValue(newId);
-        ins.addBindValue(parentId);
-        ins.addBindValue(caption);
-        ins.addBindValue(QString::number(newId));
-        ins.addBindValue(caption);
-        if (exec(ins)) {
+        if (run(ins, QStringLiteral("INSERT INTO %1 (%2, %3, %4, kmh, kmm) VALUES (?, ?, ?, ?, ?)").arg(m_table, m_id, m_pid, m_caption),
+                {newId, parentId, caption, QString::number(newId), caption})) {
             if (!commit()) {
                 failed(what);
                 return nullptr;
@@ -242,10 +241,9 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
         const QSqlError insertError = m_lastError;
         m_db.rollback();
         QSqlQuery taken(m_db);
-        taken.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_id));
-        taken.addBindValue(newId);
-        if (!taken.exec() || !taken.next()) {   // failed for another reason than a raced ID
-            m_lastError = insertError;
+        const bool raced = run(taken, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_id), {newId}) && taken.next();
+        m_lastError = insertError;
+        if (!raced) {   // failed for another reason than an ID another desk took
             failed(what);
             return nullptr;
         }
@@ -259,9 +257,7 @@ bool TTreeUtils::collectSubtree(int id, QVector<int> &out)
 {
     // post-order: every category's sub-categories before the category itself
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1").arg(m_id, m_table, m_pid));
-    q.addBindValue(id);
-    if (!exec(q))
+    if (!run(q, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1").arg(m_id, m_table, m_pid), {id}))
         return false;
     QVector<int> kids;
     while (q.next())
@@ -294,10 +290,8 @@ bool TTreeUtils::DeleteTreeNode(QTreeWidgetItem *node)
     bool ok = collectSubtree(data.ID, ids);
     if (ok) {
         QSqlQuery del(m_db);
-        del.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, m_id));
         for (int d : std::as_const(ids)) {
-            del.bindValue(0, d);
-            if (!exec(del)) {
+            if (!run(del, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, m_id), {d})) {
                 ok = false;
                 break;
             }
@@ -332,10 +326,7 @@ bool TTreeUtils::RenameTreeNode(const QString &caption, QTreeWidgetItem *node, c
         return false;
     }
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(m_table, m_caption, m_id));
-    q.addBindValue(caption);
-    q.addBindValue(id);
-    bool ok = exec(q);
+    bool ok = run(q, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(m_table, m_caption, m_id), {caption, id});
     if (ok && q.numRowsAffected() == 0) {
         m_db.rollback();
         Services::info(Gone, m_tree);
@@ -343,10 +334,7 @@ bool TTreeUtils::RenameTreeNode(const QString &caption, QTreeWidgetItem *node, c
     }
     if (ok && !copy.isEmpty()) {
         QSqlQuery records(m_db);
-        records.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE jiid = ?").arg(copy.table, copy.column));
-        records.addBindValue(caption);
-        records.addBindValue(id);
-        ok = exec(records);
+        ok = run(records, QStringLiteral("UPDATE %1 SET %2 = ? WHERE jiid = ?").arg(copy.table, copy.column), {caption, id});
     }
     if (!ok)
         m_db.rollback();

@@ -86,7 +86,7 @@ signals:
 private:
     QTreeWidgetItem *addNode(const QString &caption, QTreeWidgetItem *node, bool child);
     QTreeWidgetItem *makeItem(int id, const QString &caption, bool isRoot) const;
-    bool exec(QSqlQuery &q);
+    bool run(QSqlQuery &q, const QString &sql, const QVariantList &values = {});
     bool begin();
     bool commit();
     void failed(const QString &what);

@@ -7,6 +7,7 @@
 #include "reference/tformycljgdy.h"
 #include "app/helpers/tlistgrid.h"
 #include <QAction>
+#include <QMdiArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -280,6 +281,52 @@ private slots:
         child<QPushButton>(&win.w, "BitBtn10")->click();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("成功！")});
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE jffs = '重量'")).toInt(), 3);
+    }
+
+    void keyboardAndRefusedCategoryNames()
+    {
+        TestEnv env;
+        fixture(env.server());
+        Window win;
+        win.w.browser()->expandTimerTick();
+
+        // arrows, then Enter or Space, list as a click does
+        win.tree->setFocus();
+        win.tree->setCurrentItem(win.tree->utils()->findNode(7));
+        QTest::keyClick(win.tree, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(win.names(), QStringList{QStringLiteral("钢板")});
+        QTest::keyClick(win.tree, Qt::Key_Up);   // 钢材
+        QCOMPARE(win.labels().first(), QStringLiteral("钢材"));
+        QTest::keyClick(win.tree, Qt::Key_Space);
+        QCOMPARE(win.names(), (QStringList{QStringLiteral("钢板"), QStringLiteral("圆钢")}));
+        QCOMPARE(CurrentCategoryCaption, QStringLiteral("钢材"));
+
+        // a category named like the root could never be chosen again: refused
+        env.ui.dialogs << [](QDialog *d) {
+            child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("所有"));
+            QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+            return d->result();
+        };
+        win.action("N4");
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("类别名称不能是“所有”，请换一个名称！")});
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_qybcl")).toInt(), 4);
+    }
+
+    void returnClosesTheFrameToo()
+    {
+        TestEnv env;
+        TFormmain m;
+        m.show();
+        m.loginTimer()->stop();
+        m.menuItem(QStringLiteral("s_khzlgl"))->trigger();
+        TFormycljgdy *w = TFormmain::instance<TFormycljgdy>();
+        QVERIFY(w);
+        QCOMPARE(m.windowTitle(), QStringLiteral("产品报价管理系统 - [原材料价格定义]"));
+        QTest::mouseClick(child<QPushButton>(w, "BitBtn6"), Qt::LeftButton);
+        QVERIFY(!TFormmain::instance<TFormycljgdy>());
+        QCOMPARE(m.windowTitle(), QStringLiteral("产品报价管理系统"));
+        QTRY_VERIFY(m.mdiArea()->subWindowList().isEmpty());
+        QVERIFY(env.ui.shown.isEmpty());
     }
 
     void menuItemOpensTheWindow()
