@@ -1,7 +1,6 @@
 #include "reference/tformycljgdy.h"
 #include "ui_tformycljgdy.h"
 #include "app/helpers/dbfailure.h"
-#include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "core/materiallist.h"
@@ -9,12 +8,11 @@
 #include "reference/tformqttp.h"
 #include "reference/tformxzclgg.h"
 
-TFormycljgdy::TFormycljgdy(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TFormycljgdy>())
+TFormycljgdy::TFormycljgdy(QWidget *parent) : QWidget(parent), ui(new Ui::TFormycljgdy)
 {
     ui->setupUi(this);
     ui->Panel2->hide();
     ui->BitBtn10->hide();
-    ui->splitter->setStretchFactor(1, 1);
     ui->dbgrid1->setColumns({
         {QStringLiteral("clbh"), QStringLiteral("材料编号")},
         {QStringLiteral("clmcgg"), QStringLiteral("材料名称"), 200},
@@ -44,27 +42,23 @@ TFormycljgdy::TFormycljgdy(QWidget *parent) : QWidget(parent), ui(std::make_uniq
     o.expandDelayMs = 500;
     o.rememberClickedIid = true;
     o.reconnectBeforeNew = true;
-    o.openNew = [this](const TCategorySelection &s) { openEditor(s, false); };
-    o.openEdit = [this](const TCategorySelection &s) { openEditor(s, true); };
+    o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
+    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) { openEditor(s, &row); };
     m_browser = new TCategoryBrowser(this, o);
 
     connect(ui->BitBtn11, &QPushButton::clicked, this, &TFormycljgdy::pictures);
     connect(ui->BitBtn10, &QPushButton::clicked, this, &TFormycljgdy::setWeightMode);
 }
 
-TFormycljgdy::~TFormycljgdy() = default;
+TFormycljgdy::~TFormycljgdy() { delete ui; }
 
-void TFormycljgdy::openEditor(const TCategorySelection &s, bool edit)
+void TFormycljgdy::openEditor(const TCategorySelection &s, const QSqlRecord *row)
 {
     TFormxzclgg editor(this);
-    if (edit) {
-        const QSqlRecord row = m_browser->currentRecord();
-        if (row.isEmpty())
-            return;
-        editor.prepareEdit([&row](const QString &field) { return row.value(field); });
-    } else {
+    if (row)
+        editor.prepareEdit([row](const QString &field) { return row->value(field); });
+    else
         editor.prepareNew();
-    }
     editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
     connect(&editor, &TFormxzclgg::saved, m_browser, &TCategoryBrowser::refresh);
     Services::execDialog(&editor);
@@ -75,7 +69,7 @@ void TFormycljgdy::pictures()
     if (!ui->dbgrid1->isOpen() || ui->dbgrid1->rowCount() == 0)
         return;
     TFormqttp form(this);
-    requireChild<QLineEdit>(&form, QStringLiteral("editcp"))->setText(ui->dbgrid1->currentValue(QStringLiteral("clbh")).toString());
+    form.setMaterialCode(ui->dbgrid1->currentValue(QStringLiteral("clbh")).toString());
     Services::execDialog(&form);
 }
 

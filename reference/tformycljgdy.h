@@ -1,9 +1,9 @@
 #pragma once
 #include <QWidget>
-#include <memory>
 
 class TCategoryBrowser;
 struct TCategorySelection;
+class QSqlRecord;
 namespace Ui {
 class TFormycljgdy;
 }
@@ -23,8 +23,8 @@ public slots:
     void setWeightMode();     // hidden BitBtn10
 
 private:
-    void openEditor(const TCategorySelection &s, bool edit);
+    void openEditor(const TCategorySelection &s, const QSqlRecord *row);   // none: a new material
 
-    std::unique_ptr<Ui::TFormycljgdy> ui;
+    Ui::TFormycljgdy *ui;
     TCategoryBrowser *m_browser;
 };

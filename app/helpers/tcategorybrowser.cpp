@@ -305,8 +305,11 @@ void TCategoryBrowser::editRecord()
     // back to the row that was edited, whatever was clicked before
     const QVariant iid = m_grid->currentValue(QStringLiteral("iid"));
     CurrentRecordIid = iid.toInt();
+    const QSqlRecord row = currentRecord();
+    if (row.isEmpty())
+        return;
     if (m_options.openEdit)
-        m_options.openEdit(selection());
+        m_options.openEdit(selection(), row);
     m_grid->locate(QStringLiteral("iid"), iid);
 }
 

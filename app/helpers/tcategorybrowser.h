@@ -48,10 +48,10 @@ public:
         // Run before each category click lists the node (a picker clears its ticks); false
         // ends the click.
         std::function<bool()> beforeCategoryClick;
-        // The editors, opened by "新增" with the chosen category (none chosen: the browser
-        // refuses) and by "修改" on the current row.
+        // The editors: "新增" with the chosen category (none chosen: the browser refuses),
+        // "修改" with the whole current row as the table holds it now.
         std::function<void(const TCategorySelection &)> openNew;
-        std::function<void(const TCategorySelection &)> openEdit;
+        std::function<void(const TCategorySelection &, const QSqlRecord &row)> openEdit;
         bool reconnectBeforeNew = false;
         // "delete the current row": the question asked first, and what is listed after.
         QString deleteQuestion;

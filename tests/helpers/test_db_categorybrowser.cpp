@@ -277,10 +277,9 @@ private slots:
         o.buttons.newRecord = QStringLiteral("BitBtn9");
         o.buttons.edit = QStringLiteral("BitBtn1");
         o.openNew = [&](const TCategorySelection &s) { opened << s; };
-        o.openEdit = [&](const TCategorySelection &s) {
+        o.openEdit = [&](const TCategorySelection &s, const QSqlRecord &row) {
             opened << s;
-            // the editor reads the whole row, saves, and the list reloads with the cursor elsewhere
-            const QSqlRecord row = w.browser->currentRecord();
+            // the editor gets the whole row, saves, and the list reloads with the cursor elsewhere
             QCOMPARE(row.value(QStringLiteral("khmc")).toString(), QStringLiteral("申达精密"));
             QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO fx_kh (khbh, khmc, jiid, fid) VALUES ('K003', '浦江', 4, 1)")));
             w.browser->refresh();
@@ -304,11 +303,12 @@ private slots:
         QCOMPARE(w.grid->currentValue(QStringLiteral("khbh")).toString(), QStringLiteral("K002"));
         QCOMPARE(CurrentRecordIid, w.grid->currentValue(QStringLiteral("iid")).toInt());
 
-        // a row deleted meanwhile is said to be gone, not shown empty
+        // a row another desk deleted meanwhile is said to be gone; no empty editor opens
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DELETE FROM fx_kh WHERE khbh = 'K002'")));
         env.ui.clear();
-        QVERIFY(w.browser->currentRecord().isEmpty());
+        w.button(1);
         QCOMPARE(env.ui.texts(), QStringList{TCategoryBrowser::RowGone});
+        QCOMPARE(opened.size(), 2);
     }
 
     void categoryNamesRefused_data()
