@@ -312,23 +312,6 @@ private slots:
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_qybcl")).toInt(), 4);
     }
 
-    void returnClosesTheFrameToo()
-    {
-        TestEnv env;
-        TFormmain m;
-        m.show();
-        m.loginTimer()->stop();
-        m.menuItem(QStringLiteral("s_khzlgl"))->trigger();
-        TFormycljgdy *w = TFormmain::instance<TFormycljgdy>();
-        QVERIFY(w);
-        QCOMPARE(m.windowTitle(), QStringLiteral("产品报价管理系统 - [原材料价格定义]"));
-        QTest::mouseClick(child<QPushButton>(w, "BitBtn6"), Qt::LeftButton);
-        QVERIFY(!TFormmain::instance<TFormycljgdy>());
-        QCOMPARE(m.windowTitle(), QStringLiteral("产品报价管理系统"));
-        QTRY_VERIFY(m.mdiArea()->subWindowList().isEmpty());
-        QVERIFY(env.ui.shown.isEmpty());
-    }
-
     void menuItemOpensTheWindow()
     {
         TestEnv env;
@@ -339,6 +322,17 @@ private slots:
         TFormycljgdy *w = TFormmain::instance<TFormycljgdy>();
         QVERIFY(w);
         QVERIFY(w->isVisible());
+        QCOMPARE(m.windowTitle(), QStringLiteral("产品报价管理系统 - [原材料价格定义]"));
+
+        // "返回" closes the window and its frame: no empty maximised frame keeps the title
+        QTest::mouseClick(child<QPushButton>(w, "BitBtn6"), Qt::LeftButton);
+        QVERIFY(!TFormmain::instance<TFormycljgdy>());
+        QCOMPARE(m.windowTitle(), QStringLiteral("产品报价管理系统"));
+        QTRY_VERIFY(m.mdiArea()->subWindowList().isEmpty());
+
+        m.menuItem(QStringLiteral("s_khzlgl"))->trigger();
+        w = TFormmain::instance<TFormycljgdy>();
+        QVERIFY(w && w->isVisible());
         QVERIFY(env.ui.shown.isEmpty());
         m.CloseAllChildren();
         QTRY_VERIFY(!TFormmain::instance<TFormycljgdy>());
