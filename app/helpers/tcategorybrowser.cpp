@@ -109,12 +109,9 @@ void TCategoryBrowser::wireButtons()
 
 bool TCategoryBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_owner) {
-        if (event->type() == QEvent::Show && !m_shown)
-            firstShow();
-        else if (event->type() == QEvent::Close)
-            m_grid->clear();
-    }
+    // the list stays as it is at a close: a picker's caller reads it afterwards
+    if (watched == m_owner && event->type() == QEvent::Show && !m_shown)
+        firstShow();
     return QObject::eventFilter(watched, event);
 }
 
