@@ -364,6 +364,15 @@ private slots:
         child<QAction>(&w, "N7")->trigger();
         QCOMPARE(env.ui.texts(), QStringList{TTreeUtils::NoRootRename});
         QCOMPARE(w.tree->utils()->root()->text(0), QStringLiteral("所有"));
+
+        // a category another desk deleted is not renamed into thin air
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DELETE FROM jf_qyb WHERE ID = 2")));
+        w.click(2);
+        env.ui.clear();
+        env.ui.dialogs << typeName(QStringLiteral("华南区"));
+        child<QAction>(&w, "N7")->trigger();
+        QCOMPARE(env.ui.texts(), QStringList{TTreeUtils::Gone});
+        QCOMPARE(w.caption(2), QStringLiteral("华南"));
     }
 
     void renameMovesTheRecordsCaptionsInOneTransaction()
