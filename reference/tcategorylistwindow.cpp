@@ -1,4 +1,5 @@
 #include "tcategorylistwindow.h"
+#include "dbaccess.h"
 #include "gridexport.h"
 #include "services.h"
 #include "session.h"
@@ -137,7 +138,7 @@ void TCategoryListWindow::search()
     QVariantMap values;
     searchStatement(&sql, &values);
     if (!m_grid->setQuery(dbhouse->adoacccon(), sql, values)) {
-        Services::error(m_grid->lastError(), this);
+        Services::dbError(m_grid->lastDbError(), this);
         return;
     }
     if (m_count)
@@ -158,7 +159,7 @@ bool TCategoryListWindow::loadCategory(int nodeId, const QString &caption)
                               c.values);
     }
     if (!ok)
-        Services::error(m_grid->lastError(), this);
+        Services::dbError(m_grid->lastDbError(), this);
     return ok;
 }
 
@@ -238,7 +239,7 @@ void TCategoryListWindow::renameCategory()
     dialog.Edit1->setText(data.Caption);
     if (Services::execDialog(&dialog) != QDialog::Accepted)
         return;
-    const QString caption = dialog.Edit1->text();
+    const QString caption = DbAccess::clean(dialog.Edit1->text());
     if (!m_tree->utils()->RenameTreeNode(caption, node))
         return;
     updateLabels(m_tree->selection());
@@ -250,7 +251,7 @@ void TCategoryListWindow::renameCategory()
     q.bindValue(QStringLiteral(":caption"), caption);
     q.bindValue(QStringLiteral(":id"), data.ID);
     if (!q.exec()) {
-        Services::error(q.lastError().text(), this);
+        Services::dbError(DbAccess::writeFailed(dbhouse->adoacccon(), q.lastError()), this);
         return;
     }
     refreshList();

@@ -213,7 +213,7 @@ void TFormxzclgg::save()
         if (!Services::ask(QStringLiteral("存在相同的材料编号，您确定要更新此条记录吗？"), QStringLiteral("询问"), this))
             return;
         if (!store.update(iid, r, picture)) {
-            Services::error(store.lastError(), this);
+            Services::dbError(store.lastDbError(), this);
             return;
         }
         emit saved();
@@ -222,7 +222,7 @@ void TFormxzclgg::save()
         return;
     }
     if (store.insert(r, picture) == 0) {
-        Services::error(store.lastError(), this);
+        Services::dbError(store.lastDbError(), this);
         return;
     }
     emit saved();

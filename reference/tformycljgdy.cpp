@@ -1,5 +1,6 @@
 #include "tformycljgdy.h"
 #include "ui_tformycljgdy.h"
+#include "dbaccess.h"
 #include "services.h"
 #include "sqldialect.h"
 #include "tdbhouse.h"
@@ -58,10 +59,19 @@ void TFormycljgdy::openEditEditor(const TCategorySelection &s)
 {
     TFormxzclgg editor(this);
     QSqlQuery q(dbhouse->adoacccon());
-    q.prepare(QStringLiteral("SELECT * FROM g_ycljgb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), grid()->currentValue(QStringLiteral("iid")));
-    if (!q.exec() || !q.next()) {
-        Services::error(q.lastError().text(), this);
+    DbError error;
+    const QVariant iid = grid()->currentValue(QStringLiteral("iid"));
+    if (!DbAccess::read(dbhouse->adoacccon(), q, [&iid](QSqlQuery &r) {
+            r.prepare(QStringLiteral("SELECT * FROM g_ycljgb WHERE iid = :iid"));
+            r.bindValue(QStringLiteral(":iid"), iid);
+        }, &error)) {
+        Services::dbError(error, this);
+        return;
+    }
+    if (!q.next()) {
+        // deleted at another desk since the list was read
+        Services::info(QStringLiteral("这条材料记录已被删除，请刷新列表。"), this);
+        refreshList();
         return;
     }
     const QSqlRecord row = q.record();
@@ -84,7 +94,7 @@ void TFormycljgdy::setWeightMode()
 {
     QSqlQuery q(dbhouse->adoacccon());
     if (!q.exec(QStringLiteral("UPDATE g_ycljgb SET jffs = '重量'"))) {
-        Services::error(q.lastError().text(), this);
+        Services::dbError(DbAccess::writeFailed(dbhouse->adoacccon(), q.lastError()), this);
         return;
     }
     Services::info(QStringLiteral("成功！"), this);

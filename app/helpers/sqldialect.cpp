@@ -95,12 +95,31 @@ bool SqlDialect::tableExists(const QSqlDatabase &db, const QString &table)
     return q.exec() && q.next();
 }
 
+bool SqlDialect::beginWrite(QSqlDatabase db)
+{
+    if (isPostgres(db))
+        return db.transaction();
+    // the driver's own transaction() says only BEGIN; its commit() and rollback() end this
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, QString *error)
 {
     if (ok && db.commit())
         return true;
     if (ok && error)
         *error = db.lastError().text();
+    db.rollback();
+    return false;
+}
+
+bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, DbError *error)
+{
+    if (ok && db.commit())
+        return true;
+    if (ok && error)
+        *error = DbError(db.lastError());
     db.rollback();
     return false;
 }

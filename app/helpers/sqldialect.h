@@ -1,4 +1,5 @@
 #pragma once
+#include "dberror.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -29,7 +30,13 @@ QDate dateFromDb(const QVariant &value);
 
 bool tableExists(const QSqlDatabase &db, const QString &table);
 
+// Starts a transaction that will write. SQLite takes the write lock at once (waiting up to
+// the busy timeout), so a transaction that reads before it writes cannot fail half-way on
+// another program's write.
+bool beginWrite(QSqlDatabase db);
 // Ends a transaction: commits when the work succeeded, otherwise (or when the commit fails)
 // rolls back and keeps the reason in `error`.
 bool finishTransaction(QSqlDatabase db, bool ok, QString *error);
+// The same, keeping a failed commit's reason as a classified error.
+bool finishTransaction(QSqlDatabase db, bool ok, DbError *error);
 }

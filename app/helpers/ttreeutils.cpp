@@ -1,5 +1,7 @@
 #include "ttreeutils.h"
+#include "dbaccess.h"
 #include "services.h"
+#include "sqldialect.h"
 #include <QApplication>
 #include <QHash>
 #include <QSet>
@@ -118,12 +120,15 @@ void TTreeUtils::FillTree()
     q.setForwardOnly(true);
     m_lastSql = QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY %1").arg(m_id, m_pid, m_caption, m_table);
     QHash<int, QVector<QPair<int, QString>>> children;
-    if (q.exec(m_lastSql)) {
+    DbError error;
+    if (DbAccess::read(m_db, q, [this](QSqlQuery &r) { r.prepare(m_lastSql); }, &error)) {
         while (q.next())
             children[q.value(1).toInt()].append({q.value(0).toInt(), q.value(2).toString()});
         m_lastMessage = QStringLiteral("执行成功！");
+        m_lastError = DbError();
     } else {
-        m_lastMessage = q.lastError().text();
+        m_lastError = error;
+        m_lastMessage = error.message();
     }
 
     // depth first from the root; a row whose parent is missing (or a cycle) is not shown
@@ -206,8 +211,16 @@ bool TTreeUtils::exec(QSqlQuery &q)
 {
     m_lastSql = q.lastQuery();
     const bool ok = q.exec();
-    m_lastMessage = ok ? QStringLiteral("执行成功！") : q.lastError().text();
+    m_lastError = ok ? DbError() : DbAccess::writeFailed(m_db, q.lastError());
+    m_lastMessage = ok ? QStringLiteral("执行成功！") : m_lastError.message();
     return ok;
+}
+
+void TTreeUtils::fail(const DbError &error)
+{
+    m_lastError = error;
+    m_lastMessage = error.message();
+    Services::dbError(error, m_tree);
 }
 
 QTreeWidgetItem *TTreeUtils::AddSiblingNode(const QString &caption, QTreeWidgetItem *node)
@@ -235,17 +248,27 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
     QTreeWidgetItem *parentNode = child ? node : (node->parent() ? node->parent() : node);
     const int parentId = child ? GetNodeData(node).ID : (node->parent() ? GetNodeData(node->parent()).ID : 0);
 
+    QString text = caption;
+    const DbError fit = DbAccess::fitTexts(m_db, m_table, {{m_caption, QStringLiteral("类别名称"), &text}});
+    if (fit.isError()) {
+        fail(fit);
+        return nullptr;
+    }
+
     // The new ID is the table's largest + 1, read in the insert's transaction; the unique ID
     // makes a desk that raced another fail its insert, and it tries again with a fresh max.
     int newId = 0;
     bool inserted = false;
     for (int attempt = 0; attempt < kInsertAttempts && !inserted; ++attempt) {
-        const bool tx = m_db.transaction();
+        if (!SqlDialect::beginWrite(m_db)) {
+            fail(DbAccess::writeFailed(m_db, m_db.lastError()));
+            return nullptr;
+        }
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(m_id, m_table)) || !q.next()) {
-            m_lastMessage = q.lastError().text();
-            if (tx)
-                m_db.rollback();
+            const DbError e = DbAccess::writeFailed(m_db, q.lastError());
+            m_db.rollback();
+            fail(e);
             return nullptr;
         }
         newId = q.value(0).toInt() + 1;
@@ -255,24 +278,31 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
                         .arg(m_table, m_id, m_pid, m_caption));
         ins.addBindValue(newId);
         ins.addBindValue(parentId);
-        ins.addBindValue(caption);
+        ins.addBindValue(text);
         ins.addBindValue(QString::number(newId));
-        ins.addBindValue(caption);
-        if (exec(ins) && (!tx || m_db.commit())) {
-            inserted = true;
-            break;
+        ins.addBindValue(text);
+        if (exec(ins)) {
+            if (m_db.commit()) {
+                inserted = true;
+                break;
+            }
+            m_lastError = DbAccess::writeFailed(m_db, m_db.lastError());
         }
-        if (tx)
-            m_db.rollback();
+        const DbError failed = m_lastError;
+        m_db.rollback();
         QSqlQuery taken(m_db);
         taken.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_id));
         taken.addBindValue(newId);
-        if (!taken.exec() || !taken.next())
-            return nullptr;   // failed for another reason than a raced ID
+        if (!taken.exec() || !taken.next()) {
+            fail(failed);   // failed for another reason than a raced ID
+            return nullptr;
+        }
     }
-    if (!inserted)
+    if (!inserted) {
+        fail(m_lastError);
         return nullptr;
-    QTreeWidgetItem *item = makeItem(newId, caption, false);
+    }
+    QTreeWidgetItem *item = makeItem(newId, text, false);
     parentNode->addChild(item);
     return item;
 }
@@ -307,7 +337,10 @@ bool TTreeUtils::DeleteTreeNode(QTreeWidgetItem *node)
         return false;
     }
     const int id = GetNodeData(node).ID;
-    const bool tx = m_db.transaction();
+    if (!SqlDialect::beginWrite(m_db)) {
+        fail(DbAccess::writeFailed(m_db, m_db.lastError()));
+        return false;
+    }
     QVector<int> ids;
     bool ok = collectSubtree(id, ids);
     if (ok) {
@@ -321,27 +354,37 @@ bool TTreeUtils::DeleteTreeNode(QTreeWidgetItem *node)
             }
         }
     }
-    if (ok && tx)
-        ok = m_db.commit();
+    if (ok && !m_db.commit()) {
+        ok = false;
+        m_lastError = DbAccess::writeFailed(m_db, m_db.lastError());
+    }
     if (!ok) {
-        if (tx)
-            m_db.rollback();
+        m_db.rollback();
+        fail(m_lastError);
         return false;
     }
     delete node;
     return true;
 }
 
-bool TTreeUtils::RenameTreeNode(const QString &caption, QTreeWidgetItem *node)
+bool TTreeUtils::RenameTreeNode(const QString &typed, QTreeWidgetItem *node)
 {
     if (!node)
         return false;
+    QString caption = typed;
+    const DbError fit = DbAccess::fitTexts(m_db, m_table, {{m_caption, QStringLiteral("类别名称"), &caption}});
+    if (fit.isError()) {
+        fail(fit);
+        return false;
+    }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(m_table, m_caption, m_id));
     q.addBindValue(caption);
     q.addBindValue(GetNodeData(node).ID);
-    if (!exec(q))
+    if (!exec(q)) {
+        fail(m_lastError);
         return false;
+    }
     node->setText(0, caption);
     node->setData(0, kNodeRole, QVariant::fromValue(TNodeData{GetNodeData(node).ID, caption}));
     return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "dberror.h"
 #include <QMetaType>
 #include <QObject>
 #include <QSqlDatabase>
@@ -81,7 +82,10 @@ public:
     QTreeWidgetItem *findNode(int id) const;
     static int levelOf(const QTreeWidgetItem *node);   // root = 0
     int MaxNodeId() const;                             // largest ID shown; 0 with only the root
+    // "执行成功！" or why the last statement failed, in our words (a failed write has
+    // already been shown to the operator); lastDbError() has the driver's text too.
     QString lastMessage() const { return m_lastMessage; }
+    DbError lastDbError() const { return m_lastError; }
     QString lastSql() const { return m_lastSql; }
 
     // Texts shown.
@@ -95,10 +99,12 @@ private:
     QTreeWidgetItem *addNode(const QString &caption, QTreeWidgetItem *node, bool child);
     QTreeWidgetItem *makeItem(int id, const QString &caption, bool isRoot) const;
     bool exec(QSqlQuery &q);
+    void fail(const DbError &error);   // keeps it and tells the operator
     bool collectSubtree(int id, QVector<int> &out);
 
     QTreeWidget *m_tree;
     QSqlDatabase m_db;
     QString m_table, m_id, m_pid, m_caption, m_rootCaption;
     QString m_lastSql, m_lastMessage;
+    DbError m_lastError;
 };
