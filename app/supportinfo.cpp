@@ -1,4 +1,4 @@
-#include "supportinfo.h"
+#include "app/supportinfo.h"
 
 QString SupportInfo::chatContact1() { return QStringLiteral("在线客服："); }
 QString SupportInfo::chatContact2() { return QStringLiteral("(未设置)"); }

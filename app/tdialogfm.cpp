@@ -1,5 +1,5 @@
-#include "tdialogfm.h"
-#include "services.h"
+#include "app/tdialogfm.h"
+#include "app/helpers/services.h"
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>

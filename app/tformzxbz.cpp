@@ -1,9 +1,9 @@
-#include "tformzxbz.h"
+#include "app/tformzxbz.h"
 #include "ui_tformzxbz.h"
-#include "appconst.h"
-#include "services.h"
-#include "session.h"
-#include "supportinfo.h"
+#include "core/appconst.h"
+#include "app/helpers/services.h"
+#include "core/session.h"
+#include "app/supportinfo.h"
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "tmmlr1_fm.h"
-#include "keyfilters.h"
-#include "services.h"
-#include "tdialogfm.h"
+#include "app/tmmlr1_fm.h"
+#include "app/helpers/keyfilters.h"
+#include "app/helpers/services.h"
+#include "app/tdialogfm.h"
 #include <QAction>
 #include <QFormLayout>
 #include <QKeyEvent>

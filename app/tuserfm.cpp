@@ -1,10 +1,10 @@
-#include "tuserfm.h"
-#include "keyfilters.h"
-#include "operatorstore.h"
-#include "services.h"
-#include "tdbhouse.h"
-#include "tdialogfm.h"
-#include "tmmlr1_fm.h"
+#include "app/tuserfm.h"
+#include "app/helpers/keyfilters.h"
+#include "core/operatorstore.h"
+#include "app/helpers/services.h"
+#include "core/tdbhouse.h"
+#include "app/tdialogfm.h"
+#include "app/tmmlr1_fm.h"
 #include "ui_tuserfm.h"
 #include <QAction>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
-#include "tyhsqglfm.h"
-#include "operatorstore.h"
-#include "rightsadmin.h"
-#include "services.h"
-#include "tdbhouse.h"
+#include "app/tyhsqglfm.h"
+#include "core/operatorstore.h"
+#include "core/rightsadmin.h"
+#include "app/helpers/services.h"
+#include "core/tdbhouse.h"
 #include "ui_tyhsqglfm.h"
 #include <QFocusEvent>
 #include <QMdiSubWindow>

@@ -1,10 +1,10 @@
 // Export and tree-fill timings: 65,535 rows × 7 columns through ExportGridToXls and
 // ExportGridToExcel beside libxlsxwriter writing the same cells directly, and a fill of a
 // 5,000-category tree. Run: build/bench/bench_export (offscreen is fine). Prints ratios.
-#include "gridexport.h"
+#include "app/helpers/gridexport.h"
 #include "testenv.h"
-#include "tlistgrid.h"
-#include "ttreeutils.h"
+#include "app/helpers/tlistgrid.h"
+#include "app/helpers/ttreeutils.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>

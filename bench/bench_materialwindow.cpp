@@ -3,10 +3,10 @@
 // that matches 1% of the rows and a click on a top-level category, each beside the same
 // select read straight through QSqlQuery. Run: build/bench/bench_materialwindow
 // (offscreen; QM_TEST_ENGINE=postgresql with TEST_PG_* for the server). Prints ratios.
-#include "tcategorytree.h"
+#include "app/helpers/tcategorytree.h"
 #include "testenv.h"
-#include "tformycljgdy.h"
-#include "tlistgrid.h"
+#include "reference/tformycljgdy.h"
+#include "app/helpers/tlistgrid.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>

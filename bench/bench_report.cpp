@@ -4,7 +4,7 @@
 // Target: layer / bare under 1.5.
 #define QM_RESOURCES_DIR ""
 #include "../tests/platform/reportfixture.h"
-#include "reportengine.h"
+#include "platform/reportengine.h"
 #include "testenv.h"
 #include <QApplication>
 #include <QElapsedTimer>

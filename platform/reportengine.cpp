@@ -1,8 +1,8 @@
-#include "reportengine.h"
-#include "apppaths.h"
-#include "services.h"
-#include "treportdesigner.h"
-#include "treportpreview.h"
+#include "platform/reportengine.h"
+#include "core/apppaths.h"
+#include "app/helpers/services.h"
+#include "platform/treportdesigner.h"
+#include "platform/treportpreview.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>

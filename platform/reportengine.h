@@ -1,6 +1,6 @@
 #pragma once
-#include "reportprepared.h"
-#include "reporttemplate.h"
+#include "platform/reportprepared.h"
+#include "platform/reporttemplate.h"
 #include <QString>
 #include <memory>
 

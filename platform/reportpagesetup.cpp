@@ -1,5 +1,5 @@
-#include "reportpagesetup.h"
-#include "services.h"
+#include "platform/reportpagesetup.h"
+#include "app/helpers/services.h"
 #include <QPageSetupDialog>
 #include <QPrinter>
 

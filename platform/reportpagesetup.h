@@ -1,5 +1,5 @@
 #pragma once
-#include "reportprepared.h"
+#include "platform/reportprepared.h"
 
 class QWidget;
 

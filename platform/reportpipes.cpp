@@ -1,4 +1,4 @@
-#include "reportpipes.h"
+#include "platform/reportpipes.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,6 +1,6 @@
-#include "reportprepared.h"
-#include "appconst.h"
-#include "sqldialect.h"
+#include "platform/reportprepared.h"
+#include "core/appconst.h"
+#include "core/sqldialect.h"
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
-#include "reportpipes.h"
-#include "reporttemplate.h"
+#include "platform/reportpipes.h"
+#include "platform/reporttemplate.h"
 #include <QDate>
 #include <QFont>
 #include <QImage>

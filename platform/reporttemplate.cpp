@@ -1,4 +1,4 @@
-#include "reporttemplate.h"
+#include "platform/reporttemplate.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

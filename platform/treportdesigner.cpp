@@ -1,8 +1,8 @@
-#include "treportdesigner.h"
-#include "reportpagesetup.h"
-#include "reportengine.h"
-#include "reportpipes.h"
-#include "services.h"
+#include "platform/treportdesigner.h"
+#include "platform/reportpagesetup.h"
+#include "platform/reportengine.h"
+#include "platform/reportpipes.h"
+#include "app/helpers/services.h"
 #include "ui_treportdesigner.h"
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #pragma once
-#include "reporttemplate.h"
+#include "platform/reporttemplate.h"
 #include <QDialog>
 #include <memory>
 

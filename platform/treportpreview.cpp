@@ -1,7 +1,7 @@
-#include "treportpreview.h"
-#include "reportpagesetup.h"
-#include "reportengine.h"
-#include "services.h"
+#include "platform/treportpreview.h"
+#include "platform/reportpagesetup.h"
+#include "platform/reportengine.h"
+#include "app/helpers/services.h"
 #include "ui_treportpreview.h"
 #include <QFileInfo>
 #include <QPageSetupDialog>

@@ -1,5 +1,5 @@
 #pragma once
-#include "tcategorytree.h"
+#include "app/helpers/tcategorytree.h"
 #include <QVariantMap>
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "tformqttp.h"
+#include "reference/tformqttp.h"
 #include "ui_tformqttp.h"
-#include "picturestore.h"
-#include "services.h"
-#include "tdbhouse.h"
-#include "tformtpbj.h"
+#include "core/picturestore.h"
+#include "app/helpers/services.h"
+#include "core/tdbhouse.h"
+#include "reference/tformtpbj.h"
 #include <QAction>
 #include <QFileInfo>
 #include <QHeaderView>

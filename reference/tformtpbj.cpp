@@ -1,7 +1,7 @@
-#include "tformtpbj.h"
+#include "reference/tformtpbj.h"
 #include "ui_tformtpbj.h"
-#include "picturestore.h"
-#include "services.h"
+#include "core/picturestore.h"
+#include "app/helpers/services.h"
 #include <QtMath>
 
 namespace {

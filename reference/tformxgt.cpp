@@ -1,4 +1,4 @@
-#include "tformxgt.h"
+#include "reference/tformxgt.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

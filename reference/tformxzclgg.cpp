@@ -1,13 +1,13 @@
-#include "tformxzclgg.h"
+#include "reference/tformxzclgg.h"
 #include "ui_tformxzclgg.h"
-#include "appconst.h"
-#include "docnumbers.h"
-#include "materialstore.h"
-#include "picturestore.h"
-#include "services.h"
-#include "sqldialect.h"
-#include "tbrdateform.h"
-#include "tdbhouse.h"
+#include "core/appconst.h"
+#include "core/docnumbers.h"
+#include "core/materialstore.h"
+#include "core/picturestore.h"
+#include "app/helpers/services.h"
+#include "core/sqldialect.h"
+#include "app/helpers/tbrdateform.h"
+#include "core/tdbhouse.h"
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
@@ -62,6 +62,10 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
 
     connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] {
         const QString code = NewMaterialCode();
+        if (code.isEmpty()) {
+            Services::error(DocNumbers::lastError(), this);
+            return;
+        }
         ui->ezdbh->setText(code);
         ui->eclbh->setText(code);
     });

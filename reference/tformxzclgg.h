@@ -1,5 +1,5 @@
 #pragma once
-#include "trecordeditor.h"
+#include "app/helpers/trecordeditor.h"
 #include <QVariant>
 #include <functional>
 

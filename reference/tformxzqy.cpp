@@ -1,4 +1,4 @@
-#include "tformxzqy.h"
+#include "reference/tformxzqy.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

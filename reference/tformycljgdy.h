@@ -1,5 +1,5 @@
 #pragma once
-#include "tcategorylistwindow.h"
+#include "reference/tcategorylistwindow.h"
 
 namespace Ui {
 class TFormycljgdy;

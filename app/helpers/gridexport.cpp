@@ -1,8 +1,8 @@
-#include "gridexport.h"
-#include "services.h"
-#include "tlistgrid.h"
-#include "xlsxbook.h"
-#include "xlswriter.h"
+#include "app/helpers/gridexport.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/xlsxbook.h"
+#include "core/xlswriter.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>

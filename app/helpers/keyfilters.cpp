@@ -1,4 +1,4 @@
-#include "keyfilters.h"
+#include "app/helpers/keyfilters.h"
 #include <QKeyEvent>
 #include <QWidget>
 

@@ -1,5 +1,6 @@
-#include "services.h"
-#include "appconst.h"
+#include "app/helpers/services.h"
+#include "core/appconst.h"
+#include "core/clock.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -61,7 +62,15 @@ int DefaultResponder::execDialog(QDialog *dialog) { return dialog->exec(); }
 
 QDateTime DefaultResponder::now() { return QDateTime::currentDateTime(); }
 
-void Services::setResponder(UiResponder *responder) { g_responder = responder; }
+void Services::setResponder(UiResponder *responder)
+{
+    g_responder = responder;
+    // the widget-free code reads the clock from core; a scripted responder's clock applies there too
+    if (responder)
+        Clock::setSource([responder] { return responder->now(); });
+    else
+        Clock::setSource({});
+}
 
 UiResponder *Services::responder() { return g_responder ? g_responder : &g_default; }
 
@@ -135,6 +144,6 @@ bool Services::openUrl(const QUrl &url) { return responder()->openUrl(url); }
 
 int Services::execDialog(QDialog *dialog) { return responder()->execDialog(dialog); }
 
-QDateTime Services::now() { return responder()->now(); }
+QDateTime Services::now() { return Clock::now(); }
 
-QDate Services::today() { return now().date(); }
+QDate Services::today() { return Clock::today(); }

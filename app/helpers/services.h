@@ -1,5 +1,5 @@
 #pragma once
-#include "dberror.h"
+#include "core/dberror.h"
 #include <QDateTime>
 #include <QMessageBox>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "tbrdateform.h"
-#include "appconst.h"
-#include "services.h"
+#include "app/helpers/tbrdateform.h"
+#include "core/appconst.h"
+#include "app/helpers/services.h"
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "tcategorytree.h"
+#include "app/helpers/tcategorytree.h"
 #include <QTreeWidgetItemIterator>
 
 TCategoryTree::TCategoryTree(QWidget *parent) : QTreeWidget(parent)

@@ -1,5 +1,5 @@
 #pragma once
-#include "ttreeutils.h"
+#include "app/helpers/ttreeutils.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QTreeWidget>

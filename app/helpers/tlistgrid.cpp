@@ -1,6 +1,7 @@
-#include "tlistgrid.h"
-#include "appconst.h"
-#include "dbaccess.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/numbertext.h"
+#include "core/appconst.h"
+#include "core/dbaccess.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -188,7 +189,7 @@ QString TListGridModel::displayText(const QVariant &v)
         return dt.toString(AppConst::DateFormat + QLatin1Char(' ') + AppConst::TimeFormat);
     }
     case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
+        return NumberText(v.toDouble());
     default:
         return v.toString();
     }

@@ -1,5 +1,5 @@
 #pragma once
-#include "dberror.h"
+#include "core/dberror.h"
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "tpictureview.h"
+#include "app/helpers/tpictureview.h"
 #include <QLabel>
 #include <QPixmap>
 #include <QResizeEvent>

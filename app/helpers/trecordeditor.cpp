@@ -1,8 +1,8 @@
-#include "trecordeditor.h"
-#include "appconst.h"
-#include "keyfilters.h"
-#include "pinyin.h"
-#include "services.h"
+#include "app/helpers/trecordeditor.h"
+#include "core/appconst.h"
+#include "app/helpers/keyfilters.h"
+#include "core/pinyin.h"
+#include "app/helpers/services.h"
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 // Drives the login window as a person would: types host, code and password, clicks "登录".
 #include "testenv.h"
-#include "tformmain.h"
+#include "program/tformmain.h"
 #include <QTimer>
 #include <memory>
 #include <QDialog>

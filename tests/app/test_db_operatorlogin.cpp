@@ -1,13 +1,13 @@
 // The operator and rights windows inside the main window, and what the next login makes of
 // their changes.
 #include "logintestkit.h"
-#include "passwordverifier.h"
-#include "session.h"
-#include "tdialogfm.h"
-#include "tformmain.h"
-#include "tmmlr1_fm.h"
-#include "tuserfm.h"
-#include "tyhsqglfm.h"
+#include "core/passwordverifier.h"
+#include "core/session.h"
+#include "app/tdialogfm.h"
+#include "program/tformmain.h"
+#include "app/tmmlr1_fm.h"
+#include "app/tuserfm.h"
+#include "app/tyhsqglfm.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "operatorstore.h"
-#include "passwordverifier.h"
-#include "tdialogfm.h"
+#include "core/operatorstore.h"
+#include "core/passwordverifier.h"
+#include "app/tdialogfm.h"
 #include "testenv.h"
-#include "tmmlr1_fm.h"
-#include "tuserfm.h"
+#include "app/tmmlr1_fm.h"
+#include "app/tuserfm.h"
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>

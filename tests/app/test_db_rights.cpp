@@ -1,7 +1,7 @@
-#include "operatorstore.h"
-#include "rightsadmin.h"
+#include "core/operatorstore.h"
+#include "core/rightsadmin.h"
 #include "testenv.h"
-#include "tyhsqglfm.h"
+#include "app/tyhsqglfm.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

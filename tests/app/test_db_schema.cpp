@@ -1,8 +1,8 @@
-#include "passwordverifier.h"
-#include "schema.h"
-#include "sqldialect.h"
-#include "tdbhouse.h"
-#include "tglobal.h"
+#include "core/passwordverifier.h"
+#include "core/schema.h"
+#include "core/sqldialect.h"
+#include "core/tdbhouse.h"
+#include "core/tglobal.h"
 #include "testenv.h"
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "inifile.h"
-#include "tglobal.h"
+#include "core/inifile.h"
+#include "core/tglobal.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>

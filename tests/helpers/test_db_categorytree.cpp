@@ -1,5 +1,5 @@
 #include "testenv.h"
-#include "ttreeutils.h"
+#include "app/helpers/ttreeutils.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeWidget>

@@ -1,6 +1,6 @@
-#include "sqldialect.h"
-#include "docnumbers.h"
-#include "session.h"
+#include "core/sqldialect.h"
+#include "core/docnumbers.h"
+#include "core/session.h"
 #include "testenv.h"
 #include <QtTest>
 
@@ -74,13 +74,13 @@ private slots:
         QVERIFY(env.ui.shown.isEmpty());
     }
 
-    void databaseErrorShowsTheErrorBox()
+    void databaseErrorIsReportedToTheCaller()
     {
         TestEnv env;
         CurrentUserId = QStringLiteral("007");
         QVERIFY(NewCustomerCode().isEmpty());   // no dd_khmcb table
-        QCOMPARE(env.ui.shown.size(), 1);
-        QCOMPARE(env.ui.shown.first().icon, QMessageBox::Critical);
+        QVERIFY(!DocNumbers::lastError().isEmpty());
+        QVERIFY(env.ui.shown.isEmpty());        // the window that asked shows it
     }
 };
 

@@ -1,7 +1,7 @@
-#include "gridexport.h"
+#include "app/helpers/gridexport.h"
 #include "testenv.h"
-#include "tlistgrid.h"
-#include "xlswriter.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/xlswriter.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "keyfilters.h"
-#include "services.h"
-#include "tbrdateform.h"
+#include "app/helpers/keyfilters.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tbrdateform.h"
 #include "scriptedresponder.h"
 #include <QCalendarWidget>
 #include <QLabel>

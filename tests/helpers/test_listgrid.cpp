@@ -1,5 +1,5 @@
 #include "testenv.h"
-#include "tlistgrid.h"
+#include "app/helpers/tlistgrid.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "pinyin.h"
+#include "core/pinyin.h"
 #include <QtTest>
 
 class TestPinyin : public QObject

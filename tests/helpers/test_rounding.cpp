@@ -1,5 +1,5 @@
-#include "rounding.h"
-#include "tdbhouse.h"
+#include "core/rounding.h"
+#include "core/tdbhouse.h"
 #include <QtTest>
 
 class TestRounding : public QObject

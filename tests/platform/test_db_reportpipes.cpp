@@ -1,6 +1,6 @@
-#include "reportengine.h"
-#include "reportpipes.h"
-#include "tdbhouse.h"
+#include "platform/reportengine.h"
+#include "platform/reportpipes.h"
+#include "core/tdbhouse.h"
 #include "testenv.h"
 #include <QtTest>
 

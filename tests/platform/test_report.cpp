@@ -1,4 +1,4 @@
-#include "reportengine.h"
+#include "platform/reportengine.h"
 #include "reportfixture.h"
 #include "testenv.h"
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "reportengine.h"
+#include "platform/reportengine.h"
 #include "reportfixture.h"
 #include "testenv.h"
-#include "treportdesigner.h"
+#include "platform/treportdesigner.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>

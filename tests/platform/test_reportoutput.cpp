@@ -1,7 +1,7 @@
-#include "reportengine.h"
+#include "platform/reportengine.h"
 #include "reportfixture.h"
 #include "testenv.h"
-#include "treportpreview.h"
+#include "platform/treportpreview.h"
 #include <QComboBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>

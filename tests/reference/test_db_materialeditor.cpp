@@ -1,8 +1,8 @@
-#include "materialstore.h"
-#include "session.h"
-#include "sqldialect.h"
+#include "core/materialstore.h"
+#include "core/session.h"
+#include "core/sqldialect.h"
 #include "testenv.h"
-#include "tformxzclgg.h"
+#include "reference/tformxzclgg.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

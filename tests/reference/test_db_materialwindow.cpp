@@ -1,10 +1,10 @@
-#include "menutable.h"
-#include "session.h"
-#include "tcategorytree.h"
+#include "core/menutable.h"
+#include "core/session.h"
+#include "app/helpers/tcategorytree.h"
 #include "testenv.h"
-#include "tformmain.h"
-#include "tformycljgdy.h"
-#include "tlistgrid.h"
+#include "program/tformmain.h"
+#include "reference/tformycljgdy.h"
+#include "app/helpers/tlistgrid.h"
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "picturestore.h"
+#include "core/picturestore.h"
 #include "testenv.h"
-#include "tformqttp.h"
-#include "tformtpbj.h"
-#include "tpictureview.h"
+#include "reference/tformqttp.h"
+#include "reference/tformtpbj.h"
+#include "app/helpers/tpictureview.h"
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>

@@ -1,5 +1,5 @@
 #pragma once
-#include "services.h"
+#include "app/helpers/services.h"
 #include <QList>
 #include <QStringList>
 #include <functional>

@@ -1,9 +1,9 @@
 #include "testenv.h"
-#include "apppaths.h"
-#include "schema.h"
-#include "session.h"
-#include "tdbhouse.h"
-#include "tglobal.h"
+#include "core/apppaths.h"
+#include "core/schema.h"
+#include "core/session.h"
+#include "core/tdbhouse.h"
+#include "core/tglobal.h"
 #include <QDir>
 #include <QFile>
 #include <QSqlError>

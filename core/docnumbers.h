@@ -1,0 +1,33 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+
+// Proposals for the next number of each document kind: prefix + zero-padded counter, one
+// more than the largest numeric counter of that prefix in the table. A number is taken only
+// when the caller saves a row carrying it. The user ID is CurrentUserId and the date the
+// clock's, both at the time of the call. On a database error an empty text is returned and
+// DocNumbers::lastError() says why; the caller shows it.
+QString NewProductDocNo(const QSqlDatabase &db = QSqlDatabase());     // djh of g_cpxxb
+QString NewProductCode(const QSqlDatabase &db = QSqlDatabase());      // cpbh of g_cpxxb
+QString NewPartDocNo(const QSqlDatabase &db = QSqlDatabase());        // djh of g_gyljxxb
+QString NewPartMaterialNo(const QSqlDatabase &db = QSqlDatabase());   // zdbh of g_gyclxxb
+QString NewCustomerCode(const QSqlDatabase &db = QSqlDatabase());     // zdkhbh of dd_khmcb
+QString NewPurchasedPartNo(const QSqlDatabase &db = QSqlDatabase());  // zdbh of g_wgjb
+QString NewMaterialCode(const QSqlDatabase &db = QSqlDatabase());     // zdclbh of g_ycljgb
+QString NewMemberDocNo(const QSqlDatabase &db = QSqlDatabase());      // djh of jf_khzlb
+
+namespace DocNumbers {
+// One kind of number; the generators above are instances of it.
+struct Kind {
+    const char *table;
+    const char *column;
+    QString prefix;
+    int width;             // counter digits
+    int length = 0;        // required length of the whole value; 0: any
+    int firstCounter = 1;  // counter of the first number
+};
+// The next number of a kind; empty with *error set when the database fails.
+QString next(const QSqlDatabase &db, const Kind &kind, QString *error = nullptr);
+// Why the last generator above returned an empty text.
+QString lastError();
+}

@@ -1,0 +1,281 @@
+#include "core/schema.h"
+#include "core/menutable.h"
+#include "core/passwordverifier.h"
+#include "core/sqldialect.h"
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+bool exec(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q(db);
+    if (q.exec(SqlDialect::expand(db, sql)))
+        return true;
+    if (error)
+        *error = q.lastError().text() + QStringLiteral(" [") + sql.left(120) + QLatin1Char(']');
+    return false;
+}
+
+QString categoryTable(const QString &name)
+{
+    return QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, PID INTEGER NOT NULL DEFAULT 0, "
+                          "Caption2 VARCHAR(100), kmh VARCHAR(20), kmm VARCHAR(100), "
+                          "CONSTRAINT %1_id_key UNIQUE (ID))").arg(name);
+}
+
+// ---- server: raw materials with their prices and pictures
+Schema::Area materialsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_ycljgb (clbh VARCHAR(50), zdclbh VARCHAR(20), clmcgg VARCHAR(200), "
+                       "xhgg VARCHAR(200), pyzjh VARCHAR(200), dj1 %DOUBLE%, dj2 %DOUBLE%, tldj %DOUBLE%, "
+                       "clbz %DOUBLE%, xcmmzl %DOUBLE%, jffs VARCHAR(20), dw VARCHAR(20), bzsm VARCHAR(500), "
+                       "drq %DATETIME%, cllb VARCHAR(100), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "sfxz BOOLEAN DEFAULT FALSE, iid %IDENTITY%)"),
+        // the code is the editor's key; imported rows have none, and many may share that
+        QStringLiteral("CREATE UNIQUE INDEX g_ycljgb_clbh_key ON g_ycljgb (clbh) WHERE clbh <> ''"),
+        QStringLiteral("CREATE INDEX g_ycljgb_zdclbh ON g_ycljgb (zdclbh)"),
+        // the search lists by name
+        QStringLiteral("CREATE INDEX g_ycljgb_clmcgg ON g_ycljgb (clmcgg)"),
+        QStringLiteral("CREATE TABLE g_ycltpb (clbh VARCHAR(50), clmc VARCHAR(500), tpmc VARCHAR(200), "
+                       "tp %BLOB%, iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_ycltpb_clbh ON g_ycltpb (clbh)"),
+    };
+    // one index per filing column, so a category click is a union of index lookups
+    for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
+        s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_%1 ON g_ycljgb (%1)").arg(QLatin1String(c));
+    return {QStringLiteral("materials"), {s1}};
+}
+
+// ---- server: operators, rights and the core lists
+Schema::Area coreServer(const Schema::ServerOptions &options)
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE userk (dm VARCHAR(7) NOT NULL PRIMARY KEY, loginuser VARCHAR(10), "
+                       "pd VARCHAR(255), grant1 VARCHAR(50), userid VARCHAR(3), yfjejx NUMERIC(19,4))"),
+        QStringLiteral("CREATE UNIQUE INDEX userk_userid_key ON userk (userid)"),
+        QStringLiteral("CREATE TABLE yhqxb (loginuser VARCHAR(7) NOT NULL, funcename VARCHAR(50) NOT NULL, "
+                       "funccname VARCHAR(50))"),
+        QStringLiteral("CREATE INDEX yhqxb_loginuser ON yhqxb (loginuser)"),
+        QStringLiteral("CREATE TABLE fcd (ownerename VARCHAR(20) NOT NULL PRIMARY KEY, ownercname VARCHAR(50))"),
+        QStringLiteral("CREATE TABLE scd (ownerename VARCHAR(20) NOT NULL, funcename VARCHAR(50) NOT NULL, "
+                       "funccname VARCHAR(50))"),
+        QStringLiteral("CREATE INDEX scd_ownerename ON scd (ownerename)"),
+        QStringLiteral("CREATE TABLE yhczrz (yhmc VARCHAR(20), sbsj %DATETIME%, xbsj %DATETIME%, drq %DATETIME%)"),
+        QStringLiteral("CREATE TABLE x_fzb (bz VARCHAR(50), nr VARCHAR(100), iid %IDENTITY%)"),
+        categoryTable(QStringLiteral("jf_qyb")),
+        categoryTable(QStringLiteral("jf_qybcl")),
+        categoryTable(QStringLiteral("jf_qybgxmc")),
+        categoryTable(QStringLiteral("jf_qybwgj")),
+    };
+    const QString adminPassword = options.adminPassword;
+    s1.seed = [adminPassword](QSqlDatabase &db) {
+        const QString pd = PasswordVerifier::hash(adminPassword);
+        if (pd.isEmpty())
+            return false;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO userk (dm, loginuser, pd, userid) VALUES (:dm, :name, :pd, :userid)"));
+        q.bindValue(QStringLiteral(":dm"), QStringLiteral("admin"));
+        q.bindValue(QStringLiteral(":name"), QStringLiteral("系统管理员"));
+        q.bindValue(QStringLiteral(":pd"), pd);
+        q.bindValue(QStringLiteral(":userid"), QStringLiteral("001"));
+        return q.exec();
+    };
+    return {QStringLiteral("core"), {s1}};
+}
+
+// ---- server: the function lists of the rights window, from the main window's menu table
+bool seedFunctionLists(QSqlDatabase &db)
+{
+    // a database filled by hand before keeps its rows; only missing ones are added
+    auto present = [&db](const QString &sql, const QVariantList &values) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        return q.exec() && q.next();
+    };
+    QSqlQuery f(db);
+    f.prepare(QStringLiteral("INSERT INTO fcd (ownerename, ownercname) VALUES (:name, :caption)"));
+    QSqlQuery s(db);
+    s.prepare(QStringLiteral("INSERT INTO scd (ownerename, funcename, funccname) VALUES (:owner, :name, :caption)"));
+    // only what an operator can see is offered for granting
+    for (const MenuEntry &m : MenuTable::menus()) {
+        if (!m.visible)
+            continue;
+        const QString menu = QString::fromUtf8(m.name);
+        if (!present(QStringLiteral("SELECT 1 FROM fcd WHERE ownerename = ?"), {menu})) {
+            f.bindValue(QStringLiteral(":name"), menu);
+            f.bindValue(QStringLiteral(":caption"), QString::fromUtf8(m.caption));
+            if (!f.exec())
+                return false;
+        }
+        for (const MenuItemEntry &e : MenuTable::items()) {
+            if (qstrcmp(e.menu, m.name) != 0 || !e.visible || MenuTable::isSeparator(e))
+                continue;
+            const QString item = QString::fromUtf8(e.name);
+            if (present(QStringLiteral("SELECT 1 FROM scd WHERE ownerename = ? AND funcename = ?"), {menu, item}))
+                continue;
+            s.bindValue(QStringLiteral(":owner"), menu);
+            s.bindValue(QStringLiteral(":name"), item);
+            s.bindValue(QStringLiteral(":caption"), QString::fromUtf8(e.caption));
+            if (!s.exec())
+                return false;
+        }
+    }
+    return true;
+}
+
+Schema::Area rightsServer()
+{
+    Schema::Step s1;
+    s1.seed = seedFunctionLists;
+    return {QStringLiteral("rights"), {s1}};
+}
+
+// ---- local file: print staging and the working copy of the quotation sheet
+Schema::Area coreLocal()
+{
+    Schema::Step s1;
+    const QString sheetHeader = QStringLiteral(
+        "CREATE TABLE g_clbjhzb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), cplb VARCHAR(50), "
+        "ddbh VARCHAR(50), khmc VARCHAR(100), drq %DATETIME%, ywy VARCHAR(30), cbje %DOUBLE%, llbl %DOUBLE%, "
+        "ccje %DOUBLE%, hlbl %DOUBLE%, hlhje %DOUBLE%, yclje %DOUBLE%, jgje %DOUBLE%, qtje %DOUBLE%, "
+        "wwjgje %DOUBLE%, iid %IDENTITY%)");
+    const QString sheetLines = QStringLiteral(
+        "CREATE TABLE g_clbjmxb (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(100), gg VARCHAR(100), "
+        "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(200), fylb VARCHAR(20), "
+        "drq %DATETIME%, zdjh VARCHAR(40), iid %IDENTITY%)");
+    s1.ddl = {
+        sheetHeader,
+        sheetLines,
+        QStringLiteral("CREATE TABLE tb_khb2 (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+                       "cplb VARCHAR(50), ddbh VARCHAR(50), khmc VARCHAR(100), drq %DATETIME%, ywy VARCHAR(30), "
+                       "cbje %DOUBLE%, llbl %DOUBLE%, ccje %DOUBLE%, hlbl %DOUBLE%, hlhje %DOUBLE%, "
+                       "zdjh VARCHAR(40), gsmc VARCHAR(100), gsdz VARCHAR(200), gsdh VARCHAR(50), "
+                       "yclje %DOUBLE%, jgje %DOUBLE%, qtje %DOUBLE%, wwjgje %DOUBLE%)"),
+        QStringLiteral("CREATE TABLE tb_mxb2 (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(100), gg VARCHAR(100), "
+                       "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(200), "
+                       "zdjh VARCHAR(40), ixh INTEGER, fylb VARCHAR(20))"),
+        // print masters and details that only report templates read
+        QStringLiteral("CREATE TABLE g_cpdy (cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
+                       "ddbh VARCHAR(50), drq %DATETIME%)"),
+        QStringLiteral("CREATE TABLE g_cldy (cpbh VARCHAR(50), ixh INTEGER, bh VARCHAR(50), mc VARCHAR(100), "
+                       "gg VARCHAR(100), dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(200))"),
+        QStringLiteral("CREATE TABLE gy_khb (zdjh VARCHAR(40), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+                       "ljth VARCHAR(50), ljmc VARCHAR(100), khmc VARCHAR(100), drq %DATETIME%)"),
+        QStringLiteral("CREATE TABLE gy_mxb (zdjh VARCHAR(40), ixh INTEGER, gxmc VARCHAR(100), "
+                       "gxnr VARCHAR(200), gs %DOUBLE%, bzsm VARCHAR(200))"),
+    };
+    return {QStringLiteral("core"), {s1}};
+}
+
+// ---- server: the points-exchange print that the report pipe qkdst_s reads
+Schema::Area reportServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_dhdyb (djh VARCHAR(30), hybh VARCHAR(30), hymc VARCHAR(100), "
+                       "lpmc VARCHAR(100), sl %DOUBLE%, jf %DOUBLE%, drq %DATETIME%, czy VARCHAR(30), "
+                       "iid %IDENTITY%)"),
+    };
+    return {QStringLiteral("report"), {s1}};
+}
+
+bool ensureVersionTable(QSqlDatabase &db, QString *error)
+{
+    if (SqlDialect::tableExists(db, QStringLiteral("schema_version")))
+        return true;
+    return exec(db, QStringLiteral("CREATE TABLE schema_version (area VARCHAR(40) NOT NULL PRIMARY KEY, "
+                                   "version INTEGER NOT NULL)"),
+                error);
+}
+
+} // namespace
+
+std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
+{
+    return {coreServer(options), rightsServer(), reportServer(), materialsServer()};
+}
+
+std::vector<Schema::Area> Schema::localAreas()
+{
+    return {coreLocal()};
+}
+
+int Schema::version(QSqlDatabase db, const QString &area)
+{
+    if (!SqlDialect::tableExists(db, QStringLiteral("schema_version")))
+        return 0;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT version FROM schema_version WHERE area = :area"));
+    q.bindValue(QStringLiteral(":area"), area);
+    if (q.exec() && q.next())
+        return q.value(0).toInt();
+    return 0;
+}
+
+bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error)
+{
+    if (!ensureVersionTable(db, error))
+        return false;
+    for (const Area &area : areas) {
+        const int have = version(db, area.name);
+        for (int i = have; i < static_cast<int>(area.steps.size()); ++i) {
+            const Step &step = area.steps[static_cast<size_t>(i)];
+            // two desks starting at once: the second one's step fails on the existing
+            // tables and rolls back; it then finds the version already reached
+            if (!db.transaction()) {
+                if (error)
+                    *error = db.lastError().text();
+                return false;
+            }
+            bool ok = true;
+            for (const QString &ddl : step.ddl)
+                if (!(ok = exec(db, ddl, error)))
+                    break;
+            if (ok && step.seed) {
+                ok = step.seed(db);
+                if (!ok && error)
+                    *error = QStringLiteral("initial rows of %1 failed").arg(area.name);
+            }
+            if (ok) {
+                QSqlQuery q(db);
+                q.prepare(i == 0 ? QStringLiteral("INSERT INTO schema_version (area, version) VALUES (:area, :v)")
+                                 : QStringLiteral("UPDATE schema_version SET version = :v WHERE area = :area"));
+                q.bindValue(QStringLiteral(":area"), area.name);
+                q.bindValue(QStringLiteral(":v"), i + 1);
+                ok = q.exec();
+                if (!ok && error)
+                    *error = q.lastError().text();
+            }
+            if (!ok) {
+                db.rollback();
+                if (version(db, area.name) > i)
+                    continue;   // someone else got there first
+                return false;
+            }
+            if (!db.commit()) {
+                if (error)
+                    *error = db.lastError().text();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error)
+{
+    return ensure(db, serverAreas(options), error);
+}
+
+bool Schema::ensureLocal(QSqlDatabase db, QString *error)
+{
+    return ensure(db, localAreas(), error);
+}

@@ -1,0 +1,125 @@
+#include "core/sqldialect.h"
+#include "core/appconst.h"
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+using namespace SqlDialect;
+
+Engine SqlDialect::engineOf(const QSqlDatabase &db)
+{
+    return db.driverName().startsWith(QLatin1String("QPSQL")) ? Engine::Postgres : Engine::Sqlite;
+}
+
+bool SqlDialect::isPostgres(const QSqlDatabase &db) { return engineOf(db) == Engine::Postgres; }
+
+QString SqlDialect::likeOperator(const QSqlDatabase &db)
+{
+    return isPostgres(db) ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+}
+
+QString SqlDialect::identityColumn(const QSqlDatabase &db)
+{
+    return isPostgres(db) ? QStringLiteral("SERIAL PRIMARY KEY")
+                          : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+}
+
+QString SqlDialect::dateTimeType(const QSqlDatabase &db)
+{
+    return isPostgres(db) ? QStringLiteral("TIMESTAMP") : QStringLiteral("TEXT");
+}
+
+QString SqlDialect::blobType(const QSqlDatabase &db)
+{
+    return isPostgres(db) ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+}
+
+QString SqlDialect::doubleType(const QSqlDatabase &db)
+{
+    return isPostgres(db) ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
+}
+
+QString SqlDialect::expand(const QSqlDatabase &db, QString ddl)
+{
+    ddl.replace(QLatin1String("%IDENTITY%"), identityColumn(db));
+    ddl.replace(QLatin1String("%DATETIME%"), dateTimeType(db));
+    ddl.replace(QLatin1String("%BLOB%"), blobType(db));
+    ddl.replace(QLatin1String("%DOUBLE%"), doubleType(db));
+    return ddl;
+}
+
+QVariant SqlDialect::toDb(const QSqlDatabase &db, const QDateTime &value)
+{
+    if (!value.isValid())
+        return QVariant(isPostgres(db) ? QMetaType(QMetaType::QDateTime) : QMetaType(QMetaType::QString));
+    if (isPostgres(db))
+        return value;
+    // ISO text sorts and compares like the date it holds
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QVariant SqlDialect::toDb(const QSqlDatabase &db, const QDate &value)
+{
+    return toDb(db, value.isValid() ? QDateTime(value, QTime(0, 0)) : QDateTime());
+}
+
+QDateTime SqlDialect::dateTimeFromDb(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate)
+        return QDateTime(value.toDate(), QTime(0, 0));
+    const QString s = value.toString().trimmed();
+    for (const char *f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
+                          "yyyy-MM-dd"}) {
+        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+QDate SqlDialect::dateFromDb(const QVariant &value) { return dateTimeFromDb(value).date(); }
+
+bool SqlDialect::tableExists(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.prepare(isPostgres(db) ? QStringLiteral("SELECT 1 FROM information_schema.tables WHERE "
+                                              "table_schema = current_schema() AND table_name = :t")
+                             : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                              "lower(name) = :t"));
+    q.bindValue(QStringLiteral(":t"), table.toLower());
+    return q.exec() && q.next();
+}
+
+bool SqlDialect::beginWrite(QSqlDatabase db)
+{
+    if (isPostgres(db))
+        return db.transaction();
+    // the driver's own transaction() says only BEGIN; its commit() and rollback() end this
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, QString *error)
+{
+    if (ok && db.commit())
+        return true;
+    if (ok && error)
+        *error = db.lastError().text();
+    db.rollback();
+    return false;
+}
+
+bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, DbError *error)
+{
+    if (ok && db.commit())
+        return true;
+    if (ok && error)
+        *error = DbError(db.lastError());
+    db.rollback();
+    return false;
+}

@@ -1,0 +1,54 @@
+// What each entry of the menu table opens. Hooking a window to a menu item: add its name here
+// with
+//     child<TFormxxx>       an MDI child window under the one-window protocol
+//     modal<TFormxxx>       a modal dialog owned by the main window (children stay open)
+// and include the window's header below. Buttons with `sameAs` follow their menu item.
+#include "program/menutargets.h"
+#include "app/tformzxbz.h"
+#include "app/tuserfm.h"
+#include "app/tyhsqglfm.h"
+#include "program/tformmain.h"
+#include "reference/tformycljgdy.h"
+#include <cstring>
+#include <utility>
+
+namespace {
+template <class W>
+void child(TFormmain &m)
+{
+    m.openChild<W>();
+}
+
+template <class W>
+[[maybe_unused]] void modal(TFormmain &m)
+{
+    m.openModal<W>();
+}
+
+void help(TFormmain &m) { m.OpenHelpFolder(); }
+
+void support(TFormmain &m)
+{
+    m.CloseAllChildren();
+    m.openChild<TFormzxbz>();
+}
+
+void quit(TFormmain &m) { m.close(); }
+
+const std::pair<const char *, MenuTarget> Targets[] = {
+    {"s_khzlgl", child<TFormycljgdy>},
+    {"s_xzczy", child<Tuserfm>},
+    {"s_czysqgl", child<Tyhsqglfm>},
+    {"N9", help},
+    {"N4", support},
+    {"n22", quit},
+};
+}
+
+MenuTarget MenuTargets::of(const char *name)
+{
+    for (const auto &[n, target] : Targets)
+        if (std::strcmp(n, name) == 0)
+            return target;
+    return nullptr;
+}
