@@ -95,6 +95,20 @@ bool SqlDialect::tableExists(const QSqlDatabase &db, const QString &table)
     return q.exec() && q.next();
 }
 
+void SqlDialect::setSqliteBusyTimeout(QSqlDatabase &db)
+{
+    QStringList options = db.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    options.removeIf([](const QString &o) { return o.trimmed().startsWith(QLatin1String("QSQLITE_BUSY_TIMEOUT")); });
+    options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+void SqlDialect::useWriteAheadLog(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+}
+
 bool SqlDialect::beginWrite(QSqlDatabase db)
 {
     if (isPostgres(db))

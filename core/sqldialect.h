@@ -30,6 +30,13 @@ QDate dateFromDb(const QVariant &value);
 
 bool tableExists(const QSqlDatabase &db, const QString &table);
 
+// SQLite files: set before opening, so that a program waits up to a few seconds for another
+// program's write instead of failing at once.
+void setSqliteBusyTimeout(QSqlDatabase &db);
+// After opening: write-ahead logging, so that readers and one writer do not block each
+// other. A file that refuses it (read-only) keeps its journal.
+void useWriteAheadLog(QSqlDatabase &db);
+
 // Starts a transaction that will write. SQLite takes the write lock at once (waiting up to
 // the busy timeout), so a transaction that reads before it writes cannot fail half-way on
 // another program's write.

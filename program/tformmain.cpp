@@ -234,6 +234,12 @@ void TFormmain::showEvent(QShowEvent *event)
     m_shownOnce = true;
     // dates: every window formats and parses through AppConst::DateFormat; the desktop's
     // own locale settings are left alone
+    if (Global && !Global->ConnectionProblem.isEmpty()) {
+        // never on to another database than the one the file meant
+        Services::error(Global->ConnectionProblem, this);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
     QString error;
     if (!dbhouse || !dbhouse->openLocal(&error)) {
         Services::info(QStringLiteral("bddata error"), this);
