@@ -19,7 +19,7 @@ bool isPostgresEngine()
     return Global && Global->isPostgres();
 }
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
 // An embedded database file that must not be opened: empty (a new installation is only a
 // missing file), or missing where it cannot be created.

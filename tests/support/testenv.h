@@ -28,6 +28,12 @@ public:
     // Empty when the engine asked for is usable; otherwise why not.
     static QString unavailableReason();
     static bool postgresRequired();
+    // A connection of the test run's own to the PostgreSQL server (outside any test schema).
+    static QSqlDatabase pgAdmin();
+    // Reads the settings and the connection file again, as a program starting now would.
+    void reloadSettings();
+    // The user can be stopped by file permissions (root is not).
+    static bool permissionsBind();
 
     QString folder() const;                 // program folder, with trailing '/'
     QString path(const QString &relative) const;
