@@ -5,7 +5,9 @@
 #include "core/tglobal.h"
 #include "core/dberror.h"
 #include "core/sqldialect.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QRegularExpression>
@@ -43,6 +45,36 @@ QString sqliteFileProblem(const QString &file)
         return QStringLiteral("数据库文件 %1 无法建立：文件夹 %2 是只读的。程序将退出。")
             .arg(native(file), native(folder.absoluteFilePath()));
     return {};
+}
+
+// A new embedded database file, built complete under a name of its own and only then put in
+// place: a desk starting at the same moment never finds it half-made (nor empty), and a
+// desk that was quicker keeps its file.
+bool createSqliteFile(const QString &file, const Schema::ServerOptions &options, QSqlError *sqlError,
+                      QString *details)
+{
+    const QString temp = file + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+    const QString connection = QStringLiteral("qm_new_server_file");
+    bool built = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(temp);
+        if (db.open()) {
+            AppPaths::restrictToOwner(temp);   // it will hold the password verifiers
+            built = Schema::ensureServer(db, options, details, sqlError);
+            db.close();
+        } else {
+            *sqlError = db.lastError();
+            *details = sqlError->text();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    // the rename never replaces a file that another desk put there first
+    if (built && QFile::rename(temp, file))
+        return true;
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
+    return built && QFileInfo::exists(file);
 }
 
 // Our words for a database file that opened but cannot be used.
@@ -167,10 +199,19 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
         return openFailed(Kind::Settings, Global->ConnectionProblem, QString(), error);
     const bool pg = isPostgresEngine();
     const QString file = pg ? QString() : serverDataSource(host);
+    Schema::ServerOptions options;
+    options.adminPassword = Global ? Global->admin_password : QStringLiteral("1");
     if (!pg) {
         const QString problem = sqliteFileProblem(file);
         if (!problem.isEmpty())
             return openFailed(Kind::File, problem, QString(), error);
+        if (!QFileInfo::exists(file)) {
+            // a new installation
+            QSqlError sqlError;
+            QString details;
+            if (!createSqliteFile(file, options, &sqlError, &details))
+                return openFailed(Kind::File, sqliteFileMessage(file, sqlError), details, error);
+        }
     }
     const QString driver = pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (QSqlDatabase::contains(serverConnectionName())
@@ -207,8 +248,6 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
                                   .arg(native(Global->ConnectionPath), Global->server_schema),
                               QString(), error);
     }
-    Schema::ServerOptions options;
-    options.adminPassword = Global ? Global->admin_password : QStringLiteral("1");
     QString schemaError;
     QSqlError sqlError;
     if (!Schema::ensureServer(db, options, &schemaError, &sqlError)) {
