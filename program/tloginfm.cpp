@@ -121,7 +121,7 @@ void Tloginfm::BitBtn1Click()
         break;
     case OperatorLogin::Outcome::QueryFailed:
         // not the operator's fault: reported as it is and not counted
-        Services::error(r.error, this);
+        Services::dbError(r.dbError, this);
         return;
     }
 

@@ -63,7 +63,7 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] {
         const QString code = NewMaterialCode();
         if (code.isEmpty()) {
-            Services::error(DocNumbers::lastError(), this);
+            Services::dbError(DocNumbers::lastDbError(), this);
             return;
         }
         ui->ezdbh->setText(code);
