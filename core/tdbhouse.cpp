@@ -121,7 +121,10 @@ bool Tdbhouse::openLocal(QString *error)
     const QFileInfo fi(file);
     if (!fi.exists() || !fi.isFile() || !fi.isReadable()) {
         if (error)
-            *error = QStringLiteral("missing: ") + file;
+            *error = QStringLiteral("本地数据库文件 %1 %2。")
+                         .arg(native(file), !fi.exists()   ? QStringLiteral("不存在")
+                                            : !fi.isFile() ? QStringLiteral("是一个文件夹")
+                                                           : QStringLiteral("无法读取"));
         return false;
     }
     QSqlDatabase db = QSqlDatabase::contains(localConnectionName())
@@ -131,18 +134,26 @@ bool Tdbhouse::openLocal(QString *error)
     SqlDialect::setSqliteBusyTimeout(db);
     if (!db.open()) {
         if (error)
-            *error = db.lastError().text();
+            *error = sqliteFileMessage(file, db.lastError()) + QLatin1Char('\n') + db.lastError().text();
         return false;
     }
-    SqlDialect::useWriteAheadLog(db);
     // an unreadable or foreign file fails here rather than at the first print
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !Schema::ensureLocal(db, error)) {
-        if (error && error->isEmpty())
-            *error = probe.lastError().text();
+    QSqlError failure;
+    QString schemaError;
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        failure = probe.lastError();
+    else if (!Schema::ensureLocal(db, &schemaError, &failure) && failure.type() == QSqlError::NoError)
+        failure = QSqlError(schemaError, QString(), QSqlError::UnknownError);
+    if (failure.type() != QSqlError::NoError) {
+        if (error)
+            *error = sqliteFileMessage(file, failure) + QLatin1Char('\n') + failure.text();
+        probe.finish();
         db.close();
         return false;
     }
+    probe.finish();
+    SqlDialect::useWriteAheadLog(db);
     return true;
 }
 

@@ -242,7 +242,8 @@ void TFormmain::showEvent(QShowEvent *event)
     }
     QString error;
     if (!dbhouse || !dbhouse->openLocal(&error)) {
-        Services::info(QStringLiteral("bddata error"), this);
+        // the file and the cause under the details
+        Services::detailed(QStringLiteral("bddata error"), error, this, QString(), QMessageBox::Information);
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }

@@ -255,6 +255,26 @@ private slots:
             QVERIFY(!QFile::exists(file));
     }
 
+    void damagedLocalFileIsNamedUnderTheDetails()
+    {
+        TestEnv::Options o;
+        o.createLocalDb = false;
+        o.openServer = false;
+        TestEnv env(o);
+        const QString local = AppPaths::localDatabaseFile();
+        const QByteArray junk = QByteArray("Standard Jet DB") + QByteArray(2033, '\x01');
+        writeBytes(local, junk);
+        auto m = std::make_unique<TFormmain>();
+        m->show();
+        QTRY_VERIFY(!m->isVisible());
+        QCOMPARE(env.ui.texts(), QStringList{"bddata error"});
+        const QString details = env.ui.shown.first().details;
+        QVERIFY2(details.contains(QDir::toNativeSeparators(local)), qPrintable(details));
+        QVERIFY2(details.contains(QStringLiteral("已损坏")), qPrintable(details));
+        QCOMPARE(readBytes(local), junk);
+        verifyNoDatabase(env);
+    }
+
     void unwritableSettingsAreToldOnceAtExit_data()
     {
         QTest::addColumn<QString>("fault");
