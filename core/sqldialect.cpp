@@ -120,11 +120,11 @@ bool SqlDialect::beginWrite(QSqlDatabase db)
 
 bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, QString *error)
 {
-    if (ok && db.commit())
+    DbError failure;
+    if (finishTransaction(db, ok, &failure))
         return true;
     if (ok && error)
-        *error = db.lastError().text();
-    db.rollback();
+        *error = failure.details();
     return false;
 }
 

@@ -79,12 +79,6 @@ QList<int> runDesks(const TestEnv &env, const QString &mode, int count)
     }
     return codes;
 }
-
-void dropServerSession(TestEnv &env)
-{
-    const QVariant pid = TestEnv::scalar(env.server(), QStringLiteral("SELECT pg_backend_pid()"));
-    QVERIFY(TestEnv::scalar(TestEnv::pgAdmin(), QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
-}
 }
 
 class TestDbConcurrency : public QObject
@@ -123,12 +117,12 @@ private slots:
         OperatorStore store(env.server());
         QVERIFY(store.insert(QStringLiteral("wu"), QStringLiteral("吴工"), QStringLiteral("301"), QStringLiteral("1")));
 
-        dropServerSession(env);
+        env.dropServerSession();
         QCOMPARE(store.count(), 2);
         QCOMPARE(store.nameOf(QStringLiteral("wu")), QStringLiteral("吴工"));
 
         // a list after a drop fills as before, with no message
-        dropServerSession(env);
+        env.dropServerSession();
         TListGridModel list;
         QVERIFY2(list.load(env.server(), QStringLiteral("SELECT dm FROM userk ORDER BY dm")), qPrintable(list.lastError()));
         QCOMPARE(list.rowCount(), 2);

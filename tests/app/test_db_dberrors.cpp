@@ -89,14 +89,6 @@ void makeReadOnly(TestEnv &env)
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
     QVERIFY(db.open());
 }
-
-// Ends the server's session under the data module's connection, as a restart would.
-void dropServerSession(TestEnv &env)
-{
-    const QVariant pid = TestEnv::scalar(env.server(), QStringLiteral("SELECT pg_backend_pid()"));
-    QVERIFY(pid.isValid());
-    QVERIFY(TestEnv::scalar(TestEnv::pgAdmin(), QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
-}
 }
 
 class TestDbErrors : public QObject
@@ -214,7 +206,7 @@ private slots:
         OperatorWindow w;
         // the session ends after the save's checks and before its write: the write is
         // reported, never repeated behind the operator's back
-        w.add(env, QStringLiteral("zhou"), QStringLiteral("周工"), QStringLiteral("207"), [&env] { dropServerSession(env); });
+        w.add(env, QStringLiteral("zhou"), QStringLiteral("周工"), QStringLiteral("207"), [&env] { env.dropServerSession(); });
         QCOMPARE(env.ui.shown.size(), 1);
         QCOMPARE(env.ui.shown.first().text, QStringLiteral("与数据库服务器的连接已断开，这次操作没有完成，请再试一次。"));
         QCOMPARE(operators(env, QStringLiteral("zhou")), 0);

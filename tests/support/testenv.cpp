@@ -166,6 +166,13 @@ bool TestEnv::openServer()
     return ok;
 }
 
+void TestEnv::dropServerSession()
+{
+    const QVariant pid = scalar(server(), QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(pid.isValid());
+    QVERIFY(scalar(pgAdmin(), QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
+}
+
 bool TestEnv::exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);

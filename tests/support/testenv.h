@@ -40,6 +40,9 @@ public:
     QSqlDatabase server() const;
     QSqlDatabase local() const;
     bool openServer();
+    // Ends the server's session under the data module's connection, as a server restart or
+    // an idle timeout would (PostgreSQL).
+    void dropServerSession();
 
     // Single statements for fixtures and checks; positional '?' values.
     static bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
