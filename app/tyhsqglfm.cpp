@@ -242,7 +242,7 @@ bool Tyhsqglfm::grantFrom(List list, bool reportErrors)
         return false;
     }
     if (!ok && reportErrors)
-        Services::error(a.lastError(), this);
+        Services::dbError(a.lastDbError(), this);
     reloadRights();
     return true;
 }
@@ -281,7 +281,7 @@ void Tyhsqglfm::revoke()
         return;
     RightsAdmin a = admin();
     if (!a.revoke(m_code, function))
-        Services::error(a.lastError(), this);
+        Services::dbError(a.lastDbError(), this);
     reloadRights();
 }
 
@@ -295,7 +295,7 @@ void Tyhsqglfm::revokeAll()
     }
     RightsAdmin a = admin();
     if (!a.revokeAll(m_code)) {
-        Services::error(a.lastError(), this);
+        Services::dbError(a.lastDbError(), this);
         return;
     }
     Services::info(QStringLiteral("用户权限删除成功！"), this);
@@ -308,7 +308,7 @@ void Tyhsqglfm::grantAll()
         return;
     RightsAdmin a = admin();
     if (!a.grantAll(m_code))
-        Services::error(a.lastError(), this);
+        Services::dbError(a.lastDbError(), this);
     reloadRights();
 }
 

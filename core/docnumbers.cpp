@@ -1,5 +1,6 @@
 #include "core/docnumbers.h"
 #include "core/clock.h"
+#include "core/dbaccess.h"
 #include "core/session.h"
 #include "core/sqldialect.h"
 #include <QSqlDatabase>
@@ -13,6 +14,12 @@ QString &lastErrorText()
 {
     static QString text;
     return text;
+}
+
+DbError &lastFailure()
+{
+    static DbError failure;
+    return failure;
 }
 
 bool allDigits(QStringView s)
@@ -50,14 +57,16 @@ QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, QString *erro
     sql += QStringLiteral(" ORDER BY %1 DESC").arg(QLatin1String(kind.column));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(sql);
-    // a "_" or "%" of a user ID is a character of the prefix, not a wildcard
-    q.bindValue(QStringLiteral(":p"), SqlDialect::startsWithPattern(kind.prefix));
-    if (kind.length > 0)
-        q.bindValue(QStringLiteral(":t0"), kind.length);
-    if (!q.exec()) {
+    const bool ok = DbAccess::read(db, q, [&](QSqlQuery &r) {
+        r.prepare(sql);
+        // a "_" or "%" of a user ID is a character of the prefix, not a wildcard
+        r.bindValue(QStringLiteral(":p"), SqlDialect::startsWithPattern(kind.prefix));
+        if (kind.length > 0)
+            r.bindValue(QStringLiteral(":t0"), kind.length);
+    }, &lastFailure());
+    if (!ok) {
         if (error)
-            *error = q.lastError().text();
+            *error = lastFailure().message();
         return QString();
     }
     while (q.next()) {
@@ -75,22 +84,21 @@ QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, QString *erro
 namespace {
 // Whether a row carries `number` in the kind's column or in `keyColumn`; nullopt on error.
 std::optional<bool> carried(const QSqlDatabase &db, const DocNumbers::Kind &kind, const QString &number,
-                            const char *keyColumn, QString *error)
+                            const char *keyColumn, DbError *error)
 {
     QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n").arg(QLatin1String(kind.table), QLatin1String(kind.column));
     if (keyColumn)
         sql += QStringLiteral(" OR %1 = :k").arg(QLatin1String(keyColumn));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(sql);
-    q.bindValue(QStringLiteral(":n"), number);
-    if (keyColumn)
-        q.bindValue(QStringLiteral(":k"), number);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
+    const bool ok = DbAccess::read(db, q, [&](QSqlQuery &r) {
+        r.prepare(sql);
+        r.bindValue(QStringLiteral(":n"), number);
+        if (keyColumn)
+            r.bindValue(QStringLiteral(":k"), number);
+    }, error);
+    if (!ok)
         return std::nullopt;
-    }
     return q.next();
 }
 
@@ -107,7 +115,7 @@ QString following(const DocNumbers::Kind &kind, const QString &number)
 }
 
 QString DocNumbers::stillFree(const QSqlDatabase &db, const Kind &kind, const QString &proposed,
-                              const char *keyColumn, QString *error)
+                              const char *keyColumn, DbError *error)
 {
     QString candidate = proposed;
     // hand-typed keys may sit right above the largest number: step over a few of them
@@ -120,16 +128,19 @@ QString DocNumbers::stillFree(const QSqlDatabase &db, const Kind &kind, const QS
         QString after = following(kind, candidate);
         if (step == 0) {
             // first clash: go on from where the kind has got to by now, if that is further
-            const QString reached = next(db, kind, error);
-            if (reached.isEmpty())
+            const QString reached = next(db, kind);
+            if (reached.isEmpty()) {
+                if (error)
+                    *error = lastFailure();
                 return {};
+            }
             if (after.isEmpty() || (reached.size() == after.size() && reached > after))
                 after = reached;
         }
         candidate = after;
     }
     if (error)
-        *error = QStringLiteral("no free number after %1").arg(proposed);
+        *error = DbError::failure(QStringLiteral("编号 %1 之后找不到未用的编号。").arg(proposed));
     return {};
 }
 
@@ -165,3 +176,5 @@ QString NewMaterialCode(const QSqlDatabase &db) { return run(db, DocNumbers::kin
 QString NewMemberDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MemberDoc)); }
 
 QString DocNumbers::lastError() { return lastErrorText(); }
+
+DbError DocNumbers::lastDbError() { return lastFailure(); }

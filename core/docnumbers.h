@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include <QSqlDatabase>
 #include <QString>
 
@@ -39,10 +40,12 @@ QString next(const QSqlDatabase &db, const Kind &kind, QString *error = nullptr)
 // next number of the kind that none carries, for the caller to propose again. Empty with
 // *error set when the database fails.
 QString stillFree(const QSqlDatabase &db, const Kind &kind, const QString &proposed,
-                  const char *keyColumn = nullptr, QString *error = nullptr);
+                  const char *keyColumn = nullptr, DbError *error = nullptr);
 // What an editor says when it proposes `fresh` in place of the generated `taken`.
 QString reproposedText(const QString &taken, const QString &fresh);
 
 // Why the last generator above returned an empty text.
 QString lastError();
+// The same failure with the driver's text, for the details of the box.
+DbError lastDbError();
 }

@@ -1,4 +1,5 @@
 #include "core/operatorlogin.h"
+#include "core/dbaccess.h"
 #include "core/passwordverifier.h"
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,20 +14,21 @@ bool findOperator(QSqlQuery &q, const QString &code)
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("select * from userk where lower(trim(dm))=lower(:tj1) "
                              "order by case when dm=:exact then 0 else 1 end, dm"));
-    q.bindValue(QStringLiteral(":tj1"), code.trimmed());
-    q.bindValue(QStringLiteral(":exact"), code.trimmed());
+    const QString typed = DbAccess::clean(code).trimmed();
+    q.bindValue(QStringLiteral(":tj1"), typed);
+    q.bindValue(QStringLiteral(":exact"), typed);
     return q.exec();
 }
 }
 
-QString OperatorLogin::storedCode(QSqlDatabase db, const QString &code, QString *error)
+QString OperatorLogin::storedCode(QSqlDatabase db, const QString &code, DbError *error)
 {
     if (code.trimmed().isEmpty())
         return {};
     QSqlQuery q(db);
     if (!findOperator(q, code)) {
         if (error)
-            *error = q.lastError().text();
+            *error = DbAccess::writeFailed(db, q.lastError());
         return {};
     }
     return q.next() ? q.value(q.record().indexOf(QStringLiteral("dm"))).toString() : QString();
@@ -39,7 +41,8 @@ OperatorLogin::Result OperatorLogin::check(QSqlDatabase db, const QString &code,
     {
         QSqlQuery q(db);
         if (!findOperator(q, code)) {
-            r.error = q.lastError().text();
+            r.dbError = DbAccess::writeFailed(db, q.lastError());
+            r.error = r.dbError.message();
             return r;
         }
         if (!q.next()) {

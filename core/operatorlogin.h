@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,7 +13,8 @@ struct Result {
     Outcome outcome = Outcome::QueryFailed;
     QString dm;        // the row's code and user ID when a row was found
     QString userid;
-    QString error;     // database error text for QueryFailed
+    QString error;     // for QueryFailed: why, in our words
+    DbError dbError;   // the same with the driver's text
 };
 // Looks the code up and verifies the password; a row still holding plain digits is
 // rewritten hashed when its password passes.
@@ -20,7 +22,7 @@ Result check(QSqlDatabase db, const QString &code, const QString &password);
 // The stored code that a typed one names: codes compare ignoring case and surrounding
 // blanks, as on the old servers, so "ADMIN" is "admin". An exact match wins over others
 // a database from before may hold. Empty when none (or on a database error, in `error`).
-QString storedCode(QSqlDatabase db, const QString &code, QString *error = nullptr);
+QString storedCode(QSqlDatabase db, const QString &code, DbError *error = nullptr);
 }
 
 // Which main-menu items an operator may use, from yhqxb.

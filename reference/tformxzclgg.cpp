@@ -4,7 +4,6 @@
 #include "core/docnumbers.h"
 #include "core/materialstore.h"
 #include "core/picturestore.h"
-#include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "core/sqldialect.h"
 #include "app/helpers/tbrdateform.h"
@@ -64,7 +63,7 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] {
         const QString code = NewMaterialCode();
         if (code.isEmpty()) {
-            Services::error(DocNumbers::lastError(), this);
+            Services::dbError(DocNumbers::lastDbError(), this);
             return;
         }
         ui->ezdbh->setText(code);
@@ -171,11 +170,11 @@ void TFormxzclgg::save()
     // the number field is filled by the generator only: a code equal to it was generated
     if (mode() == Mode::NewRecord && !ui->ezdbh->text().isEmpty() && ui->eclbh->text() == ui->ezdbh->text()) {
         // another desk may have saved the same number since: propose afresh, never update its row
-        QString error;
+        DbError error;
         const QString free = DocNumbers::stillFree(dbhouse->adoacccon(), DocNumbers::kindOf(DocNumbers::Doc::MaterialCode),
                                                    ui->eclbh->text(), "clbh", &error);
         if (free.isEmpty()) {
-            DbFailure::show(QStringLiteral("检查材料编号"), QSqlError(QString(), error), this);
+            Services::dbError(error, this);
             return;
         }
         if (free != ui->eclbh->text()) {
@@ -236,7 +235,7 @@ void TFormxzclgg::save()
         if (!Services::ask(QStringLiteral("存在相同的材料编号，您确定要更新此条记录吗？"), QStringLiteral("询问"), this))
             return;
         if (!store.update(iid, r, picture)) {
-            Services::error(store.lastError(), this);
+            Services::dbError(store.lastDbError(), this);
             return;
         }
         emit saved();
@@ -245,7 +244,7 @@ void TFormxzclgg::save()
         return;
     }
     if (store.insert(r, picture) == 0) {
-        Services::error(store.lastError(), this);
+        Services::dbError(store.lastDbError(), this);
         return;
     }
     emit saved();

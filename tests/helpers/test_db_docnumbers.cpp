@@ -131,9 +131,9 @@ private slots:
             QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg) VALUES (?, '', '方钢 20x20')"),
                                   {v}));
         const DocNumbers::Kind kind = DocNumbers::kindOf(DocNumbers::Doc::MaterialCode);
-        QString error;
+        DbError error;
         QCOMPARE(DocNumbers::stillFree(env.server(), kind, proposed, "clbh", &error), expected);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(!error.isError(), qPrintable(error.details()));
     }
 
     void databaseErrorIsReportedToTheCaller()
