@@ -9,6 +9,25 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace {
+// A window with a date field and the field after it, and the responder that answers the
+// picker it opens.
+struct DateCaller {
+    ScriptedResponder ui;
+    QWidget owner;
+    QLineEdit *field;
+    QLineEdit *next;
+    explicit DateCaller(const QString &text)
+    {
+        Services::setResponder(&ui);
+        field = new QLineEdit(text, &owner);
+        next = new QLineEdit(&owner);
+        owner.show();
+    }
+    ~DateCaller() { Services::setResponder(nullptr); }
+};
+}
+
 class TestKeyFilters : public QObject
 {
     Q_OBJECT
@@ -75,12 +94,8 @@ private slots:
 
     void pickerWritesPickedDate()
     {
-        ScriptedResponder ui;
-        Services::setResponder(&ui);
-        QWidget owner;
-        auto *field = new QLineEdit(QStringLiteral("old"), &owner);
-        auto *next = new QLineEdit(&owner);
-        owner.show();
+        DateCaller caller(QStringLiteral("old"));
+        auto &[ui, owner, field, next] = caller;
         QString shownParts;
         ui.dialogs << [&shownParts](QDialog *d) {
             auto *cal = d->findChild<QCalendarWidget *>(QStringLiteral("Calendar"));
@@ -105,7 +120,6 @@ private slots:
         QVERIFY(!TBrDateForm::pickInto(&owner, field, next));
         QCOMPARE(field->text(), QStringLiteral("2024-03-03"));
         QVERIFY(ui.unexpected.isEmpty());
-        Services::setResponder(nullptr);
     }
 
     // Enter, Enter from the calendar picks the date; so does a double-click on a day. The
@@ -119,12 +133,8 @@ private slots:
     void pickerEnterAndDoubleClick()
     {
         QFETCH(bool, doubleClick);
-        ScriptedResponder ui;
-        Services::setResponder(&ui);
-        QWidget owner;
-        auto *field = new QLineEdit(QStringLiteral("2023-12-31"), &owner);
-        auto *next = new QLineEdit(&owner);
-        owner.show();
+        DateCaller caller(QStringLiteral("2023-12-31"));
+        auto &[ui, owner, field, next] = caller;
         bool noDefault = true;
         ui.dialogs << [&](QDialog *d) {
             for (QPushButton *b : d->findChildren<QPushButton *>())
@@ -149,7 +159,6 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("2024-03-03"));
         QVERIFY(noDefault);
         QVERIFY(ui.unexpected.isEmpty());
-        Services::setResponder(nullptr);
     }
 
     void pickerButtonsAndKeys()
