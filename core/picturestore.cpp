@@ -9,14 +9,27 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-PictureStore::PictureStore(QSqlDatabase db) : m_db(db) {}
+const TableDesc &PictureStore::table()
+{
+    using T = TableDesc::Type;
+    static const TableDesc desc(QStringLiteral("g_ycltpb"), {
+        {QStringLiteral("clbh"), T::Text},
+        {QStringLiteral("clmc"), T::Text},
+        {QStringLiteral("tpmc"), T::Text},
+        {QStringLiteral("tp"), T::Bytes},
+    });
+    return desc;
+}
+
+PictureStore::PictureStore(QSqlDatabase db) : RecordStore(db, table()) {}
 
 QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
 {
     QList<Row> rows;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT iid, clbh, tpmc FROM g_ycltpb WHERE clbh = :clbh ORDER BY iid"));
-    q.bindValue(QStringLiteral(":clbh"), clbh);
+    QSqlQuery q(database());
+    q.prepare(table().selectSql({QStringLiteral("iid"), QStringLiteral("clbh"), QStringLiteral("tpmc")},
+                                QStringLiteral("clbh = :clbh"), QStringLiteral("iid")));
+    table().bind(q, database(), {{QStringLiteral("clbh"), clbh}});
     if (q.exec())
         while (q.next())
             rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
@@ -25,8 +38,8 @@ QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
 
 QByteArray PictureStore::data(int iid) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT tp FROM g_ycltpb WHERE iid = :iid"));
+    QSqlQuery q(database());
+    q.prepare(table().selectSql({QStringLiteral("tp")}, QStringLiteral("iid = :iid")));
     q.bindValue(QStringLiteral(":iid"), iid);
     if (q.exec() && q.next())
         return q.value(0).toByteArray();
@@ -35,46 +48,15 @@ QByteArray PictureStore::data(int iid) const
 
 int PictureStore::add(const QString &clbh, const QString &clmc, const QString &tpmc, const QByteArray &jpeg)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO g_ycltpb (clbh, clmc, tpmc, tp) VALUES (:clbh, :clmc, :tpmc, :tp)"));
-    q.bindValue(QStringLiteral(":clbh"), clbh);
-    q.bindValue(QStringLiteral(":clmc"), clmc);
-    q.bindValue(QStringLiteral(":tpmc"), tpmc);
-    q.bindValue(QStringLiteral(":tp"), jpeg);
-    if (!q.exec()) {
-        m_error = q.lastError().text();
-        return 0;
-    }
-    const QVariant id = q.lastInsertId();
-    if (id.isValid())
-        return id.toInt();
-    QSqlQuery m(m_db);
-    return m.exec(QStringLiteral("SELECT max(iid) FROM g_ycltpb")) && m.next() ? m.value(0).toInt() : 0;
+    return insertRow({{QStringLiteral("clbh"), clbh},
+                      {QStringLiteral("clmc"), clmc},
+                      {QStringLiteral("tpmc"), tpmc},
+                      {QStringLiteral("tp"), jpeg}});
 }
 
 bool PictureStore::rename(int iid, const QString &tpmc)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE g_ycltpb SET tpmc = :tpmc WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":tpmc"), tpmc);
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (!q.exec()) {
-        m_error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-bool PictureStore::remove(int iid)
-{
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM g_ycltpb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (!q.exec()) {
-        m_error = q.lastError().text();
-        return false;
-    }
-    return true;
+    return updateRow(iid, {{QStringLiteral("tpmc"), tpmc}});
 }
 
 bool PictureStore::fileToJpeg(const QString &path, QByteArray *jpeg, QString *error)

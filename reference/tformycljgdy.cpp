@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 TFormycljgdy::TFormycljgdy(QWidget *parent) : TCategoryListWindow(parent), ui(new Ui::TFormycljgdy)
 {
@@ -48,8 +47,8 @@ void TFormycljgdy::searchStatement(QString *sql, QVariantMap *values) const
 void TFormycljgdy::openNewEditor(const TCategorySelection &s)
 {
     TFormxzclgg editor(this);
-    editor.prepareNew();
     editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    editor.prepareNew();
     connect(&editor, &TFormxzclgg::saved, this, &TFormycljgdy::refreshList);
     Services::execDialog(&editor);
 }
@@ -57,16 +56,9 @@ void TFormycljgdy::openNewEditor(const TCategorySelection &s)
 void TFormycljgdy::openEditEditor(const TCategorySelection &s)
 {
     TFormxzclgg editor(this);
-    QSqlQuery q(dbhouse->adoacccon());
-    q.prepare(QStringLiteral("SELECT * FROM g_ycljgb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), grid()->currentValue(QStringLiteral("iid")));
-    if (!q.exec() || !q.next()) {
-        Services::error(q.lastError().text(), this);
-        return;
-    }
-    const QSqlRecord row = q.record();
-    editor.prepareEdit([&row](const QString &field) { return row.value(field); });
     editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    if (!editor.prepareEdit(grid()->currentValue(QStringLiteral("iid")).toInt()))
+        return;
     connect(&editor, &TFormxzclgg::saved, this, &TFormycljgdy::refreshList);
     Services::execDialog(&editor);
 }

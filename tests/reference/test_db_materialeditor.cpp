@@ -39,11 +39,6 @@ QSqlRecord row(QSqlDatabase db, int iid)
     return {};
 }
 
-std::function<QVariant(const QString &)> fields(const QSqlRecord &r)
-{
-    return [r](const QString &f) { return r.value(f); };
-}
-
 // The editor as the list window prepares it for a new material of category 7.
 struct NewEditor {
     TFormxzclgg form;
@@ -210,7 +205,7 @@ private slots:
         const int first = TestEnv::scalar(env.server(), QStringLiteral("SELECT min(iid) FROM g_ycljgb")).toInt();
         TFormxzclgg form;
         form.setCategory(QString(), QString(), QString(), QString());
-        form.prepareEdit(fields(row(env.server(), first)));
+        QVERIFY(form.prepareEdit(first));
         QVERIFY(child<QLineEdit>(&form, "eclbh")->isReadOnly());
         QVERIFY(!child<QToolButton>(&form, "SpeedButton1")->isEnabled());
         QVERIFY(child<QLabel>(&form, "lblNodeCaption")->isHidden());
@@ -279,7 +274,7 @@ private slots:
         // while editing, a chosen picture is stored too
         const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb")).toInt();
         TFormxzclgg edit;
-        edit.prepareEdit(fields(row(env.server(), iid)));
+        QVERIFY(edit.prepareEdit(iid));
         env.ui.fileNames << jpg;
         QTest::mouseClick(child<QPushButton>(&edit, "BitBtn4"), Qt::LeftButton);
         env.ui.answers << QMessageBox::Yes;
