@@ -314,7 +314,7 @@ bool TRecordEditor::validate()
         // a text that is no number or no date is refused, never stored as 0 or as no date
         const QString text = textOf(f.widget);
         const bool bad = (f.kind == Kind::Number && !ParseNumberText(text, nullptr))
-                         || (f.kind == Kind::Date && !ParseDateText(text, nullptr));
+                         || (f.kind == Kind::Date && !text.trimmed().isEmpty() && !ParseDateText(text, nullptr));
         if (bad) {
             Services::error(QStringLiteral("“%1”不是有效的%2：%3")
                                 .arg(captionOf(this, f.widget),
@@ -350,9 +350,8 @@ QVariantMap TRecordEditor::values(bool insert) const
             break;
         }
         case Kind::Date: {
-            QDateTime dt;
-            ParseDateText(text, &dt);
-            v = untouched ? loaded->value : QVariant(dt);
+            QDateTime dt;   // an optional date left empty is no date
+            v = untouched ? loaded->value : ParseDateText(text, &dt) ? QVariant(dt) : QVariant();
             break;
         }
         case Kind::YesNo:

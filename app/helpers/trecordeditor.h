@@ -27,7 +27,7 @@ public:
     enum class Kind {
         Text,     // QLineEdit, QPlainTextEdit, QTextEdit
         Number,   // QLineEdit: NumberText shown, numeric keys only, empty saved as 0
-        Date,     // QLineEdit: "yyyy-MM-dd" shown, today's date when cleared
+        Date,     // QLineEdit: "yyyy-MM-dd" shown, today's date when cleared, empty saved as NULL
         YesNo,    // QCheckBox
         Combo,    // QComboBox: an editable one writes its text, a fixed one its item or ""
     };

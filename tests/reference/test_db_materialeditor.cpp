@@ -309,6 +309,119 @@ private slots:
         QCOMPARE(ed.c<QLineEdit>("Edit1")->text(), QStringLiteral("角钢"));   // nothing lost on screen
     }
 
+    // Prices read back exactly: only the note changes, every stored number stays as it was,
+    // and a hidden field holding a large value does not stop the save.
+    void editKeepsStoredNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cents") << 15800.25 << "15800.25";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("million") << 1234567.5 << "1234567.5";
+        QTest::newRow("tiny") << 1e-7 << "0.0000001";
+        QTest::newRow("tiny digits") << 1.2345678901234567e-7 << "0.00000012345678901234566";
+    }
+    void editKeepsStoredNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        TestEnv env;
+        categories(env.server());
+        QVERIFY(TestEnv::exec(env.server(),
+                              QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj1, dj2, tldj, clbz, xcmmzl, drq, jiid) "
+                                             "VALUES ('M7', '钢板', ?, ?, ?, ?, ?, ?, 7)"),
+                              {value, value, value, value, value,
+                               SqlDialect::toDb(env.server(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)))}));
+        const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb")).toInt();
+        TFormxzclgg form;
+        QVERIFY(form.prepareEdit(iid));
+        for (const char *name : {"Edit3", "Edit4", "Edit5", "Edit6", "Edit9"})
+            QCOMPARE(child<QLineEdit>(&form, name)->text(), shown);
+        QCOMPARE(child<QLineEdit>(&form, "Edit7")->text(), QStringLiteral("2024-03-05"));
+        child<QPlainTextEdit>(&form, "Memo1")->setPlainText(QStringLiteral("只改备注"));
+        env.ui.answers << QMessageBox::Yes;
+        form.save();
+        QCOMPARE(env.ui.texts().last(), QStringLiteral("修改成功！"));
+        const QSqlRecord r = row(env.server(), iid);
+        for (const char *col : {"dj1", "dj2", "tldj", "clbz", "xcmmzl"})
+            QCOMPARE(r.value(QLatin1String(col)).toDouble(), value);   // exact: no rounding on the way
+        QCOMPARE(SqlDialect::dateTimeFromDb(r.value(QStringLiteral("drq"))), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+        QCOMPARE(r.value(QStringLiteral("bzsm")).toString(), QStringLiteral("只改备注"));
+
+        // a typed price is stored as typed
+        QVERIFY(form.prepareEdit(iid));
+        child<QLineEdit>(&form, "Edit4")->setText(shown);
+        child<QLineEdit>(&form, "Edit7")->setText(QStringLiteral("2024-03-06"));
+        env.ui.answers << QMessageBox::Yes;
+        form.save();
+        QCOMPARE(row(env.server(), iid).value(QStringLiteral("dj2")).toDouble(), value);
+        QCOMPARE(SqlDialect::dateTimeFromDb(row(env.server(), iid).value(QStringLiteral("drq"))),
+                 QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
+    }
+
+    // Enter in a field outside the chain saves nothing, even with every required field filled.
+    void enterOutsideTheChainWritesNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char *name : {"Edit8", "cbdw", "Memo1", "Edit23", "Edit17", "Edit3", "Edit5", "Edit6", "Edit9",
+                                 "cbjffs", "ezdbh"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void enterOutsideTheChainWritesNothing()
+    {
+        QFETCH(QString, field);
+        TestEnv env;
+        categories(env.server());
+        NewEditor ed;
+        ed.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&ed.form));
+        ed.fill(QStringLiteral("钢板"), QStringLiteral("15800.25"), QStringLiteral("M1"));
+        QWidget *w = child<QWidget>(&ed.form, qPrintable(field));
+        if (w->isVisible())
+            w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(env.ui.texts(), QStringList());
+        QCOMPARE(count(env.server()), 0);
+        QVERIFY(ed.form.isVisible());
+        for (QPushButton *b : ed.form.findChildren<QPushButton *>())
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+    }
+
+    // Two desks propose the same generated code; the second is offered a new one, and both
+    // materials are kept.
+    void generatedCodeTakenMeanwhileIsProposedAgain()
+    {
+        TestEnv env;
+        categories(env.server());
+        CurrentUserId = QStringLiteral("001");
+        NewEditor first, second;
+        QTest::mouseClick(first.c<QToolButton>("SpeedButton1"), Qt::LeftButton);
+        QTest::mouseClick(second.c<QToolButton>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(second.c<QLineEdit>("eclbh")->text(), QStringLiteral("00180001"));
+        first.fill(QStringLiteral("圆钢"), QStringLiteral("5"), first.c<QLineEdit>("eclbh")->text());
+        first.save();
+        second.fill(QStringLiteral("方钢"), QStringLiteral("8"), second.c<QLineEdit>("eclbh")->text());
+        env.ui.clear();
+        second.save();
+        QCOMPARE(env.ui.shown.size(), 1);   // no update question
+        QVERIFY2(env.ui.lastText().contains(QStringLiteral("00180002")), qPrintable(env.ui.lastText()));
+        QCOMPARE(second.c<QLineEdit>("eclbh")->text(), QStringLiteral("00180002"));
+        QCOMPARE(second.c<QLineEdit>("ezdbh")->text(), QStringLiteral("00180002"));
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT clmcgg FROM g_ycljgb WHERE clbh = '00180001'")).toString(),
+                 QStringLiteral("圆钢"));
+        second.save();
+        QCOMPARE(env.ui.texts().last(), QStringLiteral("新增成功！"));
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT clmcgg FROM g_ycljgb WHERE clbh = '00180002'")).toString(),
+                 QStringLiteral("方钢"));
+        QCOMPARE(count(env.server()), 2);
+        // a code typed by hand that exists is still the update road, with its question
+        second.fill(QStringLiteral("扁钢"), QStringLiteral("9"), QStringLiteral("00180001"));
+        env.ui.answers << QMessageBox::No;
+        second.save();
+        QCOMPARE(env.ui.shown.last().title, QStringLiteral("询问"));
+    }
+
     void keysOfTheEditor()
     {
         TestEnv env;
