@@ -1,5 +1,5 @@
 #include "app/helpers/trecordeditor.h"
-#include "core/datetext.h"
+#include "core/categoryfiling.h"
 #include "core/recordstore.h"
 #include "core/session.h"
 #include "core/sqldialect.h"
@@ -173,9 +173,7 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("note")).toString(), QString());
         QCOMPARE(r.value(QStringLiteral("cap")).toString(), QStringLiteral("板材"));
         const QList<int> filing = {7, 3, 1, 0, 0, 0, 0, 0, 0};
-        const QStringList cols = {QStringLiteral("jiid"), QStringLiteral("fid"), QStringLiteral("fid2"),
-                                  QStringLiteral("fid3"), QStringLiteral("fid4"), QStringLiteral("fid5"),
-                                  QStringLiteral("fid6"), QStringLiteral("fid7"), QStringLiteral("fid8")};
+        const QStringList cols = TCategoryFiling::columns();
         for (int i = 0; i < cols.size(); ++i)
             QCOMPARE(r.value(cols[i]).toInt(), filing[i]);
         // open for the next record of the category: emptied, today's date, focus on the first step
