@@ -29,7 +29,7 @@ QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
     QSqlQuery q(database());
     q.prepare(table().selectSql({QStringLiteral("iid"), QStringLiteral("clbh"), QStringLiteral("tpmc")},
                                 QStringLiteral("clbh = :clbh"), QStringLiteral("iid")));
-    table().bind(q, database(), {{QStringLiteral("clbh"), clbh}});
+    table().bind(q, database(), {{QStringLiteral("clbh"), clbh.trimmed()}});
     if (q.exec())
         while (q.next())
             rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
@@ -48,7 +48,7 @@ QByteArray PictureStore::data(int iid) const
 
 int PictureStore::add(const QString &clbh, const QString &clmc, const QString &tpmc, const QByteArray &jpeg)
 {
-    return insertRow({{QStringLiteral("clbh"), clbh},
+    return insertRow({{QStringLiteral("clbh"), clbh.trimmed()},
                       {QStringLiteral("clmc"), clmc},
                       {QStringLiteral("tpmc"), tpmc},
                       {QStringLiteral("tp"), jpeg}});
