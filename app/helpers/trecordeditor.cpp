@@ -43,6 +43,8 @@ void setTextOf(QWidget *w, const QString &text)
         p->setPlainText(text);
     else if (auto *t = qobject_cast<QTextEdit *>(w))
         t->setPlainText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentText(text);
 }
 
 bool isReadOnly(const QWidget *w)
@@ -251,6 +253,7 @@ bool TRecordEditor::prepareEdit(int iid)
     m_mode = Mode::EditRecord;
     m_iid = iid;
     prepareForm(m_mode);
+    clearFields();   // fields of the form only start empty too
     fill(row);
     for (const Field &f : std::as_const(m_fields))
         if (f.flags & InsertOnly)
