@@ -1,5 +1,7 @@
 #include "app/helpers/trecordeditor.h"
+#include "app/helpers/dbfailure.h"
 #include "app/helpers/keyfilters.h"
+#include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "core/appconst.h"
 #include "core/categoryfiling.h"
@@ -17,10 +19,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QTextEdit>
 
 namespace {
 const QString NoCategory = QStringLiteral("请先选择一个类别(到本窗体左边的树形列表中选择 )");
+const QString CategoryLabels[] = {QStringLiteral("lblNodeCaption"), QStringLiteral("lblNodeIndex"),
+                                  QStringLiteral("lblParentCaption"), QStringLiteral("lblParentIndex")};
 
 QString textOf(const QWidget *w)
 {
@@ -137,9 +142,8 @@ void TRecordEditor::setSaveRules(const SaveRules &rules)
         if (!f.column.isEmpty() && !m_rules.table->has(f.column))
             qFatal("%s has no column %s", qPrintable(m_rules.table->name()), qPrintable(f.column));
     if (!m_rules.categoryTable.isEmpty())
-        for (const char *name : {"lblNodeCaption", "lblNodeIndex", "lblParentCaption", "lblParentIndex"})
-            if (!findChild<QLabel *>(QLatin1String(name)))
-                qFatal("no control %s", name);
+        for (const QString &name : CategoryLabels)
+            requireChild<QLabel>(this, name);
 }
 
 void TRecordEditor::setMnemonicSource(QLineEdit *name, QLineEdit *mnemonic)
@@ -191,15 +195,9 @@ const TRecordEditor::Field *TRecordEditor::keyField() const
 void TRecordEditor::setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
                                 const QString &parentIndex)
 {
-    const QString names[] = {QStringLiteral("lblNodeCaption"), QStringLiteral("lblNodeIndex"),
-                             QStringLiteral("lblParentCaption"), QStringLiteral("lblParentIndex")};
     const QString texts[] = {nodeCaption, nodeIndex, parentCaption, parentIndex};
-    for (int i = 0; i < 4; ++i) {
-        auto *label = findChild<QLabel *>(names[i]);
-        if (!label)
-            qFatal("no control %s", qPrintable(names[i]));
-        label->setText(texts[i]);
-    }
+    for (int i = 0; i < 4; ++i)
+        requireChild<QLabel>(this, CategoryLabels[i])->setText(texts[i]);
 }
 
 void TRecordEditor::clearFields()
@@ -240,27 +238,21 @@ void TRecordEditor::prepareNew()
         m_generatorButton->setEnabled(true);
 }
 
-bool TRecordEditor::prepareEdit(int iid)
+void TRecordEditor::prepareEdit(const QSqlRecord &row)
 {
-    std::unique_ptr<RecordStore> store = openStore();
-    const QVariantMap row = store->row(iid);
-    if (row.isEmpty()) {
-        Services::error(store->lastError().isEmpty() ? QStringLiteral("这条记录已不存在（可能已被其他用户删除）。")
-                                                     : store->lastError(),
-                        this);
-        return false;
-    }
+    const QVariantMap values = m_rules.table->fromRecord(row);
+    m_iid = values.value(m_rules.table->identity()).toInt();
+    if (m_iid <= 0)   // an update needs the row's identity: a fault of the opener
+        qFatal("%s: a row to edit without its %s", qPrintable(objectName()), qPrintable(m_rules.table->identity()));
     m_mode = Mode::EditRecord;
-    m_iid = iid;
     prepareForm(m_mode);
     clearFields();   // fields of the form only start empty too
-    fill(row);
+    fill(values);
     for (const Field &f : std::as_const(m_fields))
         if (f.flags & InsertOnly)
             setReadOnly(f.widget, true);
     if (m_generatorButton)
         m_generatorButton->setEnabled(false);
-    return true;
 }
 
 void TRecordEditor::fill(const QVariantMap &row)
@@ -376,7 +368,7 @@ bool TRecordEditor::addFiling(QVariantMap &values, const RecordStore &store)
     if (m_rules.categoryTable.isEmpty())
         return true;
     bool ok = false;
-    const int node = findChild<QLabel *>(QStringLiteral("lblNodeIndex"))->text().toInt(&ok);
+    const int node = requireChild<QLabel>(this, CategoryLabels[1])->text().toInt(&ok);
     if (!ok) {
         Services::info(NoCategory, this);
         return false;
@@ -387,7 +379,7 @@ bool TRecordEditor::addFiling(QVariantMap &values, const RecordStore &store)
     for (int i = 0; i < cols.size(); ++i)
         values.insert(cols[i], vals[i]);
     if (!m_rules.captionColumn.isEmpty())
-        values.insert(m_rules.captionColumn, findChild<QLabel *>(QStringLiteral("lblNodeCaption"))->text());
+        values.insert(m_rules.captionColumn, requireChild<QLabel>(this, CategoryLabels[0])->text());
     return true;
 }
 
@@ -406,7 +398,13 @@ bool TRecordEditor::reproposeKey(const QString &taken)
     return true;
 }
 
-void TRecordEditor::showStoreError(const RecordStore &store) { Services::error(store.lastError(), this); }
+void TRecordEditor::showStoreError(const RecordStore &store)
+{
+    if (store.sqlError().isValid())
+        DbFailure::show(QStringLiteral("保存"), store.sqlError(), this);
+    else
+        Services::error(store.lastError(), this);
+}
 
 void TRecordEditor::save()
 {

@@ -10,6 +10,7 @@
 
 class QAbstractButton;
 class QLineEdit;
+class QSqlRecord;
 class RecordStore;
 class TableDesc;
 
@@ -65,14 +66,13 @@ public:
     Mode mode() const { return m_mode; }
 
     // What the opener hands over: the category of its tree (the four node labels, when the
-    // editor files its records), then either prepareNew() or prepareEdit(iid).
+    // editor files its records), then either prepareNew() or prepareEdit(row).
     void setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
                      const QString &parentIndex);
     // For new records: fields emptied, dates today, insert-only fields as designed.
     void prepareNew();
-    // For a change of the row with this iid, read through the store. False, after a message,
-    // when it cannot be read.
-    bool prepareEdit(int iid);
+    // For a change of a stored record: its whole row as the opener read it, iid included.
+    void prepareEdit(const QSqlRecord &row);
 
 signals:
     // A row was written: the opener re-reads its list and returns to this row.

@@ -49,6 +49,15 @@ void createFixture(QSqlDatabase db)
 
 QVariantMap stored(QSqlDatabase db, int iid) { return RecordStore(db, probeTable()).row(iid); }
 
+// The whole row, as an opener reads it for the editor.
+QSqlRecord record(QSqlDatabase db, int iid)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT * FROM t_probe WHERE iid = ?"));
+    q.addBindValue(iid);
+    return q.exec() && q.next() ? q.record() : QSqlRecord();
+}
+
 int rows(QSqlDatabase db) { return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM t_probe")).toInt(); }
 
 // The smallest editor: one field of each kind, a hidden field inside the Enter chain, a
@@ -281,7 +290,7 @@ private slots:
                                                  {QStringLiteral("kind"), QStringLiteral("丙")}});
         ProbeEditor ed;
         ed.numbers << QStringLiteral("G9");
-        QVERIFY(ed.prepareEdit(iid));
+        ed.prepareEdit(record(env.server(), iid));
         QCOMPARE(ed.e("price")->text(), QStringLiteral("1234567.5"));
         QCOMPARE(ed.e("qty")->text(), QStringLiteral("0.0000001"));
         QCOMPARE(ed.e("day")->text(), QStringLiteral("2024-03-05"));
@@ -311,14 +320,10 @@ private slots:
         TestEnv env;
         createFixture(env.server());
         ProbeEditor ed;
-        QVERIFY(!ed.prepareEdit(4711));
-        QCOMPARE(env.ui.shown.size(), 1);
-        QCOMPARE(env.ui.shown.first().icon, QMessageBox::Critical);
-
         const int iid = insertRow(env.server(), {{QStringLiteral("code"), QStringLiteral("P1")},
                                                  {QStringLiteral("name"), QStringLiteral("钢板")},
                                                  {QStringLiteral("price"), 3.0}});
-        QVERIFY(ed.prepareEdit(iid));
+        ed.prepareEdit(record(env.server(), iid));
         ed.show();
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DELETE FROM t_probe")));
         env.ui.clear();

@@ -205,7 +205,7 @@ private slots:
         const int first = TestEnv::scalar(env.server(), QStringLiteral("SELECT min(iid) FROM g_ycljgb")).toInt();
         TFormxzclgg form;
         form.setCategory(QString(), QString(), QString(), QString());
-        QVERIFY(form.prepareEdit(first));
+        form.prepareEdit(row(env.server(), first));
         QVERIFY(child<QLineEdit>(&form, "eclbh")->isReadOnly());
         QVERIFY(!child<QToolButton>(&form, "SpeedButton1")->isEnabled());
         QVERIFY(child<QLabel>(&form, "lblNodeCaption")->isHidden());
@@ -274,7 +274,7 @@ private slots:
         // while editing, a chosen picture is stored too
         const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb")).toInt();
         TFormxzclgg edit;
-        QVERIFY(edit.prepareEdit(iid));
+        edit.prepareEdit(row(env.server(), iid));
         env.ui.fileNames << jpg;
         QTest::mouseClick(child<QPushButton>(&edit, "BitBtn4"), Qt::LeftButton);
         env.ui.answers << QMessageBox::Yes;
@@ -334,7 +334,7 @@ private slots:
                                SqlDialect::toDb(env.server(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)))}));
         const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb")).toInt();
         TFormxzclgg form;
-        QVERIFY(form.prepareEdit(iid));
+        form.prepareEdit(row(env.server(), iid));
         for (const char *name : {"Edit3", "Edit4", "Edit5", "Edit6", "Edit9"})
             QCOMPARE(child<QLineEdit>(&form, name)->text(), shown);
         QCOMPARE(child<QLineEdit>(&form, "Edit7")->text(), QStringLiteral("2024-03-05"));
@@ -349,7 +349,7 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("bzsm")).toString(), QStringLiteral("只改备注"));
 
         // a typed price is stored as typed
-        QVERIFY(form.prepareEdit(iid));
+        form.prepareEdit(row(env.server(), iid));
         child<QLineEdit>(&form, "Edit4")->setText(shown);
         child<QLineEdit>(&form, "Edit7")->setText(QStringLiteral("2024-03-06"));
         env.ui.answers << QMessageBox::Yes;
