@@ -13,9 +13,9 @@ const TableDesc &PictureStore::table()
 {
     using T = TableDesc::Type;
     static const TableDesc desc(QStringLiteral("g_ycltpb"), {
-        {QStringLiteral("clbh"), T::Text},
-        {QStringLiteral("clmc"), T::Text},
-        {QStringLiteral("tpmc"), T::Text},
+        {QStringLiteral("clbh"), T::Text, QStringLiteral("材料编号")},
+        {QStringLiteral("clmc"), T::Text, QStringLiteral("材料名称")},
+        {QStringLiteral("tpmc"), T::Text, QStringLiteral("图片名称")},
         {QStringLiteral("tp"), T::Bytes},
     });
     return desc;

@@ -1,21 +1,16 @@
 #include "core/recordstore.h"
+#include "core/dbaccess.h"
 #include "core/sqldialect.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 RecordStore::RecordStore(QSqlDatabase db, const TableDesc &table) : m_db(db), m_table(table) {}
 
-void RecordStore::fail(const QString &text, const QSqlError &error)
-{
-    m_error = text;
-    m_sqlError = error;
-}
-
-bool RecordStore::run(QSqlQuery &q)
+bool RecordStore::write(QSqlQuery &q)
 {
     if (q.exec())
         return true;
-    fail(q.lastError().text(), q.lastError());
+    m_error = DbAccess::writeFailed(m_db, q.lastError());
     return false;
 }
 
@@ -26,98 +21,112 @@ bool RecordStore::checkColumns(const QVariantMap &values)
         return true;
     // a column name in code that the table lacks: a fault of the program, said plainly
     qWarning("%s has no column %s", qPrintable(m_table.name()), qPrintable(unknown));
-    fail(QStringLiteral("表%1没有列%2").arg(m_table.name(), unknown));
+    m_error = DbError::failure(QStringLiteral("程序错误：表%1没有列%2，没有保存。").arg(m_table.name(), unknown));
     return false;
+}
+
+bool RecordStore::fitTexts(QVariantMap &values)
+{
+    QList<QString> texts;   // cleaned in place, then put back
+    QList<DbAccess::TextField> fields;
+    texts.reserve(values.size());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (m_table.type(it.key()) == TableDesc::Type::Text && it.value().isValid())
+            texts << it.value().toString();
+    int i = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (m_table.type(it.key()) == TableDesc::Type::Text && it.value().isValid())
+            fields.append({it.key(), m_table.caption(it.key()), &texts[i++]});
+    m_error = DbAccess::fitTexts(m_db, m_table.name(), fields);
+    for (const DbAccess::TextField &f : std::as_const(fields))
+        values.insert(f.column, *f.value);
+    return !m_error.isError();
 }
 
 int RecordStore::iidByKey(const QString &column, const QString &key)
 {
+    m_error = {};
     if (key.isEmpty())
         return 0;
     if (!checkColumns({{column, key}}))
         return -1;
     QSqlQuery q(m_db);
-    q.prepare(m_table.selectSql({m_table.identity()}, QStringLiteral("%1 = :%1").arg(column)));
-    m_table.bind(q, m_db, {{column, key}});
-    if (!run(q))
+    const bool ok = DbAccess::read(m_db, q, [&](QSqlQuery &query) {
+        query.prepare(m_table.selectSql({m_table.identity()}, QStringLiteral("%1 = :%1").arg(column)));
+        m_table.bind(query, m_db, {{column, key}});
+    }, &m_error);
+    if (!ok)
         return -1;
     return q.next() ? q.value(0).toInt() : 0;
 }
 
 QVariantMap RecordStore::row(int iid)
 {
-    m_error.clear();
+    m_error = {};
     QSqlQuery q(m_db);
-    q.prepare(m_table.selectSql({}, QStringLiteral("%1 = :%1").arg(m_table.identity())));
-    q.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-    if (!run(q) || !q.next())
+    const bool ok = DbAccess::read(m_db, q, [&](QSqlQuery &query) {
+        query.prepare(m_table.selectSql({}, QStringLiteral("%1 = :%1").arg(m_table.identity())));
+        query.bindValue(QLatin1Char(':') + m_table.identity(), iid);
+    }, &m_error);
+    if (!ok || !q.next())
         return {};
     return m_table.fromRecord(q.record());
 }
 
-int RecordStore::insertRow(const QVariantMap &values)
+int RecordStore::insertRow(const QVariantMap &typed)
 {
-    if (!checkColumns(values))
+    QVariantMap values = typed;
+    if (!checkColumns(values) || !fitTexts(values))
         return 0;
     QSqlQuery q(m_db);
     q.prepare(m_table.insertSql(values.keys()));
     m_table.bind(q, m_db, values);
-    if (!run(q))
+    if (!write(q))
         return 0;
     if (q.next())
         return q.value(0).toInt();
-    fail(QStringLiteral("新行没有返回编号"));
+    m_error = DbError::failure(QStringLiteral("新记录已写入，但没有得到它的编号。"));
     return 0;
 }
 
-bool RecordStore::updateRow(int iid, const QVariantMap &values)
+bool RecordStore::updateRow(int iid, const QVariantMap &typed)
 {
-    if (!checkColumns(values))
+    QVariantMap values = typed;
+    if (!checkColumns(values) || !fitTexts(values))
         return false;
     QSqlQuery q(m_db);
     q.prepare(m_table.updateSql(values.keys()));
     m_table.bind(q, m_db, values);
     q.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-    if (!run(q))
+    if (!write(q))
         return false;
     if (q.numRowsAffected() == 0) {
         // another desk deleted it since it was read: nothing was saved, and that is said
-        fail(QStringLiteral("这条记录已不存在（可能已被其他用户删除），没有保存。"));
+        m_error = DbError::failure(QStringLiteral("这条记录已不存在（可能已被其他用户删除），没有保存。"));
         return false;
     }
     return true;
+}
+
+template <class Work> bool RecordStore::inTransaction(Work work)
+{
+    if (!m_db.transaction()) {
+        m_error = DbAccess::writeFailed(m_db, m_db.lastError());
+        return false;
+    }
+    const bool ok = writeExtras() && work();
+    return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
 
 int RecordStore::insert(const QVariantMap &values)
 {
-    if (!m_db.transaction()) {
-        fail(m_db.lastError().text(), m_db.lastError());
-        return 0;
-    }
-    const int iid = writeExtras() ? insertRow(values) : 0;
-    QString error = m_error;
-    if (!SqlDialect::finishTransaction(m_db, iid != 0, &error)) {
-        if (iid != 0)
-            fail(error, m_db.lastError());
-        return 0;
-    }
-    return iid;
+    int iid = 0;
+    return inTransaction([&] { return (iid = insertRow(values)) != 0; }) ? iid : 0;
 }
 
 bool RecordStore::update(int iid, const QVariantMap &values)
 {
-    if (!m_db.transaction()) {
-        fail(m_db.lastError().text(), m_db.lastError());
-        return false;
-    }
-    const bool ok = writeExtras() && updateRow(iid, values);
-    QString error = m_error;
-    if (!SqlDialect::finishTransaction(m_db, ok, &error)) {
-        if (ok)
-            fail(error, m_db.lastError());
-        return false;
-    }
-    return true;
+    return inTransaction([&] { return updateRow(iid, values); });
 }
 
 bool RecordStore::remove(int iid)
@@ -125,5 +134,5 @@ bool RecordStore::remove(int iid)
     QSqlQuery q(m_db);
     q.prepare(m_table.deleteSql());
     q.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-    return run(q);
+    return write(q);
 }

@@ -46,6 +46,14 @@ TableDesc::Type TableDesc::type(const QString &column) const
     return Type::Integer;
 }
 
+QString TableDesc::caption(const QString &column) const
+{
+    for (const Column &c : m_columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return c.caption.isEmpty() ? c.name : c.caption;
+    return column;
+}
+
 QString TableDesc::unknownColumn(const QStringList &columns) const
 {
     for (const QString &c : columns)

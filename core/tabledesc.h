@@ -20,6 +20,7 @@ public:
     struct Column {
         QString name;
         Type type;
+        QString caption = {};   // what the windows call it; names a text that is too long
     };
 
     TableDesc(const QString &table, const QList<Column> &columns,
@@ -31,6 +32,7 @@ public:
     QStringList columnNames() const;   // without the identity
     bool has(const QString &column) const;
     Type type(const QString &column) const;   // Integer for the identity
+    QString caption(const QString &column) const;   // the column's name when it has none
 
     // "SELECT <columns> FROM <table> [WHERE …] [ORDER BY …]"; no columns: the identity and
     // every column. `where` and `orderBy` are code constants with named parameters.

@@ -1,5 +1,4 @@
 #include "app/helpers/trecordeditor.h"
-#include "app/helpers/dbfailure.h"
 #include "app/helpers/keyfilters.h"
 #include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
@@ -398,13 +397,7 @@ bool TRecordEditor::reproposeKey(const QString &taken)
     return true;
 }
 
-void TRecordEditor::showStoreError(const RecordStore &store)
-{
-    if (store.sqlError().isValid())
-        DbFailure::show(QStringLiteral("保存"), store.sqlError(), this);
-    else
-        Services::error(store.lastError(), this);
-}
+void TRecordEditor::showStoreError(const RecordStore &store) { Services::dbError(store.lastDbError(), this); }
 
 void TRecordEditor::save()
 {
