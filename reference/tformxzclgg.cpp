@@ -46,7 +46,7 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
                   QStringLiteral("新增成功！"), QStringLiteral("修改成功！"), QStringLiteral("jf_qybcl"),
                   QStringLiteral("cllb")});
     setMnemonicSource(ui->Edit1, ui->Edit2);
-    setKeyGenerator(ui->SpeedButton1, [] { return NewMaterialCode(); }, ui->ezdbh);
+    setKeyGenerator(ui->SpeedButton1, [] { return DocNumbers::kindOf(DocNumbers::Doc::MaterialCode); }, ui->ezdbh);
 
     // F2 … F11 append a symbol to the model-and-size text, whatever field has the focus
     auto *menu = new QMenu(this);

@@ -153,15 +153,16 @@ void TRecordEditor::setMnemonicSource(QLineEdit *name, QLineEdit *mnemonic)
     });
 }
 
-void TRecordEditor::setKeyGenerator(QAbstractButton *button, std::function<QString()> next, QLineEdit *numberField)
+void TRecordEditor::setKeyGenerator(QAbstractButton *button, std::function<DocNumbers::Kind()> kind,
+                                    QLineEdit *numberField)
 {
     m_generatorButton = button;
-    m_next = std::move(next);
+    m_kind = std::move(kind);
     m_numberField = numberField;
     connect(button, &QAbstractButton::clicked, this, [this] {
-        const QString number = m_next();
+        const QString number = DocNumbers::next(dbhouse->adoacccon(), m_kind());
         if (number.isEmpty()) {
-            Services::error(DocNumbers::lastError(), this);
+            Services::dbError(DocNumbers::lastDbError(), this);
             return;
         }
         m_generated = number;
@@ -382,19 +383,25 @@ bool TRecordEditor::addFiling(QVariantMap &values, const RecordStore &store)
     return true;
 }
 
-bool TRecordEditor::reproposeKey(const QString &taken)
+bool TRecordEditor::generatedKeyStillFree(const RecordStore &store)
 {
-    const QString number = m_next();
-    if (number.isEmpty()) {
-        Services::error(DocNumbers::lastError(), this);
+    const Field *key = keyField();
+    const QString taken = textOf(key->widget);
+    const QByteArray column = key->column.toLatin1();
+    DbError error;
+    const QString free = DocNumbers::stillFree(store.database(), m_kind(), taken, column.constData(), &error);
+    if (free.isEmpty()) {
+        Services::dbError(error, this);
         return false;
     }
-    m_generated = number;
-    setTextOf(keyField()->widget, number);
+    if (free == taken)
+        return true;
+    m_generated = free;
+    setTextOf(key->widget, free);
     if (m_numberField)
-        m_numberField->setText(number);
-    Services::info(QStringLiteral("编号%1已被其他用户使用，已重新生成编号%2，请核对后再保存。").arg(taken, number), this);
-    return true;
+        m_numberField->setText(free);
+    Services::info(DocNumbers::reproposedText(taken, free), this);
+    return false;
 }
 
 void TRecordEditor::showStoreError(const RecordStore &store) { Services::dbError(store.lastDbError(), this); }
@@ -409,15 +416,14 @@ void TRecordEditor::save()
     std::unique_ptr<RecordStore> store = openStore();
     const QString keyText = key ? textOf(key->widget) : QString();
     const bool generated = keyWasGenerated();
+    // another desk may have saved a generated number since it was proposed
+    if (generated && !generatedKeyStillFree(*store))
+        return;
     int iid = m_iid;
     if (m_mode == Mode::NewRecord) {
         iid = key ? store->iidByKey(key->column, keyText) : 0;
         if (iid < 0) {
             showStoreError(*store);
-            return;
-        }
-        if (iid > 0 && generated) {   // another desk saved this number first
-            reproposeKey(keyText);
             return;
         }
     }
@@ -443,10 +449,8 @@ void TRecordEditor::save()
         return;
     const int newIid = store->insert(v);
     if (newIid == 0) {
-        // taken between the look-up and the insert: the unique key refused it
-        if (generated && store->iidByKey(key->column, keyText) > 0)
-            reproposeKey(keyText);
-        else
+        // taken between the check and the insert: the unique key refused it
+        if (!generated || store->lastDbError().kind() != DbError::Kind::Duplicate || generatedKeyStillFree(*store))
             showStoreError(*store);
         return;
     }

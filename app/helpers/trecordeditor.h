@@ -1,4 +1,5 @@
 #pragma once
+#include "core/docnumbers.h"
 #include <QDialog>
 #include <QFlags>
 #include <QHash>
@@ -88,10 +89,12 @@ protected:
     void setSaveRules(const SaveRules &rules);
     // Name changes write the mnemonic (an empty name clears it); the operator may overwrite it.
     void setMnemonicSource(QLineEdit *name, QLineEdit *mnemonic);
-    // `button` proposes next() as the key (and into `numberField`, the column recording a
-    // generated number). A generated key that another desk took since is proposed afresh at
-    // save, never turned into an update of that desk's row.
-    void setKeyGenerator(QAbstractButton *button, std::function<QString()> next, QLineEdit *numberField = nullptr);
+    // `button` proposes the next number of the kind `kind()` gives (asked at each press, so
+    // the prefix is the current one) as the key, and into `numberField`, the column recording
+    // a generated number. A generated key that another desk took since, as its number or as
+    // its key, is proposed afresh at save, never turned into an update of that desk's row.
+    void setKeyGenerator(QAbstractButton *button, std::function<DocNumbers::Kind()> kind,
+                         QLineEdit *numberField = nullptr);
     // True when the key field still holds the number the generator proposed.
     bool keyWasGenerated() const;
 
@@ -118,7 +121,9 @@ private:
     bool validate();
     QVariantMap values(bool insert) const;
     bool addFiling(QVariantMap &values, const RecordStore &store);
-    bool reproposeKey(const QString &taken);
+    // At save: false when the generated key was taken and a free one is now proposed (or the
+    // check failed), both said to the operator.
+    bool generatedKeyStillFree(const RecordStore &store);
     void showStoreError(const RecordStore &store);
 
     Mode m_mode = Mode::NewRecord;
@@ -129,7 +134,7 @@ private:
     QAbstractButton *m_saveButton = nullptr;
     SaveRules m_rules;
     QAbstractButton *m_generatorButton = nullptr;
-    std::function<QString()> m_next;
+    std::function<DocNumbers::Kind()> m_kind;
     QLineEdit *m_numberField = nullptr;
     QString m_generated;
     bool m_filling = false;

@@ -29,7 +29,8 @@ const TableDesc &probeTable()
                                  {QStringLiteral("fid"), T::Integer}, {QStringLiteral("fid2"), T::Integer},
                                  {QStringLiteral("fid3"), T::Integer}, {QStringLiteral("fid4"), T::Integer},
                                  {QStringLiteral("fid5"), T::Integer}, {QStringLiteral("fid6"), T::Integer},
-                                 {QStringLiteral("fid7"), T::Integer}, {QStringLiteral("fid8"), T::Integer}});
+                                 {QStringLiteral("fid7"), T::Integer}, {QStringLiteral("fid8"), T::Integer},
+                                 {QStringLiteral("gen"), T::Text}});
     return desc;
 }
 
@@ -39,7 +40,7 @@ void createFixture(QSqlDatabase db)
         "CREATE TABLE t_probe (code VARCHAR(20), name VARCHAR(50), price %DOUBLE%, qty %DOUBLE%, "
         "day %DATETIME%, active BOOLEAN, kind VARCHAR(10), note VARCHAR(100), cap VARCHAR(50), jiid INTEGER, "
         "fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, "
-        "fid8 INTEGER, iid %IDENTITY%)"))));
+        "fid8 INTEGER, gen VARCHAR(20), iid %IDENTITY%)"))));
     QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE UNIQUE INDEX t_probe_code ON t_probe (code) WHERE code <> ''")));
     // categories 1 › 3 › 7
     for (const auto &row : {QVariantList{1, 0, QStringLiteral("金属")}, QVariantList{3, 1, QStringLiteral("钢材")},
@@ -61,12 +62,10 @@ QSqlRecord record(QSqlDatabase db, int iid)
 int rows(QSqlDatabase db) { return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM t_probe")).toInt(); }
 
 // The smallest editor: one field of each kind, a hidden field inside the Enter chain, a
-// generated key and the four category labels.
+// generated key ("G" and three digits, recorded in gen) and the four category labels.
 class ProbeEditor : public TRecordEditor
 {
 public:
-    QStringList numbers;   // what the generator hands out, in turn
-
     ProbeEditor()
     {
         auto *form = new QFormLayout(this);
@@ -87,6 +86,7 @@ public:
         auto *kind = static_cast<QComboBox *>(add(new QComboBox, "kind", "类型"));
         kind->addItems({QStringLiteral("甲"), QStringLiteral("乙")});
         add(new QPlainTextEdit, "note", "备注");
+        add(new QLineEdit, "gen", "自动编号");
         for (const char *name : {"lblNodeCaption", "lblNodeIndex", "lblParentCaption", "lblParentIndex"}) {
             auto *l = new QLabel(this);
             l->setObjectName(QLatin1String(name));
@@ -113,9 +113,10 @@ public:
             {QStringLiteral("active"), w("active"), K::YesNo},
             {QStringLiteral("kind"), w("kind"), K::Combo},
             {QStringLiteral("note"), w("note"), K::Text},
+            {QStringLiteral("gen"), w("gen"), K::Text, InsertOnly | KeptOnUpdate},
         }, saveButton);
         setRules(QStringLiteral("编号已存在，更新吗？"));
-        setKeyGenerator(generate, [this] { return numbers.isEmpty() ? QString() : numbers.takeFirst(); });
+        setKeyGenerator(generate, [] { return DocNumbers::Kind{"t_probe", "gen", QStringLiteral("G"), 3}; }, e("gen"));
     }
     void setRules(const QString &question)
     {
@@ -289,7 +290,6 @@ private slots:
                                                  {QStringLiteral("active"), true},
                                                  {QStringLiteral("kind"), QStringLiteral("丙")}});
         ProbeEditor ed;
-        ed.numbers << QStringLiteral("G9");
         ed.prepareEdit(record(env.server(), iid));
         QCOMPARE(ed.e("price")->text(), QStringLiteral("1234567.5"));
         QCOMPARE(ed.e("qty")->text(), QStringLiteral("0.0000001"));
@@ -368,22 +368,25 @@ private slots:
     {
         TestEnv env;
         createFixture(env.server());
-        const int theirs = insertRow(env.server(), {{QStringLiteral("code"), QStringLiteral("G1")},
-                                                    {QStringLiteral("name"), QStringLiteral("他人的")}});
         ProbeEditor ed;
-        ed.numbers << QStringLiteral("G1") << QStringLiteral("G2");
         ed.openNew();
         QTest::mouseClick(child<QToolButton>(&ed, "generate"), Qt::LeftButton);
-        QCOMPARE(ed.e("code")->text(), QStringLiteral("G1"));
+        QCOMPARE(ed.e("code")->text(), QStringLiteral("G001"));
+        QCOMPARE(ed.e("gen")->text(), QStringLiteral("G001"));
+        const int theirs = insertRow(env.server(), {{QStringLiteral("code"), QStringLiteral("G001")},
+                                                    {QStringLiteral("gen"), QStringLiteral("G001")},
+                                                    {QStringLiteral("name"), QStringLiteral("他人的")}});
         ed.e("name")->setText(QStringLiteral("我的"));
         ed.e("price")->setText(QStringLiteral("2"));
+        env.ui.answers << QMessageBox::Yes;   // were it asked to update, it would overwrite
         ed.save();
-        QCOMPARE(env.ui.shown.size(), 1);   // no update question
-        QVERIFY(env.ui.lastText().contains(QStringLiteral("G1")) && env.ui.lastText().contains(QStringLiteral("G2")));
-        QCOMPARE(ed.e("code")->text(), QStringLiteral("G2"));
+        QCOMPARE(env.ui.texts(), QStringList{DocNumbers::reproposedText(QStringLiteral("G001"), QStringLiteral("G002"))});
+        QCOMPARE(ed.e("code")->text(), QStringLiteral("G002"));
+        QCOMPARE(ed.e("gen")->text(), QStringLiteral("G002"));
         QCOMPARE(stored(env.server(), theirs).value(QStringLiteral("name")).toString(), QStringLiteral("他人的"));
+        env.ui.clear();
         ed.save();
-        QCOMPARE(env.ui.texts().last(), QStringLiteral("新增成功！"));
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
         QCOMPARE(rows(env.server()), 2);
     }
 };
