@@ -7,6 +7,7 @@
 #include "app/tformzxbz.h"
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
+#include "costing/tformcpgl.h"
 #include "program/tformmain.h"
 #include "reference/tformycljgdy.h"
 #include <cstring>
@@ -37,6 +38,7 @@ void quit(TFormmain &m) { m.close(); }
 
 const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
+    {"N21", child<TFormcpgl>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},
