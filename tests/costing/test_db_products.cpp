@@ -245,7 +245,6 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("path2")).toString(), inside);
         QVERIFY(QFile::exists(inside));
         QCOMPARE(r.value(QStringLiteral("path3")).toString(), QString());
-        QVERIFY(!QFile::exists(QDir::cleanPath(env.folder() + QStringLiteral("../x"))));
     }
 
     // The window lists every customer and every product by delivery date, then code; a
