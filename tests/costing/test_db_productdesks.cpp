@@ -64,7 +64,8 @@ int runDesk(const QStringList &args)
                 ++reproposed;
                 continue;
             }
-            std::fprintf(stderr, "product %d: %s\n", i, qPrintable(ui.texts().join(QLatin1Char('|'))));
+            for (const ScriptedResponder::Shown &shown : ui.shown)
+                std::fprintf(stderr, "product %d: %s [%s]\n", i, qPrintable(shown.text), qPrintable(shown.details));
             return 3;
         }
     }
