@@ -10,6 +10,7 @@
 #include "app/tyhsqglfm.h"
 #include "program/tformmain.h"
 #include "reference/tformycljgdy.h"
+#include "reference/tformygcx.h"
 #include <cstring>
 #include <utility>
 
@@ -38,6 +39,7 @@ void quit(TFormmain &m) { m.close(); }
 
 const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
+    {"N5", child<TFormygcx>},
     {"N19", child<TFormqtcs2>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
