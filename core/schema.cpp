@@ -21,8 +21,10 @@ bool exec(QSqlDatabase &db, const QString &sql, QString *error)
 QString categoryTable(const QString &name)
 {
     return QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, PID INTEGER NOT NULL DEFAULT 0, "
-                          "Caption2 VARCHAR(100), kmh VARCHAR(20), kmm VARCHAR(100), "
-                          "CONSTRAINT %1_id_key UNIQUE (ID))").arg(name);
+                          "Caption2 VARCHAR(%2), kmh VARCHAR(20), kmm VARCHAR(%2), "
+                          "CONSTRAINT %1_id_key UNIQUE (ID))")
+        .arg(name)
+        .arg(Schema::CategoryCaptionLength);
 }
 
 // ---- server: raw materials with their prices and pictures

@@ -36,7 +36,8 @@ bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nu
 // Version reached by an area, 0 when none.
 int version(QSqlDatabase db, const QString &area);
 
-// The category tables share one layout.
+// The category tables share one layout; a caption holds at most this many characters.
+inline constexpr int CategoryCaptionLength = 100;
 inline const QStringList CategoryTables = {QStringLiteral("jf_qyb"), QStringLiteral("jf_qybcl"),
                                            QStringLiteral("jf_qybgxmc"), QStringLiteral("jf_qybwgj")};
 }

@@ -1,5 +1,6 @@
 #include "program/tformmain.h"
 #include "ui_tformmain.h"
+#include "app/helpers/requirechild.h"
 #include "core/appconst.h"
 #include "core/apppaths.h"
 #include "core/menutable.h"
@@ -34,11 +35,30 @@ ChildFrame::~ChildFrame()
 
 void ChildFrame::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     QMdiSubWindow::closeEvent(event);   // asks the window itself first
+    m_closing = false;
     if (event->isAccepted() && m_clear) {
         m_clear();
         m_clear = nullptr;
     }
+}
+
+bool ChildFrame::eventFilter(QObject *object, QEvent *event)
+{
+    const bool handled = QMdiSubWindow::eventFilter(object, event);
+    if (object != widget() || m_closing)
+        return handled;
+    if (event->type() == QEvent::Close) {
+        // the window's close() asks it first; a refusal leaves it shown, and the mark ends
+        // with this round of the event loop
+        m_windowClosing = true;
+        QMetaObject::invokeMethod(this, [this] { m_windowClosing = false; }, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::HideToParent && m_windowClosing) {
+        m_windowClosing = false;   // it agreed and hides: the empty frame goes too
+        close();
+    }
+    return handled;
 }
 
 TFormmain::TFormmain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFormmain)
@@ -127,9 +147,7 @@ void TFormmain::buildStatusBar()
 void TFormmain::wireButtons(const std::vector<PanelButtonEntry> &buttons)
 {
     for (const PanelButtonEntry &b : buttons) {
-        auto *button = findChild<QPushButton *>(QString::fromUtf8(b.name));
-        if (!button)
-            continue;
+        auto *button = requireChild<QPushButton>(this, QString::fromUtf8(b.name));
         button->setVisible(b.visible);
         const PanelButtonEntry *entry = &b;   // table entries live for the program
         connect(button, &QPushButton::clicked, this, [this, entry] { runButton(*entry); });

@@ -47,6 +47,8 @@ void TFormqttp::showEvent(QShowEvent *event)
     reload();
 }
 
+void TFormqttp::setMaterialCode(const QString &clbh) { ui->editcp->setText(clbh); }
+
 void TFormqttp::reload()
 {
     const int keep = currentIid();

@@ -1,5 +1,6 @@
 #pragma once
 #include "scriptedresponder.h"
+#include "app/helpers/requirechild.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -52,10 +53,7 @@ private:
 // A named control of a window; a test that asks for one the window lacks stops at once.
 template <class T> T *child(QObject *parent, const char *name)
 {
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
+    return requireChild<T>(parent, QString::fromUtf8(name));
 }
 
 // Put in initTestCase(): skips a PostgreSQL run when no server was given, and fails it when
