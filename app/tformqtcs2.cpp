@@ -1,11 +1,11 @@
 #include "app/tformqtcs2.h"
 #include "ui_tformqtcs2.h"
+#include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
 #include "core/valueliststore.h"
 #include <QLineEdit>
-#include <QMdiSubWindow>
 
 namespace {
 const QString Saved = QStringLiteral("保存成功！");
@@ -32,7 +32,7 @@ TFormqtcs2::TFormqtcs2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormqtcs2
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormqtcs2::saveValue);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormqtcs2::deleteValue);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TFormqtcs2::loadValues);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormqtcs2::closeWindow);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QWidget::close);
 }
 
 TFormqtcs2::~TFormqtcs2() { delete ui; }
@@ -58,14 +58,6 @@ void TFormqtcs2::closeEvent(QCloseEvent *event)
 {
     ui->DBGrid1->clear();
     QWidget::closeEvent(event);
-}
-
-void TFormqtcs2::closeWindow()
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
 }
 
 bool TFormqtcs2::saveSettings()
@@ -126,7 +118,7 @@ void TFormqtcs2::saveValue()
     }
     ValueListStore store(dbhouse->adoacccon());
     if (!store.save(bz, nr)) {
-        Services::error(QStringLiteral("“%1”没有保存：%2").arg(nr, store.lastError()), this);
+        DbFailure::show(QStringLiteral("保存“%1”").arg(nr), store.lastError(), this);
         return;
     }
     ui->Edit4->clear();
@@ -141,7 +133,7 @@ void TFormqtcs2::deleteValue()
         return;
     ValueListStore store(dbhouse->adoacccon());
     if (!store.remove(ui->DBGrid1->currentValue(QStringLiteral("iid")).toInt())) {
-        Services::error(QStringLiteral("这条记录没有删除：%1").arg(store.lastError()), this);
+        DbFailure::show(QStringLiteral("删除记录"), store.lastError(), this);
         return;
     }
     loadValues();

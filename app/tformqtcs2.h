@@ -27,7 +27,6 @@ protected:
 
 private:
     bool saveSettings();
-    void closeWindow();
 
     Ui::TFormqtcs2 *ui;
     bool m_shown = false;

@@ -1,29 +1,25 @@
 #include "core/staffstore.h"
-#include "core/dbfailure.h"
-#include "core/sqldialect.h"
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace {
-const QString Columns = QStringLiteral("ygxm, pyzjh, gz, cjmc, lxdh, bzsm, iid");
-}
-
 StaffStore::StaffStore(QSqlDatabase db) : m_db(db) {}
 
-void StaffStore::searchStatement(const QSqlDatabase &db, const QString &nameOrMnemonic, const QString &contact,
-                                 QString *sql, QVariantMap *values)
+TListSource StaffStore::listSource()
 {
-    const QString like = SqlDialect::likeOperator(db);
-    QString where = QStringLiteral("(ygxm %1 :ygxm OR pyzjh %1 :pyzjh)").arg(like);
-    const QString pattern = nameOrMnemonic + QLatin1Char('%');
-    values->insert(QStringLiteral(":ygxm"), pattern);
-    values->insert(QStringLiteral(":pyzjh"), pattern);
-    if (!contact.isEmpty()) {
-        where += QStringLiteral(" AND lxdh = :lxdh");
-        values->insert(QStringLiteral(":lxdh"), contact);
-    }
-    *sql = QStringLiteral("SELECT %1 FROM jf_ygb WHERE %2 ORDER BY iid").arg(Columns, where);
+    TListSource s;
+    s.table = QStringLiteral("jf_ygb");
+    s.columns = QStringLiteral("iid, ygxm, pyzjh, gz, cjmc, lxdh, bzsm");
+    s.search = {{QStringLiteral("ygxm"), TMatch::StartsWith}, {QStringLiteral("pyzjh"), TMatch::StartsWith}};
+    s.searchOrder = QStringLiteral("iid");
+    return s;
+}
+
+TListStatement StaffStore::search(const QSqlDatabase &db, const QString &nameOrMnemonic, const QString &contact)
+{
+    QList<QPair<QString, QVariant>> equal;
+    if (!contact.isEmpty())
+        equal.append({QStringLiteral("lxdh"), contact});
+    return ListQuery::search(db, listSource(), nameOrMnemonic, equal);
 }
 
 QStringList StaffStore::distinct(const QString &column) const
@@ -60,8 +56,7 @@ int StaffStore::insert(const Record &r)
     q.bindValue(QStringLiteral(":gz"), r.gz);
     q.bindValue(QStringLiteral(":cjmc"), r.cjmc);
     if (!q.exec()) {
-        // another desk saved the same name first
-        m_error = iidByName(r.ygxm) != 0 ? QStringLiteral("员工“%1”已经存在").arg(r.ygxm) : DbFailure::cause(q.lastError());
+        m_error = q.lastError();
         return 0;
     }
     const int iid = q.lastInsertId().toInt();
@@ -83,25 +78,15 @@ bool StaffStore::update(int iid, const Record &r, bool withMnemonic)
         q.bindValue(QStringLiteral(":pyzjh"), r.pyzjh);
     q.bindValue(QStringLiteral(":iid"), iid);
     if (!q.exec()) {
-        const int holder = iidByName(r.ygxm);
-        m_error = holder != 0 && holder != iid ? QStringLiteral("员工“%1”已经存在").arg(r.ygxm)
-                                               : DbFailure::cause(q.lastError());
+        m_error = q.lastError();
         return false;
     }
-    if (q.numRowsAffected() == 0) {
-        m_error = QStringLiteral("这名员工已经被删除了");
-        return false;
-    }
-    return true;
+    m_error = QSqlError();
+    return q.numRowsAffected() > 0;
 }
 
 bool StaffStore::remove(int iid)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM jf_ygb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (q.exec())
-        return true;
-    m_error = DbFailure::cause(q.lastError());
-    return false;
+    m_error = ListQuery::deleteRow(m_db, listSource(), iid);
+    return m_error.type() == QSqlError::NoError;
 }

@@ -1,8 +1,9 @@
 #pragma once
+#include "core/listquery.h"
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 // The staff table jf_ygb: one row per employee, known by name everywhere else.
 class StaffStore
@@ -21,10 +22,11 @@ public:
 
     explicit StaffStore(QSqlDatabase db);
 
-    // The staff list: name or mnemonic beginning with the text (an empty text: everyone),
-    // narrowed to the exact contact when one is given; by iid.
-    static void searchStatement(const QSqlDatabase &db, const QString &nameOrMnemonic, const QString &contact,
-                                QString *sql, QVariantMap *values);
+    // The staff list: its columns, name or mnemonic searched from their start, by iid.
+    static TListSource listSource();
+    // Name or mnemonic beginning with the text (an empty text: everyone), narrowed to the
+    // exact contact when one is given.
+    static TListStatement search(const QSqlDatabase &db, const QString &nameOrMnemonic, const QString &contact);
 
     QStringList trades() const;      // distinct gz, ascending
     QStringList workshops() const;   // distinct cjmc, ascending
@@ -34,13 +36,14 @@ public:
     // Returns the new iid, 0 on failure.
     int insert(const Record &r);
     // Rewrites the row: name, trade, workshop, contact and note; the mnemonic only when
-    // `withMnemonic` (a renamed member gets the new name's one).
+    // `withMnemonic` (a renamed member gets the new name's one). False also when the row
+    // is gone (lastError() then of type NoError).
     bool update(int iid, const Record &r, bool withMnemonic);
     bool remove(int iid);
-    QString lastError() const { return m_error; }
+    QSqlError lastError() const { return m_error; }
 
 private:
     QStringList distinct(const QString &column) const;
     QSqlDatabase m_db;
-    QString m_error;
+    QSqlError m_error;
 };

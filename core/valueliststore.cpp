@@ -1,5 +1,4 @@
 #include "core/valueliststore.h"
-#include "core/dbfailure.h"
 #include "core/sqldialect.h"
 #include <QSqlQuery>
 #include <QVariant>
@@ -36,9 +35,9 @@ bool ValueListStore::save(const QString &bzText, const QString &nrText)
 {
     const QString bz = bzText.trimmed();
     const QString nr = nrText.trimmed();
-    m_error.clear();
+    m_error = QSqlError();
     if (!m_db.transaction()) {
-        m_error = DbFailure::cause(m_db.lastError());
+        m_error = m_db.lastError();
         return false;
     }
     QSqlQuery del(m_db);
@@ -61,7 +60,7 @@ bool ValueListStore::save(const QString &bzText, const QString &nrText)
     // another desk saved the same value in the meantime: it is in its list once
     if (present(bz, nr))
         return true;
-    m_error = DbFailure::cause(ok ? QSqlError(QString(), commitError, QSqlError::TransactionError) : failure);
+    m_error = ok ? QSqlError(QString(), commitError, QSqlError::TransactionError) : failure;
     return false;
 }
 
@@ -72,6 +71,6 @@ bool ValueListStore::remove(int iid)
     q.bindValue(QStringLiteral(":iid"), iid);
     if (q.exec())
         return true;
-    m_error = DbFailure::cause(q.lastError());
+    m_error = q.lastError();
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -23,10 +24,10 @@ public:
     // replaced. Both are trimmed; false with lastError() when nothing was written.
     bool save(const QString &bz, const QString &nr);
     bool remove(int iid);
-    QString lastError() const { return m_error; }
+    QSqlError lastError() const { return m_error; }
 
 private:
     bool present(const QString &bz, const QString &nr) const;
     QSqlDatabase m_db;
-    QString m_error;
+    QSqlError m_error;
 };

@@ -1,11 +1,11 @@
 #include "reference/tformygcx.h"
 #include "ui_tformygcx.h"
+#include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
 #include "core/staffstore.h"
 #include "core/tdbhouse.h"
 #include <QLabel>
-#include <QMdiSubWindow>
 
 TFormygcx::TFormygcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormygcx)
 {
@@ -29,7 +29,7 @@ TFormygcx::TFormygcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormygcx)
     connect(ui->spSkinButton2, &QPushButton::clicked, this, &TFormygcx::editStaff);
     connect(ui->spSkinButton3, &QPushButton::clicked, this, &TFormygcx::deleteStaff);
     connect(ui->spSkinButton7, &QPushButton::clicked, this, &TFormygcx::exportList);
-    connect(ui->spSkinButton6, &QPushButton::clicked, this, &TFormygcx::closeWindow);
+    connect(ui->spSkinButton6, &QPushButton::clicked, this, &QWidget::close);
 }
 
 TFormygcx::~TFormygcx() { delete ui; }
@@ -49,23 +49,13 @@ void TFormygcx::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void TFormygcx::closeWindow()
-{
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
-
 bool TFormygcx::hasRows() const { return ui->DBGrid1->isOpen() && ui->DBGrid1->rowCount() > 0; }
 
 void TFormygcx::search()
 {
-    QString sql;
-    QVariantMap values;
-    StaffStore::searchStatement(dbhouse->adoacccon(), ui->Edit1->text().trimmed(), ui->Edit2->text().trimmed(), &sql,
-                                &values);
-    const bool ok = ui->DBGrid1->setQuery(dbhouse->adoacccon(), sql, values);
+    const TListStatement st =
+        StaffStore::search(dbhouse->adoacccon(), ui->Edit1->text().trimmed(), ui->Edit2->text().trimmed());
+    const bool ok = ui->DBGrid1->setQuery(dbhouse->adoacccon(), st.sql, st.values);
     m_count->setText(QString::number(ui->DBGrid1->rowCount()));
     if (!ok)
         Services::error(QStringLiteral("员工列表读取失败：不能从数据库读取。"), this);
@@ -99,7 +89,7 @@ void TFormygcx::deleteStaff()
     const QString name = ui->DBGrid1->currentValue(QStringLiteral("ygxm")).toString();
     StaffStore store(dbhouse->adoacccon());
     if (!store.remove(ui->DBGrid1->currentValue(QStringLiteral("iid")).toInt())) {
-        Services::error(QStringLiteral("员工“%1”没有删除：%2").arg(name, store.lastError()), this);
+        DbFailure::show(QStringLiteral("删除员工“%1”").arg(name), store.lastError(), this);
         return;
     }
     reopen();   // the count follows

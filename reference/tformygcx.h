@@ -33,7 +33,6 @@ private:
     // Runs the current search again and puts the cursor on the row (its iid), else on
     // the last row.
     void reloadAt(int iid);
-    void closeWindow();
 
     Ui::TFormygcx *ui;
     QLabel *m_count = nullptr;
