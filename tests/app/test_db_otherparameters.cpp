@@ -196,6 +196,23 @@ private slots:
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
+    void failedValueWritesNameTheCause()
+    {
+        TestEnv env;
+        Window win;
+        win.saveValue(QStringLiteral("状态"), QStringLiteral("待报价"));
+        QVERIFY(TestEnv::setReadOnly(env.server(), true));
+        win.saveValue(QStringLiteral("状态"), QStringLiteral("已报价"));
+        QCOMPARE(env.ui.lastText(), QStringLiteral("保存“已报价”失败：数据库是只读的，不能写入"));
+        QCOMPARE(win.edit("Edit4")->text(), QStringLiteral("已报价"));   // kept for another try
+        env.ui.answers << QMessageBox::Yes;
+        win.button("BitBtn4");
+        QCOMPARE(env.ui.lastText(), QStringLiteral("删除记录失败：数据库是只读的，不能写入"));
+        QCOMPARE(env.ui.shown.last().icon, QMessageBox::Critical);
+        QVERIFY(TestEnv::setReadOnly(env.server(), false));
+        QCOMPARE(ValueListStore(env.server()).values(ValueListStore::StatusFlag), QStringList{"待报价"});
+    }
+
     void menuItemOpensTheWindow()
     {
         TestEnv env;

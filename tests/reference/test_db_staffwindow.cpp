@@ -127,6 +127,15 @@ private slots:
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_ygb")).toInt(), 3);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_ygb WHERE ygxm = ?"), {"张伟"}).toInt(), 0);
 
+        // a delete the database refuses is said, and the row stays listed
+        env.ui.clear();
+        QVERIFY(TestEnv::setReadOnly(env.server(), true));
+        env.ui.answers << QMessageBox::Yes;
+        win.button("spSkinButton3");
+        QVERIFY(TestEnv::setReadOnly(env.server(), false));
+        QCOMPARE(env.ui.lastText(), QStringLiteral("删除员工“张三”失败：数据库是只读的，不能写入"));
+        QCOMPARE(win.names(), QStringList{"张三"});
+
         // buttons that need a row do nothing on an empty list
         env.ui.clear();
         QCOMPARE(win.search(QStringLiteral("赵"), QString()), QStringList{});
