@@ -252,9 +252,16 @@ void TFormmain::showEvent(QShowEvent *event)
     m_shownOnce = true;
     // dates: every window formats and parses through AppConst::DateFormat; the desktop's
     // own locale settings are left alone
+    if (Global && !Global->ConnectionProblem.isEmpty()) {
+        // never on to another database than the one the file meant
+        Services::error(Global->ConnectionProblem, this);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
     QString error;
     if (!dbhouse || !dbhouse->openLocal(&error)) {
-        Services::info(QStringLiteral("bddata error"), this);
+        // the file and the cause under the details
+        Services::detailed(QStringLiteral("bddata error"), error, this, QString(), QMessageBox::Information);
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }

@@ -1,14 +1,11 @@
 #pragma once
-#include <QSqlError>
+#include "core/dberror.h"
 #include <QString>
 
 class QWidget;
 
-// A failed statement in the operator's words: the cause (locked, read-only, too long,
-// duplicate, connection lost) in our text; only an unknown cause carries the driver's text,
-// as the details after ours.
+// A failed operation in the operator's words: "<what>失败：<cause>", the cause from DbError,
+// the driver's text under the details.
 namespace DbFailure {
-QString cause(const QSqlError &error);
-// "<what>失败：<cause>" in the standard error box.
-void show(const QString &what, const QSqlError &error, QWidget *parent = nullptr);
+void show(const QString &what, const DbError &error, QWidget *parent = nullptr);
 }

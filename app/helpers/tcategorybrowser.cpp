@@ -163,7 +163,7 @@ void TCategoryBrowser::updateLabels(const TCategorySelection &s)
 bool TCategoryBrowser::load(const TListStatement &st, bool count)
 {
     if (!m_grid->setQuery(dbhouse->adoacccon(), st.sql, st.values)) {
-        DbFailure::show(QStringLiteral("查询"), QSqlError(QString(), m_grid->lastError()), m_owner);
+        DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), m_owner);
         return false;
     }
     if (count && m_count)

@@ -1,6 +1,8 @@
 #include "app/helpers/ttreeutils.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
+#include "core/dbaccess.h"
+#include "core/sqldialect.h"
 #include "core/schema.h"
 #include <QApplication>
 #include <QHash>
@@ -53,7 +55,7 @@ void TTreeUtils::FillTree()
             children[q.value(1).toInt()].append({q.value(0).toInt(), q.value(2).toString()});
         m_lastMessage = QStringLiteral("执行成功！");
     } else {
-        m_lastMessage = q.lastError().text();
+        m_lastMessage = DbError(q.lastError()).message();
     }
 
     // depth first from the root; a row whose parent is missing (or a cycle) is not shown
@@ -142,16 +144,18 @@ bool TTreeUtils::run(QSqlQuery &q, const QString &sql, const QVariantList &value
             q.bindValue(i, values[i]);
         ok = q.exec();
     }
-    m_lastError = ok ? QSqlError() : q.lastError();
-    m_lastMessage = ok ? QStringLiteral("执行成功！") : m_lastError.text();
+    m_lastError = ok ? DbError() : DbAccess::writeFailed(m_db, q.lastError());
+    m_lastMessage = ok ? QStringLiteral("执行成功！") : m_lastError.message();
     return ok;
 }
 
 bool TTreeUtils::begin()
 {
-    if (m_db.transaction())
+    // an immediate start on SQLite, so a desk waits for another instead of failing midway
+    QSqlError error;
+    if (SqlDialect::beginWrite(m_db, &error))
         return true;
-    m_lastError = m_db.lastError();
+    m_lastError = DbAccess::writeFailed(m_db, error);
     return false;
 }
 
@@ -159,14 +163,14 @@ bool TTreeUtils::commit()
 {
     if (m_db.commit())
         return true;
-    m_lastError = m_db.lastError();
+    m_lastError = DbAccess::writeFailed(m_db, m_db.lastError());
     m_db.rollback();
     return false;
 }
 
 void TTreeUtils::failed(const QString &what)
 {
-    m_lastMessage = m_lastError.text();
+    m_lastMessage = m_lastError.message();
     DbFailure::show(what, m_lastError, m_tree);
 }
 
@@ -179,7 +183,7 @@ QString TTreeUtils::captionProblem(const QString &caption) const
         return RootCaption.arg(m_rootCaption);   // a node of that name could never be chosen
     const int length = int(caption.toUcs4().size());
     if (length > Schema::CategoryCaptionLength)
-        return CaptionTooLong.arg(Schema::CategoryCaptionLength).arg(length);
+        return DbError::tooLong(QStringLiteral("类别名称"), Schema::CategoryCaptionLength).message();
     return {};
 }
 
@@ -238,7 +242,7 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
             }
             break;
         }
-        const QSqlError insertError = m_lastError;
+        const DbError insertError = m_lastError;
         m_db.rollback();
         QSqlQuery taken(m_db);
         const bool raced = run(taken, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_id), {newId}) && taken.next();

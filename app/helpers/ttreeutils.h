@@ -3,7 +3,7 @@
 #include <QObject>
 #include "core/categoryfiling.h"
 #include <QSqlDatabase>
-#include <QSqlError>
+#include "core/dberror.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -69,7 +69,7 @@ public:
     int MaxNodeId() const;                             // largest ID shown; 0 with only the root
     QString lastMessage() const { return m_lastMessage; }
     QString lastSql() const { return m_lastSql; }
-    QSqlError lastError() const { return m_lastError; }
+    DbError lastError() const { return m_lastError; }
 
     // Texts shown.
     static inline const QString TooDeep = QStringLiteral("最多只能创建8级目录");
@@ -77,7 +77,6 @@ public:
     static inline const QString NoRootRename = QStringLiteral("禁止修改根节点！");
     static inline const QString EmptyCaption = QStringLiteral("类别名称不能为空！");
     static inline const QString RootCaption = QStringLiteral("类别名称不能是“%1”，请换一个名称！");
-    static inline const QString CaptionTooLong = QStringLiteral("类别名称最多%1个字，现在有%2个字！");
     static inline const QString Gone = QStringLiteral("这个类别已不存在（可能已被其他用户删除），请重新打开窗口");
 
 signals:
@@ -96,5 +95,5 @@ private:
     QSqlDatabase m_db;
     QString m_table, m_id, m_pid, m_caption, m_rootCaption;
     QString m_lastSql, m_lastMessage;
-    QSqlError m_lastError;
+    DbError m_lastError;
 };

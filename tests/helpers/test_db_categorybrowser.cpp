@@ -318,7 +318,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString empty = QStringLiteral("类别名称不能为空！");
         const QString root = QStringLiteral("类别名称不能是“所有”，请换一个名称！");
-        const QString tooLong = QStringLiteral("类别名称最多100个字，现在有101个字！");
+        const QString tooLong = QStringLiteral("“类别名称”太长：最多100个字符，请缩短后再保存。");
         for (const char *action : {"N4", "N5", "N7"}) {
             QTest::addRow("%s empty", action) << action << QString() << empty;
             QTest::addRow("%s blanks", action) << action << QStringLiteral("   ") << empty;
@@ -412,8 +412,8 @@ private slots:
         QTest::addColumn<QString>("block");
         QTest::addColumn<QString>("cause");
         for (const char *action : {"N4", "N7", "N2"}) {
-            QTest::addRow("%s locked", action) << action << "locked" << QStringLiteral("数据库正被其他用户或程序锁定，请稍后再试");
-            QTest::addRow("%s read-only", action) << action << "readonly" << QStringLiteral("数据库是只读的，不能写入");
+            QTest::addRow("%s locked", action) << action << "locked" << QStringLiteral("数据库正被另一个窗口或程序占用，这次操作没有完成，请稍后再试。");
+            QTest::addRow("%s read-only", action) << action << "readonly" << QStringLiteral("数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。");
         }
     }
 

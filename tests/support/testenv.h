@@ -29,12 +29,21 @@ public:
     // Empty when the engine asked for is usable; otherwise why not.
     static QString unavailableReason();
     static bool postgresRequired();
+    // A connection of the test run's own to the PostgreSQL server (outside any test schema).
+    static QSqlDatabase pgAdmin();
+    // Reads the settings and the connection file again, as a program starting now would.
+    void reloadSettings();
+    // The user can be stopped by file permissions (root is not).
+    static bool permissionsBind();
 
     QString folder() const;                 // program folder, with trailing '/'
     QString path(const QString &relative) const;
     QSqlDatabase server() const;
     QSqlDatabase local() const;
     bool openServer();
+    // Ends the server's session under the data module's connection, as a server restart or
+    // an idle timeout would (PostgreSQL).
+    void dropServerSession();
 
     // Single statements for fixtures and checks; positional '?' values.
     static bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
