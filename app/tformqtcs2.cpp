@@ -21,8 +21,6 @@ TFormqtcs2::TFormqtcs2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormqtcs2
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    ui->ComboBox1->lineEdit()->setMaxLength(ValueListStore::FlagLength);
-    ui->Edit4->setMaxLength(ValueListStore::ValueLength);
     ui->DBGrid1->setColumns({{QStringLiteral("bz"), QStringLiteral("标志"), 160},
                              {QStringLiteral("nr"), QStringLiteral("内容"), 320},
                              {QStringLiteral("iid"), QStringLiteral("iid"), 0, false}});
@@ -118,7 +116,7 @@ void TFormqtcs2::saveValue()
     }
     ValueListStore store(dbhouse->adoacccon());
     if (!store.save(bz, nr)) {
-        DbFailure::show(QStringLiteral("保存“%1”").arg(nr), store.lastError(), this);
+        DbFailure::show(QStringLiteral("保存辅助表记录"), store.lastDbError(), this);
         return;
     }
     ui->Edit4->clear();
@@ -133,7 +131,7 @@ void TFormqtcs2::deleteValue()
         return;
     ValueListStore store(dbhouse->adoacccon());
     if (!store.remove(ui->DBGrid1->currentValue(QStringLiteral("iid")).toInt())) {
-        DbFailure::show(QStringLiteral("删除记录"), store.lastError(), this);
+        DbFailure::show(QStringLiteral("删除记录"), store.lastDbError(), this);
         return;
     }
     loadValues();

@@ -1,4 +1,5 @@
 #include "core/staffstore.h"
+#include "core/dbaccess.h"
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -26,7 +27,10 @@ QStringList StaffStore::distinct(const QString &column) const
 {
     QStringList out;
     QSqlQuery q(m_db);
-    if (q.exec(QStringLiteral("SELECT DISTINCT %1 FROM jf_ygb WHERE %1 IS NOT NULL AND %1 <> '' ORDER BY %1").arg(column)))
+    const bool ok = DbAccess::read(m_db, q, [&column](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT DISTINCT %1 FROM jf_ygb WHERE %1 IS NOT NULL AND %1 <> '' ORDER BY %1").arg(column));
+    });
+    if (ok)
         while (q.next())
             out << q.value(0).toString();
     return out;
@@ -44,8 +48,23 @@ int StaffStore::iidByName(const QString &ygxm) const
     return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }
 
-int StaffStore::insert(const Record &r)
+bool StaffStore::fitTexts(Record &r)
 {
+    m_error = DbAccess::fitTexts(m_db, QStringLiteral("jf_ygb"),
+                                 {{QStringLiteral("ygxm"), QStringLiteral("员工姓名"), &r.ygxm},
+                                  {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符"), &r.pyzjh},
+                                  {QStringLiteral("gz"), QStringLiteral("工种"), &r.gz},
+                                  {QStringLiteral("cjmc"), QStringLiteral("车间名称"), &r.cjmc},
+                                  {QStringLiteral("lxdh"), QStringLiteral("联系方式"), &r.lxdh},
+                                  {QStringLiteral("bzsm"), QStringLiteral("备注说明"), &r.bzsm}});
+    return !m_error.isError();
+}
+
+int StaffStore::insert(const Record &typed)
+{
+    Record r = typed;
+    if (!fitTexts(r))
+        return 0;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("INSERT INTO jf_ygb (ygxm, pyzjh, lxdh, bzsm, gz, cjmc) "
                              "VALUES (:ygxm, :pyzjh, :lxdh, :bzsm, :gz, :cjmc)"));
@@ -56,15 +75,18 @@ int StaffStore::insert(const Record &r)
     q.bindValue(QStringLiteral(":gz"), r.gz);
     q.bindValue(QStringLiteral(":cjmc"), r.cjmc);
     if (!q.exec()) {
-        m_error = q.lastError();
+        m_error = DbAccess::writeFailed(m_db, q.lastError());
         return 0;
     }
     const int iid = q.lastInsertId().toInt();
     return iid != 0 ? iid : iidByName(r.ygxm);
 }
 
-bool StaffStore::update(int iid, const Record &r, bool withMnemonic)
+bool StaffStore::update(int iid, const Record &typed, bool withMnemonic)
 {
+    Record r = typed;
+    if (!fitTexts(r))
+        return false;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("UPDATE jf_ygb SET ygxm = :ygxm, lxdh = :lxdh, bzsm = :bzsm, gz = :gz, cjmc = :cjmc%1 "
                              "WHERE iid = :iid")
@@ -78,15 +100,21 @@ bool StaffStore::update(int iid, const Record &r, bool withMnemonic)
         q.bindValue(QStringLiteral(":pyzjh"), r.pyzjh);
     q.bindValue(QStringLiteral(":iid"), iid);
     if (!q.exec()) {
-        m_error = q.lastError();
+        m_error = DbAccess::writeFailed(m_db, q.lastError());
         return false;
     }
-    m_error = QSqlError();
-    return q.numRowsAffected() > 0;
+    if (q.numRowsAffected() == 0) {
+        m_error = DbError::failure(QStringLiteral("这名员工已经被删除了"));
+        return false;
+    }
+    return true;
 }
 
 bool StaffStore::remove(int iid)
 {
-    m_error = ListQuery::deleteRow(m_db, listSource(), iid);
-    return m_error.type() == QSqlError::NoError;
+    const QSqlError e = ListQuery::deleteRow(m_db, listSource(), iid);
+    if (e.type() == QSqlError::NoError)
+        return true;
+    m_error = DbAccess::writeFailed(m_db, e);
+    return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
+#include "core/dberror.h"
 #include "core/listquery.h"
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -12,14 +12,6 @@ public:
     struct Record {
         QString ygxm, pyzjh, gz, cjmc, lxdh, bzsm;
     };
-    // column widths, for the fields that edit them
-    static constexpr int NameLength = 30;
-    static constexpr int MnemonicLength = 50;
-    static constexpr int TradeLength = 50;
-    static constexpr int WorkshopLength = 50;
-    static constexpr int ContactLength = 50;
-    static constexpr int NoteLength = 200;
-
     explicit StaffStore(QSqlDatabase db);
 
     // The staff list: its columns, name or mnemonic searched from their start, by iid.
@@ -34,16 +26,19 @@ public:
     int iidByName(const QString &ygxm) const;
 
     // Returns the new iid, 0 on failure.
-    int insert(const Record &r);
+    int insert(const Record &typed);
     // Rewrites the row: name, trade, workshop, contact and note; the mnemonic only when
     // `withMnemonic` (a renamed member gets the new name's one). False also when the row
-    // is gone (lastError() then of type NoError).
-    bool update(int iid, const Record &r, bool withMnemonic);
+    // is gone (lastError() then says so).
+    bool update(int iid, const Record &typed, bool withMnemonic);
     bool remove(int iid);
-    QSqlError lastError() const { return m_error; }
+    // Why the last write failed, in our words; lastDbError() has the driver's text too.
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
 
 private:
     QStringList distinct(const QString &column) const;
+    bool fitTexts(Record &r);
     QSqlDatabase m_db;
-    QSqlError m_error;
+    DbError m_error;
 };

@@ -1,4 +1,5 @@
 #include "core/valueliststore.h"
+#include "core/dbaccess.h"
 #include "core/sqldialect.h"
 #include <QSqlQuery>
 #include <QVariant>
@@ -14,9 +15,11 @@ QStringList ValueListStore::values(const QString &bz) const
 {
     QStringList out;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT DISTINCT nr FROM x_fzb WHERE bz = :bz AND nr IS NOT NULL ORDER BY nr"));
-    q.bindValue(QStringLiteral(":bz"), bz);
-    if (q.exec())
+    const bool ok = DbAccess::read(m_db, q, [&bz](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT DISTINCT nr FROM x_fzb WHERE bz = :bz AND nr IS NOT NULL ORDER BY nr"));
+        q.bindValue(QStringLiteral(":bz"), bz);
+    });
+    if (ok)
         while (q.next())
             out << q.value(0).toString();
     return out;
@@ -31,13 +34,18 @@ bool ValueListStore::present(const QString &bz, const QString &nr) const
     return q.exec() && q.next();
 }
 
-bool ValueListStore::save(const QString &bzText, const QString &nrText)
+bool ValueListStore::save(const QString &flag, const QString &value)
 {
-    const QString bz = bzText.trimmed();
-    const QString nr = nrText.trimmed();
-    m_error = QSqlError();
-    if (!m_db.transaction()) {
-        m_error = m_db.lastError();
+    QString bz = flag.trimmed();
+    QString nr = value.trimmed();
+    m_error = DbAccess::fitTexts(m_db, QStringLiteral("x_fzb"),
+                                 {{QStringLiteral("bz"), QStringLiteral("标志"), &bz},
+                                  {QStringLiteral("nr"), QStringLiteral("内容"), &nr}});
+    if (m_error.isError())
+        return false;
+    QSqlError begin;
+    if (!SqlDialect::beginWrite(m_db, &begin)) {
+        m_error = DbAccess::writeFailed(m_db, begin);
         return false;
     }
     QSqlQuery del(m_db);
@@ -45,22 +53,24 @@ bool ValueListStore::save(const QString &bzText, const QString &nrText)
     del.bindValue(QStringLiteral(":bz"), bz);
     del.bindValue(QStringLiteral(":nr"), nr);
     bool ok = del.exec();
-    QSqlError failure = del.lastError();
-    if (ok) {
+    if (!ok) {
+        m_error = DbAccess::writeFailed(m_db, del.lastError());
+    } else {
         QSqlQuery ins(m_db);
         ins.prepare(QStringLiteral("INSERT INTO x_fzb (bz, nr) VALUES (:bz, :nr)"));
         ins.bindValue(QStringLiteral(":bz"), bz);
         ins.bindValue(QStringLiteral(":nr"), nr);
         ok = ins.exec();
-        failure = ins.lastError();
+        if (!ok)
+            m_error = DbAccess::writeFailed(m_db, ins.lastError());
     }
-    QString commitError;
-    if (SqlDialect::finishTransaction(m_db, ok, &commitError))
+    if (SqlDialect::finishTransaction(m_db, ok, &m_error))
         return true;
-    // another desk saved the same value in the meantime: it is in its list once
-    if (present(bz, nr))
+    // another desk saved the same value meanwhile: it stands in its list once
+    if (m_error.kind() == DbError::Kind::Duplicate && present(bz, nr)) {
+        m_error = DbError();
         return true;
-    m_error = ok ? QSqlError(QString(), commitError, QSqlError::TransactionError) : failure;
+    }
     return false;
 }
 
@@ -71,6 +81,6 @@ bool ValueListStore::remove(int iid)
     q.bindValue(QStringLiteral(":iid"), iid);
     if (q.exec())
         return true;
-    m_error = q.lastError();
+    m_error = DbAccess::writeFailed(m_db, q.lastError());
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
+#include "core/dberror.h"
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +10,6 @@ class ValueListStore
 {
 public:
     static inline const QString StatusFlag = QStringLiteral("状态");
-    static constexpr int FlagLength = 50;    // column widths, for the fields that edit them
-    static constexpr int ValueLength = 100;
 
     explicit ValueListStore(QSqlDatabase db);
 
@@ -21,13 +19,15 @@ public:
     QStringList values(const QString &bz) const;
 
     // Puts the value into its list once: an earlier row with the same flag and value is
-    // replaced. Both are trimmed; false with lastError() when nothing was written.
+    // replaced. Both are trimmed; false with the error when nothing was written.
     bool save(const QString &bz, const QString &nr);
     bool remove(int iid);
-    QSqlError lastError() const { return m_error; }
+    // Why the last write failed, in our words; lastDbError() has the driver's text too.
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
 
 private:
     bool present(const QString &bz, const QString &nr) const;
     QSqlDatabase m_db;
-    QSqlError m_error;
+    DbError m_error;
 };

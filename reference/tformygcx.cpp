@@ -89,7 +89,7 @@ void TFormygcx::deleteStaff()
     const QString name = ui->DBGrid1->currentValue(QStringLiteral("ygxm")).toString();
     StaffStore store(dbhouse->adoacccon());
     if (!store.remove(ui->DBGrid1->currentValue(QStringLiteral("iid")).toInt())) {
-        DbFailure::show(QStringLiteral("删除员工“%1”").arg(name), store.lastError(), this);
+        DbFailure::show(QStringLiteral("删除员工“%1”").arg(name), store.lastDbError(), this);
         return;
     }
     reopen();   // the count follows

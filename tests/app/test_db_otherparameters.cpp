@@ -201,13 +201,16 @@ private slots:
         TestEnv env;
         Window win;
         win.saveValue(QStringLiteral("状态"), QStringLiteral("待报价"));
+        // longer than the column: refused before the write, the field named
+        win.saveValue(QStringLiteral("状态"), QString(101, QChar(0x5F85)));
+        QCOMPARE(env.ui.lastText(), QStringLiteral("保存辅助表记录失败：“内容”太长：最多100个字符，请缩短后再保存。"));
         QVERIFY(TestEnv::setReadOnly(env.server(), true));
         win.saveValue(QStringLiteral("状态"), QStringLiteral("已报价"));
-        QCOMPARE(env.ui.lastText(), QStringLiteral("保存“已报价”失败：数据库是只读的，不能写入"));
+        QCOMPARE(env.ui.lastText(), QStringLiteral("保存辅助表记录失败：数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。"));
         QCOMPARE(win.edit("Edit4")->text(), QStringLiteral("已报价"));   // kept for another try
         env.ui.answers << QMessageBox::Yes;
         win.button("BitBtn4");
-        QCOMPARE(env.ui.lastText(), QStringLiteral("删除记录失败：数据库是只读的，不能写入"));
+        QCOMPARE(env.ui.lastText(), QStringLiteral("删除记录失败：数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。"));
         QCOMPARE(env.ui.shown.last().icon, QMessageBox::Critical);
         QVERIFY(TestEnv::setReadOnly(env.server(), false));
         QCOMPARE(ValueListStore(env.server()).values(ValueListStore::StatusFlag), QStringList{"待报价"});

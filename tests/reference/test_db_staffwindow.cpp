@@ -133,7 +133,7 @@ private slots:
         env.ui.answers << QMessageBox::Yes;
         win.button("spSkinButton3");
         QVERIFY(TestEnv::setReadOnly(env.server(), false));
-        QCOMPARE(env.ui.lastText(), QStringLiteral("删除员工“张三”失败：数据库是只读的，不能写入"));
+        QCOMPARE(env.ui.lastText(), QStringLiteral("删除员工“张三”失败：数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。"));
         QCOMPARE(win.names(), QStringList{"张三"});
 
         // buttons that need a row do nothing on an empty list
