@@ -3,8 +3,10 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
+#include "app/helpers/tcategorybrowser.h"
 #include "core/staffstore.h"
 #include "core/tdbhouse.h"
+#include "reference/tformxzyg.h"
 #include <QLabel>
 
 TFormygcx::TFormygcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormygcx)
@@ -76,9 +78,33 @@ void TFormygcx::reloadAt(int iid)
         ui->DBGrid1->setCurrentRowIndex(ui->DBGrid1->rowCount() - 1);
 }
 
-void TFormygcx::newStaff() {}
+void TFormygcx::newStaff()
+{
+    TFormxzyg editor(this);
+    editor.prepareNew();
+    connect(&editor, &TRecordEditor::saved, this, &TFormygcx::reloadAt);
+    Services::execDialog(&editor);
+}
 
-void TFormygcx::editStaff() {}
+void TFormygcx::editStaff()
+{
+    if (!hasRows() || ui->DBGrid1->currentRowIndex() < 0)
+        return;
+    QSqlError error;
+    const QSqlRecord row = ListQuery::row(dbhouse->adoacccon(), StaffStore::listSource(),
+                                          ui->DBGrid1->currentValue(QStringLiteral("iid")), &error);
+    if (row.isEmpty()) {
+        if (error.isValid())
+            DbFailure::show(QStringLiteral("读取员工资料"), error, this);
+        else
+            Services::info(TCategoryBrowser::RowGone, this);
+        return;
+    }
+    TFormxzyg editor(this);
+    editor.prepareEdit(row);
+    connect(&editor, &TRecordEditor::saved, this, &TFormygcx::reloadAt);
+    Services::execDialog(&editor);
+}
 
 void TFormygcx::deleteStaff()
 {
