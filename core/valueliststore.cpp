@@ -4,18 +4,29 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-ValueListStore::ValueListStore(QSqlDatabase db) : m_db(db) {}
+const TableDesc &ValueListStore::table()
+{
+    using T = TableDesc::Type;
+    static const TableDesc desc(QStringLiteral("x_fzb"), {
+        {QStringLiteral("bz"), T::Text, QStringLiteral("标志")},
+        {QStringLiteral("nr"), T::Text, QStringLiteral("内容")},
+    });
+    return desc;
+}
 
 QString ValueListStore::listStatement()
 {
-    return QStringLiteral("SELECT bz, nr, iid FROM x_fzb ORDER BY bz, nr");
+    return table().selectSql({QStringLiteral("bz"), QStringLiteral("nr"), QStringLiteral("iid")}, {},
+                             QStringLiteral("bz, nr"));
 }
+
+ValueListStore::ValueListStore(QSqlDatabase db) : RecordStore(db, table()) {}
 
 QStringList ValueListStore::values(const QString &bz) const
 {
     QStringList out;
-    QSqlQuery q(m_db);
-    const bool ok = DbAccess::read(m_db, q, [&bz](QSqlQuery &q) {
+    QSqlQuery q(database());
+    const bool ok = DbAccess::read(database(), q, [&bz](QSqlQuery &q) {
         q.prepare(QStringLiteral("SELECT DISTINCT nr FROM x_fzb WHERE bz = :bz AND nr IS NOT NULL ORDER BY nr"));
         q.bindValue(QStringLiteral(":bz"), bz);
     });
@@ -27,7 +38,7 @@ QStringList ValueListStore::values(const QString &bz) const
 
 bool ValueListStore::present(const QString &bz, const QString &nr) const
 {
-    QSqlQuery q(m_db);
+    QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT 1 FROM x_fzb WHERE bz = :bz AND nr = :nr"));
     q.bindValue(QStringLiteral(":bz"), bz);
     q.bindValue(QStringLiteral(":nr"), nr);
@@ -36,51 +47,29 @@ bool ValueListStore::present(const QString &bz, const QString &nr) const
 
 bool ValueListStore::save(const QString &flag, const QString &value)
 {
-    QString bz = flag.trimmed();
-    QString nr = value.trimmed();
-    m_error = DbAccess::fitTexts(m_db, QStringLiteral("x_fzb"),
-                                 {{QStringLiteral("bz"), QStringLiteral("标志"), &bz},
-                                  {QStringLiteral("nr"), QStringLiteral("内容"), &nr}});
-    if (m_error.isError())
-        return false;
+    const QString bz = DbAccess::clean(flag).trimmed();
+    const QString nr = DbAccess::clean(value).trimmed();
+    QSqlDatabase db = database();
     QSqlError begin;
-    if (!SqlDialect::beginWrite(m_db, &begin)) {
-        m_error = DbAccess::writeFailed(m_db, begin);
+    if (!SqlDialect::beginWrite(db, &begin)) {
+        fail(DbAccess::writeFailed(db, begin));
         return false;
     }
-    QSqlQuery del(m_db);
+    QSqlQuery del(db);
     del.prepare(QStringLiteral("DELETE FROM x_fzb WHERE bz = :bz AND nr = :nr"));
     del.bindValue(QStringLiteral(":bz"), bz);
     del.bindValue(QStringLiteral(":nr"), nr);
     bool ok = del.exec();
-    if (!ok) {
-        m_error = DbAccess::writeFailed(m_db, del.lastError());
-    } else {
-        QSqlQuery ins(m_db);
-        ins.prepare(QStringLiteral("INSERT INTO x_fzb (bz, nr) VALUES (:bz, :nr)"));
-        ins.bindValue(QStringLiteral(":bz"), bz);
-        ins.bindValue(QStringLiteral(":nr"), nr);
-        ok = ins.exec();
-        if (!ok)
-            m_error = DbAccess::writeFailed(m_db, ins.lastError());
-    }
-    if (SqlDialect::finishTransaction(m_db, ok, &m_error))
+    if (!ok)
+        fail(DbAccess::writeFailed(db, del.lastError()));
+    else
+        ok = insertRow({{QStringLiteral("bz"), bz}, {QStringLiteral("nr"), nr}}) != 0;
+    DbError error = lastDbError();
+    if (SqlDialect::finishTransaction(db, ok, &error))
         return true;
     // another desk saved the same value meanwhile: it stands in its list once
-    if (m_error.kind() == DbError::Kind::Duplicate && present(bz, nr)) {
-        m_error = DbError();
+    if (error.kind() == DbError::Kind::Duplicate && present(bz, nr))
         return true;
-    }
-    return false;
-}
-
-bool ValueListStore::remove(int iid)
-{
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM x_fzb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (q.exec())
-        return true;
-    m_error = DbAccess::writeFailed(m_db, q.lastError());
+    fail(error);
     return false;
 }
