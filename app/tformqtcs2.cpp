@@ -22,8 +22,7 @@ TFormqtcs2::TFormqtcs2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormqtcs2
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     ui->DBGrid1->setColumns({{QStringLiteral("bz"), QStringLiteral("标志"), 160},
-                             {QStringLiteral("nr"), QStringLiteral("内容"), 320},
-                             {QStringLiteral("iid"), QStringLiteral("iid"), 0, false}});
+                             {QStringLiteral("nr"), QStringLiteral("内容"), 320}});
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormqtcs2::saveRates);
     connect(ui->BitBtn6, &QPushButton::clicked, this, &TFormqtcs2::saveCompany);

@@ -18,8 +18,7 @@ TFormygcx::TFormygcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormygcx)
                              {QStringLiteral("gz"), QStringLiteral("工种"), 100},
                              {QStringLiteral("cjmc"), QStringLiteral("车间名称"), 120},
                              {QStringLiteral("lxdh"), QStringLiteral("联系方式"), 120},
-                             {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 200},
-                             {QStringLiteral("iid"), QStringLiteral("iid"), 0, false}});
+                             {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 200}});
     ui->sb1->addWidget(new QLabel(QStringLiteral("总记录数："), ui->sb1));
     m_count = new QLabel(ui->sb1);
     m_count->setObjectName(QStringLiteral("sb1Count"));
