@@ -23,12 +23,6 @@ TListStatement ListQuery::category(const TListSource &s, int nodeId)
 
 TListStatement ListQuery::search(const QSqlDatabase &db, const TListSource &s, const QString &text)
 {
-    return search(db, s, text, {});
-}
-
-TListStatement ListQuery::search(const QSqlDatabase &db, const TListSource &s, const QString &text,
-                                 const QList<QPair<QString, QVariant>> &equalTo)
-{
     const QString like = SqlDialect::likeOperator(db);
     TListStatement st;
     QStringList parts;
@@ -38,18 +32,9 @@ TListStatement ListQuery::search(const QSqlDatabase &db, const TListSource &s, c
         const QString tail = text + QLatin1Char('%');
         st.values.insert(name, s.search[i].match == TMatch::Contains ? QLatin1Char('%') + tail : tail);
     }
-    QStringList conditions;
-    if (!parts.isEmpty())
-        conditions << (equalTo.isEmpty() ? parts.join(QStringLiteral(" OR "))
-                                         : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
-    for (int i = 0; i < equalTo.size(); ++i) {
-        const QString name = QStringLiteral(":e%1").arg(i);
-        conditions << QStringLiteral("%1 = %2").arg(equalTo[i].first, name);
-        st.values.insert(name, equalTo[i].second);
-    }
     st.sql = select(s);
-    if (!conditions.isEmpty())
-        st.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!parts.isEmpty())
+        st.sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" OR "));
     st.sql += QStringLiteral(" ORDER BY ") + (s.searchOrder.isEmpty() ? s.categoryOrder : s.searchOrder);
     return st;
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QList>
-#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -42,10 +41,6 @@ TListStatement all(const TListSource &source);
 // The records of the category and of every category below it; all of them for the root.
 TListStatement category(const TListSource &source, int nodeId);
 TListStatement search(const QSqlDatabase &db, const TListSource &source, const QString &text);
-// The search narrowed to the rows whose columns equal the given values exactly (column names
-// from code constants).
-TListStatement search(const QSqlDatabase &db, const TListSource &source, const QString &text,
-                      const QList<QPair<QString, QVariant>> &equalTo);
 // The whole row with this iid, for an editor. Empty when it cannot be read (`error` holds
 // why) or is gone, deleted meanwhile (`error` of type NoError).
 QSqlRecord row(const QSqlDatabase &db, const TListSource &source, const QVariant &iid, QSqlError *error);

@@ -1,5 +1,6 @@
 #include "core/staffstore.h"
 #include "core/dbaccess.h"
+#include "core/sqldialect.h"
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -22,17 +23,24 @@ TListSource StaffStore::listSource()
     TListSource s;
     s.table = table().name();
     s.columns = QStringLiteral("iid, ygxm, pyzjh, gz, cjmc, lxdh, bzsm");
-    s.search = {{QStringLiteral("ygxm"), TMatch::StartsWith}, {QStringLiteral("pyzjh"), TMatch::StartsWith}};
     s.searchOrder = QStringLiteral("iid");
     return s;
 }
 
 TListStatement StaffStore::search(const QSqlDatabase &db, const QString &nameOrMnemonic, const QString &contact)
 {
-    QList<QPair<QString, QVariant>> equal;
-    if (!contact.isEmpty())
-        equal.append({QStringLiteral("lxdh"), contact});
-    return ListQuery::search(db, listSource(), nameOrMnemonic, equal);
+    const QString like = SqlDialect::likeOperator(db);
+    TListStatement st;
+    QString where = QStringLiteral("(ygxm %1 :ygxm OR pyzjh %1 :pyzjh)").arg(like);
+    st.values.insert(QStringLiteral(":ygxm"), nameOrMnemonic + QLatin1Char('%'));
+    st.values.insert(QStringLiteral(":pyzjh"), nameOrMnemonic + QLatin1Char('%'));
+    if (!contact.isEmpty()) {
+        where += QStringLiteral(" AND lxdh = :lxdh");
+        st.values.insert(QStringLiteral(":lxdh"), contact);
+    }
+    const TListSource s = listSource();
+    st.sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(s.columns, s.table, where, s.searchOrder);
+    return st;
 }
 
 StaffStore::StaffStore(QSqlDatabase db) : RecordStore(db, table()) {}

@@ -8,7 +8,7 @@ class StaffStore : public RecordStore
 {
 public:
     static const TableDesc &table();
-    // The staff list: its columns, name or mnemonic searched from their start, by iid.
+    // The staff list: its table and columns, in iid order.
     static TListSource listSource();
     // Name or mnemonic beginning with the text (an empty text: everyone), narrowed to the
     // exact contact when one is given.
