@@ -1,28 +1,16 @@
-#include "app/helpers/tlistgrid.h"
-#include "reference/tformygcx.h"
-#include "testenv.h"
+#include "stafftestkit.h"
 #include <QComboBox>
 #include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
 #include <QtTest>
 
+using namespace StaffKit;
+
 namespace {
 const QString Inserted = QStringLiteral("保存成功！");
 const QString Updated = QStringLiteral("修改成功！");
-
-void fixture(QSqlDatabase db)
-{
-    const QString sql = QStringLiteral("INSERT INTO jf_ygb (ygxm, pyzjh, gz, cjmc, lxdh, bzsm) VALUES (?, ?, ?, ?, ?, ?)");
-    for (const QVariantList &row : {
-             QVariantList{"张三", "zs", "车工", "一车间", "13800138000", "夜班"},
-             QVariantList{"张伟", "zw", "钳工", "二车间", "13912345678", ""},
-             QVariantList{"李四", "ls", "车工", "一车间", "13800138000", "返聘"},
-         })
-        QVERIFY(TestEnv::exec(db, sql, row));
-}
 
 // The editor's six fields.
 struct Editor {
@@ -54,20 +42,6 @@ struct Editor {
     void back() const { QTest::mouseClick(child<QPushButton>(d, "spSkinButton1"), Qt::LeftButton); }
 };
 
-struct Window {
-    TFormygcx *w = new TFormygcx;
-    TListGrid *grid;
-    Window()
-    {
-        w->show();
-        grid = child<TListGrid>(w, "DBGrid1");
-    }
-    ~Window() { delete w; }
-    void button(const char *name) const { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
-    QString count() const { return child<QLabel>(w, "sb1Count")->text(); }
-    QString current(const char *field) const { return grid->currentValue(QLatin1String(field)).toString(); }
-};
-
 QVariantList row(QSqlDatabase db, const QString &name)
 {
     QVariantList out;
@@ -76,7 +50,6 @@ QVariantList row(QSqlDatabase db, const QString &name)
                    .toString();
     return out;
 }
-int staffCount(QSqlDatabase db) { return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM jf_ygb")).toInt(); }
 }
 
 class TestDbStaffEditor : public QObject
@@ -122,14 +95,14 @@ private slots:
         };
         win.button("spSkinButton1");
         QVERIFY(env.ui.dialogs.isEmpty());
-        QCOMPARE(seen, (QStringList{"编辑员工", "|||||", "车工,钳工", "一车间,二车间", "zl", "||铣工|二车间||", "1"}));
+        QCOMPARE(seen, (QStringList{"编辑员工", "|||||", "焊工,车工,钳工", "一车间,二车间", "zl", "||铣工|二车间||", "1"}));
         QCOMPARE(env.ui.texts(), (QStringList{"员工姓名不能为空！", "员工姓名不能为空！", "工种不能为空！", "工种不能为空！",
                                               "车间名称不能为空！", Inserted, Inserted}));
         QCOMPARE(row(env.server(), QStringLiteral("赵六")), (QVariantList{"zl", "铣工", "二车间", "13600001111", "学徒"}));
         QCOMPARE(row(env.server(), QStringLiteral("钱七")), (QVariantList{"QQ", "铣工", "二车间", "", ""}));
-        QCOMPARE(staffCount(env.server()), 5);
-        QCOMPARE(win.count(), QStringLiteral("5"));
-        QCOMPARE(win.grid->currentRowIndex(), 4);
+        QCOMPARE(staffCount(env.server()), 6);
+        QCOMPARE(win.count(), QStringLiteral("6"));
+        QCOMPARE(win.grid->currentRowIndex(), 5);
         QCOMPARE(win.current("ygxm"), QStringLiteral("钱七"));
 
         // a trade typed last time is offered now
@@ -140,7 +113,7 @@ private slots:
             return d->result();
         };
         win.button("spSkinButton1");
-        QCOMPARE(trades, (QStringList{"车工", "钳工", "铣工"}));
+        QCOMPARE(trades, (QStringList{"焊工", "车工", "钳工", "铣工"}));
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
@@ -171,7 +144,7 @@ private slots:
         QCOMPARE(env.ui.lastText(), Updated);
         // the same person: trade, workshop, contact and note replaced, the mnemonic kept
         QCOMPARE(row(env.server(), QStringLiteral("张三")), (QVariantList{"zs", "磨工", "三车间", "13700002222", "调岗"}));
-        QCOMPARE(staffCount(env.server()), 3);
+        QCOMPARE(staffCount(env.server()), 4);
         QCOMPARE(win.current("ygxm"), QStringLiteral("张三"));
         QVERIFY(env.ui.unexpected.isEmpty());
     }
@@ -196,13 +169,13 @@ private slots:
         win.button("spSkinButton2");
         QCOMPARE(filled, (QStringList{"张伟", "zw", "钳工", "二车间", "13912345678", ""}));
         QCOMPARE(env.ui.texts(), QStringList{Updated});
-        QCOMPARE(staffCount(env.server()), 3);
+        QCOMPARE(staffCount(env.server()), 4);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT ygxm FROM jf_ygb WHERE iid = ?"), {iid}).toString(),
                  QStringLiteral("刘伟"));
         // a new name brings its own mnemonic, or the search would not find it
         QCOMPARE(row(env.server(), QStringLiteral("刘伟")), (QVariantList{"lw", "钳工", "二车间", "13912340000", ""}));
         QCOMPARE(win.current("iid").toInt(), iid);
-        QCOMPARE(win.count(), QStringLiteral("3"));
+        QCOMPARE(win.count(), QStringLiteral("4"));
 
         // the mnemonic stays what it was when the name does not change
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("UPDATE jf_ygb SET pyzjh = 'xl' WHERE iid = ?"), {iid}));
@@ -283,9 +256,9 @@ private slots:
         win.button("spSkinButton1");
         QVERIFY(active);
         QCOMPARE(focus, (QStringList{"Edit2", "ComboBox1", "ComboBox2", "Edit3", "Edit4", "spSkinButton4"}));
-        QCOMPARE(rowsBeforeSave, 3);
+        QCOMPARE(rowsBeforeSave, 4);
         QCOMPARE(env.ui.texts(), QStringList{Inserted});
-        QCOMPARE(staffCount(env.server()), 4);
+        QCOMPARE(staffCount(env.server()), 5);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_ygb WHERE ygxm = ?"), {"孙八"}).toInt(), 1);
     }
 };

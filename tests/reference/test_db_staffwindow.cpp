@@ -1,56 +1,12 @@
-#include "app/helpers/tlistgrid.h"
 #include "program/tformmain.h"
-#include "reference/tformygcx.h"
-#include "testenv.h"
+#include "stafftestkit.h"
 #include "workbookcheck.h"
 #include <QJsonDocument>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QtTest>
 
-namespace {
-// Four employees in iid order; 王张 has 张 inside the name only, 李四 shares 张三's number.
-void fixture(QSqlDatabase db)
-{
-    const QString sql = QStringLiteral("INSERT INTO jf_ygb (ygxm, pyzjh, gz, cjmc, lxdh, bzsm) VALUES (?, ?, ?, ?, ?, ?)");
-    for (const QVariantList &row : {
-             QVariantList{"张三", "zs", "车工", "一车间", "13800138000", "夜班"},
-             QVariantList{"张伟", "zw", "钳工", "二车间", "13912345678", ""},
-             QVariantList{"李四", "ls", "车工", "一车间", "13800138000", "返聘"},
-             QVariantList{"王张", "wz", "焊工", "二车间", "0512-66881234", ""},
-         })
-        QVERIFY(TestEnv::exec(db, sql, row));
-}
-
-struct Window {
-    TFormygcx *w = new TFormygcx;
-    TListGrid *grid;
-    Window()
-    {
-        w->show();
-        grid = child<TListGrid>(w, "DBGrid1");
-    }
-    ~Window() { delete w; }
-    QStringList names() const
-    {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            out << grid->value(r, QStringLiteral("ygxm")).toString();
-        return out;
-    }
-    QString count() const { return child<QLabel>(w, "sb1Count")->text(); }
-    void button(const char *name) const { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
-    QStringList search(const QString &name, const QString &contact) const
-    {
-        child<QLineEdit>(w, "Edit1")->setText(name);
-        child<QLineEdit>(w, "Edit2")->setText(contact);
-        button("spSkinButton4");
-        return names();
-    }
-};
-}
+using namespace StaffKit;
 
 class TestDbStaffWindow : public QObject
 {
