@@ -54,17 +54,15 @@ QString ProductStore::customerProductsSql()
 
 QString ProductStore::customersSql() { return QStringLiteral("SELECT iid, khmc FROM dd_khmcb ORDER BY khmc"); }
 
-QStringList ProductStore::texts(const QString &sql, const QVariantMap &values)
+QStringList ProductStore::categories()
 {
     fail({});
     QStringList out;
     QSqlQuery q(database());
     q.setForwardOnly(true);
     DbError error;
-    if (!DbAccess::read(database(), q, [&](QSqlQuery &r) {
-            r.prepare(sql);
-            for (auto it = values.begin(); it != values.end(); ++it)
-                r.bindValue(it.key(), it.value());
+    if (!DbAccess::read(database(), q, [](QSqlQuery &r) {
+            r.prepare(QStringLiteral("SELECT DISTINCT cplb FROM g_cpxxb WHERE cplb <> '' ORDER BY cplb"));
         }, &error)) {
         fail(error);
         return out;
@@ -72,20 +70,4 @@ QStringList ProductStore::texts(const QString &sql, const QVariantMap &values)
     while (q.next())
         out << q.value(0).toString();
     return out;
-}
-
-QStringList ProductStore::categories()
-{
-    return texts(QStringLiteral("SELECT DISTINCT cplb FROM g_cpxxb WHERE cplb <> '' ORDER BY cplb"));
-}
-
-QStringList ProductStore::statuses()
-{
-    return texts(QStringLiteral("SELECT DISTINCT nr FROM x_fzb WHERE bz = :bz AND nr <> '' ORDER BY nr"),
-                 {{QStringLiteral(":bz"), QStringLiteral("状态")}});
-}
-
-QStringList ProductStore::salesmen()
-{
-    return texts(QStringLiteral("SELECT DISTINCT ygxm FROM jf_ygb WHERE ygxm <> '' ORDER BY ygxm"));
 }

@@ -17,16 +17,10 @@ public:
 
     // Distinct product categories in ascending order (the editor's category list).
     QStringList categories();
-    // The status values (x_fzb under "状态") and the staff names, each once, in order.
-    QStringList statuses();
-    QStringList salesmen();
 
     // The products window's lists, by delivery date, then code; the second binds :khmc.
     static QString allProductsSql();
     static QString customerProductsSql();
     // Every customer by name, for the window's customer list.
     static QString customersSql();
-
-private:
-    QStringList texts(const QString &sql, const QVariantMap &values = {});
 };

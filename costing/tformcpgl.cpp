@@ -23,7 +23,7 @@ TFormcpgl::TFormcpgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormcpgl)
         {QStringLiteral("ddbh"), QStringLiteral("订单编号")},
         {QStringLiteral("khmc"), QStringLiteral("客户名称"), 160},
         {QStringLiteral("bjrq"), QStringLiteral("报价日期")},
-        {QStringLiteral("jhrq"), QStringLiteral("交货日期")},
+        {QStringLiteral("jhrq"), QStringLiteral("交货日期"), 0, true, false, TGridKind::Date},
         {QStringLiteral("ywy"), QStringLiteral("业务员")},
         {QStringLiteral("zt"), QStringLiteral("状态")},
         {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 200},

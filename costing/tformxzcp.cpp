@@ -8,7 +8,9 @@
 #include "core/docnumbers.h"
 #include "core/productstore.h"
 #include "core/session.h"
+#include "core/staffstore.h"
 #include "core/tdbhouse.h"
+#include "core/valueliststore.h"
 #include <QDir>
 #include <QFileInfo>
 
@@ -94,18 +96,17 @@ void TFormxzcp::ResetProductEditor()
 
 void TFormxzcp::fillLists()
 {
-    ProductStore store(dbhouse->adoacccon());
-    const std::pair<QComboBox *, QStringList (ProductStore::*)()> lists[] = {
-        {ui->cblb, &ProductStore::categories},
-        {ui->cbzt, &ProductStore::statuses},
-        {ui->cbywy, &ProductStore::salesmen},
+    const QSqlDatabase db = dbhouse->adoacccon();
+    ProductStore products(db);
+    const QStringList categories = products.categories();
+    if (products.lastDbError().isError())
+        Services::dbError(products.lastDbError(), this);
+    const std::pair<QComboBox *, QStringList> lists[] = {
+        {ui->cblb, categories},
+        {ui->cbzt, ValueListStore(db).values(ValueListStore::StatusFlag)},
+        {ui->cbywy, StaffStore(db).names()},
     };
-    for (const auto &[box, read] : lists) {
-        const QStringList items = (store.*read)();
-        if (store.lastDbError().isError()) {
-            Services::dbError(store.lastDbError(), this);
-            return;
-        }
+    for (const auto &[box, items] : lists) {
         box->clear();
         box->addItems(items);
         box->setCurrentIndex(-1);

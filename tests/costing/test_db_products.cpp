@@ -281,7 +281,8 @@ private slots:
         QCOMPARE(customers->rowCount(), 3);
         QCOMPARE(column(list, "djh"), (QStringList{QStringLiteral("D2"), QStringLiteral("D4"), QStringLiteral("D3"), QStringLiteral("D1")}));
         QCOMPARE(list->columnCaption(0), QStringLiteral("产品编号"));
-        QCOMPARE(list->value(0, QStringLiteral("jhrq")).toString().left(10), QStringLiteral("2024-04-30"));
+        QCOMPARE(list->columnField(6), QStringLiteral("jhrq"));
+        QCOMPARE(list->model()->index(0, 6).data().toString(), QStringLiteral("2024-04-30"));
 
         const int east = column(customers, "khmc").indexOf(QStringLiteral("华东机械厂"));
         QVERIFY(east >= 0);
