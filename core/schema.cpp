@@ -51,6 +51,29 @@ Schema::Area materialsServer()
     return {QStringLiteral("materials"), {s1}};
 }
 
+// ---- server: machining processes with their unit prices, and the process terms
+Schema::Area processesServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_jgdjb (gxmc VARCHAR(100) NOT NULL, pyzjh VARCHAR(100), dj1 %DOUBLE%, "
+                       "dj2 %DOUBLE%, dw VARCHAR(20), sfzl BOOLEAN DEFAULT FALSE, sfrcl BOOLEAN DEFAULT FALSE, "
+                       "sfbmcl BOOLEAN DEFAULT FALSE, sfag BOOLEAN DEFAULT FALSE, dldj %DOUBLE%, jxdj %DOUBLE%, "
+                       "jgfs VARCHAR(20), bzsm VARCHAR(255), drq %DATETIME%, mclb VARCHAR(100), jiid INTEGER, "
+                       "fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, "
+                       "fid7 INTEGER, fid8 INTEGER, sfxz BOOLEAN DEFAULT FALSE, iid %IDENTITY%)"),
+        // the name is the key of the editor and of the list import; it also orders the list
+        QStringLiteral("CREATE UNIQUE INDEX g_jgdjb_gxmc_key ON g_jgdjb (gxmc)"),
+        QStringLiteral("CREATE TABLE g_syb (gxmc VARCHAR(100) NOT NULL, gysy VARCHAR(255) NOT NULL, "
+                       "pyzjh VARCHAR(255), drq %DATETIME%, iid %IDENTITY%)"),
+        // a term once per process; also the list's order
+        QStringLiteral("CREATE UNIQUE INDEX g_syb_gxmc_gysy_key ON g_syb (gxmc, gysy)"),
+    };
+    for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
+        s1.ddl << QStringLiteral("CREATE INDEX g_jgdjb_%1 ON g_jgdjb (%1)").arg(QLatin1String(c));
+    return {QStringLiteral("processes"), {s1}};
+}
+
 // ---- server: operators, rights and the core lists
 Schema::Area coreServer(const Schema::ServerOptions &options)
 {
@@ -200,7 +223,7 @@ bool ensureVersionTable(QSqlDatabase &db, QString *error)
 
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
-    return {coreServer(options), rightsServer(), reportServer(), materialsServer()};
+    return {coreServer(options), rightsServer(), reportServer(), materialsServer(), processesServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

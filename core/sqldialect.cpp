@@ -19,6 +19,18 @@ QString SqlDialect::likeOperator(const QSqlDatabase &db)
     return isPostgres(db) ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
+QString SqlDialect::startsWithPattern(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 1);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out + QLatin1Char('%');
+}
+
 QString SqlDialect::identityColumn(const QSqlDatabase &db)
 {
     return isPostgres(db) ? QStringLiteral("SERIAL PRIMARY KEY")

@@ -1,0 +1,40 @@
+#pragma once
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+class WorkbookReader;
+
+// The process terms g_syb: common wordings per process name, listed, added, deleted and
+// imported from a workbook.
+class ProcessTermStore
+{
+public:
+    explicit ProcessTermStore(QSqlDatabase db);
+
+    // The list: every term, or those of the processes whose names begin with `name`
+    // (empty: all), ordered by process name and term.
+    static void listStatement(const QSqlDatabase &db, const QString &name, QString *sql, QVariantMap *values);
+
+    bool exists(const QString &gxmc, const QString &gysy) const;
+    // False with lastError() (ours); a pair that exists is refused (DbErrorText::Duplicate).
+    bool add(const QString &gxmc, const QString &gysy, const QString &pyzjh, const QDate &drq);
+    bool remove(int iid);
+    QString lastError() const { return m_error; }
+
+    struct ImportResult {
+        int written = 0;                      // pairs written
+        QList<QPair<int, QString>> failed;    // sheet row (1-based) and cause
+    };
+    // The first sheet from its second row: A process name, B term, both trimmed; a row with
+    // either empty is skipped. Each pair replaces the same pair, with the mnemonic of the
+    // process name and `drq`. `progress` hears of each row taken.
+    ImportResult importSheet(const WorkbookReader &book, const QDate &drq, const std::function<void()> &progress = {});
+
+private:
+    QSqlDatabase m_db;
+    QString m_error;
+};
