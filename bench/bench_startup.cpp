@@ -1,38 +1,32 @@
-// Time from program start to the first shown main window, against a bare Qt program that
-// shows an empty QMainWindow. Run: QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs]
-// Both are measured in this process after a warm-up of each, so plugin and font loading
-// count for neither; the login timer is stopped, not waited for.
-#include "core/appconst.h"
+// Start-up as a user gets it: whole processes, from the spawn to the first paint of the main
+// window (the login's timer is left out: the child ends at that paint), beside a bare Qt
+// Widgets program that shows an empty maximised QMainWindow the same way. The children are
+// bench_startup_program (the real program with a first-paint watch) and bench_startup_bare.
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs]
 #include "core/apppaths.h"
 #include "core/schema.h"
-#include "core/session.h"
-#include "core/tdbhouse.h"
-#include "program/tformmain.h"
-#include "core/tglobal.h"
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QMainWindow>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
-double median(std::vector<double> v)
+qint64 monotonicNs()
 {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 // A program folder as the build lays it out: the local database file exists.
 void layOutFolder(const QString &folder)
 {
     AppPaths::setProgramFolder(folder);
-    AppPaths::setProgramName(QStringLiteral("qmanager"));
     QDir(folder).mkpath(QStringLiteral("dat"));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_mk"));
@@ -44,61 +38,52 @@ void layOutFolder(const QString &folder)
     QSqlDatabase::removeDatabase(QStringLiteral("bench_mk"));
 }
 
-double programStart()
+// Spawn to first paint, in ms; negative when the child printed nothing.
+double run(const QString &self, const QStringList &args)
 {
-    QElapsedTimer t;
-    t.start();
-    auto *settings = new TGlobal();
-    Global = settings;
-    QApplication::setApplicationDisplayName(AppConst::ProductTitle);
-    auto *main = new TFormmain();
-    auto *data = new Tdbhouse();
-    main->showMaximized();
-    if (!QTest::qWaitForWindowExposed(main))
-        std::fprintf(stderr, "main window not exposed\n");
-    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    main->loginTimer()->stop();
-    main->close();
-    delete main;
-    delete data;
-    Global = nullptr;
-    delete settings;
-    return ms;
+    QProcess p;
+    const qint64 t0 = monotonicNs();
+    p.start(self, args);
+    p.waitForFinished(30000);
+    bool ok = false;
+    const qint64 painted = p.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? double(painted - t0) / 1e6 : -1;
 }
 
-double bareStart()
+double median(std::vector<double> v)
 {
-    QElapsedTimer t;
-    t.start();
-    auto *w = new QMainWindow();
-    w->showMaximized();
-    if (!QTest::qWaitForWindowExposed(w))
-        std::fprintf(stderr, "bare window not exposed\n");
-    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
-    delete w;
-    return ms;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 }
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     QTemporaryDir dir;
-    layOutFolder(dir.path());
+    layOutFolder(dir.path() + QLatin1Char('/'));
+    const QString here = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString programExe = here + QStringLiteral("bench_startup_program");
+    const QString bareExe = here + QStringLiteral("bench_startup_bare");
+    const QStringList folder{dir.path() + QLatin1Char('/')};
 
-    bareStart();      // warm-up: platform plugin, fonts, styles
-    programStart();
-    std::vector<double> program, bare;
+    run(bareExe, {});   // the first start after a build also brings the files into the page cache
+    run(programExe, folder);
+    std::vector<double> p, b;
     for (int i = 0; i < runs; ++i) {
-        Session::reset();
-        bare.push_back(bareStart());
-        program.push_back(programStart());
+        b.push_back(run(bareExe, {}));
+        p.push_back(run(programExe, folder));
     }
-    const double p = median(program), b = median(bare);
-    std::printf("runs: %d\n", runs);
-    std::printf("bare QMainWindow shown:   median %8.2f ms\n", b);
-    std::printf("program main window shown: median %8.2f ms\n", p);
-    std::printf("ratio program / bare:      %8.2f\n", b > 0 ? p / b : 0.0);
+    if (*std::min_element(p.begin(), p.end()) < 0 || *std::min_element(b.begin(), b.end()) < 0) {
+        std::fprintf(stderr, "a child did not paint\n");
+        return 1;
+    }
+    const double pm = median(p), bm = median(b);
+    std::printf("runs: %d (whole processes, spawn to first paint)\n", runs);
+    std::printf("bare QMainWindow:     median %7.1f ms  (min %.1f)\n", bm, *std::min_element(b.begin(), b.end()));
+    std::printf("program main window:  median %7.1f ms  (min %.1f)\n", pm, *std::min_element(p.begin(), p.end()));
+    std::printf("ratio program / bare: %7.2f\n", bm > 0 ? pm / bm : 0.0);
     return 0;
 }

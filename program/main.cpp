@@ -1,28 +1,3 @@
-// Program entry: settings first, then the main window, then the data module, then the loop.
-#include "core/appconst.h"
-#include "core/tdbhouse.h"
-#include "program/tformmain.h"
-#include "core/tglobal.h"
-#include <QApplication>
-#include <memory>
+#include "program/programmain.h"
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    auto settings = std::make_unique<TGlobal>();
-    Global = settings.get();
-    QApplication::setApplicationDisplayName(AppConst::ProductTitle);
-
-    auto mainWindow = std::make_unique<TFormmain>();
-    auto data = std::make_unique<Tdbhouse>();   // nothing connects yet
-
-    // showing runs the main window's start-up: local database, settings, login timer
-    mainWindow->showMaximized();
-    const int rc = QApplication::exec();
-
-    Global = nullptr;
-    settings.reset();   // writes the settings file
-    mainWindow.reset();
-    data.reset();
-    return rc;
-}
+int main(int argc, char *argv[]) { return RunProgram(argc, argv); }

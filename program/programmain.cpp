@@ -1,0 +1,31 @@
+// Program entry: settings first, then the main window, then the data module, then the loop.
+#include "program/programmain.h"
+#include "core/appconst.h"
+#include "core/tdbhouse.h"
+#include "core/tglobal.h"
+#include "program/tformmain.h"
+#include <QApplication>
+#include <memory>
+
+int RunProgram(int &argc, char **argv, const std::function<void(QMainWindow *)> &shown)
+{
+    QApplication app(argc, argv);
+    auto settings = std::make_unique<TGlobal>();
+    Global = settings.get();
+    QApplication::setApplicationDisplayName(AppConst::ProductTitle);
+
+    auto mainWindow = std::make_unique<TFormmain>();
+    auto data = std::make_unique<Tdbhouse>();   // nothing connects yet
+
+    // showing runs the main window's start-up: local database, settings, login timer
+    mainWindow->showMaximized();
+    if (shown)
+        shown(mainWindow.get());
+    const int rc = QApplication::exec();
+
+    Global = nullptr;
+    settings.reset();   // writes the settings file
+    mainWindow.reset();
+    data.reset();
+    return rc;
+}
