@@ -13,14 +13,15 @@ public:
     explicit TFormdrgys8(QWidget *parent = nullptr);
     ~TFormdrgys8() override;
 
-    Ui::TFormdrgys8 *ui;
-
 signals:
     void imported();   // rows were written; the list reruns its statement
 
 public slots:
     void ImportProcessTerms();   // "导入工艺术语"
     void openTemplates();        // the "工艺术语导入格式" link
+
+private:
+    Ui::TFormdrgys8 *ui;
 };
 
 namespace ImportText {

@@ -16,11 +16,12 @@ public:
     // The process names to choose from (nothing chosen), fields empty, today's date.
     void prepare(const QStringList &processNames);
 
-    Ui::TFormxzgysy *ui;
-
 signals:
     void saved();   // a term was added; the list reruns its statement
 
 public slots:
     void save();    // "保存"
+
+private:
+    Ui::TFormxzgysy *ui;
 };
