@@ -32,7 +32,7 @@ void ProcessStore::searchStatement(const QSqlDatabase &db, const QString &name, 
     }
     *sql = QStringLiteral("SELECT %1 FROM g_jgdjb WHERE gxmc %2 :gxmc%3 ORDER BY gxmc")
                .arg(ListColumns, SqlDialect::likeOperator(db), SqlDialect::LikeEscape);
-    values->insert(QStringLiteral(":gxmc"), SqlDialect::startsWithPattern(name));
+    values->insert(QStringLiteral(":gxmc"), SqlDialect::likeLiteral(name) + QLatin1Char('%'));
 }
 
 QStringList ProcessStore::names() const

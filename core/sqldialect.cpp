@@ -19,16 +19,16 @@ QString SqlDialect::likeOperator(const QSqlDatabase &db)
     return isPostgres(db) ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
-QString SqlDialect::startsWithPattern(const QString &text)
+QString SqlDialect::likeLiteral(const QString &text)
 {
     QString out;
-    out.reserve(text.size() + 1);
+    out.reserve(text.size());
     for (const QChar c : text) {
         if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
             out += QLatin1Char('\\');
         out += c;
     }
-    return out + QLatin1Char('%');
+    return out;
 }
 
 QString SqlDialect::identityColumn(const QSqlDatabase &db)

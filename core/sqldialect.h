@@ -13,9 +13,9 @@ bool isPostgres(const QSqlDatabase &db);
 
 // Case-insensitive LIKE for searches.
 QString likeOperator(const QSqlDatabase &db);
-// A LIKE pattern for texts that begin with `text`, its own %, _ and \ taken literally;
-// the statement says "LIKE :p ESCAPE '\'" (LikeEscape).
-QString startsWithPattern(const QString &text);
+// A text inside a LIKE pattern, its own %, _ and \ taken literally; the statement says
+// "LIKE :p ESCAPE '\'" (LikeEscape).
+QString likeLiteral(const QString &text);
 inline const QString LikeEscape = QStringLiteral(" ESCAPE '\\'");
 // Column types for the schema.
 QString identityColumn(const QSqlDatabase &db);   // "iid" style auto key with PRIMARY KEY
