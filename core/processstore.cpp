@@ -1,6 +1,5 @@
 #include "core/processstore.h"
 #include "core/categoryfiling.h"
-#include "core/dberror.h"
 #include "core/sqldialect.h"
 #include <QSqlError>
 #include <QSqlQuery>
@@ -55,7 +54,7 @@ int ProcessStore::iidByName(const QString &gxmc) const
 
 bool ProcessStore::fail(const QSqlQuery &q)
 {
-    m_error = DbErrorCause(q.lastError());
+    m_error = q.lastError();
     return false;
 }
 
@@ -117,7 +116,7 @@ bool ProcessStore::update(int iid, const Record &r)
     if (!q.exec())
         return fail(q);
     if (q.numRowsAffected() == 0) {
-        m_error = QStringLiteral("这条工序已被删除。");
+        m_error = QSqlError(QString(), QStringLiteral("这条工序已被删除。"));
         return false;
     }
     return true;

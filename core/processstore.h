@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -30,17 +31,17 @@ public:
     int iidByName(const QString &gxmc) const;
 
     // Files the process under category `nodeId` of jf_qybgxmc (its ancestors looked up).
-    // Returns the new iid, 0 on failure (a name another process has: DbErrorText::Duplicate).
+    // Returns the new iid, 0 on failure (a name another process has: a duplicate).
     int insert(const Record &r, int nodeId);
     // Updates the row by iid: name, prices, heat and surface flags, note, date, power and
     // machine price, mode and unit. The category, the by-weight and by-count flags and (unless
     // the name changes) the mnemonic stay as stored.
     bool update(int iid, const Record &r);
     bool remove(int iid);
-    QString lastError() const { return m_error; }
+    QSqlError sqlError() const { return m_error; }
 
 private:
     bool fail(const class QSqlQuery &q);
     QSqlDatabase m_db;
-    QString m_error;
+    QSqlError m_error;
 };

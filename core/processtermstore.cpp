@@ -1,5 +1,4 @@
 #include "core/processtermstore.h"
-#include "core/dberror.h"
 #include "core/pinyin.h"
 #include "core/rowbatch.h"
 #include "core/sqldialect.h"
@@ -45,7 +44,7 @@ bool ProcessTermStore::add(const QString &gxmc, const QString &gysy, const QStri
     q.bindValue(QStringLiteral(":drq"), SqlDialect::toDb(m_db, drq));
     if (q.exec())
         return true;
-    m_error = DbErrorCause(q.lastError());
+    m_error = q.lastError();
     return false;
 }
 
@@ -56,7 +55,7 @@ bool ProcessTermStore::remove(int iid)
     q.bindValue(QStringLiteral(":iid"), iid);
     if (q.exec())
         return true;
-    m_error = DbErrorCause(q.lastError());
+    m_error = q.lastError();
     return false;
 }
 
@@ -96,7 +95,6 @@ ProcessTermStore::ImportResult ProcessTermStore::importSheet(const WorkbookReade
     }
     writer.finish();
     result.written = writer.written();
-    for (const RowBatchWriter::Failure &f : writer.failures())
-        result.failed.append({f.row, f.cause});
+    result.failed = writer.failures();
     return result;
 }

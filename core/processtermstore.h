@@ -1,5 +1,7 @@
 #pragma once
+#include "core/rowbatch.h"
 #include <QDate>
+#include <QSqlError>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -20,14 +22,14 @@ public:
     static void listStatement(const QSqlDatabase &db, const QString &name, QString *sql, QVariantMap *values);
 
     bool exists(const QString &gxmc, const QString &gysy) const;
-    // False with lastError() (ours); a pair that exists is refused (DbErrorText::Duplicate).
+    // False with sqlError(); a pair that exists is refused as a duplicate.
     bool add(const QString &gxmc, const QString &gysy, const QString &pyzjh, const QDate &drq);
     bool remove(int iid);
-    QString lastError() const { return m_error; }
+    QSqlError sqlError() const { return m_error; }
 
     struct ImportResult {
-        int written = 0;                      // pairs written
-        QList<QPair<int, QString>> failed;    // sheet row (1-based) and cause
+        int written = 0;                          // pairs written
+        QList<RowBatchWriter::Failure> failed;    // by sheet row (1-based)
     };
     // The first sheet from its second row: A process name, B term, both trimmed; a row with
     // either empty is skipped. Each pair replaces the same pair, with the mnemonic of the
@@ -36,5 +38,5 @@ public:
 
 private:
     QSqlDatabase m_db;
-    QString m_error;
+    QSqlError m_error;
 };

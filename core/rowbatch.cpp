@@ -1,5 +1,4 @@
 #include "core/rowbatch.h"
-#include "core/dberror.h"
 #include <QSqlQuery>
 
 RowBatchWriter::RowBatchWriter(QSqlDatabase db, int batchRows) : m_db(db), m_batchRows(qMax(1, batchRows)) {}
@@ -20,12 +19,12 @@ bool RowBatchWriter::exec(const QString &sql, QSqlError *error)
     return false;
 }
 
-void RowBatchWriter::abandonBatch(const QString &cause)
+void RowBatchWriter::abandonBatch(const QSqlError &error)
 {
     m_db.rollback();
     m_open = false;
     for (int row : std::as_const(m_pending))
-        m_failures.append({row, cause});
+        m_failures.append({row, error});
     m_pending.clear();
 }
 
@@ -34,7 +33,7 @@ bool RowBatchWriter::commit()
     if (!m_open)
         return true;
     if (!m_db.commit()) {
-        abandonBatch(DbErrorCause(m_db.lastError()));
+        abandonBatch(m_db.lastError());
         return false;
     }
     m_open = false;
@@ -47,29 +46,29 @@ bool RowBatchWriter::write(int row, const std::function<bool(QSqlError *)> &stat
 {
     if (!m_open) {
         if (!m_db.transaction()) {
-            m_failures.append({row, DbErrorCause(m_db.lastError())});
+            m_failures.append({row, m_db.lastError()});
             return false;
         }
         m_open = true;
     }
     QSqlError error;
     if (!exec(QStringLiteral("SAVEPOINT qm_row"), &error)) {
-        abandonBatch(DbErrorCause(error));
-        m_failures.append({row, DbErrorCause(error)});
+        abandonBatch(error);
+        m_failures.append({row, error});
         return false;
     }
     if (!statements(&error)) {
-        m_failures.append({row, DbErrorCause(error)});
+        m_failures.append({row, error});
         // the row's statements go; the transaction goes on with the next row
         QSqlError undo;
         if (!exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_row"), &undo)
             || !exec(QStringLiteral("RELEASE SAVEPOINT qm_row"), &undo))
-            abandonBatch(DbErrorCause(undo));
+            abandonBatch(undo);
         return false;
     }
     if (!exec(QStringLiteral("RELEASE SAVEPOINT qm_row"), &error)) {
-        m_failures.append({row, DbErrorCause(error)});
-        abandonBatch(DbErrorCause(error));
+        m_failures.append({row, error});
+        abandonBatch(error);
         return false;
     }
     m_pending.append(row);

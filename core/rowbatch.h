@@ -12,8 +12,8 @@ class RowBatchWriter
 {
 public:
     struct Failure {
-        int row;         // the caller's number for the row (a sheet row, say)
-        QString cause;   // DbErrorCause
+        int row;           // the caller's number for the row (a sheet row, say)
+        QSqlError error;   // of the statement that failed
     };
 
     explicit RowBatchWriter(QSqlDatabase db, int batchRows = 250);
@@ -33,7 +33,7 @@ public:
 private:
     bool exec(const QString &sql, QSqlError *error);
     bool commit();
-    void abandonBatch(const QString &cause);
+    void abandonBatch(const QSqlError &error);
 
     QSqlDatabase m_db;
     int m_batchRows;

@@ -2,6 +2,7 @@
 #include "ui_tformdrgys8.h"
 #include "app/helpers/services.h"
 #include "core/apppaths.h"
+#include "core/dberror.h"
 #include "core/processtermstore.h"
 #include "core/tdbhouse.h"
 #include "core/workbookreader.h"
@@ -42,7 +43,7 @@ void TFormdrgys8::ImportProcessTerms()
     if (!r.failed.isEmpty()) {
         QStringList lines;
         for (qsizetype i = 0; i < r.failed.size() && i < ListedFailures; ++i)
-            lines << ImportText::RowFailed.arg(r.failed[i].first).arg(r.failed[i].second);
+            lines << ImportText::RowFailed.arg(r.failed[i].row).arg(DbError(r.failed[i].error).message());
         if (r.failed.size() > ListedFailures)
             lines << QStringLiteral("……");
         Services::error(ImportText::RowsFailed.arg(r.written).arg(r.failed.size()).arg(lines.join(QLatin1Char('\n'))), this);

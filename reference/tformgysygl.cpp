@@ -1,5 +1,6 @@
 #include "reference/tformgysygl.h"
 #include "ui_tformgysygl.h"
+#include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
@@ -80,7 +81,7 @@ void TFormgysygl::search()
     QVariantMap values;
     ProcessTermStore::listStatement(dbhouse->adoacccon(), name == All ? QString() : name, &sql, &values);
     if (!ui->DBGrid1->setQuery(dbhouse->adoacccon(), sql, values))
-        Services::error(QStringLiteral("工艺术语列表读取失败。"), this);
+        DbFailure::show(QStringLiteral("查询"), ui->DBGrid1->lastDbError(), this);
     m_count->setText(QString::number(ui->DBGrid1->rowCount()));
 }
 
@@ -107,7 +108,7 @@ void TFormgysygl::deleteTerm()
         return;
     ProcessTermStore store(dbhouse->adoacccon());
     if (!store.remove(g->currentValue(QStringLiteral("iid")).toInt())) {
-        Services::error(QStringLiteral("删除失败：%1").arg(store.lastError()), this);
+        DbFailure::show(QStringLiteral("删除记录"), store.sqlError(), this);
         return;
     }
     search();

@@ -3,6 +3,7 @@
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
 #include "core/appconst.h"
+#include "app/helpers/dbfailure.h"
 #include "core/dberror.h"
 #include "core/processtermstore.h"
 #include "core/tdbhouse.h"
@@ -48,8 +49,9 @@ void TFormxzgysy::save()
     ProcessTermStore store(dbhouse->adoacccon());
     // the day it is written, whatever the hidden date field holds
     if (store.exists(gxmc, gysy) || !store.add(gxmc, gysy, ui->Edit2->text(), Services::today())) {
-        if (!store.lastError().isEmpty() && store.lastError() != DbErrorText::Duplicate) {
-            Services::error(QStringLiteral("工艺术语保存失败：%1").arg(store.lastError()), this);
+        const DbError error(store.sqlError());
+        if (error.isError() && error.kind() != DbError::Kind::Duplicate) {
+            DbFailure::show(QStringLiteral("保存工艺术语"), error, this);
             return;
         }
         Services::info(QStringLiteral("存在相同记录！"), this);

@@ -57,7 +57,7 @@ private slots:
         categories(db);
         ProcessStore store(db);
         const int iid = store.insert(record(QStringLiteral("精车外圆")), 8);
-        QVERIFY2(iid > 0, qPrintable(store.lastError()));
+        QVERIFY2(iid > 0, qPrintable(store.sqlError().text()));
         const QVariantMap r = row(db, iid);
         QCOMPARE(r.value("dj1").toDouble(), 15800.25);
         QCOMPARE(r.value("dj2").toDouble(), 15800.25);
@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(store.iidByName(QStringLiteral("精车")), 0);
 
         QCOMPARE(store.insert(record(QStringLiteral("精车外圆")), 5), 0);
-        QCOMPARE(store.lastError(), DbErrorText::Duplicate);
+        QCOMPARE(DbError(store.sqlError()).kind(), DbError::Kind::Duplicate);
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_jgdjb")).toInt(), 1);
     }
 
@@ -112,7 +112,7 @@ private slots:
         // another process's name is refused; a deleted row is reported
         r.gxmc = QStringLiteral("粗车");
         QVERIFY(!store.update(iid, r));
-        QCOMPARE(store.lastError(), DbErrorText::Duplicate);
+        QCOMPARE(DbError(store.sqlError()).kind(), DbError::Kind::Duplicate);
         QCOMPARE(row(db, other).value("gxmc").toString(), QStringLiteral("粗车"));
         QVERIFY(store.remove(other));
         QVERIFY(!store.update(other, record(QStringLiteral("粗车"))));

@@ -1,4 +1,5 @@
 #include "app/helpers/tlistgrid.h"
+#include "core/dberror.h"
 #include "core/session.h"
 #include "core/sqldialect.h"
 #include "core/workbookreader.h"
@@ -341,7 +342,8 @@ private slots:
         QVERIFY(WriteWorkbook(env.path("many.xlsx"), rows));
         Window win;
         importFile(env, win, env.path("many.xlsx"));
-        QCOMPARE(env.ui.texts(), QStringList{ImportText::RowsFailed.arg(599).arg(1).arg(ImportText::RowFailed.arg(302).arg("数据库写入失败。"))});
+        QCOMPARE(env.ui.texts(), QStringList{ImportText::RowsFailed.arg(599).arg(1).arg(
+                                     ImportText::RowFailed.arg(302).arg(DbError::failure(QString()).message()))});
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_syb WHERE gxmc LIKE '镗孔%'")).toInt(), 599);
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_syb WHERE gxmc = '镗孔299' OR gxmc = '镗孔301'")).toInt(), 2);
     }
