@@ -1,5 +1,6 @@
 #include "core/workbookreader.h"
 #include "core/numbertext.h"
+#include "core/sheetindex.h"
 #include "core/xlsreader.h"
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QHash>
 #include <QVector>
 #include <QXmlStreamReader>
-#include <algorithm>
 #include <freexl.h>
 #include <minizip/unzip.h>
 
@@ -20,59 +20,25 @@ struct WorkbookReader::Excel97 {
     }
 };
 
-// The cells of an .xlsx sheet, read whole: kept in one list by row and column, their texts
-// in one buffer (a string per cell would cost an allocation each).
+// The cells of an .xlsx sheet, read whole, their texts in one buffer (a string per cell
+// would cost an allocation each).
 struct WorkbookReader::Cells {
     struct Cell {
         int row, col;
         qsizetype at, size;   // in `texts`
     };
     QString texts;
-    QVector<Cell> cells;
-    QVector<qint32> rowStart;   // first cell of each row; one more at the end
-    int columns = 0;
-    bool sorted = true;
+    SheetIndex<Cell> index;
 
     void put(int row, int col, QStringView text)
     {
-        if (!cells.isEmpty()) {
-            const Cell &last = cells.constLast();
-            sorted = sorted && (last.row < row || (last.row == row && last.col < col));
-        }
-        cells.append({row, col, texts.size(), text.size()});
+        index.add({row, col, texts.size(), text.size()});
         texts.append(text);
-        columns = qMax(columns, col + 1);
-    }
-    int finish()
-    {
-        if (!sorted) {
-            // a later cell with the same reference wins
-            std::stable_sort(cells.begin(), cells.end(),
-                             [](const Cell &a, const Cell &b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
-            QVector<Cell> unique;
-            for (const Cell &c : std::as_const(cells)) {
-                if (!unique.isEmpty() && unique.constLast().row == c.row && unique.constLast().col == c.col)
-                    unique.last() = c;
-                else
-                    unique.append(c);
-            }
-            cells = unique;
-        }
-        const int rows = cells.isEmpty() ? 0 : cells.constLast().row + 1;
-        rowStart.resize(rows + 1);
-        qsizetype i = 0;
-        for (int r = 0; r <= rows; ++r) {
-            while (i < cells.size() && cells[i].row < r)
-                ++i;
-            rowStart[r] = qint32(i);
-        }
-        return rows;
     }
     QString text(int row, int col) const
     {
-        const auto begin = cells.cbegin() + rowStart[row], end = cells.cbegin() + rowStart[row + 1];
-        const auto it = std::lower_bound(begin, end, col, [](const Cell &c, int col) { return c.col < col; });
-        return it != end && it->col == col ? texts.mid(it->at, it->size) : QString();
+        const Cell *c = index.find(row, col);
+        return c ? texts.mid(c->at, c->size) : QString();
     }
 };
 
@@ -445,7 +411,7 @@ bool WorkbookReader::openXlsx(const QString &fileName)
         return fail(WorkbookText::Unreadable, fileName);
     auto cells = std::make_unique<Cells>();
     // room for what a sheet of this size holds, so the lists seldom move
-    cells->cells.reserve(bytes.size() / 64);
+    cells->index.reserve(bytes.size() / 64);
     cells->texts.reserve(bytes.size() / 8);
     QXmlStreamReader xml(bytes);
     int row = -1, col = -1;
@@ -494,8 +460,9 @@ bool WorkbookReader::openXlsx(const QString &fileName)
     }
     if (!ok || xml.hasError())
         return fail(WorkbookText::Unreadable, fileName);
-    m_rowCount = cells->finish();
-    m_columnCount = cells->columns;
+    cells->index.finish();
+    m_rowCount = cells->index.rowCount();
+    m_columnCount = cells->index.columnCount();
     m_cells = std::move(cells);
     m_kind = Kind::Xlsx;
     return true;

@@ -1,7 +1,6 @@
 #include "core/xlsreader.h"
 #include "core/numbertext.h"
 #include <QtEndian>
-#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -106,14 +105,11 @@ bool XlsBiff2Sheet::looksLikeBiff2(const QByteArray &head)
 bool XlsBiff2Sheet::parse(const QByteArray &bytes)
 {
     m_bytes = bytes;
-    m_cells.clear();
-    m_rowStart = {0};
-    m_columns = 0;
+    m_index = {};
     if (!looksLikeBiff2(bytes))
         return false;
     const char *p = bytes.constData();
     const qsizetype size = bytes.size();
-    bool sorted = true;
     bool ended = false;
     for (qsizetype pos = 0; pos + 4 <= size && !ended;) {
         const quint16 type = word(p + pos);
@@ -142,49 +138,18 @@ bool XlsBiff2Sheet::parse(const QByteArray &bytes)
             continue;
         if (len < need)
             return false;
-        const Cell c{word(p + data), word(p + data + 2), qint32(data), type};
-        if (!m_cells.isEmpty()) {
-            const Cell &last = m_cells.constLast();
-            sorted = sorted && (last.row < c.row || (last.row == c.row && last.col < c.col));
-        }
-        m_cells.append(c);
+        m_index.add({word(p + data), word(p + data + 2), qint32(data), type});
     }
     if (!ended)
         return false;   // no EOF record: the file was cut short
-    if (!sorted) {
-        // a later record for the same cell wins, as in a spreadsheet program
-        std::stable_sort(m_cells.begin(), m_cells.end(), [](const Cell &a, const Cell &b) {
-            return a.row != b.row ? a.row < b.row : a.col < b.col;
-        });
-        QVector<Cell> unique;
-        for (const Cell &c : std::as_const(m_cells)) {
-            if (!unique.isEmpty() && unique.constLast().row == c.row && unique.constLast().col == c.col)
-                unique.last() = c;
-            else
-                unique.append(c);
-        }
-        m_cells = unique;
-    }
-    const int rows = m_cells.isEmpty() ? 0 : m_cells.constLast().row + 1;
-    m_rowStart.resize(rows + 1);
-    qsizetype i = 0;
-    for (int r = 0; r <= rows; ++r) {
-        while (i < m_cells.size() && m_cells[i].row < r)
-            ++i;
-        m_rowStart[r] = qint32(i);
-    }
-    for (const Cell &c : std::as_const(m_cells))
-        m_columns = qMax(m_columns, c.col + 1);
+    m_index.finish();
     return true;
 }
 
 QString XlsBiff2Sheet::cellText(int row, int col) const
 {
-    if (row < 0 || row >= rowCount() || col < 0 || col >= m_columns)
-        return QString();
-    const auto begin = m_cells.cbegin() + m_rowStart[row], end = m_cells.cbegin() + m_rowStart[row + 1];
-    const auto it = std::lower_bound(begin, end, col, [](const Cell &c, int col) { return c.col < col; });
-    if (it == end || it->col != col)
+    const Cell *it = m_index.find(row, col);
+    if (!it)
         return QString();
     const char *d = m_bytes.constData() + it->offset;
     switch (it->type) {

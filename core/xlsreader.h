@@ -1,7 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
-#include <QVector>
+#include "core/sheetindex.h"
 #include <memory>
 
 // Reader of the single-sheet BIFF2 stream that XlsBegin … XlsEnd write (the program's own
@@ -19,8 +19,8 @@ public:
 
     // False when the stream is cut short or a record is malformed.
     bool parse(const QByteArray &bytes);
-    int rowCount() const { return int(m_rowStart.size()) - 1; }
-    int columnCount() const { return m_columns; }
+    int rowCount() const { return m_index.rowCount(); }
+    int columnCount() const { return m_index.columnCount(); }
     QString cellText(int row, int col) const;
 
 private:
@@ -31,8 +31,6 @@ private:
     };
     class Decoder;
     QByteArray m_bytes;
-    QVector<Cell> m_cells;        // by row, then column
-    QVector<qint32> m_rowStart;   // first cell of each row; one more at the end
-    int m_columns = 0;
+    SheetIndex<Cell> m_index;
     std::unique_ptr<Decoder> m_decoder;
 };

@@ -163,13 +163,16 @@ private slots:
         XlsWriteNumber(*xls, 2, 1, 15800.25);
         XlsWriteInteger(*xls, 3, 1, 65535);
         XlsWriteNumber(*xls, 3, 2, 13812345678.0);
+        // out of order, and a cell written twice: the later one counts
+        XlsWriteLabel(*xls, 0, 2, QStringLiteral("旧"));
+        XlsWriteLabel(*xls, 0, 2, QStringLiteral("备注"));
         QVERIFY(XlsEnd(*xls));
         WorkbookReader r;
         QVERIFY2(r.open(path("own.xls")), qPrintable(r.errorString()));
         QCOMPARE(r.kind(), WorkbookReader::Kind::OwnXls);
         QCOMPARE(r.rowCount(), 4);
         QCOMPARE(r.columnCount(), 3);
-        QCOMPARE(readAll(r), (QList<QStringList>{{"工序名称", "加工单价", ""}, {"", "", ""}, {"数控车", "15800.25", ""},
+        QCOMPARE(readAll(r), (QList<QStringList>{{"工序名称", "加工单价", "备注"}, {"", "", ""}, {"数控车", "15800.25", ""},
                                                  {"", "65535", "13812345678"}}));
 
         XlsxBook book;
@@ -186,7 +189,8 @@ private slots:
 
     // What Excel and other writers put in an .xlsx that openpyxl does not: the first sheet
     // in workbook order stored as another part, rich and phonetic runs, inline strings,
-    // cells and rows without references, formulas with cached values, numbers as written.
+    // cells and rows without references, formulas with cached values, numbers as written, a
+    // row out of order with a cell given twice.
     void xlsxLayouts()
     {
         QVERIFY(zipParts(path("layouts.xlsx"),
@@ -200,12 +204,13 @@ private slots:
                                  "<c r=\"C3\" t=\"b\"><v>0</v></c><c r=\"D3\" s=\"4\"/></row>"
                                  "<row r=\"4\"><c r=\"A4\"><v>13812345678.0</v></c><c r=\"B4\"><v>-007.50</v></c>"
                                  "<c r=\"C4\"><v>0.30000000000000004</v></c><c r=\"D4\"><v>1.5E+20</v></c>"
-                                 "<c r=\"E4\"><v>-0.000</v></c></row>")}}));
+                                 "<c r=\"E4\"><v>-0.000</v></c></row>"
+                                 "<row r=\"1\"><c r=\"C1\"><v>7</v></c><c r=\"C1\"><v>8</v></c></row>")}}));
         WorkbookReader r;
         QVERIFY2(r.open(path("layouts.xlsx")), qPrintable(r.errorString()));
         QCOMPARE(r.rowCount(), 4);
         QCOMPARE(r.columnCount(), 5);
-        QCOMPARE(readAll(r), (QList<QStringList>{{"", "", "", "", ""}, {"", "车削", "粗车 外圆", "", "行内"},
+        QCOMPARE(readAll(r), (QList<QStringList>{{"", "", "8", "", ""}, {"", "车削", "粗车 外圆", "", "行内"},
                                                  {"2", "公式", "FALSE", "", ""},
                                                  {"13812345678", "-7.5", "0.3", "150000000000000000000", "0"}}));
     }
