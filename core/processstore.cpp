@@ -30,8 +30,8 @@ void ProcessStore::searchStatement(const QSqlDatabase &db, const QString &name, 
         return;
     }
     *sql = QStringLiteral("SELECT %1 FROM g_jgdjb WHERE gxmc %2 :gxmc%3 ORDER BY gxmc")
-               .arg(ListColumns, SqlDialect::likeOperator(db), SqlDialect::LikeEscape);
-    values->insert(QStringLiteral(":gxmc"), SqlDialect::likeLiteral(name) + QLatin1Char('%'));
+               .arg(ListColumns, SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape));
+    values->insert(QStringLiteral(":gxmc"), SqlDialect::startsWithPattern(name));
 }
 
 QStringList ProcessStore::names() const

@@ -21,8 +21,8 @@ void ProcessTermStore::listStatement(const QSqlDatabase &db, const QString &name
         return;
     }
     *sql = QStringLiteral("SELECT %1 FROM g_syb WHERE gxmc %2 :gxmc%3 ORDER BY gxmc, gysy")
-               .arg(Columns, SqlDialect::likeOperator(db), SqlDialect::LikeEscape);
-    values->insert(QStringLiteral(":gxmc"), SqlDialect::likeLiteral(name) + QLatin1Char('%'));
+               .arg(Columns, SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape));
+    values->insert(QStringLiteral(":gxmc"), SqlDialect::startsWithPattern(name));
 }
 
 bool ProcessTermStore::exists(const QString &gxmc, const QString &gysy) const

@@ -19,16 +19,16 @@ QString SqlDialect::likeOperator(const QSqlDatabase &db)
     return isPostgres(db) ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
-QString SqlDialect::likeLiteral(const QString &text)
+QString SqlDialect::startsWithPattern(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
+    QString p;
+    p.reserve(text.size() + 4);
     for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\');
-        out += c;
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            p += QLatin1Char('!');
+        p += c;
     }
-    return out;
+    return p + QLatin1Char('%');
 }
 
 QString SqlDialect::identityColumn(const QSqlDatabase &db)
