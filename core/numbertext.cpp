@@ -1,5 +1,6 @@
 #include "core/numbertext.h"
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,4 +52,16 @@ QString GeneralNumberText(double value)
         }
     }
     return QString::fromLatin1(out, n);
+}
+
+bool ParseNumberText(const QString &text, double *value)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\s*-?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    if (!plain.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (ok && value)
+        *value = v;
+    return ok;
 }

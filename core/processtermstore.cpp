@@ -7,67 +7,51 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace {
-const QString Columns = QStringLiteral("iid, gxmc, gysy, pyzjh, drq");
+const TableDesc &ProcessTermStore::table()
+{
+    using T = TableDesc::Type;
+    static const TableDesc desc(QStringLiteral("g_syb"), {
+        {QStringLiteral("gxmc"), T::Text},
+        {QStringLiteral("gysy"), T::Text},
+        {QStringLiteral("pyzjh"), T::Text},
+        {QStringLiteral("drq"), T::DateTime},
+    });
+    return desc;
 }
 
-ProcessTermStore::ProcessTermStore(QSqlDatabase db) : m_db(db) {}
+ProcessTermStore::ProcessTermStore(QSqlDatabase db) : RecordStore(db, table()) {}
 
 void ProcessTermStore::listStatement(const QSqlDatabase &db, const QString &name, QString *sql, QVariantMap *values)
 {
     values->clear();
+    const QString order = QStringLiteral("gxmc, gysy");
     if (name.isEmpty()) {
-        *sql = QStringLiteral("SELECT %1 FROM g_syb ORDER BY gxmc, gysy").arg(Columns);
+        *sql = table().selectSql({}, {}, order);
         return;
     }
-    *sql = QStringLiteral("SELECT %1 FROM g_syb WHERE gxmc %2 :gxmc%3 ORDER BY gxmc, gysy")
-               .arg(Columns, SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape));
+    *sql = table().selectSql({}, QStringLiteral("gxmc %1 :gxmc%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape)), order);
     values->insert(QStringLiteral(":gxmc"), SqlDialect::startsWithPattern(name));
 }
 
-bool ProcessTermStore::exists(const QString &gxmc, const QString &gysy) const
+bool ProcessTermStore::exists(const QString &gxmc, const QString &gysy)
 {
-    QSqlQuery q(m_db);
+    QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT COUNT(*) FROM g_syb WHERE gxmc = :gxmc AND gysy = :gysy"));
     q.bindValue(QStringLiteral(":gxmc"), gxmc);
     q.bindValue(QStringLiteral(":gysy"), gysy);
     return q.exec() && q.next() && q.value(0).toInt() > 0;
 }
 
-bool ProcessTermStore::add(const QString &gxmc, const QString &gysy, const QString &pyzjh, const QDate &drq)
-{
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO g_syb (gxmc, gysy, pyzjh, drq) VALUES (:gxmc, :gysy, :pyzjh, :drq)"));
-    q.bindValue(QStringLiteral(":gxmc"), gxmc);
-    q.bindValue(QStringLiteral(":gysy"), gysy);
-    q.bindValue(QStringLiteral(":pyzjh"), pyzjh);
-    q.bindValue(QStringLiteral(":drq"), SqlDialect::toDb(m_db, drq));
-    if (q.exec())
-        return true;
-    m_error = q.lastError();
-    return false;
-}
-
-bool ProcessTermStore::remove(int iid)
-{
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM g_syb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (q.exec())
-        return true;
-    m_error = q.lastError();
-    return false;
-}
-
 ProcessTermStore::ImportResult ProcessTermStore::importSheet(const WorkbookReader &book, const QDate &drq,
                                                              const std::function<void()> &progress)
 {
     ImportResult result;
-    QSqlQuery del(m_db), ins(m_db);
+    QSqlDatabase db = database();
+    QSqlQuery del(db), ins(db);
     del.prepare(QStringLiteral("DELETE FROM g_syb WHERE gxmc = :gxmc AND gysy = :gysy"));
     ins.prepare(QStringLiteral("INSERT INTO g_syb (gxmc, gysy, pyzjh, drq) VALUES (:gxmc, :gysy, :pyzjh, :drq)"));
-    const QVariant day = SqlDialect::toDb(m_db, drq);
-    RowBatchWriter writer(m_db);
+    const QVariant day = SqlDialect::toDb(db, drq);
+    RowBatchWriter writer(db);
     for (int row = 1; row < book.rowCount(); ++row) {
         const QString gxmc = book.cellText(row, 0).trimmed();
         const QString gysy = book.cellText(row, 1).trimmed();

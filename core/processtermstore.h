@@ -1,31 +1,25 @@
 #pragma once
+#include "core/recordstore.h"
 #include "core/rowbatch.h"
 #include <QDate>
-#include <QSqlError>
-#include <QSqlDatabase>
-#include <QString>
-#include <QStringList>
-#include <QVariantMap>
 #include <functional>
 
 class WorkbookReader;
 
 // The process terms g_syb: common wordings per process name, listed, added, deleted and
 // imported from a workbook.
-class ProcessTermStore
+class ProcessTermStore : public RecordStore
 {
 public:
+    static const TableDesc &table();
+
     explicit ProcessTermStore(QSqlDatabase db);
 
     // The list: every term, or those of the processes whose names begin with `name`
     // (empty: all), ordered by process name and term.
     static void listStatement(const QSqlDatabase &db, const QString &name, QString *sql, QVariantMap *values);
 
-    bool exists(const QString &gxmc, const QString &gysy) const;
-    // False with sqlError(); a pair that exists is refused as a duplicate.
-    bool add(const QString &gxmc, const QString &gysy, const QString &pyzjh, const QDate &drq);
-    bool remove(int iid);
-    QSqlError sqlError() const { return m_error; }
+    bool exists(const QString &gxmc, const QString &gysy);
 
     struct ImportResult {
         int written = 0;                          // pairs written
@@ -35,8 +29,4 @@ public:
     // either empty is skipped. Each pair replaces the same pair, with the mnemonic of the
     // process name and `drq`. `progress` hears of each row taken.
     ImportResult importSheet(const WorkbookReader &book, const QDate &drq, const std::function<void()> &progress = {});
-
-private:
-    QSqlDatabase m_db;
-    QSqlError m_error;
 };

@@ -8,6 +8,7 @@
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
 #include "program/tformmain.h"
+#include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
 #include "reference/tformycljgdy.h"
 #include <cstring>
@@ -38,6 +39,7 @@ void quit(TFormmain &m) { m.close(); }
 
 const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
+    {"N12", child<TFormgxmcjgdj>},
     {"N13", child<TFormgysygl>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},

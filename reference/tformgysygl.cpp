@@ -11,7 +11,6 @@
 #include "reference/tformdrgys8.h"
 #include "reference/tformxzgysy.h"
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QStatusBar>
 
 namespace {
@@ -35,7 +34,7 @@ TFormgysygl::TFormgysygl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgys
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormgysygl::newTerm);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormgysygl::deleteTerm);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TFormgysygl::exportList);
-    connect(ui->BitBtn6, &QPushButton::clicked, this, &TFormgysygl::closeWindow);
+    connect(ui->BitBtn6, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormgysygl::importTerms);
     connect(ui->DBGrid1, &QAbstractItemView::clicked, this, [this] {
         if (ui->DBGrid1->isOpen() && ui->DBGrid1->rowCount() > 0)
@@ -66,14 +65,6 @@ void TFormgysygl::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void TFormgysygl::closeWindow()
-{
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        frame->close();
-    else
-        close();
-}
-
 void TFormgysygl::search()
 {
     const QString name = ui->ComboBox1->currentText();
@@ -94,7 +85,7 @@ void TFormgysygl::refreshList()
 void TFormgysygl::newTerm()
 {
     TFormxzgysy dialog(this);
-    dialog.prepare(ProcessStore(dbhouse->adoacccon()).names());
+    dialog.prepareNew(ProcessStore(dbhouse->adoacccon()).names());
     connect(&dialog, &TFormxzgysy::saved, this, &TFormgysygl::refreshList);
     Services::execDialog(&dialog);
 }
@@ -108,7 +99,7 @@ void TFormgysygl::deleteTerm()
         return;
     ProcessTermStore store(dbhouse->adoacccon());
     if (!store.remove(g->currentValue(QStringLiteral("iid")).toInt())) {
-        DbFailure::show(QStringLiteral("删除记录"), store.sqlError(), this);
+        DbFailure::show(QStringLiteral("删除记录"), store.lastDbError(), this);
         return;
     }
     search();

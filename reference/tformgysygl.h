@@ -25,7 +25,6 @@ public slots:
     void exportList();      // "导出Excel"
     void importTerms();     // "导入记录"
     void refreshList();     // the current statement again, after a save or an import
-    void closeWindow();     // "返回"
 
 protected:
     void showEvent(QShowEvent *event) override;

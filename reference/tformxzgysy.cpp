@@ -2,9 +2,6 @@
 #include "ui_tformxzgysy.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
-#include "core/appconst.h"
-#include "app/helpers/dbfailure.h"
-#include "core/dberror.h"
 #include "core/processtermstore.h"
 #include "core/tdbhouse.h"
 
@@ -14,53 +11,51 @@ TFormxzgysy::TFormxzgysy(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     for (QWidget *w : {static_cast<QWidget *>(ui->Label4), static_cast<QWidget *>(ui->Edit3),
                        static_cast<QWidget *>(ui->BitBtn1)})
         w->hide();
-    addRequired(ui->ComboBox1, QStringLiteral("工序名称不能为空！"));
-    addRequired(ui->Edit1, QStringLiteral("工艺术语不能为空！"));
-    addRequired(ui->Edit3, QStringLiteral("日期不能为空！"));
+    setFields({
+        {QStringLiteral("gxmc"), ui->ComboBox1, Kind::Combo, {}, QStringLiteral("工序名称不能为空！")},
+        {QStringLiteral("gysy"), ui->Edit1, Kind::Text, {}, QStringLiteral("工艺术语不能为空！")},
+        {QStringLiteral("pyzjh"), ui->Edit2, Kind::Text, {}, {}},
+        // the day shown; the day written is the day of the save
+        {QString(), ui->Edit3, Kind::Date, {}, QStringLiteral("日期不能为空！")},
+    }, ui->BitBtn2);
+    SaveRules rules;
+    rules.table = &ProcessTermStore::table();
+    setSaveRules(rules);
     setMnemonicSource(ui->Edit1, ui->Edit2);
     connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { TBrDateForm::pickInto(this, ui->Edit3, ui->BitBtn2); });
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormxzgysy::save);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFormxzgysy::~TFormxzgysy() { delete ui; }
 
-void TFormxzgysy::prepare(const QStringList &processNames)
+void TFormxzgysy::prepareNew(const QStringList &processNames)
 {
     ui->ComboBox1->clear();
     ui->ComboBox1->addItems(processNames);
-    ui->ComboBox1->setCurrentIndex(-1);
-    ui->Edit1->clear();
-    ui->Edit2->clear();
-    ui->Edit3->setText(Services::today().toString(AppConst::DateFormat));
+    TRecordEditor::prepareNew();
 }
 
-void TFormxzgysy::save()
+bool TFormxzgysy::beforeWrite()
 {
-    if (!validateFields())
-        return;
-    const QString gxmc = ui->ComboBox1->currentText();
     // the term is a key with the process name: taken as it reads, without outer blanks
-    const QString gysy = ui->Edit1->text().trimmed();
-    if (gysy.isEmpty()) {
+    ui->Edit1->setText(ui->Edit1->text().trimmed());
+    if (ui->Edit1->text().isEmpty()) {
         Services::info(QStringLiteral("工艺术语不能为空！"), this);
-        return;
+        return false;
     }
-    ProcessTermStore store(dbhouse->adoacccon());
-    // the day it is written, whatever the hidden date field holds
-    if (store.exists(gxmc, gysy) || !store.add(gxmc, gysy, ui->Edit2->text(), Services::today())) {
-        const DbError error(store.sqlError());
-        if (error.isError() && error.kind() != DbError::Kind::Duplicate) {
-            DbFailure::show(QStringLiteral("保存工艺术语"), error, this);
-            return;
-        }
+    m_process = ui->ComboBox1->currentText();
+    if (ProcessTermStore(dbhouse->adoacccon()).exists(m_process, ui->Edit1->text())) {
         Services::info(QStringLiteral("存在相同记录！"), this);
         ui->Edit1->clear();
         ui->Edit2->clear();
-        return;
+        return false;
     }
-    emit saved();
-    Services::info(QStringLiteral("新增成功！"), this);
-    ui->Edit1->clear();
-    ui->Edit2->clear();
+    return true;
 }
+
+void TFormxzgysy::adjustValues(QVariantMap &values, bool)
+{
+    values.insert(QStringLiteral("drq"), QDateTime(Services::today(), QTime(0, 0)));
+}
+
+void TFormxzgysy::clearForNext() { ui->ComboBox1->setCurrentIndex(ui->ComboBox1->findText(m_process)); }

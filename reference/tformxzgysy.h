@@ -14,14 +14,14 @@ public:
     ~TFormxzgysy() override;
 
     // The process names to choose from (nothing chosen), fields empty, today's date.
-    void prepare(const QStringList &processNames);
+    void prepareNew(const QStringList &processNames);
 
-signals:
-    void saved();   // a term was added; the list reruns its statement
-
-public slots:
-    void save();    // "保存"
+protected:
+    bool beforeWrite() override;
+    void adjustValues(QVariantMap &values, bool insert) override;
+    void clearForNext() override;
 
 private:
     Ui::TFormxzgysy *ui;
+    QString m_process;   // chosen at the last save; stays chosen for the next term
 };

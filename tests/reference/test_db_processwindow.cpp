@@ -109,7 +109,7 @@ private slots:
         QStringList items;
         for (int i = 0; i < win.combo->count(); ++i)
             items << win.combo->itemText(i);
-        QCOMPARE(items, (QStringList{"所有", "攻丝MX6", "攻丝M_6", "淬火", "数控精车", "车削", "车削螺纹"}));
+        QCOMPARE(items, (QStringList{"所有", "攻丝MX6", "攻丝M_6", "数控精车", "淬火", "车削", "车削螺纹"}));
         QCOMPARE(win.combo->maxVisibleItems(), 40);
         QVERIFY(!win.combo->isEditable());
         QCOMPARE(win.combo->currentText(), QStringLiteral("所有"));
@@ -250,7 +250,7 @@ private slots:
         fixture(env.server());
         Window win;
         win.clickRow(0);   // clicked: 攻丝MX6
-        win.grid->setCurrentRowIndex(3);   // moved with the keyboard to 数控精车
+        win.grid->setCurrentRowIndex(2);   // moved with the keyboard to 数控精车
         QStringList seen;
         env.ui.dialogs << [&seen](QDialog *d) {
             for (const char *n : {"Edit8", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7"})

@@ -2,10 +2,13 @@
 #include "core/sqldialect.h"
 #include "reference/tformxzjgdj.h"
 #include "testenv.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -48,10 +51,16 @@ struct Editor {
     explicit Editor(bool forNew, int iid = 0)
     {
         d.setCategory(QStringLiteral("数控车"), QStringLiteral("5"), QStringLiteral("车加工"), QStringLiteral("2"));
-        if (forNew)
+        if (forNew) {
             d.prepareNew();
-        else
-            d.prepareEdit(iid);
+        } else {
+            // the whole row, as the list hands it over
+            QSqlQuery q(QSqlDatabase::database(QStringLiteral("adoacccon")));
+            q.prepare(QStringLiteral("SELECT * FROM g_jgdjb WHERE iid = ?"));
+            q.addBindValue(iid);
+            if (q.exec() && q.next())
+                d.prepareEdit(q.record());
+        }
         d.show();
     }
     QLineEdit *edit(const char *n) { return child<QLineEdit>(&d, n); }
@@ -252,6 +261,7 @@ private slots:
         TestEnv env;
         fixture(env.server());
         Editor e(true);
+        QVERIFY(QTest::qWaitForWindowActive(&e.d));
         e.edit("Edit8")->setText(QStringLiteral("镗孔"));
         QTest::keyClick(e.edit("Edit8"), Qt::Key_Return);
         QTest::keyClick(e.combo("cbdw"), Qt::Key_Return);
