@@ -1,4 +1,5 @@
 #include "core/schema.h"
+#include "core/categoryfiling.h"
 #include "core/menutable.h"
 #include "core/passwordverifier.h"
 #include "core/sqldialect.h"
@@ -39,6 +40,16 @@ QString categoryTable(const QString &name)
         .arg(Schema::CategoryCaptionLength);
 }
 
+// One index per filing column of a table filed in a category tree, so a category click is a
+// union of index lookups.
+QStringList filingIndexes(const QString &table)
+{
+    QStringList out;
+    for (const QString &c : TCategoryFiling::columns())
+        out << QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2)").arg(table, c);
+    return out;
+}
+
 // ---- server: raw materials with their prices and pictures
 Schema::Area materialsServer()
 {
@@ -59,9 +70,7 @@ Schema::Area materialsServer()
                        "tp %BLOB%, iid %IDENTITY%)"),
         QStringLiteral("CREATE INDEX g_ycltpb_clbh ON g_ycltpb (clbh)"),
     };
-    // one index per filing column, so a category click is a union of index lookups
-    for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
-        s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_%1 ON g_ycljgb (%1)").arg(QLatin1String(c));
+    s1.ddl << filingIndexes(QStringLiteral("g_ycljgb"));
     return {QStringLiteral("materials"), {s1}};
 }
 
@@ -83,8 +92,7 @@ Schema::Area processesServer()
         // a term once per process; also the list's order
         QStringLiteral("CREATE UNIQUE INDEX g_syb_gxmc_gysy_key ON g_syb (gxmc, gysy)"),
     };
-    for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
-        s1.ddl << QStringLiteral("CREATE INDEX g_jgdjb_%1 ON g_jgdjb (%1)").arg(QLatin1String(c));
+    s1.ddl << filingIndexes(QStringLiteral("g_jgdjb"));
     return {QStringLiteral("processes"), {s1}};
 }
 

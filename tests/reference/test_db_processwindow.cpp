@@ -5,6 +5,7 @@
 #include "core/workbookreader.h"
 #include "program/tformmain.h"
 #include "reference/tformgxmcjgdj.h"
+#include "categorylistwindow.h"
 #include "testenv.h"
 #include <QAction>
 #include <QComboBox>
@@ -44,37 +45,9 @@ void fixture(QSqlDatabase db)
                               {QString::fromUtf8(n)}));
 }
 
-struct Window {
-    TFormgxmcjgdj w;
-    TCategoryTree *tree;
-    TListGrid *grid;
-    QComboBox *combo;
-    Window()
-    {
-        w.show();
-        tree = child<TCategoryTree>(&w, "tree1");
-        grid = child<TListGrid>(&w, "dbgrid1");
-        combo = child<QComboBox>(&w, "ComboBox1");
-    }
-    QStringList names() const
-    {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            out << grid->value(r, QStringLiteral("gxmc")).toString();
-        return out;
-    }
-    QString count() { return child<QLabel>(&w, "sb1Count")->text(); }
-    void click(int id)
-    {
-        QTreeWidgetItem *node = tree->utils()->findNode(id);
-        QVERIFY(node);
-        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
-    void button(const char *name) { QTest::mouseClick(child<QPushButton>(&w, name), Qt::LeftButton); }
-    void action(const char *name) { child<QAction>(&w, name)->trigger(); }
+struct Window : CategoryListWindow<TFormgxmcjgdj> {
+    QComboBox *combo = child<QComboBox>(&w, "ComboBox1");
+    QStringList names() const { return values("gxmc"); }
     void choose(const QString &name)
     {
         combo->setCurrentIndex(combo->findText(name));
