@@ -44,8 +44,6 @@ TFormgysygl::TFormgysygl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgys
 
 TFormgysygl::~TFormgysygl() { delete ui; }
 
-TListGrid *TFormgysygl::grid() const { return ui->DBGrid1; }
-
 void TFormgysygl::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -5,7 +5,6 @@ namespace Ui {
 class TFormgysygl;
 }
 class QLabel;
-class TListGrid;
 
 // The process terms: the workshop's common wordings per process name, listed by process,
 // added, deleted, exported and imported from a workbook.
@@ -15,8 +14,6 @@ class TFormgysygl : public QWidget
 public:
     explicit TFormgysygl(QWidget *parent = nullptr);
     ~TFormgysygl() override;
-
-    TListGrid *grid() const;
 
 public slots:
     void search();          // "查询"
