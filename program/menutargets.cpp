@@ -10,6 +10,8 @@
 #include "app/tyhsqglfm.h"
 #include "costing/tformcpgl.h"
 #include "program/tformmain.h"
+#include "reference/tformgxmcjgdj.h"
+#include "reference/tformgysygl.h"
 #include "reference/tformycljgdy.h"
 #include "reference/tformygcx.h"
 #include <cstring>
@@ -42,6 +44,8 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
     {"N5", child<TFormygcx>},
     {"N19", child<TFormqtcs2>},
+    {"N12", child<TFormgxmcjgdj>},
+    {"N13", child<TFormgysygl>},
     {"N21", child<TFormcpgl>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
