@@ -1,8 +1,6 @@
 // Two desks (separate programs, each with its own connection) enter new products at the
 // same moment with the same operator ID, so both are proposed the same document numbers.
-#include "core/apppaths.h"
 #include "core/docnumbers.h"
-#include "core/tdbhouse.h"
 #include "core/tglobal.h"
 #include "costing/tformxzcp.h"
 #include "testenv.h"
@@ -27,20 +25,13 @@ int runDesk(const QStringList &args)
     // --desk <program folder> <host> <desk> <start, ms since the epoch>
     if (args.size() < 6)
         return 10;
-    AppPaths::setProgramFolder(args.at(2));
-    AppPaths::setProgramName(QStringLiteral("qmanager"));
-    ScriptedResponder ui;
-    Services::setResponder(&ui);
-    TGlobal settings;
-    settings.IniPath.clear();
-    Global = &settings;
-    settings.server_name = args.at(3);
-    Tdbhouse data;
+    TestDesk desk(args.at(2), args.at(3));
     QString error;
-    if (!data.openServer(settings.server_name, &error)) {
+    if (!desk.open(&error)) {
         std::fprintf(stderr, "open: %s\n", qPrintable(error));
         return 2;
     }
+    ScriptedResponder &ui = desk.ui;
     TFormxzcp editor;
     editor.prepareNew();
     editor.show();

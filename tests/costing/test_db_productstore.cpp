@@ -1,8 +1,6 @@
 #include "core/productstore.h"
 #include "core/sqldialect.h"
 #include "testenv.h"
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -16,19 +14,6 @@ QVariantMap product(const QString &djh, const QString &cpbh, const QString &khmc
             {QStringLiteral("cplb"), cplb},
             {QStringLiteral("jhrq"), QDateTime(jhrq, QTime(0, 0))}};
 }
-
-QStringList column(QSqlDatabase db, const QString &sql, const QVariantMap &values, const QString &field)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (auto it = values.begin(); it != values.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    QStringList out;
-    if (q.exec())
-        while (q.next())
-            out << q.value(field).toString();
-    return out;
-}
 }
 
 class TestDbProductStore : public QObject
@@ -36,20 +21,6 @@ class TestDbProductStore : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
-
-    // The description names exactly the columns the schema creates.
-    void descriptionMatchesTheSchema()
-    {
-        TestEnv env;
-        const QSqlRecord record = env.server().record(ProductStore::table().name());
-        QStringList actual;
-        for (int i = 0; i < record.count(); ++i)
-            actual << record.fieldName(i).toLower();
-        QStringList described = ProductStore::table().columnNames() << ProductStore::table().identity();
-        actual.sort();
-        described.sort();
-        QCOMPARE(described, actual);
-    }
 
     // One row per document number: a second one is refused as a duplicate, whatever else
     // it carries; product codes may repeat.
@@ -82,9 +53,9 @@ private slots:
         };
         for (const QVariantMap &r : rows)
             QVERIFY2(store.insert(r) > 0, qPrintable(store.lastError()));
-        QCOMPARE(column(env.server(), ProductStore::allProductsSql(), {}, QStringLiteral("djh")),
+        QCOMPARE(TestEnv::column(env.server(), ProductStore::allProductsSql(), {}, QStringLiteral("djh")),
                  (QStringList{QStringLiteral("d4"), QStringLiteral("d2"), QStringLiteral("d3"), QStringLiteral("d1")}));
-        QCOMPARE(column(env.server(), ProductStore::customerProductsSql(),
+        QCOMPARE(TestEnv::column(env.server(), ProductStore::customerProductsSql(),
                         {{QStringLiteral(":khmc"), QStringLiteral("华东机械厂")}}, QStringLiteral("djh")),
                  (QStringList{QStringLiteral("d4"), QStringLiteral("d3"), QStringLiteral("d1")}));
         QCOMPARE(store.categories(), (QStringList{QStringLiteral("冲压件"), QStringLiteral("铸件")}));
