@@ -3,6 +3,7 @@
 // that matches 1% of the rows and a click on a top-level category, each beside the same
 // select read straight through QSqlQuery. Run: build/bench/bench_materialwindow
 // (offscreen; QM_TEST_ENGINE=postgresql with TEST_PG_* for the server). Prints ratios.
+#include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "testenv.h"
 #include "reference/tformycljgdy.h"
@@ -117,10 +118,11 @@ int main(int argc, char **argv)
                           {QStringLiteral(":c"), QStringLiteral("%%")}};
     const QVariantMap some{{QStringLiteral(":a"), QStringLiteral("%特种%")}, {QStringLiteral(":b"), QStringLiteral("%特种%")},
                            {QStringLiteral(":c"), QStringLiteral("%特种%")}};
+    const QString columns = TFormycljgdy().browser()->options().list.columns;   // what the window reads
     const QString searchSql = QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :a OR pyzjh %2 :b OR xhgg %2 :c "
-                                             "ORDER BY clmcgg").arg(TFormycljgdy::ListColumns, like);
+                                             "ORDER BY clmcgg").arg(columns, like);
     const TCategoryCondition c = CategoryCondition(tops.first());
-    const QString clickSql = QStringLiteral("SELECT %1 FROM g_ycljgb WHERE %2 ORDER BY iid").arg(TFormycljgdy::ListColumns, c.sql);
+    const QString clickSql = QStringLiteral("SELECT %1 FROM g_ycljgb WHERE %2 ORDER BY iid").arg(columns, c.sql);
 
     double open = 1e9, openDirect = 1e9, search = 1e9, searchDirect = 1e9, click = 1e9, clickDirect = 1e9;
     int openRows = 0, searchRows = 0, clickRows = 0;
@@ -149,7 +151,7 @@ int main(int argc, char **argv)
         // a click on a top-level category
         w->findChild<TCategoryTree *>(QStringLiteral("tree1"))->selectNode(tops.first());
         t.restart();
-        w->treeClick();
+        w->browser()->categoryClick();
         click = qMin(click, ms(t));
         clickRows = grid->rowCount();
         clickDirect = qMin(clickDirect, straight(db, clickSql, c.values, &rows));

@@ -1,6 +1,7 @@
 #include "app/helpers/tlistgrid.h"
 #include "core/numbertext.h"
 #include "core/appconst.h"
+#include "core/dbaccess.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -19,6 +20,12 @@
 #include <algorithm>
 
 namespace {
+// typed search texts lose their NUL characters here, the same on both engines
+QVariant bindable(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? QVariant(DbAccess::clean(v.toString())) : v;
+}
+
 bool isNumeric(QMetaType t)
 {
     switch (t.id()) {
@@ -44,44 +51,34 @@ void TListGridModel::setColumns(const QList<TGridColumn> &columns)
     endResetModel();
 }
 
-bool TListGridModel::prepare(QSqlQuery &q, const QString &sql)
-{
-    q.setForwardOnly(true);
-    if (q.prepare(sql))
-        return true;
-    clearRows();
-    m_error = q.lastError().text();
-    return false;
-}
-
 bool TListGridModel::load(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery q(db);
-    if (!prepare(q, sql))
-        return false;
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    return run(q);
+    return run(db, [&](QSqlQuery &q) {
+        q.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, bindable(values.at(i)));
+    });
 }
 
 bool TListGridModel::loadNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &values)
 {
-    QSqlQuery q(db);
-    if (!prepare(q, sql))
-        return false;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
-    return run(q);
+    return run(db, [&](QSqlQuery &q) {
+        q.prepare(sql);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                        bindable(it.value()));
+    });
 }
 
-bool TListGridModel::run(QSqlQuery &q)
+bool TListGridModel::run(const QSqlDatabase &db, const std::function<void(QSqlQuery &)> &prepare)
 {
     beginResetModel();
     m_rows.clear();
     m_open = false;
-    m_error.clear();
-    if (!q.exec()) {
-        m_error = q.lastError().text();
+    m_error = DbError();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!DbAccess::read(db, q, prepare, &m_error)) {
         m_fieldNames.clear();
         m_fieldTypes.clear();
         m_colField.fill(-1);

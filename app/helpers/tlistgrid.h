@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QTableView>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -37,7 +39,9 @@ public:
     bool load(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
     bool loadNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
     void clearRows();
-    QString lastError() const { return m_error; }
+    // Why the last load failed, in our words; lastDbError() has the driver's text too.
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
     bool isOpen() const { return m_open; }
 
     int fieldIndex(const QString &field) const;   // -1 when the query has no such field
@@ -59,8 +63,7 @@ signals:
     void checkToggled(int row, const QString &field, bool checked);
 
 private:
-    bool run(class QSqlQuery &q);
-    bool prepare(class QSqlQuery &q, const QString &sql);
+    bool run(const QSqlDatabase &db, const std::function<void(class QSqlQuery &)> &prepare);
     int fieldOfColumn(int column) const;
 
     QList<TGridColumn> m_columns;
@@ -68,7 +71,7 @@ private:
     QVector<QMetaType> m_fieldTypes;
     QVector<int> m_colField;         // grid column -> field index
     QVector<QVector<QVariant>> m_rows;
-    QString m_error;
+    DbError m_error;
     bool m_open = false;
 };
 
@@ -87,6 +90,7 @@ public:
     bool refresh();   // runs the last query again and tries to stay on the same iid
     void clear();
     QString lastError() const { return m_model->lastError(); }
+    DbError lastDbError() const { return m_model->lastDbError(); }
 
     TListGridModel *gridModel() const { return m_model; }
     bool isOpen() const { return m_model->isOpen(); }
