@@ -8,6 +8,7 @@
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
 #include "program/tformmain.h"
+#include "reference/tformkhgl.h"
 #include "reference/tformycljgdy.h"
 #include <cstring>
 #include <utility>
@@ -37,6 +38,7 @@ void quit(TFormmain &m) { m.close(); }
 
 const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
+    {"N20", child<TFormkhgl>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},
