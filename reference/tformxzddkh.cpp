@@ -46,10 +46,8 @@ TFormxzddkh::TFormxzddkh(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
             edit->setMaxLength(width);
     connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (ui->Memo1->toPlainText().size() > NoteLength) {
-            QTextCursor c = ui->Memo1->textCursor();
             ui->Memo1->setPlainText(ui->Memo1->toPlainText().left(NoteLength));
-            c.setPosition(NoteLength);
-            ui->Memo1->setTextCursor(c);
+            ui->Memo1->moveCursor(QTextCursor::End);
         }
     });
     connect(ui->ini, &QPushButton::clicked, this, &TRecordEditor::prepareNew);
