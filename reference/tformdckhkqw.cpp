@@ -22,6 +22,7 @@ TFormdckhkqw::TFormdckhkqw(QWidget *parent) : QDialog(parent), ui(new Ui::TFormd
         {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符")},
         {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
     });
+    ui->dbgrid3->setWheelMovesRow(true);
     setEditButtonsVisible(false);
 
     TCategoryBrowser::Options o;

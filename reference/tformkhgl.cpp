@@ -4,6 +4,7 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "core/customerstore.h"
 #include "core/session.h"
+#include "reference/tformdrkh2.h"
 #include "reference/tformspcxts.h"
 #include "reference/tformxzddkh.h"
 #include <QAction>
@@ -18,6 +19,7 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     ui->setupUi(this);
     ui->Panel2->hide();
     ui->splitter->setStretchFactor(1, 1);
+    ui->dbgrid3->setWheelMovesRow(true);
     ui->dbgrid3->setColumns({
         {QStringLiteral("khbh"), QStringLiteral("客户编号")},
         {QStringLiteral("khmc"), QStringLiteral("名称"), 200},
@@ -98,4 +100,8 @@ void TFormkhgl::importCustomers()
         Services::info(NoImportCategory, this);
         return;
     }
+    TFormdrkh2 dialog(this);
+    dialog.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    Services::execDialog(&dialog);
+    m_browser->refresh();
 }

@@ -66,7 +66,6 @@ public:
     ~TRecordEditor() override;
 
     Mode mode() const { return m_mode; }
-    int editedIid() const { return m_iid; }   // the row being changed; 0 for a new record
 
     // What the opener hands over: the category of its tree (the four node labels, when the
     // editor files its records), then either prepareNew() or prepareEdit(row).

@@ -94,6 +94,7 @@ private slots:
         QCOMPARE(win.codes(), (QStringList{"20003", "20001", "10002", "32050", "10001"}));   // all, by iid
         QVERIFY(win.w.findChildren<QStatusBar *>().isEmpty());   // no count
         QVERIFY(!child<QWidget>(&win.w, "Panel2")->isVisibleTo(&win.w));
+        QVERIFY(win.grid->wheelMovesRow());
         auto *timer = child<QTimer>(&win.w, "Timer1");
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 300);
@@ -182,6 +183,16 @@ private slots:
         Window win;
         win.button("BitBtn5");
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("请先点击窗体左边类别树型表，选择好类别")});
+        win.click(7);
+        QStringList seen;
+        env.ui.dialogs << [&seen](QDialog *d) {
+            seen << d->windowTitle();
+            for (const char *n : {"lblNodeCaption", "lblNodeIndex", "lblParentCaption", "lblParentIndex"})
+                seen << child<QLabel>(d, n)->text();
+            return int(QDialog::Rejected);
+        };
+        win.button("BitBtn5");
+        QCOMPARE(seen, (QStringList{"导入客户", "苏州", "7", "江苏", "3"}));
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
