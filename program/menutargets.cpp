@@ -12,6 +12,7 @@
 #include "program/tformmain.h"
 #include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
+#include "reference/tformkhgl.h"
 #include "reference/tformycljgdy.h"
 #include "reference/tformygcx.h"
 #include <cstring>
@@ -46,6 +47,7 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N19", child<TFormqtcs2>},
     {"N12", child<TFormgxmcjgdj>},
     {"N13", child<TFormgysygl>},
+    {"N20", child<TFormkhgl>},
     {"N21", child<TFormcpgl>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},

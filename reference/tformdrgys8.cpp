@@ -7,10 +7,6 @@
 #include "core/tdbhouse.h"
 #include "core/workbookreader.h"
 
-namespace {
-const int ListedFailures = 10;
-}
-
 TFormdrgys8::TFormdrgys8(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrgys8)
 {
     ui->setupUi(this);
@@ -41,12 +37,10 @@ void TFormdrgys8::ImportProcessTerms()
     emit imported();
     ui->pg1->setValue(0);
     if (!r.failed.isEmpty()) {
-        QStringList lines;
-        for (qsizetype i = 0; i < r.failed.size() && i < ListedFailures; ++i)
-            lines << ImportText::RowFailed.arg(r.failed[i].row).arg(DbError(r.failed[i].error).message());
-        if (r.failed.size() > ListedFailures)
-            lines << QStringLiteral("……");
-        Services::error(ImportText::RowsFailed.arg(r.written).arg(r.failed.size()).arg(lines.join(QLatin1Char('\n'))), this);
+        QList<std::pair<int, QString>> failed;
+        for (const RowBatchWriter::Failure &f : r.failed)
+            failed.append({f.row, DbError(f.error).message()});
+        Services::error(ImportText::rowsFailed(r.written, failed), this);
     }
     accept();
 }

@@ -1,0 +1,30 @@
+#pragma once
+#include <QWidget>
+
+class QSqlRecord;
+class TCategoryBrowser;
+struct TCategorySelection;
+namespace Ui {
+class TFormkhgl;
+}
+
+// The customers window: the customer list beside the customer category tree; opens the
+// customer editor and the customer import.
+class TFormkhgl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFormkhgl(QWidget *parent = nullptr);
+    ~TFormkhgl() override;
+    TCategoryBrowser *browser() const { return m_browser; }
+
+public slots:
+    void searchPrompt();   // "查询"
+    void importCustomers();  // "导入客户"
+
+private:
+    void openEditor(const TCategorySelection &s, const QSqlRecord *row);
+
+    Ui::TFormkhgl *ui;
+    TCategoryBrowser *m_browser;
+};
