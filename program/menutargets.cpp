@@ -9,6 +9,7 @@
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
 #include "costing/tformcpgl.h"
+#include "costing/tformgygl2.h"
 #include "program/tformmain.h"
 #include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
@@ -49,6 +50,7 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N13", child<TFormgysygl>},
     {"N20", child<TFormkhgl>},
     {"N21", child<TFormcpgl>},
+    {"N16", child<TFormgygl2>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},

@@ -1,0 +1,89 @@
+#include "costing/tpricepicker.h"
+#include "app/helpers/dbfailure.h"
+#include "app/helpers/requirechild.h"
+#include "app/helpers/tcategorybrowser.h"
+#include "app/helpers/tlistgrid.h"
+#include "app/helpers/ttreeutils.h"
+#include "core/session.h"
+#include "core/tdbhouse.h"
+#include <QLineEdit>
+#include <QPushButton>
+
+TPricePicker::TPricePicker(QWidget *parent) : QDialog(parent) {}
+
+TPricePicker::~TPricePicker() = default;
+
+void TPricePicker::init(const Setup &setup)
+{
+    m_setup = setup;
+    m_grid = requireChild<TListGrid>(this, QStringLiteral("dbgrid1"));
+    m_grid->setColumns(setup.columns);
+    TCategoryBrowser::Options o;
+    o.categoryTable = setup.categoryTable;
+    o.list = setup.source;
+    o.tree = QStringLiteral("tree1");
+    o.grid = QStringLiteral("dbgrid1");
+    o.initialList = TCategoryBrowser::InitialList::Nothing;
+    o.beforeCategoryClick = [this] { return clearTicks(); };
+    m_browser = new TCategoryBrowser(this, o);
+    connect(m_grid, &TListGrid::checkToggled, this, &TPricePicker::tickToggled);
+    connect(requireChild<QPushButton>(this, QStringLiteral("BitBtn2")), &QPushButton::clicked, this, &QDialog::accept);
+    connect(requireChild<QPushButton>(this, QStringLiteral("BitBtn3")), &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPricePicker::setProduct(const QString &cpbh, const QString &cpmc)
+{
+    requireChild<QLineEdit>(this, QStringLiteral("Edit8"))->setText(cpbh);
+    requireChild<QLineEdit>(this, QStringLiteral("Edit1"))->setText(cpmc);
+}
+
+void TPricePicker::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // the list of the last pick, as the table holds it now, until a category is clicked
+    if (*m_setup.lastNode >= 0) {
+        const TListStatement s = ListQuery::category(m_browser->options().list, *m_setup.lastNode);
+        if (!m_grid->setQuery(dbhouse->adoacccon(), s.sql, s.values))
+            DbFailure::show(QStringLiteral("读取列表"), m_grid->lastDbError(), this);
+    }
+}
+
+bool TPricePicker::clearTicks()
+{
+    CostStore store(dbhouse->adoacccon());
+    if (!store.clearTicks(m_setup.priceList)) {
+        DbFailure::show(QStringLiteral("清除选择标记"), store.lastDbError(), this);
+        return false;
+    }
+    // the root lists everything, as the browser does
+    *m_setup.lastNode = CurrentCategoryCaption == QStringLiteral("所有") ? 0 : m_browser->tree()->utils()->SelectedNodeId();
+    return true;
+}
+
+void TPricePicker::tickToggled(int row, const QString &field, bool checked)
+{
+    CostStore store(dbhouse->adoacccon());
+    if (store.setTick(m_setup.priceList, m_grid->value(row, QStringLiteral("iid")).toInt(), checked))
+        return;
+    DbFailure::show(QStringLiteral("保存选择标记"), store.lastDbError(), this);
+    // what is shown is what the table holds
+    TListGridModel *model = m_grid->gridModel();
+    model->setFieldValue(row, model->fieldIndex(field), !checked);
+}
+
+QList<QVariantMap> TPricePicker::pickedRows() const
+{
+    QList<QVariantMap> out;
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        if (!GridCellBool(m_grid->value(row, QStringLiteral("sfxz"))))
+            continue;
+        QVariantMap r;
+        for (const QString &c : m_setup.picked)
+            r.insert(c, m_grid->value(row, c));
+        out << r;
+    }
+    return out;
+}
