@@ -54,15 +54,17 @@ QString ProductStore::customerProductsSql()
 
 QString ProductStore::customersSql() { return QStringLiteral("SELECT iid, khmc FROM dd_khmcb ORDER BY khmc"); }
 
-QStringList ProductStore::categories()
+QStringList ProductStore::texts(const QString &sql, const QVariantMap &values)
 {
     fail({});
     QStringList out;
     QSqlQuery q(database());
     q.setForwardOnly(true);
     DbError error;
-    if (!DbAccess::read(database(), q, [](QSqlQuery &r) {
-            r.prepare(QStringLiteral("SELECT DISTINCT cplb FROM g_cpxxb WHERE cplb <> '' ORDER BY cplb"));
+    if (!DbAccess::read(database(), q, [&](QSqlQuery &r) {
+            r.prepare(sql);
+            for (auto it = values.begin(); it != values.end(); ++it)
+                r.bindValue(it.key(), it.value());
         }, &error)) {
         fail(error);
         return out;
@@ -70,4 +72,14 @@ QStringList ProductStore::categories()
     while (q.next())
         out << q.value(0).toString();
     return out;
+}
+
+QStringList ProductStore::categories()
+{
+    return texts(QStringLiteral("SELECT DISTINCT cplb FROM g_cpxxb WHERE cplb <> '' ORDER BY cplb"));
+}
+
+QStringList ProductStore::customerNames(int limit)
+{
+    return texts(QStringLiteral("SELECT khmc FROM dd_khmcb ORDER BY khmc LIMIT :n"), {{QStringLiteral(":n"), limit}});
 }

@@ -17,10 +17,16 @@ public:
 
     // Distinct product categories in ascending order (the editor's category list).
     QStringList categories();
+    // The names of the first `limit` customers by name: whether there are none, one or more,
+    // and the one when there is only one.
+    QStringList customerNames(int limit);
 
     // The products window's lists, by delivery date, then code; the second binds :khmc.
     static QString allProductsSql();
     static QString customerProductsSql();
     // Every customer by name, for the window's customer list.
     static QString customersSql();
+
+private:
+    QStringList texts(const QString &sql, const QVariantMap &values = {});
 };

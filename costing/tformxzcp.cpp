@@ -11,6 +11,7 @@
 #include "core/staffstore.h"
 #include "core/tdbhouse.h"
 #include "core/valueliststore.h"
+#include "reference/tformdckhkqw.h"
 #include <QDir>
 #include <QFileInfo>
 
@@ -52,6 +53,8 @@ TFormxzcp::TFormxzcp(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormx
     setKeyGenerator(ui->ini, [] { return DocNumbers::kindOf(DocNumbers::Doc::ProductDoc); });
 
     connect(ui->BitBtn7, &QPushButton::clicked, this, &TFormxzcp::BitBtn7Click);
+    connect(ui->BitBtn8, &QPushButton::clicked, this, &TFormxzcp::BitBtn8Click);
+    connect(ui->BitBtn9, &QPushButton::clicked, this, &TFormxzcp::BitBtn9Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, [this] { TBrDateForm::pickInto(this, ui->Edit5, ui->BitBtn1); });
     QLineEdit *const files[] = {ui->Edit6, ui->Edit7, ui->Edit8};
     QPushButton *const choosers[] = {ui->BitBtn4, ui->BitBtn5, ui->BitBtn6};
@@ -123,6 +126,41 @@ void TFormxzcp::BitBtn7Click()
     }
     ui->Edit1->setText(code);
     m_generatedCode = code;
+}
+
+void TFormxzcp::BitBtn8Click() { chooseCustomer(false); }
+
+void TFormxzcp::BitBtn9Click() { chooseCustomer(true); }
+
+// "选择客户" offers the dialog only when there is a choice; "添加客户" always offers it, with
+// the buttons to add and change customers on the way.
+void TFormxzcp::chooseCustomer(bool withEditing)
+{
+    if (!withEditing) {
+        ProductStore store(dbhouse->adoacccon());
+        const QStringList first = store.customerNames(2);
+        if (store.lastDbError().isError()) {
+            Services::dbError(store.lastDbError(), this);
+            return;
+        }
+        if (first.isEmpty()) {
+            Services::info(QStringLiteral("没有找到您需要的记录！"), this);
+            ui->Edit3->setFocus();
+            return;
+        }
+        if (first.size() == 1) {
+            ui->Edit3->setText(first.first());
+            ui->Edit4->setFocus();
+            return;
+        }
+    }
+    TFormdckhkqw dialog(this);
+    dialog.setEditButtonsVisible(withEditing);
+    dialog.offerAll();
+    if (Services::execDialog(&dialog) != QDialog::Accepted)
+        return;
+    ui->Edit3->setText(dialog.chosen().khmc);
+    ui->Edit4->setFocus();
 }
 
 bool TFormxzcp::trimmedNotEmpty(QLineEdit *field, const QString &message)

@@ -23,6 +23,8 @@ public:
 public slots:
     void ResetProductEditor();   // "ini"
     void BitBtn7Click();         // "自动生成编号"
+    void BitBtn8Click();         // "选择客户"
+    void BitBtn9Click();         // "添加客户"
 
 protected:
     void prepareForm(Mode mode) override;
@@ -32,6 +34,7 @@ protected:
 
 private:
     void fillLists();
+    void chooseCustomer(bool withEditing);
     bool trimmedNotEmpty(class QLineEdit *field, const QString &message);
 
     Ui::TFormxzcp *ui;

@@ -1,3 +1,4 @@
+#include "app/helpers/tcategorytree.h"
 #include "app/helpers/tlistgrid.h"
 #include "core/session.h"
 #include "core/sqldialect.h"
@@ -245,6 +246,99 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("path2")).toString(), inside);
         QVERIFY(QFile::exists(inside));
         QCOMPARE(r.value(QStringLiteral("path3")).toString(), QString());
+    }
+
+    // "选择客户": no customer is said; the only one is taken without a dialog; among more the
+    // pick dialog offers them by name without its editing buttons. "添加客户" always offers
+    // the dialog, with them.
+    void customerChoice_data()
+    {
+        QTest::addColumn<QStringList>("customers");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("taken");   // what the customer field holds afterwards
+        QTest::newRow("none") << QStringList{} << "BitBtn8" << false << "";
+        QTest::newRow("one") << QStringList{"华东机械厂"} << "BitBtn8" << false << "华东机械厂";
+        QTest::newRow("more") << QStringList{"南方模具", "华东机械厂", "北方重工"} << "BitBtn8" << true << "华东机械厂";
+        QTest::newRow("more, cancelled") << QStringList{"南方模具", "华东机械厂"} << "BitBtn8" << true << "";
+        QTest::newRow("add, one") << QStringList{"华东机械厂"} << "BitBtn9" << true << "华东机械厂";
+    }
+    void customerChoice()
+    {
+        QFETCH(QStringList, customers);
+        QFETCH(QString, button);
+        QFETCH(bool, dialog);
+        QFETCH(QString, taken);
+        const bool cancel = QString::fromUtf8(QTest::currentDataTag()).contains(QStringLiteral("cancel"));
+        TestEnv env;
+        for (int i = 0; i < customers.size(); ++i)
+            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc) VALUES (?, ?)"),
+                                  {QStringLiteral("2000%1").arg(i + 1), customers[i]}));
+        const bool editing = button == QLatin1String("BitBtn9");
+        QStringList offered, buttons;
+        env.ui.dialogs << [&](QDialog *d) {
+            auto *grid = child<TListGrid>(d, "dbgrid3");
+            for (int r = 0; r < grid->rowCount(); ++r)
+                offered << grid->value(r, QStringLiteral("khmc")).toString();
+            for (const char *b : {"BitBtn1", "BitBtn2", "BitBtn4", "BitBtn5", "BitBtn6"})
+                if (child<QPushButton>(d, b)->isVisible())
+                    buttons << QLatin1String(b);
+            if (cancel) {
+                QTest::mouseClick(child<QPushButton>(d, "BitBtn2"), Qt::LeftButton);
+            } else {
+                grid->setCurrentRowIndex(offered.indexOf(QStringLiteral("华东机械厂")));
+                QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+            }
+            return d->result();
+        };
+        NewEditor e;
+        e.click(qPrintable(button));
+        QCOMPARE(e.text("Edit3"), taken);
+        QCOMPARE(env.ui.dialogs.isEmpty(), dialog);
+        if (dialog) {
+            QStringList byName = customers;
+            byName.sort();
+            QCOMPARE(offered, byName);
+            QCOMPARE(buttons, editing ? (QStringList{"BitBtn1", "BitBtn2", "BitBtn4", "BitBtn5", "BitBtn6"})
+                                      : (QStringList{"BitBtn1", "BitBtn2"}));
+        }
+        if (customers.isEmpty()) {
+            QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("没有找到您需要的记录！")});
+            QCOMPARE(QApplication::focusWidget(), e.c<QLineEdit>("Edit3"));
+        } else {
+            QVERIFY(env.ui.shown.isEmpty());
+            if (!taken.isEmpty())
+                QCOMPARE(QApplication::focusWidget(), e.c<QLineEdit>("Edit4"));
+        }
+    }
+
+    // "添加客户" with no customer yet: the operator adds one in the dialog and takes it.
+    void customerAddedOnTheWay()
+    {
+        TestEnv env;
+        env.ui.dialogs << [&](QDialog *d) {
+            auto *tree = child<TCategoryTree>(d, "tree1");
+            tree->setCurrentItem(tree->utils()->root());
+            QTest::keyClick(tree, Qt::Key_Space);
+            env.ui.dialogs << [](QDialog *editor) {
+                child<QLineEdit>(editor, "Edit1")->setText(QStringLiteral("20001"));
+                child<QLineEdit>(editor, "Edit2")->setText(QStringLiteral("苏州精密机械"));
+                QTest::mouseClick(child<QPushButton>(editor, "BitBtn1"), Qt::LeftButton);
+                return editor->result();
+            };
+            QTest::mouseClick(child<QPushButton>(d, "BitBtn4"), Qt::LeftButton);
+            auto *grid = child<TListGrid>(d, "dbgrid3");
+            if (grid->rowCount() != 1)
+                return int(QDialog::Rejected);
+            grid->setCurrentRowIndex(0);
+            QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+            return d->result();
+        };
+        NewEditor e;
+        e.click("BitBtn9");
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
+        QCOMPARE(e.text("Edit3"), QStringLiteral("苏州精密机械"));
+        QVERIFY(env.ui.dialogs.isEmpty() && env.ui.unexpected.isEmpty());
     }
 
     // The window lists every customer and every product by delivery date, then code; a
