@@ -339,8 +339,12 @@ void TFormgygl2::addLines(CostList list)
         picker = std::make_unique<TFormxzgxxx>(this);
     picker->setProduct(product.cpbh, product.cpmc);
     if (Services::execDialog(picker.get()) == QDialog::Accepted) {
+        DbError error;
+        const QList<QVariantMap> rows = picker->pickedRows(&error);
         CostStore store(dbhouse->adoacccon());
-        if (store.addFromPriceList(list, product, picker->pickedRows(), QDateTime(Services::today(), QTime(0, 0))) < 0)
+        if (error.isError())
+            DbFailure::show(QStringLiteral("新增费用明细"), error, this);
+        else if (store.addFromPriceList(list, product, rows, QDateTime(Services::today(), QTime(0, 0))) < 0)
             DbFailure::show(QStringLiteral("新增费用明细"), store.lastDbError(), this);
     }
     picker.reset();

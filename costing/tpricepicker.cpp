@@ -74,8 +74,9 @@ void TPricePicker::tickToggled(int row, const QString &field, bool checked)
     model->setFieldValue(row, model->fieldIndex(field), !checked);
 }
 
-QList<QVariantMap> TPricePicker::pickedRows() const
+QList<QVariantMap> TPricePicker::pickedRows(DbError *error) const
 {
+    *error = {};
     QList<QVariantMap> out;
     for (int row = 0; row < m_grid->rowCount(); ++row) {
         if (!GridCellBool(m_grid->value(row, QStringLiteral("sfxz"))))

@@ -22,8 +22,8 @@ public:
     // The current product, shown above the list.
     void setProduct(const QString &cpbh, const QString &cpmc);
     // The ticked rows of the list as it stands, from first to last, with the columns a cost
-    // line takes from them.
-    QList<QVariantMap> pickedRows() const;
+    // line takes from them; none, with the error filled in, when they cannot be read.
+    QList<QVariantMap> pickedRows(DbError *error) const;
 
 protected:
     struct Setup {
