@@ -63,7 +63,7 @@ void fill(QSqlDatabase db, const QDate &today)
         const QString djh = i == 0 ? Big : QStringLiteral("D%1").arg(i, 13, 10, QLatin1Char('0'));
         const QString cpbh = QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0'));
         // delivery dates over ten years around today; the big product is due first
-        const QDate due = i == 0 ? today.addDays(-364) : today.addDays(-1825 + (i * 37) % 3650);
+        const QDate due = i == 0 ? today.addDays(-365) : today.addDays(-1825 + (i * 37) % 3650);
         p.addBindValue(djh);
         p.addBindValue(cpbh);
         p.addBindValue(QStringLiteral("产品%1").arg(i));
@@ -133,6 +133,7 @@ int main(int argc, char **argv)
     if (w->currentProduct().value(QStringLiteral("djh")).toString() != Big || materials->rowCount() != 502) {
         std::printf("unexpected: product %s, %d material lines\n",
                     qPrintable(w->currentProduct().value(QStringLiteral("djh")).toString()), materials->rowCount());
+        delete w;
         return 1;
     }
 

@@ -456,6 +456,46 @@ private slots:
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
+    // A line that cannot be written is said in our words and shows what is stored again; a
+    // line left for a button outside the grid is written; a number cell refuses other text.
+    void failedPostAndFocusLoss()
+    {
+        TestEnv env;
+        env.ui.fixedNow = Now;
+        QSqlDatabase db = env.server();
+        fixture(db);
+        CostWindow win;
+        QApplication::setActiveWindow(&win.w);
+        CostWindow::clickCell(win.products, 1, 0);
+        env.ui.dialogs << [](QDialog *d) {
+            Picker p(d);
+            p.click(3);
+            p.tick(0);
+            p.tick(1);
+            return p.choose();
+        };
+        win.button("BitBtn5");
+        TRecordGrid *materials = win.grid("DBGridEh2");
+        CostWindow::type(materials, 0, 7, QString(300, QChar(0x6CE8)));
+        CostWindow::type(materials, 0, 5, QStringLiteral("2"));
+        CostWindow::clickCell(materials, 1, 0);
+        QCOMPARE(env.ui.shown.size(), 1);
+        QVERIFY2(env.ui.lastText().startsWith(QStringLiteral("保存材料失败")), qPrintable(env.ui.lastText()));
+        QVERIFY(env.ui.lastText().contains(QStringLiteral("备注")));
+        QCOMPARE(materials->value(0, QStringLiteral("sl")).toDouble(), 1.0);
+        QCOMPARE(materials->value(0, QStringLiteral("bzsm")).toString(), QString());
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("sl, je, bzsm")), (QStringList{"1|1.2345|", "1|6.5|"}));
+
+        QVERIFY(!materials->model()->setData(materials->model()->index(1, 5), QStringLiteral("2,5"), Qt::EditRole));
+        materials->setFocus();
+        CostWindow::type(materials, 1, 5, QStringLiteral("0.5"));
+        materials->setFocus();
+        child<QLineEdit>(&win.w, "Edit1")->setFocus();
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("sl, je")), (QStringList{"1|1.2345", "0.5|3.25"}));
+        QCOMPARE(win.total("sbcl"), QStringLiteral("4.4845"));
+        QCOMPARE(env.ui.shown.size(), 1);
+    }
+
     // A material picked twice gives two lines; the line editor changes the one it opened.
     void lineEditorChangesItsOwnLine()
     {
