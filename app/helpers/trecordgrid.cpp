@@ -67,6 +67,8 @@ void TRecordGridModel::revert(int row)
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
+QVariantMap TRecordGridModel::stored(int row) const { return row == m_pending ? m_before : this->row(row); }
+
 QVariantMap TRecordGridModel::editableValues(int row) const
 {
     QVariantMap out;
@@ -273,20 +275,22 @@ bool TRecordGrid::postRow(int row, bool evenUntouched)
     m_posting = true;
     const QVariantMap typed = m_model->editableValues(row);
     const QVariantMap values = m_beforePost ? m_beforePost(typed) : typed;
-    const QVariantMap held = m_model->row(row);
-    if (row != m_model->pendingRow()) {
-        // an untouched line is written only when the rule changes what it holds
-        bool same = true;
-        for (auto it = values.cbegin(); same && it != values.cend(); ++it)
-            same = held.value(it.key()) == it.value();
-        if (same) {
-            m_posting = false;
-            return true;
-        }
+    // only what differs from the stored line is written: a note another desk changed meanwhile
+    // is not overwritten by a quantity typed here
+    const QVariantMap stored = m_model->stored(row);
+    QVariantMap changed;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (stored.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    if (changed.isEmpty()) {
+        m_model->settle(row, values);
+        m_posting = false;
+        return true;
     }
+    const QVariantMap held = m_model->row(row);
     const int iid = held.value(m_model->table().identity()).toInt();
     DbError error;
-    const bool ok = m_writer && m_writer(iid, values, &error);
+    const bool ok = m_writer && m_writer(iid, changed, &error);
     if (ok) {
         m_model->settle(row, values);
         emit linePosted(row);

@@ -44,6 +44,7 @@ public:
     // The row whose edits wait to be written; -1 when none.
     int pendingRow() const { return m_pending; }
     QVariantMap editableValues(int row) const;   // the row's editable columns as held
+    QVariantMap stored(int row) const;           // the row as read, without its edits
     // After a write: the row shows what was stored; the buffer is empty.
     void settle(int row, const QVariantMap &stored);
     // After a failed write: the row as it was before its edits.
