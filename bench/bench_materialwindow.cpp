@@ -119,7 +119,7 @@ int main(int argc, char **argv)
                            {QStringLiteral(":c"), QStringLiteral("%特种%")}};
     const QString searchSql = QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :a OR pyzjh %2 :b OR xhgg %2 :c "
                                              "ORDER BY clmcgg").arg(TFormycljgdy::ListColumns, like);
-    const TCategoryCondition c = CategoryCondition(tops.first());
+    const TCategoryCondition c = CategoryCondition(db, QStringLiteral("jf_qybcl"), tops.first());
     const QString clickSql = QStringLiteral("SELECT %1 FROM g_ycljgb WHERE %2 ORDER BY iid").arg(TFormycljgdy::ListColumns, c.sql);
 
     double open = 1e9, openDirect = 1e9, search = 1e9, searchDirect = 1e9, click = 1e9, clickDirect = 1e9;

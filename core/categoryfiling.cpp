@@ -1,5 +1,7 @@
 #include "core/categoryfiling.h"
+#include "core/sqldialect.h"
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 int pidOf(QSqlQuery &q, int id)
@@ -40,19 +42,37 @@ void TCategoryCondition::bindTo(QSqlQuery &q) const
         q.bindValue(it.key(), it.value());
 }
 
-TCategoryCondition CategoryCondition(int nodeId, const QString &alias, const QString &param)
+QString CategoryPathExpr(const QSqlDatabase &db, const QString &alias)
+{
+    QStringList cols = TCategoryFiling::columns();
+    std::reverse(cols.begin(), cols.end());   // fid8 … fid, jiid
+    QString e = QStringLiteral("'/'");
+    for (const QString &c : cols)
+        e += QStringLiteral(" || CASE WHEN %1%2 > 0 THEN CAST(%1%2 AS TEXT) || '/' ELSE '' END").arg(alias, c);
+    // ranges of this text compare byte by byte, whatever the database's collation
+    return SqlDialect::isPostgres(db) ? QStringLiteral("((%1) COLLATE \"C\")").arg(e) : QStringLiteral("(%1)").arg(e);
+}
+
+TCategoryCondition CategoryCondition(const QSqlDatabase &db, const QString &categoryTable, int nodeId,
+                                     const QString &alias, const QString &param)
 {
     TCategoryCondition c;
     if (nodeId <= 0)
         return c;
-    QStringList parts;
-    const QStringList cols = TCategoryFiling::columns();
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString name = QStringLiteral(":%1%2").arg(param).arg(i);
-        parts << alias + cols[i] + QStringLiteral(" = ") + name;
-        c.values.insert(name, nodeId);
-    }
-    c.sql = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    const TCategoryFiling f = CategoryFilingOf(db, categoryTable, nodeId);
+    QString prefix = QStringLiteral("/");
+    for (int i = 7; i >= 0; --i)
+        if (f.fid[i] > 0)
+            prefix += QString::number(f.fid[i]) + QLatin1Char('/');
+    prefix += QString::number(nodeId) + QLatin1Char('/');
+    // every path that starts with the prefix, and no other: '0' follows '/'
+    QString end = prefix;
+    end.back() = QLatin1Char('0');
+    const QString path = CategoryPathExpr(db, alias);
+    const QString lo = QStringLiteral(":%1lo").arg(param), hi = QStringLiteral(":%1hi").arg(param);
+    c.sql = QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(path, lo, hi);
+    c.values.insert(lo, prefix);
+    c.values.insert(hi, end);
     return c;
 }
 

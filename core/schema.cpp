@@ -1,4 +1,6 @@
 #include "core/schema.h"
+#include "core/categoryfiling.h"
+#include "core/textsearch.h"
 #include "core/menutable.h"
 #include "core/passwordverifier.h"
 #include "core/sqldialect.h"
@@ -16,6 +18,36 @@ bool exec(QSqlDatabase &db, const QString &sql, QString *error)
     if (error)
         *error = q.lastError().text() + QStringLiteral(" [") + sql.left(120) + QLatin1Char(']');
     return false;
+}
+
+// Statements that may fail for want of a feature or a right: all of them or none.
+bool optional(QSqlDatabase &db, const QStringList &ddl)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SAVEPOINT qm_optional")))
+        return false;
+    for (const QString &s : ddl)
+        if (!q.exec(s)) {
+            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_optional"));
+            q.exec(QStringLiteral("RELEASE SAVEPOINT qm_optional"));
+            return false;
+        }
+    q.exec(QStringLiteral("RELEASE SAVEPOINT qm_optional"));
+    return true;
+}
+
+// The schema pg_trgm lives in, created when the database user may (public first, so that
+// every schema of the database shares it); empty when it is not to be had.
+QString trigramSchema(QSqlDatabase &db)
+{
+    optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public")})
+        || optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")});
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                              "WHERE e.extname = 'pg_trgm'"))
+        && q.next())
+        return q.value(0).toString();
+    return {};
 }
 
 QString categoryTable(const QString &name)
@@ -48,7 +80,17 @@ Schema::Area materialsServer()
     // one index per filing column, so a category click is a union of index lookups
     for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
         s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_%1 ON g_ycljgb (%1)").arg(QLatin1String(c));
-    return {QStringLiteral("materials"), {s1}};
+    // lists that fetch only what they show: sorted, filtered by category and searched in SQL
+    Schema::Step s2;
+    s2.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
+    s2.apply = [](QSqlDatabase &db, QString *error) {
+        return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"),
+                                      {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
+                                       QStringLiteral("dw"), QStringLiteral("dj2"), QStringLiteral("bzsm"),
+                                       QStringLiteral("pyzjh")},
+                                      error);
+    };
+    return {QStringLiteral("materials"), {s1, s2}};
 }
 
 // ---- server: operators, rights and the core lists
@@ -198,6 +240,35 @@ bool ensureVersionTable(QSqlDatabase &db, QString *error)
 
 } // namespace
 
+bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QString *error)
+{
+    const bool pg = SqlDialect::isPostgres(db);
+    QStringList ddl;
+    for (const QString &c : sortColumns) {
+        const QString name = QStringLiteral("%1_sort_%2").arg(table, c);
+        // PostgreSQL orders NULLs first only from an index built that way; SQLite's indexes
+        // carry the rowid (iid) already
+        ddl << (pg ? QStringLiteral("CREATE INDEX %1 ON %2 (%3 NULLS FIRST, iid)").arg(name, table, c)
+                   : QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, c));
+    }
+    ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, CategoryPathExpr(db));
+    for (const QString &s : std::as_const(ddl))
+        if (!exec(db, s, error))
+            return false;
+    const TTextIndex *ix = TextIndex::of(table);
+    if (!ix)
+        return true;
+    if (!pg) {
+        // FTS5 with the trigram tokenizer needs SQLite 3.34; without it searches scan
+        optional(db, TextIndex::sqliteStatements(*ix));
+        return true;
+    }
+    const QString trgm = trigramSchema(db);
+    if (!trgm.isEmpty())
+        optional(db, TextIndex::postgresStatements(*ix, trgm));
+    return true;
+}
+
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer()};
@@ -239,6 +310,8 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
             for (const QString &ddl : step.ddl)
                 if (!(ok = exec(db, ddl, error)))
                     break;
+            if (ok && step.apply)
+                ok = step.apply(db, error);
             if (ok && step.seed) {
                 ok = step.seed(db);
                 if (!ok && error)

@@ -13,6 +13,9 @@ bool isPostgres(const QSqlDatabase &db);
 
 // Case-insensitive LIKE for searches.
 QString likeOperator(const QSqlDatabase &db);
+// One ORDER BY term; NULLs come first ascending and last descending on both engines, as
+// SQLite orders them.
+QString orderTerm(const QSqlDatabase &db, const QString &column, bool descending);
 // Column types for the schema.
 QString identityColumn(const QSqlDatabase &db);   // "iid" style auto key with PRIMARY KEY
 QString dateTimeType(const QSqlDatabase &db);

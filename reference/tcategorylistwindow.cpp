@@ -133,10 +133,7 @@ void TCategoryListWindow::updateLabels(const TCategorySelection &s)
 
 void TCategoryListWindow::search()
 {
-    QString sql;
-    QVariantMap values;
-    searchStatement(&sql, &values);
-    if (!m_grid->setQuery(dbhouse->adoacccon(), sql, values)) {
+    if (!m_grid->setQuery(dbhouse->adoacccon(), searchQuery())) {
         Services::error(m_grid->lastError(), this);
         return;
     }
@@ -146,17 +143,17 @@ void TCategoryListWindow::search()
 
 bool TCategoryListWindow::loadCategory(int nodeId, const QString &caption)
 {
-    const QString table = m_config.listTable;
-    bool ok;
-    if (caption == QStringLiteral("所有") || nodeId <= 0) {
-        ok = m_grid->setQuery(dbhouse->adoacccon(),
-                              QStringLiteral("SELECT %1 FROM %2 ORDER BY iid").arg(m_config.listColumns, table), QVariantList{});
-    } else {
-        const TCategoryCondition c = CategoryCondition(nodeId);
-        ok = m_grid->setQuery(dbhouse->adoacccon(),
-                              QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY iid").arg(m_config.listColumns, table, c.sql),
-                              c.values);
+    TGridQuery q;
+    q.columns = m_config.listColumns;
+    q.from = m_config.listTable;
+    q.orderBy = QStringLiteral("iid");
+    q.textTable = m_config.listTable;
+    if (caption != QStringLiteral("所有") && nodeId > 0) {
+        const TCategoryCondition c = CategoryCondition(dbhouse->adoacccon(), m_config.categoryTable, nodeId);
+        q.where = c.sql;
+        q.values = c.values;
     }
+    const bool ok = m_grid->setQuery(dbhouse->adoacccon(), q);
     if (!ok)
         Services::error(m_grid->lastError(), this);
     return ok;

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/helpers/tcategorytree.h"
+#include "core/gridquery.h"
 #include <QVariantMap>
 #include <QWidget>
 
@@ -64,8 +65,8 @@ protected:
     // Call after setupUi: finds the shared controls and wires them.
     void bindControls(const Config &config);
 
-    // The search statement and its values; the window's own search.
-    virtual void searchStatement(QString *sql, QVariantMap *values) const = 0;
+    // The window's own search.
+    virtual TGridQuery searchQuery() const = 0;
     // Editors: opened with the selection (new) or the current row (edit), shown modally.
     virtual void openNewEditor(const TCategorySelection &selection) = 0;
     virtual void openEditEditor(const TCategorySelection &selection) = 0;

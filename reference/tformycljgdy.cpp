@@ -2,6 +2,7 @@
 #include "ui_tformycljgdy.h"
 #include "app/helpers/services.h"
 #include "core/sqldialect.h"
+#include "core/textsearch.h"
 #include "core/tdbhouse.h"
 #include "reference/tformqttp.h"
 #include "reference/tformxzclgg.h"
@@ -33,16 +34,21 @@ TFormycljgdy::TFormycljgdy(QWidget *parent) : TCategoryListWindow(parent), ui(ne
 
 TFormycljgdy::~TFormycljgdy() { delete ui; }
 
-void TFormycljgdy::searchStatement(QString *sql, QVariantMap *values) const
+TGridQuery TFormycljgdy::searchQuery() const
 {
-    const QString like = SqlDialect::likeOperator(dbhouse->adoacccon());
-    *sql = QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :clmcgg OR pyzjh %2 :pyzjh OR xhgg %2 :xhgg "
-                          "ORDER BY clmcgg")
-               .arg(ListColumns, like);
-    const QString pattern = QLatin1Char('%') + ui->Edit1->text() + QLatin1Char('%');
-    values->insert(QStringLiteral(":clmcgg"), pattern);
-    values->insert(QStringLiteral(":pyzjh"), pattern);
-    values->insert(QStringLiteral(":xhgg"), pattern);
+    const TTextCondition c = TextSearch::contains(dbhouse->adoacccon(), QStringLiteral("g_ycljgb"),
+                                                  {QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")},
+                                                  ui->Edit1->text());
+    TGridQuery q;
+    q.columns = ListColumns;
+    q.from = QStringLiteral("g_ycljgb");
+    q.where = c.where;
+    q.indexedWhere = c.indexedWhere;
+    q.countSql = c.countSql;
+    q.values = c.values;
+    q.orderBy = QStringLiteral("clmcgg");
+    q.textTable = QStringLiteral("g_ycljgb");
+    return q;
 }
 
 void TFormycljgdy::openNewEditor(const TCategorySelection &s)

@@ -23,7 +23,7 @@ public slots:
     void setWeightMode();     // hidden BitBtn10
 
 protected:
-    void searchStatement(QString *sql, QVariantMap *values) const override;
+    TGridQuery searchQuery() const override;
     void openNewEditor(const TCategorySelection &selection) override;
     void openEditEditor(const TCategorySelection &selection) override;
 

@@ -1,5 +1,8 @@
 #pragma once
+#include "core/gridquery.h"
 #include <QAbstractTableModel>
+#include <QHash>
+#include <functional>
 #include <QDialog>
 #include <QList>
 #include <QMetaType>
@@ -34,19 +37,23 @@ struct TGridColumn {
 QString GridCellText(TGridKind kind, const QVariant &value);
 bool GridCellBool(const QVariant &value);
 
-// The rows of a query, fetched whole, sortable in place; the list grid's model.
+// The rows of a query as a list grid shows them, never all held: counted in SQL, fetched in
+// blocks around what the view shows (a few thousand rows kept at most), sorted, located and
+// searched in SQL, and streamed whole to the exports. Check boxes turned over are kept by
+// the row's key until the next load.
 class TListGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
+    ~TListGridModel() override;
 
     void setColumns(const QList<TGridColumn> &columns);
     const QList<TGridColumn> &columns() const { return m_columns; }
-    // Runs the statement with its bound values (named ":x" keys or positional in order) and
-    // keeps every row; false with lastError() when it fails (the rows are then empty).
-    bool load(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
-    bool loadNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
+    // Counts the rows and reads the first block; false with lastError() when it fails (the
+    // list is then empty).
+    bool load(const QSqlDatabase &db, const TGridQuery &query);
+    bool reload();   // the same query again, in its own order
     void clearRows();
     QString lastError() const { return m_error; }
     bool isOpen() const { return m_open; }
@@ -58,6 +65,21 @@ public:
     // The kind of a grid column: its own, or the field's when it says Auto.
     TGridKind columnKind(int column) const;
     int columnField(int column) const { return fieldOfColumn(column); }
+    QString keyName() const { return m_keyField >= 0 ? m_fieldNames[m_keyField] : QString(); }
+    // The texts of a row's cells in the given grid columns, as shown.
+    bool rowShows(int row, const QList<int> &columns, const QString &text, int *column = nullptr) const;
+
+    // The row of the record whose key is `key`; -1 when the list has none.
+    int rowOfKey(const QVariant &key) const;
+    // The first row in the list's order whose field equals the value (or starts with it);
+    // -1 when none.
+    int locateRow(const QString &field, const QVariant &value, bool caseInsensitive, bool partial) const;
+    // The next row after `from` (wrapping, `from` itself last) showing the text in one of the
+    // grid columns; -1 when none.
+    int findRow(const QString &text, const QList<int> &columns, int from) const;
+    // Every row from the database in the list's order (nothing held), as many as the list
+    // counted; `row` gets the fields in fieldIndex() order and returns false to stop.
+    bool streamRows(const std::function<bool(const QVector<QVariant> &)> &row, QString *error) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -71,17 +93,46 @@ signals:
     void checkToggled(int row, const QString &field, bool checked);
 
 private:
-    bool run(class QSqlQuery &q);
-    bool prepare(class QSqlQuery &q, const QString &sql);
+    struct OrderTerm {
+        QString field;
+        bool desc = false;
+    };
+    using Row = QVector<QVariant>;
+    struct Block {
+        QVector<Row> rows;
+        quint64 used = 0;
+    };
+
     int fieldOfColumn(int column) const;
+    const Row *rowAt(int row) const;
+    bool fetchBlock(int block) const;
+    QString withSource(const QString &selectFromQ) const;
+    QString orderClause() const;
+    QList<OrderTerm> terms() const;
+    QString rowsBeforeSql(const Row &row, QVariantMap *binds) const;
+    QString rowsAfterCondition(const Row &row, QVariantMap *binds) const;
+    int positionOf(const Row &row) const;
+    int firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found) const;
+    QString findCondition(const QString &text, const QList<int> &columns, QVariantMap *binds) const;
+    QString overlayKey(int row, const Row &r) const;
+    bool exec(class QSqlQuery &q, const QString &sql, const QVariantMap &extra = {}) const;
+    int linearFind(int from, const std::function<bool(int)> &match) const;
 
     QList<TGridColumn> m_columns;
+    QSqlDatabase m_db;
+    TGridQuery m_query;
+    QList<OrderTerm> m_order;
+    bool m_narrow = false;           // few rows: read them through the index, then sort
     QStringList m_fieldNames;        // lower case
     QVector<QMetaType> m_fieldTypes;
     QVector<TGridKind> m_fieldKinds;  // from the field types
     QVector<int> m_colField;         // grid column -> field index
-    QVector<QVector<QVariant>> m_rows;
-    QString m_error;
+    int m_keyField = -1;
+    int m_count = 0;
+    mutable QHash<int, Block> m_blocks;
+    mutable quint64 m_clock = 0;
+    QHash<QString, QHash<int, QVariant>> m_overlay;   // ticks by row key
+    mutable QString m_error;
     bool m_open = false;
 };
 
@@ -97,7 +148,8 @@ public:
     void setColumns(const QList<TGridColumn> &columns);
     bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
     bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
-    bool refresh();   // runs the last query again and tries to stay on the same iid
+    bool setQuery(const QSqlDatabase &db, const TGridQuery &query);
+    bool refresh();   // runs the last query again and tries to stay on the same key
     void clear();
     QString lastError() const { return m_model->lastError(); }
 
@@ -142,11 +194,7 @@ private:
     void applyColumns();
 
     TListGridModel *m_model;
-    QSqlDatabase m_db;
-    QString m_sql;
-    QVariantList m_values;
-    QVariantMap m_named;
-    bool m_useNamed = false;
+    QVariant m_keptKey;   // the current row's key across a sort
     TListGridFind *m_find = nullptr;
     bool m_wheelMovesRow = false;
     int m_wheelRest = 0;   // eighths of a degree not yet turned into a row
