@@ -40,14 +40,21 @@ bool optional(QSqlDatabase &db, const QStringList &ddl)
 // every schema of the database shares it); empty when it is not to be had.
 QString trigramSchema(QSqlDatabase &db)
 {
-    optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public")})
-        || optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")});
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
-                              "WHERE e.extname = 'pg_trgm'"))
-        && q.next())
-        return q.value(0).toString();
-    return {};
+    const auto lookUp = [&db] {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                                  "WHERE e.extname = 'pg_trgm'"))
+            && q.next())
+            return q.value(0).toString();
+        return QString();
+    };
+    QString schema = lookUp();
+    if (schema.isEmpty()) {
+        optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public")})
+            || optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")});
+        schema = lookUp();
+    }
+    return schema;
 }
 
 QString categoryTable(const QString &name)

@@ -92,19 +92,17 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
         return c;
     }
     if (text.isEmpty()) {
-        // LIKE '%%' holds for every value but NULL; counted through the first column's index
+        // LIKE '%%' holds for every value but NULL
         QStringList notNull;
         for (const QString &col : columns)
             notNull << alias + col + QStringLiteral(" IS NOT NULL");
         c.where = QLatin1Char('(') + notNull.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-        c.countSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2 IS NOT NULL)").arg(table, columns.first());
-        if (columns.size() > 1) {
-            QStringList rest;
-            for (int i = 1; i < columns.size(); ++i)
-                rest << columns[i] + QStringLiteral(" IS NOT NULL");
-            c.countSql += QStringLiteral(" + (SELECT COUNT(*) FROM %1 WHERE %2 IS NULL AND (%3))")
-                              .arg(table, columns.first(), rest.join(QStringLiteral(" OR ")));
-        }
+        // every row but those where all are NULL: the whole count comes from the smallest index
+        QStringList null;
+        for (const QString &col : columns)
+            null << col + QStringLiteral(" IS NULL");
+        c.countSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM %1) - (SELECT COUNT(*) FROM %1 WHERE %2)")
+                         .arg(table, null.join(QStringLiteral(" AND ")));
         return c;
     }
 

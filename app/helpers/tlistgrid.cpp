@@ -888,9 +888,11 @@ void TListGrid::setCurrentRowIndex(int row)
 
 bool TListGrid::locate(const QString &field, const QVariant &value, LocateOptions options)
 {
-    const int row = field.compare(m_model->keyName(), Qt::CaseInsensitive) == 0 && !(options & PartialKey)
-                        ? m_model->rowOfKey(value)
-                        : m_model->locateRow(field, value, options & CaseInsensitive, options & PartialKey);
+    const bool byKey = field.compare(m_model->keyName(), Qt::CaseInsensitive) == 0 && !(options & PartialKey);
+    if (byKey && currentRowIndex() >= 0 && currentValue(field) == value)
+        return true;   // there already
+    const int row = byKey ? m_model->rowOfKey(value)
+                          : m_model->locateRow(field, value, options & CaseInsensitive, options & PartialKey);
     if (row < 0)
         return false;
     setCurrentRowIndex(row);
