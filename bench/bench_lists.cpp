@@ -117,7 +117,10 @@ bool fill(QSqlDatabase db, int n)
         "CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || %2, 'Φ' || (i % 50) || '×' || (i % 13), '公斤', "
         "(i % 5000) * 0.01, (i % 5000) * 0.01 + 1, '备注', '类别', %3, %4, %5, 0, 0, 0, 0, 0, 0 FROM (%6) nums")
                             .arg(code, txt, node, mid, top, numbers);
-    return run(db, QStringLiteral("BEGIN")) && run(db, sql) && run(db, QStringLiteral("COMMIT")) && run(db, QStringLiteral("ANALYZE"));
+    return run(db, QStringLiteral("BEGIN")) && run(db, sql) && run(db, QStringLiteral("COMMIT"))
+           // statistics as a database in use has them (PostgreSQL: and its visibility map)
+           && run(db, pg() ? QStringLiteral("VACUUM ANALYZE g_ycljgb") : QStringLiteral("ANALYZE g_ycljgb"))
+           && run(db, QStringLiteral("ANALYZE jf_qybcl"));
 }
 
 // Makes the filled database once; false when it cannot.

@@ -350,9 +350,31 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
     return true;
 }
 
+// PostgreSQL: a database made while pg_trgm could not be had gets its trigram indexes at the
+// first connection after an administrator created the extension.
+static void addMissingTrigramIndexes(QSqlDatabase &db)
+{
+    if (!SqlDialect::isPostgres(db))
+        return;
+    for (const TTextIndex &ix : TextIndex::all()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name"));
+        q.bindValue(QStringLiteral(":name"), QStringLiteral("%1_trgm_%2").arg(ix.table, ix.columns.first()).toLower());
+        if (!SqlDialect::tableExists(db, ix.table) || !q.exec() || q.next() || !db.transaction())
+            continue;
+        const QString trgm = trigramSchema(db);
+        if (!trgm.isEmpty())
+            optional(db, TextIndex::postgresStatements(ix, trgm));
+        db.commit();
+    }
+}
+
 bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error)
 {
-    return ensure(db, serverAreas(options), error);
+    if (!ensure(db, serverAreas(options), error))
+        return false;
+    addMissingTrigramIndexes(db);
+    return true;
 }
 
 bool Schema::ensureLocal(QSqlDatabase db, QString *error)

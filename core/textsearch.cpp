@@ -42,6 +42,8 @@ const TTextIndex *TextIndex::of(const QString &table)
     return nullptr;
 }
 
+QList<TTextIndex> TextIndex::all() { return QList<TTextIndex>(std::begin(kIndexes), std::end(kIndexes)); }
+
 QStringList TextIndex::sqliteStatements(const TTextIndex &ix)
 {
     const QString fts = ix.ftsTable();
@@ -73,7 +75,7 @@ QStringList TextIndex::postgresStatements(const TTextIndex &ix, const QString &t
     schema.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     QStringList ddl;
     for (const QString &c : ix.columns)
-        ddl << QStringLiteral("CREATE INDEX %1_trgm_%2 ON %1 USING gin (%2 \"%3\".gin_trgm_ops)").arg(ix.table, c, schema);
+        ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_trgm_%2 ON %1 USING gin (%2 \"%3\".gin_trgm_ops)").arg(ix.table, c, schema);
     return ddl;
 }
 

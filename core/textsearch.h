@@ -17,6 +17,7 @@ struct TTextIndex {
 namespace TextIndex {
 // The index of a table; nullptr when it has none.
 const TTextIndex *of(const QString &table);
+QList<TTextIndex> all();
 // SQLite: the FTS table, its triggers and its first fill.
 QStringList sqliteStatements(const TTextIndex &index);
 // PostgreSQL: the GIN indexes, the operator class taken from the schema pg_trgm lives in.

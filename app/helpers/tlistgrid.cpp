@@ -172,15 +172,27 @@ QString TListGridModel::orderClause() const
 // The statement over the list's rows, named q: for a few rows, the rows the index finds,
 // read once and then sorted (the planner would otherwise walk a sort index looking for
 // them); otherwise the plain select, so that a sort index serves the order.
-QString TListGridModel::withSource(const QString &selectFromQ) const
+QString TListGridModel::withSource(const QString &selectFromQ, const QString &narrowTo) const
 {
     const QString base = QStringLiteral("SELECT %1 FROM %2").arg(m_query.columns, m_query.from);
+    QString rows;   // the list's rows, as a table expression named q
+    QString with;
     if (m_narrow) {
         const QString cond = m_query.indexedWhere.isEmpty() ? m_query.where : m_query.indexedWhere;
-        return QStringLiteral("WITH q AS MATERIALIZED (%1 WHERE %2) ").arg(base, cond) + selectFromQ.arg(QStringLiteral("q"));
+        with = QStringLiteral("q0 AS MATERIALIZED (%1 WHERE %2)").arg(base, cond);
+        rows = QStringLiteral("q0 q");
+    } else {
+        rows = QLatin1Char('(') + (m_query.where.isEmpty() ? base : base + QStringLiteral(" WHERE ") + m_query.where)
+               + QStringLiteral(") q");
     }
-    const QString sub = m_query.where.isEmpty() ? base : base + QStringLiteral(" WHERE ") + m_query.where;
-    return selectFromQ.arg(QLatin1Char('(') + sub + QStringLiteral(") q"));
+    if (!narrowTo.isEmpty()) {
+        // those meeting the condition first, then their order: the planner cannot walk an
+        // order's index hoping to meet one soon
+        with += (with.isEmpty() ? QString() : QStringLiteral(", "))
+                + QStringLiteral("q1 AS MATERIALIZED (SELECT * FROM %1 WHERE %2)").arg(rows, narrowTo);
+        rows = QStringLiteral("q1 q");
+    }
+    return (with.isEmpty() ? QString() : QStringLiteral("WITH ") + with + QLatin1Char(' ')) + selectFromQ.arg(rows);
 }
 
 bool TListGridModel::load(const QSqlDatabase &db, const TGridQuery &query)
@@ -485,15 +497,19 @@ int TListGridModel::positionOf(const Row &row) const
 }
 
 // The first row in the list's order (after `after` when given) meeting the condition;
-// -1 when none, else its row with the values in *found.
-int TListGridModel::firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found) const
+// -1 when none, else its row with the values in *found. `few`: the condition holds for few
+// rows, which are read first.
+int TListGridModel::firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found,
+                                  bool few) const
 {
     QVariantMap all = binds;
-    QString cond = condition;
+    QString cond = few ? QString() : condition;
     if (after)
-        cond = QLatin1Char('(') + cond + QStringLiteral(") AND ") + rowsAfterCondition(*after, &all);
+        cond = (cond.isEmpty() ? QString() : QLatin1Char('(') + cond + QStringLiteral(") AND ")) + rowsAfterCondition(*after, &all);
     QSqlQuery q(m_db);
-    const QString sql = withSource(QStringLiteral("SELECT * FROM %1 WHERE ") + cond + orderClause() + QStringLiteral(" LIMIT 1"));
+    const QString sql = withSource(QStringLiteral("SELECT * FROM %1") + (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond)
+                                       + orderClause() + QStringLiteral(" LIMIT 1"),
+                                   few ? condition : QString());
     if (!exec(q, sql, all) || !q.next())
         return -1;
     Row r(m_fieldNames.size());
@@ -632,7 +648,7 @@ int TListGridModel::findRow(const QString &text, const QList<int> &columns, int 
             last = *after;
         for (int i = 0; i < kFindTries; ++i) {
             Row found;
-            const int pos = firstRowWhere(cond, binds, have ? &last : nullptr, &found);
+            const int pos = firstRowWhere(cond, binds, have ? &last : nullptr, &found, true);
             if (pos < 0 || pos > limit)
                 return -1;
             if (shows(pos))

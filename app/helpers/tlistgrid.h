@@ -106,13 +106,14 @@ private:
     int fieldOfColumn(int column) const;
     const Row *rowAt(int row) const;
     bool fetchBlock(int block) const;
-    QString withSource(const QString &selectFromQ) const;
+    QString withSource(const QString &selectFromQ, const QString &narrowTo = QString()) const;
     QString orderClause() const;
     QList<OrderTerm> terms() const;
     QString rowsBeforeSql(const Row &row, QVariantMap *binds) const;
     QString rowsAfterCondition(const Row &row, QVariantMap *binds) const;
     int positionOf(const Row &row) const;
-    int firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found) const;
+    int firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found,
+                      bool few = false) const;
     QString findCondition(const QString &text, const QList<int> &columns, QVariantMap *binds) const;
     QString overlayKey(int row, const Row &r) const;
     bool exec(class QSqlQuery &q, const QString &sql, const QVariantMap &extra = {}) const;
