@@ -258,7 +258,10 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
         ddl << (pg ? QStringLiteral("CREATE INDEX %1 ON %2 (%3 NULLS FIRST, iid)").arg(name, table, c)
                    : QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, c));
     }
-    ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, CategoryPathExpr(db));
+    // PostgreSQL counts a category's records from the index alone when it carries the
+    // columns the path is made of
+    ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, CategoryPathExpr(db))
+               + (pg ? QStringLiteral(" INCLUDE (%1)").arg(TCategoryFiling::columns().join(QStringLiteral(", "))) : QString());
     for (const QString &s : std::as_const(ddl))
         if (!exec(db, s, error))
             return false;

@@ -161,12 +161,86 @@ QList<TListGridModel::OrderTerm> TListGridModel::terms() const
     return t;
 }
 
-QString TListGridModel::orderClause() const
+QString TListGridModel::orderClause(bool reversed) const
 {
     QStringList parts;
-    for (const OrderTerm &t : terms())
-        parts << SqlDialect::orderTerm(m_db, t.field, t.desc);
+    const QList<OrderTerm> t = terms();
+    for (int i = 0; i < t.size(); ++i) {
+        const bool desc = t[i].desc != reversed;
+        // the key is never NULL: said plainly, its own index serves it
+        if (m_keyField >= 0 && i == t.size() - 1)
+            parts << (desc ? t[i].field + QStringLiteral(" DESC") : t[i].field);
+        else
+            parts << SqlDialect::orderTerm(m_db, t[i].field, desc);
+    }
     return parts.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+// The block holding a row the list has just found, read by seeking from that row in the
+// order's index both ways instead of counting off the rows before it. False when the order
+// does not allow it (mixed directions, more than one column, a NULL at the row): the block
+// is then read the plain way when it is shown.
+bool TListGridModel::fetchBlockAround(int pos, const Row &x) const
+{
+    const QList<OrderTerm> t = terms();
+    if (m_keyField < 0 || t.size() > 2 || (t.size() == 2 && t[0].desc != t[1].desc))
+        return false;
+    QStringList cols, names;
+    QVariantMap binds;
+    for (int i = 0; i < t.size(); ++i) {
+        const QVariant v = x.value(fieldIndex(t[i].field));
+        if (v.isNull())
+            return false;
+        cols << QStringLiteral("q.") + t[i].field;
+        names << QStringLiteral(":qm_s%1").arg(i);
+        binds.insert(names.last(), v);
+    }
+    const bool desc = t[0].desc;
+    const QString lhs = cols.size() == 1 ? cols[0] : QLatin1Char('(') + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString rhs = names.size() == 1 ? names[0] : QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const bool nullable = t.size() == 2;   // the key never is
+    const int first = pos / kBlockRows * kBlockRows;
+    const int nAfter = qMin(first + kBlockRows, m_count) - pos, nBefore = pos - first;
+    const int n = int(m_fieldNames.size());
+    const auto read = [&](const QString &cond, bool reversed, int limit, QVector<Row> *into) {
+        if (limit <= 0)
+            return true;
+        QSqlQuery q(m_db);
+        if (!exec(q, withSource(QStringLiteral("SELECT * FROM %1 WHERE ") + cond + orderClause(reversed)
+                                + QStringLiteral(" LIMIT %1").arg(limit)),
+                  binds))
+            return false;
+        while (q.next()) {
+            Row r(n);
+            for (int i = 0; i < n; ++i)
+                r[i] = q.value(i);
+            *into << std::move(r);
+        }
+        return true;
+    };
+    // a row comparison leaves out the rows whose first column is NULL: first when
+    // ascending, so before the row; last when descending, so after it
+    QVector<Row> after, before;
+    if (!read(lhs + (desc ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + rhs, false, nAfter, &after))
+        return false;
+    if (nullable && desc && after.size() < nAfter
+        && !read(cols[0] + QStringLiteral(" IS NULL"), false, nAfter - int(after.size()), &after))
+        return false;
+    if (!read(lhs + (desc ? QStringLiteral(" > ") : QStringLiteral(" < ")) + rhs, true, nBefore, &before))
+        return false;
+    if (nullable && !desc && before.size() < nBefore
+        && !read(cols[0] + QStringLiteral(" IS NULL"), true, nBefore - int(before.size()), &before))
+        return false;
+    if (after.size() != nAfter || before.size() != nBefore)
+        return false;   // the table changed since the count
+    Block b;
+    b.rows.reserve(kBlockRows);
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+        b.rows << std::move(*it);
+    for (Row &r : after)
+        b.rows << std::move(r);
+    storeBlock(first / kBlockRows, std::move(b));
+    return true;
 }
 
 // The statement over the list's rows, named q: for a few rows, the rows the index finds,
@@ -337,6 +411,13 @@ bool TListGridModel::fetchBlock(int block) const
     // rows deleted by another desk since the count leave empty rows until the next load
     while (b.rows.size() < want)
         b.rows << Row(n);
+    storeBlock(block, std::move(b));
+    return ok;
+}
+
+void TListGridModel::storeBlock(int block, Block b) const
+{
+    m_blocks.remove(block);
     if (m_blocks.size() >= kMaxBlocks) {
         auto oldest = m_blocks.begin();
         for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
@@ -346,7 +427,6 @@ bool TListGridModel::fetchBlock(int block) const
     }
     b.used = ++m_clock;
     m_blocks.insert(block, std::move(b));
-    return ok;
 }
 
 const TListGridModel::Row *TListGridModel::rowAt(int row) const
@@ -517,6 +597,9 @@ int TListGridModel::firstRowWhere(const QString &condition, const QVariantMap &b
         r[i] = q.value(i);
     q.finish();
     const int pos = positionOf(r);
+    // the list is about to show this row
+    if (pos >= 0 && !m_blocks.contains(pos / kBlockRows))
+        fetchBlockAround(pos, r);
     if (found)
         *found = std::move(r);
     return pos;

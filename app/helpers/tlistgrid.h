@@ -107,7 +107,9 @@ private:
     const Row *rowAt(int row) const;
     bool fetchBlock(int block) const;
     QString withSource(const QString &selectFromQ, const QString &narrowTo = QString()) const;
-    QString orderClause() const;
+    QString orderClause(bool reversed = false) const;
+    bool fetchBlockAround(int pos, const Row &x) const;
+    void storeBlock(int block, Block b) const;
     QList<OrderTerm> terms() const;
     QString rowsBeforeSql(const Row &row, QVariantMap *binds) const;
     QString rowsAfterCondition(const Row &row, QVariantMap *binds) const;
