@@ -109,7 +109,7 @@ void Tuserfm::reopen(const QString &selectCode)
         ui->DBGrid1->locate(QStringLiteral("dm"), keep);
     m_filling = false;
     if (!ok)
-        Services::error(ui->DBGrid1->lastError(), this);
+        Services::dbError(ui->DBGrid1->lastDbError(), this);
     fillFromCurrent();
 }
 
@@ -217,7 +217,7 @@ void Tuserfm::saveOperator()
     }
     const bool ok = isNew ? s.insert(code, name, userId, password) : s.update(ownCode, name, userId, password);
     if (!ok) {
-        Services::notice(QStringLiteral("用户重复，请重新输入!"), Hint, this);
+        Services::dbError(s.lastDbError(), this, QStringLiteral("用户重复，请重新输入!"), Hint);
         cancelEdit();
         return;
     }
@@ -247,7 +247,7 @@ void Tuserfm::deleteOperator()
         return;
     }
     if (!s.remove(code)) {
-        Services::error(s.lastError(), this);
+        Services::dbError(s.lastDbError(), this);
         return;
     }
     reopen();
@@ -268,7 +268,7 @@ void Tuserfm::changePassword()
         Services::info(QStringLiteral("原密码输入不对！"), this);
         break;
     case OperatorStore::PasswordChange::Failed:
-        Services::error(s.lastError(), this);
+        Services::dbError(s.lastDbError(), this);
         break;
     }
 }

@@ -230,7 +230,7 @@ bool Tyhsqglfm::grantFrom(List list, bool reportErrors)
         return false;
     }
     if (!ok && reportErrors)
-        Services::error(a.lastError(), this);
+        Services::dbError(a.lastDbError(), this);
     reloadRights();
     return true;
 }
@@ -269,7 +269,7 @@ void Tyhsqglfm::revoke()
         return;
     RightsAdmin a = admin();
     if (!a.revoke(m_code, function))
-        Services::error(a.lastError(), this);
+        Services::dbError(a.lastDbError(), this);
     reloadRights();
 }
 
@@ -283,7 +283,7 @@ void Tyhsqglfm::revokeAll()
     }
     RightsAdmin a = admin();
     if (!a.revokeAll(m_code)) {
-        Services::error(a.lastError(), this);
+        Services::dbError(a.lastDbError(), this);
         return;
     }
     Services::info(QStringLiteral("用户权限删除成功！"), this);
@@ -296,7 +296,7 @@ void Tyhsqglfm::grantAll()
         return;
     RightsAdmin a = admin();
     if (!a.grantAll(m_code))
-        Services::error(a.lastError(), this);
+        Services::dbError(a.lastDbError(), this);
     reloadRights();
 }
 

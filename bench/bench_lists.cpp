@@ -12,6 +12,7 @@
 // The filled databases are kept between runs in $TMPDIR/qm_bench_lists (SQLite) or in the
 // schemas qm_bench_lists_<n> (PostgreSQL).
 #include "app/helpers/gridexport.h"
+#include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "app/helpers/tlistgrid.h"
 #include "core/categoryfiling.h"
@@ -209,10 +210,12 @@ int child(int n)
         out.insert(QString::fromUtf8(what), QJsonObject{{"w", window}, {"d", direct}, {"rows", rows}});
     };
     const QString like = SqlDialect::likeOperator(db);
-    const QString cols = TFormycljgdy::ListColumns;
+    QString cols;   // what the list reads, once the window says
     // the statements of the list as the plain select would read them
-    const QString searchSql = QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :a OR pyzjh %2 :b OR xhgg %2 :c "
-                                             "ORDER BY clmcgg").arg(cols, like);
+    const auto searchSql = [&] {
+        return QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :a OR pyzjh %2 :b OR xhgg %2 :c ORDER BY clmcgg")
+            .arg(cols, like);
+    };
     const auto pattern = [](const QString &t) {
         const QString p = QLatin1Char('%') + t + QLatin1Char('%');
         return QVariantMap{{":a", p}, {":b", p}, {":c", p}};
@@ -236,13 +239,14 @@ int child(int n)
     QElapsedTimer t;
     t.start();
     auto *w = new TFormycljgdy;
+    cols = w->browser()->options().list.columns;
     w->resize(1024, 700);
     w->show();
     settle();
     const double open = ms(t);
     auto *grid = w->findChild<TListGrid *>(QStringLiteral("dbgrid1"));
     auto *tree = w->findChild<TCategoryTree *>(QStringLiteral("tree1"));
-    put("open", open, straight(db, searchSql, pattern(QString())), grid->rowCount());
+    put("open", open, straight(db, searchSql(), pattern(QString())), grid->rowCount());
     const double afterOpen = residentMb();
     while (!tree->utils() || !tree->utils()->findNode(leafId(19, 8, 9))) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -257,7 +261,7 @@ int child(int n)
         w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
         settle();
         const double window = ms(s);
-        put(what, window, straight(db, searchSql, pattern(text)), grid->rowCount());
+        put(what, window, straight(db, searchSql(), pattern(text)), grid->rowCount());
     };
     search("search 1%", SearchRare);
     search("search 99%", SearchCommon);
@@ -266,7 +270,7 @@ int child(int n)
         tree->selectNode(id);
         QElapsedTimer s;
         s.start();
-        w->treeClick();
+        w->browser()->categoryClick();
         settle();
         const double window = ms(s);
         QVariantMap values;
@@ -325,7 +329,7 @@ int child(int n)
     {
         if (grid->rowCount() > 65535) {
             tree->selectNode(topId(3));
-            w->treeClick();
+            w->browser()->categoryClick();
             settle();
         }
         QVariantMap values;

@@ -1,6 +1,7 @@
 #include "core/apppaths.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -32,3 +33,17 @@ void AppPaths::setProgramName(const QString &name) { g_name = name; }
 QString AppPaths::inPrograms(const QString &relative) { return programFolder() + relative; }
 
 QString AppPaths::localDatabaseFile() { return inPrograms(QStringLiteral("dat/darerir.mdb")); }
+
+bool AppPaths::restrictToOwner(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return true;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                            | QFileDevice::ExeOther;
+    const QFileDevice::Permissions p = f.permissions();
+    if (!(p & others))
+        return true;
+    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}

@@ -9,4 +9,7 @@ QString programName();               // executable name without folder and exten
 void setProgramName(const QString &name);
 QString inPrograms(const QString &relative);   // programFolder() + relative
 QString localDatabaseFile();         // dat/darerir.mdb
+// Takes away every right of group and others on a file that holds secrets; true when the
+// file is (now) owner-only or missing.
+bool restrictToOwner(const QString &path);
 }

@@ -1,5 +1,6 @@
 #include "core/docnumbers.h"
 #include "core/clock.h"
+#include "core/dbaccess.h"
 #include "core/session.h"
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,6 +12,12 @@ QString &lastErrorText()
 {
     static QString text;
     return text;
+}
+
+DbError &lastFailure()
+{
+    static DbError failure;
+    return failure;
 }
 
 bool allDigits(QStringView s)
@@ -48,15 +55,17 @@ QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, QString *erro
     sql += QStringLiteral(" ORDER BY %1 DESC").arg(QLatin1String(kind.column));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(sql);
     QString like = kind.prefix;
     like.replace(QLatin1Char('%'), QString()).replace(QLatin1Char('_'), QString());
-    q.bindValue(QStringLiteral(":p"), like + QLatin1Char('%'));
-    if (kind.length > 0)
-        q.bindValue(QStringLiteral(":t0"), kind.length);
-    if (!q.exec()) {
+    const bool ok = DbAccess::read(db, q, [&](QSqlQuery &r) {
+        r.prepare(sql);
+        r.bindValue(QStringLiteral(":p"), like + QLatin1Char('%'));
+        if (kind.length > 0)
+            r.bindValue(QStringLiteral(":t0"), kind.length);
+    }, &lastFailure());
+    if (!ok) {
         if (error)
-            *error = q.lastError().text();
+            *error = lastFailure().message();
         return QString();
     }
     while (q.next()) {
@@ -113,3 +122,5 @@ QString NewMemberDocNo(const QSqlDatabase &db)
 }
 
 QString DocNumbers::lastError() { return lastErrorText(); }
+
+DbError DocNumbers::lastDbError() { return lastFailure(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include <QSqlDatabase>
 #include <QString>
 
@@ -30,4 +31,6 @@ struct Kind {
 QString next(const QSqlDatabase &db, const Kind &kind, QString *error = nullptr);
 // Why the last generator above returned an empty text.
 QString lastError();
+// The same failure with the driver's text, for the details of the box.
+DbError lastDbError();
 }

@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <optional>
 
 namespace {
 bool isHeader(const QString &line, QString *name = nullptr)
@@ -26,25 +27,96 @@ QString unquote(QString v)
         v = v.mid(1, v.size() - 2);
     return v;
 }
+
+// Counts the well-formed multi-byte UTF-8 sequences and the bytes that start no
+// well-formed sequence.
+void scanUtf8(const QByteArray &data, int *good, int *bad)
+{
+    *good = *bad = 0;
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;   // range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        }
+        bool ok = len > 0 && i + len <= n && p[i + 1] >= lo && p[i + 1] <= hi;
+        for (int k = 2; ok && k < len; ++k)
+            ok = p[i + k] >= 0x80 && p[i + k] <= 0xBF;
+        if (ok) {
+            ++*good;
+            i += len;
+        } else {
+            ++*bad;
+            ++i;
+        }
+    }
+}
+}
+
+QString IniFile::decode(const QByteArray &data, Encoding *how)
+{
+    Encoding e = Encoding::Utf8;
+    QString text;
+    const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(data);
+    if (bom && *bom != QStringConverter::Utf8) {
+        e = Encoding::Unicode;
+        text = QStringDecoder(*bom).decode(data);   // the mark itself is dropped
+    } else {
+        int good = 0, bad = 0;
+        scanUtf8(data, &good, &bad);
+        QStringDecoder gb("GB18030");
+        // Chinese text in GB18030 forms a well-formed UTF-8 sequence only now and then,
+        // while a UTF-8 file with a stray byte has many more good sequences than bad ones
+        if (!bom && bad > 0 && good < bad && gb.isValid()) {
+            e = Encoding::Gb18030;
+            text = gb.decode(data);
+        } else {
+            e = bad > 0 ? Encoding::Utf8Repaired : Encoding::Utf8;
+            text = QStringDecoder(QStringConverter::Utf8).decode(data);
+        }
+    }
+    if (how)
+        *how = e;
+    return text;
 }
 
 bool IniFile::load(const QString &path)
 {
     m_lines.clear();
+    m_loadedPath = path;
+    m_encoding = Encoding::Utf8;
+    m_errorString.clear();
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_errorString = f.errorString();
         return false;
-    QByteArray data = f.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(data);
-    if (utf8.hasError()) {
-        // a file written by the old program in the Chinese ANSI code page
-        QStringDecoder gb("GB18030");
-        if (gb.isValid())
-            text = gb.decode(data);
     }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        m_errorString = f.errorString();
+        return false;
+    }
+    QString text = decode(data, &m_encoding);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     m_lines = text.split(QLatin1Char('\n'));
     if (!m_lines.isEmpty() && m_lines.last().isEmpty())
@@ -54,11 +126,28 @@ bool IniFile::load(const QString &path)
 
 bool IniFile::save(const QString &path) const
 {
+    m_errorString.clear();
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly)) {
+        m_errorString = f.errorString();
         return false;
+    }
+    // what the user had stays readable beside the rewritten file
+    if (path == m_loadedPath && m_encoding != Encoding::Utf8 && QFile::exists(path)) {
+        const QString bak = path + QStringLiteral(".bak");
+        QFile::remove(bak);
+        if (!QFile::copy(path, bak)) {
+            m_errorString = QStringLiteral("cannot keep %1").arg(bak);
+            f.cancelWriting();
+            return false;
+        }
+    }
     f.write(toBytes());
-    return f.commit();
+    if (!f.commit()) {
+        m_errorString = f.errorString();
+        return false;
+    }
+    return true;
 }
 
 QByteArray IniFile::toBytes() const

@@ -1,6 +1,7 @@
 #include "core/materialstore.h"
 #include "core/picturestore.h"
 #include "core/sqldialect.h"
+#include "core/dbaccess.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -45,13 +46,28 @@ std::array<int, 7> MaterialStore::upperAncestors(int fid) const
     return out;
 }
 
+bool MaterialStore::fitTexts(Record &r)
+{
+    m_error = DbAccess::fitTexts(m_db, QStringLiteral("g_ycljgb"),
+                                 {{QStringLiteral("clbh"), QStringLiteral("材料编号"), &r.clbh},
+                                  {QStringLiteral("zdclbh"), QStringLiteral("自动生成编号"), &r.zdclbh},
+                                  {QStringLiteral("clmcgg"), QStringLiteral("材料名称"), &r.clmcgg},
+                                  {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符"), &r.pyzjh},
+                                  {QStringLiteral("xhgg"), QStringLiteral("规格"), &r.xhgg},
+                                  {QStringLiteral("dw"), QStringLiteral("单位"), &r.dw},
+                                  {QStringLiteral("jffs"), QStringLiteral("材料金额计算方式"), &r.jffs},
+                                  {QStringLiteral("bzsm"), QStringLiteral("备注说明"), &r.bzsm},
+                                  {QStringLiteral("cllb"), QStringLiteral("类别名称"), &r.cllb}});
+    return !m_error.isError();
+}
+
 bool MaterialStore::addPicture(const Record &r, const Picture &picture)
 {
     if (picture.jpeg.isEmpty())
         return true;
     PictureStore pictures(m_db);
     if (pictures.add(r.clbh.trimmed(), r.clmcgg.trimmed(), picture.tpmc.trimmed(), picture.jpeg) == 0) {
-        m_error = pictures.lastError();
+        m_error = pictures.lastDbError();
         return false;
     }
     return true;
@@ -73,11 +89,14 @@ void MaterialStore::bindEditable(QSqlQuery &q, const Record &r) const
     q.bindValue(QStringLiteral(":bzsm"), r.bzsm);
 }
 
-int MaterialStore::insert(const Record &r, const Picture &picture)
+int MaterialStore::insert(const Record &typed, const Picture &picture)
 {
+    Record r = typed;
+    if (!fitTexts(r))
+        return 0;
     const std::array<int, 7> up = upperAncestors(r.fid);
     if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+        m_error = DbAccess::writeFailed(m_db, m_db.lastError());
         return 0;
     }
     int iid = 0;
@@ -105,16 +124,19 @@ int MaterialStore::insert(const Record &r, const Picture &picture)
             if (iid == 0)
                 iid = -1;   // written; a code-less row has no key to look it up by
         } else {
-            m_error = q.lastError().text();
+            m_error = DbAccess::writeFailed(m_db, q.lastError());
         }
     }
     return SqlDialect::finishTransaction(m_db, iid != 0, &m_error) ? iid : 0;
 }
 
-bool MaterialStore::update(int iid, const Record &r, const Picture &picture)
+bool MaterialStore::update(int iid, const Record &typed, const Picture &picture)
 {
+    Record r = typed;
+    if (!fitTexts(r))
+        return false;
     if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+        m_error = DbAccess::writeFailed(m_db, m_db.lastError());
         return false;
     }
     bool ok = addPicture(r, picture);
@@ -127,7 +149,7 @@ bool MaterialStore::update(int iid, const Record &r, const Picture &picture)
         q.bindValue(QStringLiteral(":iid"), iid);
         ok = q.exec();
         if (!ok)
-            m_error = q.lastError().text();
+            m_error = DbAccess::writeFailed(m_db, q.lastError());
     }
     return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }

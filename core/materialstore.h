@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -37,11 +38,14 @@ public:
     // Updates the row by iid: prices, dates, name, model and size, unit, note and modes;
     // code, mnemonic, number, category and weight stay. The picture goes in with it.
     bool update(int iid, const Record &r, const Picture &picture);
-    QString lastError() const { return m_error; }
+    // Why the last write failed, in our words; lastDbError() has the driver's text too.
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
 
 private:
+    bool fitTexts(Record &r);
     void bindEditable(class QSqlQuery &q, const Record &r) const;
     bool addPicture(const Record &r, const Picture &picture);
     QSqlDatabase m_db;
-    QString m_error;
+    DbError m_error;
 };

@@ -1,4 +1,5 @@
 #include "core/operatorlogin.h"
+#include "core/dbaccess.h"
 #include "core/passwordverifier.h"
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,9 +13,10 @@ OperatorLogin::Result OperatorLogin::check(QSqlDatabase db, const QString &code,
     {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select * from userk where dm=:tj1 "));
-        q.bindValue(QStringLiteral(":tj1"), code);
+        q.bindValue(QStringLiteral(":tj1"), DbAccess::clean(code));
         if (!q.exec()) {
-            r.error = q.lastError().text();
+            r.dbError = DbAccess::writeFailed(db, q.lastError());
+            r.error = r.dbError.message();
             return r;
         }
         if (!q.next()) {

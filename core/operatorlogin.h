@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,7 +13,8 @@ struct Result {
     Outcome outcome = Outcome::QueryFailed;
     QString dm;        // the row's code and user ID when a row was found
     QString userid;
-    QString error;     // database error text for QueryFailed
+    QString error;     // for QueryFailed: why, in our words
+    DbError dbError;   // the same with the driver's text
 };
 // Looks the code up and verifies the password; a row still holding plain digits is
 // rewritten hashed when its password passes.

@@ -2,9 +2,14 @@
 #include "core/operatorstore.h"
 #include "core/operatorlogin.h"
 #include "core/passwordverifier.h"
+#include "core/dbaccess.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+namespace {
+const QString PasswordHashFailed = QStringLiteral("密码无法加密保存（系统加密库出错），这次没有保存。");
+}
 
 OperatorStore::OperatorStore(QSqlDatabase db) : m_db(db) {}
 
@@ -12,8 +17,22 @@ bool OperatorStore::isAdministrator(const QString &code) { return Rights::isAdmi
 
 bool OperatorStore::fail(const QSqlQuery &q) const
 {
-    m_error = q.lastError().text();
+    m_error = DbAccess::writeFailed(m_db, q.lastError());
     return false;
+}
+
+bool OperatorStore::read(QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare) const
+{
+    return DbAccess::read(m_db, q, prepare, &m_error);
+}
+
+bool OperatorStore::fitTexts(QString &code, QString &name, QString &userId)
+{
+    m_error = DbAccess::fitTexts(m_db, QStringLiteral("userk"),
+                                 {{QStringLiteral("dm"), QStringLiteral("用户代号"), &code},
+                                  {QStringLiteral("loginuser"), QStringLiteral("用户姓名"), &name},
+                                  {QStringLiteral("userid"), QStringLiteral("用户ID"), &userId}});
+    return !m_error.isError();
 }
 
 OperatorStore::SaveCheck OperatorStore::checkSave(const QString &code, const QString &name, const QString &userId,
@@ -35,10 +54,11 @@ OperatorStore::SaveCheck OperatorStore::checkSave(const QString &code, const QSt
 bool OperatorStore::userIdTaken(const QString &userId, const QString &ownCode) const
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select dm from userk where userid=:userid"));
-    q.bindValue(QStringLiteral(":userid"), userId);
-    if (!q.exec())
-        return fail(q);
+    if (!read(q, [&](QSqlQuery &r) {
+            r.prepare(QStringLiteral("select dm from userk where userid=:userid"));
+            r.bindValue(QStringLiteral(":userid"), DbAccess::clean(userId));
+        }))
+        return false;
     while (q.next()) {
         if (ownCode.isEmpty() || q.value(0).toString() != ownCode)
             return true;
@@ -49,40 +69,46 @@ bool OperatorStore::userIdTaken(const QString &userId, const QString &ownCode) c
 bool OperatorStore::exists(const QString &code) const
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select dm from userk where dm=:dm"));
-    q.bindValue(QStringLiteral(":dm"), code);
-    return q.exec() && q.next();
+    return read(q, [&](QSqlQuery &r) {
+               r.prepare(QStringLiteral("select dm from userk where dm=:dm"));
+               r.bindValue(QStringLiteral(":dm"), DbAccess::clean(code));
+           })
+           && q.next();
 }
 
 int OperatorStore::count() const
 {
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("select count(*) from userk")) || !q.next()) {
-        fail(q);
+    if (!read(q, [](QSqlQuery &r) { r.prepare(QStringLiteral("select count(*) from userk")); }) || !q.next())
         return -1;
-    }
     return q.value(0).toInt();
 }
 
 QString OperatorStore::nameOf(const QString &code) const
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select loginuser from userk where dm=:dm"));
-    q.bindValue(QStringLiteral(":dm"), code);
-    if (q.exec() && q.next())
+    if (read(q, [&](QSqlQuery &r) {
+            r.prepare(QStringLiteral("select loginuser from userk where dm=:dm"));
+            r.bindValue(QStringLiteral(":dm"), DbAccess::clean(code));
+        })
+        && q.next())
         return q.value(0).toString();
     return {};
 }
 
-bool OperatorStore::insert(const QString &code, const QString &name, const QString &userId, const QString &password)
+bool OperatorStore::insert(const QString &codeTyped, const QString &nameTyped, const QString &userIdTyped,
+                           const QString &password)
 {
     if (password.isEmpty()) {
-        m_error = QStringLiteral("empty password");
+        m_error = DbError::failure(QStringLiteral("没有输入密码，操作员没有保存。"));
         return false;
     }
+    QString code = codeTyped, name = nameTyped, userId = userIdTyped;
+    if (!fitTexts(code, name, userId))
+        return false;
     const QString pd = PasswordVerifier::hash(password);
     if (pd.isEmpty()) {
-        m_error = QStringLiteral("password hash failed");
+        m_error = DbError::failure(PasswordHashFailed);
         return false;
     }
     QSqlQuery q(m_db);
@@ -94,15 +120,19 @@ bool OperatorStore::insert(const QString &code, const QString &name, const QStri
     return q.exec() || fail(q);
 }
 
-bool OperatorStore::update(const QString &code, const QString &name, const QString &userId, const QString &password)
+bool OperatorStore::update(const QString &codeTyped, const QString &nameTyped, const QString &userIdTyped,
+                           const QString &password)
 {
+    QString code = codeTyped, name = nameTyped, userId = userIdTyped;
+    if (!fitTexts(code, name, userId))
+        return false;
     QSqlQuery q(m_db);
     if (password.isEmpty()) {
         q.prepare(QStringLiteral("update userk set loginuser=:name, userid=:userid where dm=:dm"));
     } else {
         const QString pd = PasswordVerifier::hash(password);
         if (pd.isEmpty()) {
-            m_error = QStringLiteral("password hash failed");
+            m_error = DbError::failure(PasswordHashFailed);
             return false;
         }
         q.prepare(QStringLiteral("update userk set loginuser=:name, userid=:userid, pd=:pd where dm=:dm"));
@@ -114,7 +144,7 @@ bool OperatorStore::update(const QString &code, const QString &name, const QStri
     if (!q.exec())
         return fail(q);
     if (q.numRowsAffected() == 0) {
-        m_error = QStringLiteral("operator not found");
+        m_error = DbError::failure(QStringLiteral("这个操作员已被删除，修改没有保存。"));
         return false;
     }
     return true;
@@ -135,7 +165,7 @@ OperatorStore::DeleteCheck OperatorStore::checkDelete(const QString &code) const
 bool OperatorStore::remove(const QString &code)
 {
     if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+        m_error = DbAccess::writeFailed(m_db, m_db.lastError());
         return false;
     }
     QSqlQuery q(m_db);
@@ -156,17 +186,16 @@ OperatorStore::PasswordChange OperatorStore::changePassword(const QString &code,
     if (newPassword.isEmpty())
         return PasswordChange::Failed;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select pd from userk where dm=:dm"));
-    q.bindValue(QStringLiteral(":dm"), code);
-    if (!q.exec()) {
-        fail(q);
+    if (!read(q, [&](QSqlQuery &r) {
+            r.prepare(QStringLiteral("select pd from userk where dm=:dm"));
+            r.bindValue(QStringLiteral(":dm"), DbAccess::clean(code));
+        }))
         return PasswordChange::Failed;
-    }
     if (!q.next() || !PasswordVerifier::verify(q.value(0).toString(), oldPassword))
         return PasswordChange::WrongOldPassword;
     const QString pd = PasswordVerifier::hash(newPassword);
     if (pd.isEmpty()) {
-        m_error = QStringLiteral("password hash failed");
+        m_error = DbError::failure(PasswordHashFailed);
         return PasswordChange::Failed;
     }
     QSqlQuery u(m_db);

@@ -1,6 +1,8 @@
 #pragma once
+#include "core/dberror.h"
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 // Reads and writes the operator table userk for the operator window: the save and delete
 // checks and the password change, apart from the window.
@@ -38,10 +40,14 @@ public:
 
     PasswordChange changePassword(const QString &code, const QString &oldPassword, const QString &newPassword);
 
-    QString lastError() const { return m_error; }
+    // Why the last operation failed, in our words; lastDbError() has the driver's text too.
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
 
 private:
+    bool read(class QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare) const;
     bool fail(const class QSqlQuery &q) const;
+    bool fitTexts(QString &code, QString &name, QString &userId);
     QSqlDatabase m_db;
-    mutable QString m_error;
+    mutable DbError m_error;
 };

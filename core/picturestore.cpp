@@ -1,4 +1,5 @@
 #include "core/picturestore.h"
+#include "core/dbaccess.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,8 +34,16 @@ QByteArray PictureStore::data(int iid) const
     return {};
 }
 
-int PictureStore::add(const QString &clbh, const QString &clmc, const QString &tpmc, const QByteArray &jpeg)
+int PictureStore::add(const QString &clbhTyped, const QString &clmcTyped, const QString &tpmcTyped,
+                      const QByteArray &jpeg)
 {
+    QString clbh = clbhTyped, clmc = clmcTyped, tpmc = tpmcTyped;
+    m_error = DbAccess::fitTexts(m_db, QStringLiteral("g_ycltpb"),
+                                 {{QStringLiteral("clbh"), QStringLiteral("材料编号"), &clbh},
+                                  {QStringLiteral("clmc"), QStringLiteral("材料名称"), &clmc},
+                                  {QStringLiteral("tpmc"), QStringLiteral("图片名称"), &tpmc}});
+    if (m_error.isError())
+        return 0;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("INSERT INTO g_ycltpb (clbh, clmc, tpmc, tp) VALUES (:clbh, :clmc, :tpmc, :tp)"));
     q.bindValue(QStringLiteral(":clbh"), clbh);
@@ -42,7 +51,7 @@ int PictureStore::add(const QString &clbh, const QString &clmc, const QString &t
     q.bindValue(QStringLiteral(":tpmc"), tpmc);
     q.bindValue(QStringLiteral(":tp"), jpeg);
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        m_error = DbAccess::writeFailed(m_db, q.lastError());
         return 0;
     }
     const QVariant id = q.lastInsertId();
@@ -52,14 +61,19 @@ int PictureStore::add(const QString &clbh, const QString &clmc, const QString &t
     return m.exec(QStringLiteral("SELECT max(iid) FROM g_ycltpb")) && m.next() ? m.value(0).toInt() : 0;
 }
 
-bool PictureStore::rename(int iid, const QString &tpmc)
+bool PictureStore::rename(int iid, const QString &tpmcTyped)
 {
+    QString tpmc = tpmcTyped;
+    m_error = DbAccess::fitTexts(m_db, QStringLiteral("g_ycltpb"),
+                                 {{QStringLiteral("tpmc"), QStringLiteral("图片名称"), &tpmc}});
+    if (m_error.isError())
+        return false;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("UPDATE g_ycltpb SET tpmc = :tpmc WHERE iid = :iid"));
     q.bindValue(QStringLiteral(":tpmc"), tpmc);
     q.bindValue(QStringLiteral(":iid"), iid);
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        m_error = DbAccess::writeFailed(m_db, q.lastError());
         return false;
     }
     return true;
@@ -71,7 +85,7 @@ bool PictureStore::remove(int iid)
     q.prepare(QStringLiteral("DELETE FROM g_ycltpb WHERE iid = :iid"));
     q.bindValue(QStringLiteral(":iid"), iid);
     if (!q.exec()) {
-        m_error = q.lastError().text();
+        m_error = DbAccess::writeFailed(m_db, q.lastError());
         return false;
     }
     return true;

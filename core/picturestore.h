@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -24,7 +25,9 @@ public:
     int add(const QString &clbh, const QString &clmc, const QString &tpmc, const QByteArray &jpeg);
     bool rename(int iid, const QString &tpmc);
     bool remove(int iid);
-    QString lastError() const { return m_error; }
+    // Why the last write failed, in our words; lastDbError() has the driver's text too.
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
 
     // A picture file as JPEG data: a JPEG file keeps its bytes, any other picture Qt can
     // read is compressed to JPEG. False with the reason when the file is no picture.
@@ -36,5 +39,5 @@ public:
 
 private:
     QSqlDatabase m_db;
-    QString m_error;
+    DbError m_error;
 };

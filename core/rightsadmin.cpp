@@ -1,5 +1,6 @@
 #include "core/sqldialect.h"
 #include "core/rightsadmin.h"
+#include "core/dbaccess.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -10,7 +11,7 @@ bool RightsAdmin::run(QSqlQuery &q) const
 {
     if (q.exec())
         return true;
-    m_error = q.lastError().text();
+    m_error = DbAccess::writeFailed(m_db, q.lastError());
     return false;
 }
 
@@ -78,7 +79,7 @@ bool RightsAdmin::mainFunction(const QString &main, Function *out) const
     if (!run(q))
         return false;
     if (!q.next()) {
-        m_error = QStringLiteral("unknown main function");
+        m_error = DbError::failure(QStringLiteral("这个主功能已不在功能表中，权限没有保存。"));
         return false;
     }
     *out = {q.value(0).toString(), q.value(1).toString()};
@@ -88,7 +89,7 @@ bool RightsAdmin::mainFunction(const QString &main, Function *out) const
 bool RightsAdmin::grant(const QString &code, const QList<Function> &functions, bool replaceAll)
 {
     if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
+        m_error = DbAccess::writeFailed(m_db, m_db.lastError());
         return false;
     }
     QSqlQuery del(m_db), ins(m_db);
@@ -136,7 +137,7 @@ bool RightsAdmin::grantSub(const QString &code, const QString &main, const QStri
     for (const Function &s : subFunctions(main))
         if (s.name == sub)
             return grant(code, {m, s}, false);
-    m_error = QStringLiteral("unknown sub-function");
+    m_error = DbError::failure(QStringLiteral("这个子功能已不在功能表中，权限没有保存。"));
     return false;
 }
 

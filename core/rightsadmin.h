@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -31,12 +32,14 @@ public:
     bool revoke(const QString &code, const QString &function);
     bool revokeAll(const QString &code);
 
-    QString lastError() const { return m_error; }
+    // Why the last operation failed, in our words; lastDbError() has the driver's text too.
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
 
 private:
     bool grant(const QString &code, const QList<Function> &functions, bool replaceAll);
     bool mainFunction(const QString &main, Function *out) const;
     bool run(class QSqlQuery &q) const;
     QSqlDatabase m_db;
-    mutable QString m_error;
+    mutable DbError m_error;
 };

@@ -10,14 +10,26 @@
 
 namespace {
 
-bool exec(QSqlDatabase &db, const QString &sql, QString *error)
+// Why the schema work stopped: a text for logs and tests, and the driver's error.
+struct Failure {
+    QString *text;
+    QSqlError *sql;
+    bool set(const QSqlError &e, const QString &context = QString())
+    {
+        if (text)
+            *text = context.isEmpty() ? e.text() : e.text() + QStringLiteral(" [") + context + QLatin1Char(']');
+        if (sql)
+            *sql = e;
+        return false;
+    }
+};
+
+bool exec(QSqlDatabase &db, const QString &sql, Failure &failure)
 {
     QSqlQuery q(db);
     if (q.exec(SqlDialect::expand(db, sql)))
         return true;
-    if (error)
-        *error = q.lastError().text() + QStringLiteral(" [") + sql.left(120) + QLatin1Char(']');
-    return false;
+    return failure.set(q.lastError(), sql.left(120));
 }
 
 // Statements that may fail for want of a feature or a right: all of them or none.
@@ -60,8 +72,10 @@ QString trigramSchema(QSqlDatabase &db)
 QString categoryTable(const QString &name)
 {
     return QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, PID INTEGER NOT NULL DEFAULT 0, "
-                          "Caption2 VARCHAR(100), kmh VARCHAR(20), kmm VARCHAR(100), "
-                          "CONSTRAINT %1_id_key UNIQUE (ID))").arg(name);
+                          "Caption2 VARCHAR(%2), kmh VARCHAR(20), kmm VARCHAR(%2), "
+                          "CONSTRAINT %1_id_key UNIQUE (ID))")
+        .arg(name)
+        .arg(Schema::CategoryCaptionLength);
 }
 
 // ---- server: raw materials with their prices and pictures
@@ -90,7 +104,7 @@ Schema::Area materialsServer()
     // lists that fetch only what they show: sorted, filtered by category and searched in SQL
     Schema::Step s2;
     s2.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
-    s2.apply = [](QSqlDatabase &db, QString *error) {
+    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
         return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"),
                                       {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
                                        QStringLiteral("dw"), QStringLiteral("dj2"), QStringLiteral("bzsm"),
@@ -236,19 +250,53 @@ Schema::Area reportServer()
     return {QStringLiteral("report"), {s1}};
 }
 
-bool ensureVersionTable(QSqlDatabase &db, QString *error)
+bool ensureVersionTable(QSqlDatabase &db, Failure &failure)
 {
     if (SqlDialect::tableExists(db, QStringLiteral("schema_version")))
         return true;
-    return exec(db, QStringLiteral("CREATE TABLE schema_version (area VARCHAR(40) NOT NULL PRIMARY KEY, "
+    return exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (area VARCHAR(40) NOT NULL PRIMARY KEY, "
                                    "version INTEGER NOT NULL)"),
-                error);
+                failure);
 }
+
+// Desks that start together on a new or older database take turns: on PostgreSQL a
+// database-wide advisory lock (one per schema) held for the whole upgrade; SQLite takes
+// its write lock per step and waits up to the busy timeout.
+class SchemaLock
+{
+public:
+    explicit SchemaLock(QSqlDatabase &db) : m_db(db)
+    {
+        if (!SqlDialect::isPostgres(db))
+            return;
+        QSqlQuery q(db);
+        m_held = q.exec(QStringLiteral("SELECT pg_advisory_lock(hashtext('quotation manager schema'), "
+                                       "hashtext(COALESCE(current_schema(), '')))"));
+        if (!m_held)
+            m_error = q.lastError();
+    }
+    ~SchemaLock()
+    {
+        if (!m_held)
+            return;
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('quotation manager schema'), "
+                              "hashtext(COALESCE(current_schema(), '')))"));
+    }
+    bool failed() const { return m_error.type() != QSqlError::NoError; }
+    QSqlError error() const { return m_error; }
+
+private:
+    QSqlDatabase &m_db;
+    bool m_held = false;
+    QSqlError m_error;
+};
 
 } // namespace
 
-bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QString *error)
+bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error)
 {
+    Failure failure{nullptr, error};
     const bool pg = SqlDialect::isPostgres(db);
     QStringList ddl;
     for (const QString &c : sortColumns) {
@@ -263,7 +311,7 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, CategoryPathExpr(db))
                + (pg ? QStringLiteral(" INCLUDE (%1)").arg(TCategoryFiling::columns().join(QStringLiteral(", "))) : QString());
     for (const QString &s : std::as_const(ddl))
-        if (!exec(db, s, error))
+        if (!exec(db, s, failure))
             return false;
     const TTextIndex *ix = TextIndex::of(table);
     if (!ix)
@@ -301,31 +349,44 @@ int Schema::version(QSqlDatabase db, const QString &area)
     return 0;
 }
 
-bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error)
+bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, QSqlError *sqlError)
 {
-    if (!ensureVersionTable(db, error))
+    Failure failure{error, sqlError};
+    SchemaLock lock(db);
+    if (lock.failed())
+        return failure.set(lock.error());
+    if (!ensureVersionTable(db, failure))
         return false;
     for (const Area &area : areas) {
-        const int have = version(db, area.name);
-        for (int i = have; i < static_cast<int>(area.steps.size()); ++i) {
-            const Step &step = area.steps[static_cast<size_t>(i)];
-            // two desks starting at once: the second one's step fails on the existing
-            // tables and rolls back; it then finds the version already reached
-            if (!db.transaction()) {
-                if (error)
-                    *error = db.lastError().text();
-                return false;
+        const int steps = static_cast<int>(area.steps.size());
+        while (version(db, area.name) < steps) {
+            QSqlError begun;
+            if (!SqlDialect::beginWrite(db, &begun))
+                return failure.set(begun);
+            // read again under the write lock: another desk may have got there first
+            const int i = version(db, area.name);
+            if (i >= steps) {
+                db.rollback();
+                break;
             }
+            const Step &step = area.steps[static_cast<size_t>(i)];
             bool ok = true;
             for (const QString &ddl : step.ddl)
-                if (!(ok = exec(db, ddl, error)))
+                if (!(ok = exec(db, ddl, failure)))
                     break;
-            if (ok && step.apply)
-                ok = step.apply(db, error);
+            if (ok && step.apply) {
+                QSqlError e;
+                ok = step.apply(db, &e) || failure.set(e);
+            }
             if (ok && step.seed) {
                 ok = step.seed(db);
-                if (!ok && error)
-                    *error = QStringLiteral("initial rows of %1 failed").arg(area.name);
+                if (!ok) {
+                    if (error)
+                        *error = QStringLiteral("initial rows of %1 failed").arg(area.name);
+                    if (sqlError)
+                        *sqlError = QSqlError(QStringLiteral("initial rows of %1 failed").arg(area.name), QString(),
+                                              QSqlError::StatementError);
+                }
             }
             if (ok) {
                 QSqlQuery q(db);
@@ -333,19 +394,15 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
                                  : QStringLiteral("UPDATE schema_version SET version = :v WHERE area = :area"));
                 q.bindValue(QStringLiteral(":area"), area.name);
                 q.bindValue(QStringLiteral(":v"), i + 1);
-                ok = q.exec();
-                if (!ok && error)
-                    *error = q.lastError().text();
+                ok = q.exec() || failure.set(q.lastError());
             }
             if (!ok) {
                 db.rollback();
-                if (version(db, area.name) > i)
-                    continue;   // someone else got there first
                 return false;
             }
             if (!db.commit()) {
-                if (error)
-                    *error = db.lastError().text();
+                failure.set(db.lastError());
+                db.rollback();
                 return false;
             }
         }
@@ -372,15 +429,15 @@ static void addMissingTrigramIndexes(QSqlDatabase &db)
     }
 }
 
-bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error)
+bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, QSqlError *sqlError)
 {
-    if (!ensure(db, serverAreas(options), error))
+    if (!ensure(db, serverAreas(options), error, sqlError))
         return false;
     addMissingTrigramIndexes(db);
     return true;
 }
 
-bool Schema::ensureLocal(QSqlDatabase db, QString *error)
+bool Schema::ensureLocal(QSqlDatabase db, QString *error, QSqlError *sqlError)
 {
-    return ensure(db, localAreas(), error);
+    return ensure(db, localAreas(), error, sqlError);
 }

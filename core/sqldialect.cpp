@@ -102,12 +102,54 @@ bool SqlDialect::tableExists(const QSqlDatabase &db, const QString &table)
     return q.exec() && q.next();
 }
 
+void SqlDialect::setSqliteBusyTimeout(QSqlDatabase &db)
+{
+    QStringList options = db.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    options.removeIf([](const QString &o) { return o.trimmed().startsWith(QLatin1String("QSQLITE_BUSY_TIMEOUT")); });
+    options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+void SqlDialect::useWriteAheadLog(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+}
+
+bool SqlDialect::beginWrite(QSqlDatabase db, QSqlError *error)
+{
+    bool ok;
+    QSqlError e;
+    if (isPostgres(db)) {
+        ok = db.transaction();
+        e = db.lastError();
+    } else {
+        // the driver's own transaction() says only BEGIN; its commit() and rollback() end this
+        QSqlQuery q(db);
+        ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        e = q.lastError();
+    }
+    if (!ok && error)
+        *error = e;
+    return ok;
+}
+
 bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, QString *error)
+{
+    DbError failure;
+    if (finishTransaction(db, ok, &failure))
+        return true;
+    if (ok && error)
+        *error = failure.details();
+    return false;
+}
+
+bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, DbError *error)
 {
     if (ok && db.commit())
         return true;
     if (ok && error)
-        *error = db.lastError().text();
+        *error = DbError(db.lastError());
     db.rollback();
     return false;
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include "core/dberror.h"
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -32,7 +34,20 @@ QDate dateFromDb(const QVariant &value);
 
 bool tableExists(const QSqlDatabase &db, const QString &table);
 
+// SQLite files: set before opening, so that a program waits up to a few seconds for another
+// program's write instead of failing at once.
+void setSqliteBusyTimeout(QSqlDatabase &db);
+// After opening: write-ahead logging, so that readers and one writer do not block each
+// other. A file that refuses it (read-only) keeps its journal.
+void useWriteAheadLog(QSqlDatabase &db);
+
+// Starts a transaction that will write. SQLite takes the write lock at once (waiting up to
+// the busy timeout), so a transaction that reads before it writes cannot fail half-way on
+// another program's write. On failure *error (when given) holds the driver's error.
+bool beginWrite(QSqlDatabase db, QSqlError *error = nullptr);
 // Ends a transaction: commits when the work succeeded, otherwise (or when the commit fails)
 // rolls back and keeps the reason in `error`.
 bool finishTransaction(QSqlDatabase db, bool ok, QString *error);
+// The same, keeping a failed commit's reason as a classified error.
+bool finishTransaction(QSqlDatabase db, bool ok, DbError *error);
 }

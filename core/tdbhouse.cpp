@@ -3,6 +3,11 @@
 #include "core/rounding.h"
 #include "core/schema.h"
 #include "core/tglobal.h"
+#include "core/dberror.h"
+#include "core/sqldialect.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QRegularExpression>
@@ -13,7 +18,80 @@ Tdbhouse *dbhouse = nullptr;
 namespace {
 bool isPostgresEngine()
 {
-    return Global && Global->db_engine.trimmed().compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+    return Global && Global->isPostgres();
+}
+
+QString native(const QString &path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
+
+// An embedded database file that must not be opened: empty (a new installation is only a
+// missing file), or missing where it cannot be created.
+QString sqliteFileProblem(const QString &file)
+{
+    const QFileInfo fi(file);
+    if (fi.exists()) {
+        if (!fi.isFile())
+            return QStringLiteral("数据库文件 %1 无法使用：那里是一个同名的文件夹。程序将退出。").arg(native(file));
+        if (fi.size() == 0)
+            return QStringLiteral("数据库文件 %1 是空的（0 字节），不是新安装，程序不会把它当作新数据库重建。"
+                                  "请从备份恢复这个文件；确实要从头开始时，先删除它。程序将退出。")
+                .arg(native(file));
+        return {};
+    }
+    const QFileInfo folder(fi.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("数据库文件 %1 无法建立：文件夹 %2 不存在。程序将退出。")
+            .arg(native(file), native(folder.absoluteFilePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("数据库文件 %1 无法建立：文件夹 %2 是只读的。程序将退出。")
+            .arg(native(file), native(folder.absoluteFilePath()));
+    return {};
+}
+
+// A new embedded database file, built complete under a name of its own and only then put in
+// place: a desk starting at the same moment never finds it half-made (nor empty), and a
+// desk that was quicker keeps its file.
+bool createSqliteFile(const QString &file, const Schema::ServerOptions &options, QSqlError *sqlError,
+                      QString *details)
+{
+    const QString temp = file + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
+    const QString connection = QStringLiteral("qm_new_server_file");
+    bool built = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(temp);
+        if (db.open()) {
+            AppPaths::restrictToOwner(temp);   // it will hold the password verifiers
+            built = Schema::ensureServer(db, options, details, sqlError);
+            db.close();
+        } else {
+            *sqlError = db.lastError();
+            *details = sqlError->text();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    // the rename never replaces a file that another desk put there first
+    if (built && QFile::rename(temp, file))
+        return true;
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
+    return built && QFileInfo::exists(file);
+}
+
+// Our words for a database file that opened but cannot be used.
+QString sqliteFileMessage(const QString &file, const QSqlError &error)
+{
+    switch (DbError::classify(error)) {
+    case DbError::Kind::Damaged:
+        return QStringLiteral("数据库文件 %1 已损坏或不是本程序的数据库文件，无法使用。请从备份恢复。程序将退出。")
+            .arg(native(file));
+    case DbError::Kind::ReadOnly:
+        return QStringLiteral("数据库文件 %1 是只读的（或所在文件夹只读），无法建立或升级数据库表。程序将退出。")
+            .arg(native(file));
+    case DbError::Kind::Busy:
+        return QStringLiteral("数据库文件 %1 正被另一个程序占用，请稍后再启动。").arg(native(file));
+    default:
+        return QStringLiteral("数据库文件 %1 无法打开。程序将退出。").arg(native(file));
+    }
 }
 }
 
@@ -43,26 +121,39 @@ bool Tdbhouse::openLocal(QString *error)
     const QFileInfo fi(file);
     if (!fi.exists() || !fi.isFile() || !fi.isReadable()) {
         if (error)
-            *error = QStringLiteral("missing: ") + file;
+            *error = QStringLiteral("本地数据库文件 %1 %2。")
+                         .arg(native(file), !fi.exists()   ? QStringLiteral("不存在")
+                                            : !fi.isFile() ? QStringLiteral("是一个文件夹")
+                                                           : QStringLiteral("无法读取"));
         return false;
     }
     QSqlDatabase db = QSqlDatabase::contains(localConnectionName())
                           ? QSqlDatabase::database(localConnectionName(), false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), localConnectionName());
     db.setDatabaseName(file);
+    SqlDialect::setSqliteBusyTimeout(db);
     if (!db.open()) {
         if (error)
-            *error = db.lastError().text();
+            *error = sqliteFileMessage(file, db.lastError()) + QLatin1Char('\n') + db.lastError().text();
         return false;
     }
     // an unreadable or foreign file fails here rather than at the first print
     QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !Schema::ensureLocal(db, error)) {
-        if (error && error->isEmpty())
-            *error = probe.lastError().text();
+    QSqlError failure;
+    QString schemaError;
+    if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        failure = probe.lastError();
+    else if (!Schema::ensureLocal(db, &schemaError, &failure) && failure.type() == QSqlError::NoError)
+        failure = QSqlError(schemaError, QString(), QSqlError::UnknownError);
+    if (failure.type() != QSqlError::NoError) {
+        if (error)
+            *error = sqliteFileMessage(file, failure) + QLatin1Char('\n') + failure.text();
+        probe.finish();
         db.close();
         return false;
     }
+    probe.finish();
+    SqlDialect::useWriteAheadLog(db);
     return true;
 }
 
@@ -90,20 +181,50 @@ void Tdbhouse::configureServer(QSqlDatabase &db, const QString &host) const
         db.setPassword(Global->server_password);
         QString options = QStringLiteral("connect_timeout=5");
         const QString schema = Global->server_schema.trimmed();
-        // only a plain identifier may go into the options string
-        static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-        if (!schema.isEmpty() && ident.match(schema).hasMatch())
+        // only a plain identifier may go into the options string (the settings refuse others)
+        if (!schema.isEmpty() && TGlobal::isPlainIdentifier(schema))
             options += QStringLiteral(";options=-csearch_path=") + schema;
         db.setConnectOptions(options);
     } else {
         db.setDatabaseName(serverDataSource(host));
+        SqlDialect::setSqliteBusyTimeout(db);
     }
+}
+
+bool Tdbhouse::openFailed(OpenFailure::Kind kind, const QString &message, const QString &details, QString *error)
+{
+    m_openFailure = {kind, message, details};
+    if (error)
+        *error = message.isEmpty() ? details : message;
+    if (QSqlDatabase::contains(serverConnectionName()))
+        QSqlDatabase::database(serverConnectionName(), false).close();
+    return false;
 }
 
 bool Tdbhouse::openServer(const QString &host, QString *error)
 {
+    using Kind = OpenFailure::Kind;
     disconnectServer();
-    const QString driver = isPostgresEngine() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    m_openFailure = {};
+    if (Global && !Global->ConnectionProblem.isEmpty())
+        return openFailed(Kind::Settings, Global->ConnectionProblem, QString(), error);
+    const bool pg = isPostgresEngine();
+    const QString file = pg ? QString() : serverDataSource(host);
+    Schema::ServerOptions options;
+    options.adminPassword = Global ? Global->admin_password : QStringLiteral("1");
+    if (!pg) {
+        const QString problem = sqliteFileProblem(file);
+        if (!problem.isEmpty())
+            return openFailed(Kind::File, problem, QString(), error);
+        if (!QFileInfo::exists(file)) {
+            // a new installation
+            QSqlError sqlError;
+            QString details;
+            if (!createSqliteFile(file, options, &sqlError, &details))
+                return openFailed(Kind::File, sqliteFileMessage(file, sqlError), details, error);
+        }
+    }
+    const QString driver = pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (QSqlDatabase::contains(serverConnectionName())
         && QSqlDatabase::database(serverConnectionName(), false).driverName() != driver)
         QSqlDatabase::removeDatabase(serverConnectionName());
@@ -112,22 +233,41 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
                           : QSqlDatabase::addDatabase(driver, serverConnectionName());
     configureServer(db, host);
     if (!db.open()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
+        if (pg)
+            return openFailed(Kind::Unreachable, QString(), db.lastError().text(), error);
+        return openFailed(Kind::File, sqliteFileMessage(file, db.lastError()), db.lastError().text(), error);
     }
-    if (!isPostgresEngine()) {
-        QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+    if (!pg) {
+        // it holds the password verifiers
+        AppPaths::restrictToOwner(file);
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return openFailed(Kind::File, sqliteFileMessage(file, probe.lastError()), probe.lastError().text(), error);
+        probe.finish();
+        SqlDialect::useWriteAheadLog(db);
+        for (const char *suffix : {"-wal", "-shm"})
+            AppPaths::restrictToOwner(file + QLatin1String(suffix));
+    } else if (Global && !Global->server_schema.isEmpty()) {
+        // a schema that is not there would leave every table nowhere
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT current_schema()")) || !q.next())
+            return openFailed(Kind::Unreachable, QString(), q.lastError().text(), error);
+        if (q.value(0).isNull())
+            return openFailed(Kind::Settings,
+                              QStringLiteral("连接设置文件 %1 中的 schema=%2 在数据库服务器上不存在（或没有使用权限）。"
+                                             "程序将退出。")
+                                  .arg(native(Global->ConnectionPath), Global->server_schema),
+                              QString(), error);
     }
-    Schema::ServerOptions options;
-    options.adminPassword = Global ? Global->admin_password : QStringLiteral("1");
     QString schemaError;
-    if (!Schema::ensureServer(db, options, &schemaError)) {
-        if (error)
-            *error = schemaError;
-        db.close();
-        return false;
+    QSqlError sqlError;
+    if (!Schema::ensureServer(db, options, &schemaError, &sqlError)) {
+        if (!pg)
+            return openFailed(Kind::File, sqliteFileMessage(file, sqlError), schemaError, error);
+        const DbError e(sqlError);
+        return openFailed(Kind::Schema,
+                          QStringLiteral("数据库表无法建立或升级：%1").arg(e.isError() ? e.message() : schemaError),
+                          schemaError, error);
     }
     return true;
 }

@@ -21,10 +21,27 @@ public:
     bool openLocal(QString *error = nullptr);
     void closeLocal();
 
+    // Why the server connection did not open.
+    struct OpenFailure {
+        enum class Kind {
+            None,
+            Unreachable,   // server, login or password: the login's own message applies
+            Settings,      // the connection file is at fault (or names a missing schema)
+            File,          // the embedded database file: empty, damaged, cannot be created
+            Schema,        // the tables could not be created or brought up to date
+        };
+        Kind kind = Kind::None;
+        QString message;   // ours, naming the file and the cause; empty for Unreachable
+        QString details;   // the driver's text; never carries a password
+    };
+
     // Builds the server connection from the settings with `host` as the server name and
-    // opens it; a new database gets its tables and initial rows. The error text is the
-    // engine's own and never carries a password.
+    // opens it; a new database gets its tables and initial rows. Nothing is created when
+    // the connection file is at fault, and an existing empty database file is never taken
+    // for a new installation. `error` gets our message, or the driver's text when the
+    // server was not reached; lastOpenFailure() has both.
     bool openServer(const QString &host, QString *error = nullptr);
+    OpenFailure lastOpenFailure() const { return m_openFailure; }
     // Rebuilds and opens the server connection from the settings; errors are swallowed and
     // the connection stays closed.
     void Reconnect();
@@ -40,6 +57,8 @@ public:
 
 private:
     void configureServer(QSqlDatabase &db, const QString &host) const;
+    bool openFailed(OpenFailure::Kind kind, const QString &message, const QString &details, QString *error);
+    OpenFailure m_openFailure;
 };
 
 // The amount of a material, processing or outsourced-processing cost line when it is

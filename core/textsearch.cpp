@@ -84,16 +84,46 @@ bool TextIndex::usable(const QSqlDatabase &db, const TTextIndex &ix)
     return !SqlDialect::isPostgres(db) && SqlDialect::tableExists(db, ix.ftsTable());
 }
 
+namespace {
+// A typed text as a LIKE pattern: PostgreSQL reads a backslash as its escape character,
+// SQLite (without an ESCAPE clause) as itself.
+QString typedPattern(const QSqlDatabase &db, QString text)
+{
+    if (SqlDialect::isPostgres(db))
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return text;
+}
+
+TTextCondition likeAny(const QSqlDatabase &db, const QStringList &columns, const QString &pattern, const QString &escape,
+                       const QString &alias, const QString &param)
+{
+    TTextCondition c;
+    const QString like = SqlDialect::likeOperator(db);
+    QStringList parts;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString name = QStringLiteral(":%1%2").arg(param).arg(i);
+        parts << QStringLiteral("%1%2 %3 %4%5").arg(alias, columns[i], like, name, escape);
+        c.values.insert(name, pattern);
+    }
+    c.where = parts.isEmpty() ? QStringLiteral("1 = 0") : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return c;
+}
+}
+
+TTextCondition TextSearch::startsWith(const QSqlDatabase &db, const QStringList &columns, const QString &text,
+                                      const QString &alias, const QString &param)
+{
+    return likeAny(db, columns, typedPattern(db, text) + QLatin1Char('%'), QString(), alias, param);
+}
+
 TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table, const QStringList &columns,
                                     const QString &text, Wildcards wildcards, const QString &alias, const QString &param)
 {
-    TTextCondition c;
     const bool pg = SqlDialect::isPostgres(db);
-    if (columns.isEmpty()) {
-        c.where = QStringLiteral("1 = 0");
-        return c;
-    }
+    if (columns.isEmpty())
+        return likeAny(db, columns, QString(), QString(), alias, param);
     if (text.isEmpty()) {
+        TTextCondition c;
         // LIKE '%%' holds for every value but NULL
         QStringList notNull;
         for (const QString &col : columns)
@@ -108,28 +138,18 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
         return c;
     }
 
-    // the pattern: PostgreSQL reads a backslash as its escape character, SQLite (without an
-    // ESCAPE clause) as itself; a literal text escapes the wildcards on both
-    QString pattern = text;
+    // a literal text escapes the wildcards and the escape character itself
+    QString pattern = typedPattern(db, text);
     QString escape;
     if (wildcards == Wildcards::Literal) {
+        pattern = text;
         pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
         pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
         if (!pg)
             escape = QStringLiteral(" ESCAPE '\\'");
-    } else if (pg) {
-        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     }
-    pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
-    const QString like = SqlDialect::likeOperator(db);
-    QStringList parts;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString name = QStringLiteral(":%1%2").arg(param).arg(i);
-        parts << QStringLiteral("%1%2 %3 %4%5").arg(alias, columns[i], like, name, escape);
-        c.values.insert(name, pattern);
-    }
-    c.where = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    TTextCondition c = likeAny(db, columns, QLatin1Char('%') + pattern + QLatin1Char('%'), escape, alias, param);
 
     const TTextIndex *ix = TextIndex::of(table);
     if (!ix || !TextIndex::usable(db, *ix))

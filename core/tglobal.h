@@ -13,7 +13,10 @@ public:
     ~TGlobal();   // saves
 
     void LoadSettings();
-    bool SaveSettings();   // false when the file could not be written
+    // False when the file could not be written; SaveFailure then says so in our words,
+    // naming the file, and SaveFailureDetails holds the system's reason.
+    bool SaveSettings();
+    QString SaveFailure, SaveFailureDetails;
 
     QString IniPath;
 
@@ -34,6 +37,12 @@ public:
     QString server_schema;      // PostgreSQL schema; empty: the login's default
     QString admin_password;     // the administrator's first password in a new database
     QString ConnectionPath;
+    // Empty when the connection file is usable. Otherwise our message naming the file and
+    // the setting at fault: the program must stop before it opens or creates any database.
+    QString ConnectionProblem;
+    bool isPostgres() const { return db_engine == QLatin1String("postgresql"); }
+    // A schema name that may go into the connection options unquoted.
+    static bool isPlainIdentifier(const QString &name);
 
     struct Key {
         const char *name;
@@ -47,6 +56,7 @@ public:
 
 private:
     void loadConnection();
+    QString checkConnectionFile(const class IniFile &conn) const;
     bool saveConnection() const;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/reportpipes.h"
+#include "core/dberror.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -94,7 +95,7 @@ bool DatabaseSource::fetch(const QString &pipe, PipeData *out, QString *error)
     if (!db.isOpen() || !q.exec(sql)) {
         if (error)
             *error = QStringLiteral("报表数据管道“%1”无法读取：%2")
-                         .arg(pipe, db.isOpen() ? q.lastError().text() : QStringLiteral("数据库未连接"));
+                         .arg(pipe, db.isOpen() ? DbError(q.lastError()).message() : QStringLiteral("数据库未连接"));
         return false;
     }
     const QSqlRecord rec = q.record();

@@ -3,9 +3,17 @@
 #include "core/appconst.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
+#include "app/helpers/services.h"
 #include "program/tformmain.h"
 #include <QApplication>
 #include <memory>
+
+void SaveSettingsAtExit(TGlobal &settings)
+{
+    if (!settings.SaveSettings())
+        Services::detailed(settings.SaveFailure, settings.SaveFailureDetails, nullptr, QString(),
+                           QMessageBox::Warning);
+}
 
 int RunProgram(int &argc, char **argv, const std::function<void(QMainWindow *)> &shown)
 {
@@ -23,8 +31,9 @@ int RunProgram(int &argc, char **argv, const std::function<void(QMainWindow *)> 
         shown(mainWindow.get());
     const int rc = QApplication::exec();
 
+    SaveSettingsAtExit(*settings);
     Global = nullptr;
-    settings.reset();   // writes the settings file
+    settings.reset();
     mainWindow.reset();
     data.reset();
     return rc;

@@ -1,5 +1,6 @@
 #include "program/tformmain.h"
 #include "ui_tformmain.h"
+#include "app/helpers/requirechild.h"
 #include "core/appconst.h"
 #include "core/apppaths.h"
 #include "core/menutable.h"
@@ -34,11 +35,30 @@ ChildFrame::~ChildFrame()
 
 void ChildFrame::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     QMdiSubWindow::closeEvent(event);   // asks the window itself first
+    m_closing = false;
     if (event->isAccepted() && m_clear) {
         m_clear();
         m_clear = nullptr;
     }
+}
+
+bool ChildFrame::eventFilter(QObject *object, QEvent *event)
+{
+    const bool handled = QMdiSubWindow::eventFilter(object, event);
+    if (object != widget() || m_closing)
+        return handled;
+    if (event->type() == QEvent::Close) {
+        // the window's close() asks it first; a refusal leaves it shown, and the mark ends
+        // with this round of the event loop
+        m_windowClosing = true;
+        QMetaObject::invokeMethod(this, [this] { m_windowClosing = false; }, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::HideToParent && m_windowClosing) {
+        m_windowClosing = false;   // it agreed and hides: the empty frame goes too
+        close();
+    }
+    return handled;
 }
 
 TFormmain::TFormmain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFormmain)
@@ -127,9 +147,7 @@ void TFormmain::buildStatusBar()
 void TFormmain::wireButtons(const std::vector<PanelButtonEntry> &buttons)
 {
     for (const PanelButtonEntry &b : buttons) {
-        auto *button = findChild<QPushButton *>(QString::fromUtf8(b.name));
-        if (!button)
-            continue;
+        auto *button = requireChild<QPushButton>(this, QString::fromUtf8(b.name));
         button->setVisible(b.visible);
         const PanelButtonEntry *entry = &b;   // table entries live for the program
         connect(button, &QPushButton::clicked, this, [this, entry] { runButton(*entry); });
@@ -234,9 +252,16 @@ void TFormmain::showEvent(QShowEvent *event)
     m_shownOnce = true;
     // dates: every window formats and parses through AppConst::DateFormat; the desktop's
     // own locale settings are left alone
+    if (Global && !Global->ConnectionProblem.isEmpty()) {
+        // never on to another database than the one the file meant
+        Services::error(Global->ConnectionProblem, this);
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
     QString error;
     if (!dbhouse || !dbhouse->openLocal(&error)) {
-        Services::info(QStringLiteral("bddata error"), this);
+        // the file and the cause under the details
+        Services::detailed(QStringLiteral("bddata error"), error, this, QString(), QMessageBox::Information);
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }

@@ -22,6 +22,7 @@ struct ChildInstance {
 
 // The MDI frame of a child window: when its close is accepted it clears the form instance
 // variable at once, so the next opening creates a fresh window before the old one is freed.
+// A window that closes itself ("返回") takes its frame with it.
 class ChildFrame : public QMdiSubWindow
 {
     Q_OBJECT
@@ -31,9 +32,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     std::function<void()> m_clear;
+    bool m_closing = false;         // the frame's own close, asking its window
+    bool m_windowClosing = false;   // the window's own close, until it hides or refuses
 };
 
 // The program's main window: MDI frame of the list windows, main menu, tool buttons,

@@ -72,7 +72,12 @@ void Tloginfm::BitBtn1Click()
     const QString host = ui->Edit3->text();
     QString error;
     if (!dbhouse || !dbhouse->openServer(host, &error)) {
-        Services::info(QStringLiteral("SQL数据库连接不对！"), this);
+        // a file or setting at fault is named; only an unreachable server is the network's
+        const Tdbhouse::OpenFailure failure = dbhouse ? dbhouse->lastOpenFailure() : Tdbhouse::OpenFailure();
+        if (failure.message.isEmpty())
+            Services::info(QStringLiteral("SQL数据库连接不对！"), this);
+        else
+            Services::detailed(failure.message, failure.details, this);
         LoginSucceeded = false;
         reject();   // the main window ends the program
         return;
@@ -116,7 +121,7 @@ void Tloginfm::BitBtn1Click()
         break;
     case OperatorLogin::Outcome::QueryFailed:
         // not the operator's fault: reported as it is and not counted
-        Services::error(r.error, this);
+        Services::dbError(r.dbError, this);
         return;
     }
 

@@ -47,6 +47,8 @@ void TFormqttp::showEvent(QShowEvent *event)
     reload();
 }
 
+void TFormqttp::setMaterialCode(const QString &clbh) { ui->editcp->setText(clbh); }
+
 void TFormqttp::reload()
 {
     const int keep = currentIid();
@@ -121,7 +123,7 @@ void TFormqttp::addPicture()
     }
     PictureStore store(dbhouse->adoacccon());
     if (store.add(ui->editcp->text().trimmed(), path, ui->Edit2->text().trimmed(), jpeg) == 0) {
-        Services::error(store.lastError(), this);
+        Services::dbError(store.lastDbError(), this);
         return;
     }
     Services::info(QStringLiteral("图片保存成功！"), this);
@@ -140,7 +142,7 @@ void TFormqttp::deletePicture()
     setShown({});
     PictureStore store(dbhouse->adoacccon());
     if (!store.remove(iid))
-        Services::error(store.lastError(), this);
+        Services::dbError(store.lastDbError(), this);
     reload();
 }
 
@@ -157,7 +159,7 @@ void TFormqttp::renamePicture()
         return;
     PictureStore store(dbhouse->adoacccon());
     if (!store.rename(iid, box.textValue()))
-        Services::error(store.lastError(), this);
+        Services::dbError(store.lastDbError(), this);
     reload();
 }
 

@@ -18,6 +18,8 @@ public:
 
     Ui::TFormqttp *ui;
     QStandardItemModel *model() const { return m_model; }
+    // The material whose pictures are shown (the hidden field editcp).
+    void setMaterialCode(const QString &clbh);
 
 public slots:
     void reload();

@@ -63,7 +63,7 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] {
         const QString code = NewMaterialCode();
         if (code.isEmpty()) {
-            Services::error(DocNumbers::lastError(), this);
+            Services::dbError(DocNumbers::lastDbError(), this);
             return;
         }
         ui->ezdbh->setText(code);
@@ -217,7 +217,7 @@ void TFormxzclgg::save()
         if (!Services::ask(QStringLiteral("存在相同的材料编号，您确定要更新此条记录吗？"), QStringLiteral("询问"), this))
             return;
         if (!store.update(iid, r, picture)) {
-            Services::error(store.lastError(), this);
+            Services::dbError(store.lastDbError(), this);
             return;
         }
         emit saved();
@@ -226,7 +226,7 @@ void TFormxzclgg::save()
         return;
     }
     if (store.insert(r, picture) == 0) {
-        Services::error(store.lastError(), this);
+        Services::dbError(store.lastDbError(), this);
         return;
     }
     emit saved();

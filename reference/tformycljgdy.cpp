@@ -1,23 +1,18 @@
 #include "reference/tformycljgdy.h"
 #include "ui_tformycljgdy.h"
+#include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/sqldialect.h"
-#include "core/textsearch.h"
+#include "app/helpers/tcategorybrowser.h"
+#include "core/materiallist.h"
 #include "core/tdbhouse.h"
 #include "reference/tformqttp.h"
 #include "reference/tformxzclgg.h"
-#include "app/helpers/tlistgrid.h"
-#include <QLineEdit>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
-TFormycljgdy::TFormycljgdy(QWidget *parent) : TCategoryListWindow(parent), ui(new Ui::TFormycljgdy)
+TFormycljgdy::TFormycljgdy(QWidget *parent) : QWidget(parent), ui(new Ui::TFormycljgdy)
 {
     ui->setupUi(this);
     ui->Panel2->hide();
     ui->BitBtn10->hide();
-    ui->splitter->setStretchFactor(1, 1);
     ui->dbgrid1->setColumns({
         {QStringLiteral("clbh"), QStringLiteral("材料编号")},
         {QStringLiteral("clmcgg"), QStringLiteral("材料名称"), 200},
@@ -27,70 +22,61 @@ TFormycljgdy::TFormycljgdy(QWidget *parent) : TCategoryListWindow(parent), ui(ne
         {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
         {QStringLiteral("pyzjh"), QStringLiteral("材料名称助记符")},
     });
-    bindControls({QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), QStringLiteral("cllb"), 500, ListColumns});
+
+    TCategoryBrowser::Options o;
+    o.categoryTable = MaterialList::CategoryTable;
+    o.list = MaterialList::source();
+    o.tree = QStringLiteral("tree1");
+    o.grid = QStringLiteral("dbgrid1");
+    o.statusBar = QStringLiteral("sb1");
+    o.searchField = QStringLiteral("Edit1");
+    o.buttons.search = QStringLiteral("BitBtn1");
+    o.buttons.newRecord = QStringLiteral("BitBtn2");
+    o.buttons.edit = QStringLiteral("BitBtn3");
+    o.buttons.exportList = QStringLiteral("BitBtn5");
+    o.buttons.expand = QStringLiteral("BitBtn8");
+    o.buttons.collapse = QStringLiteral("BitBtn9");
+    o.buttons.close = QStringLiteral("BitBtn6");
+    o.categoryCommands = true;
+    o.initialList = TCategoryBrowser::InitialList::Search;
+    o.expandDelayMs = 500;
+    o.rememberClickedIid = true;
+    o.reconnectBeforeNew = true;
+    o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
+    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) { openEditor(s, &row); };
+    m_browser = new TCategoryBrowser(this, o);
+
     connect(ui->BitBtn11, &QPushButton::clicked, this, &TFormycljgdy::pictures);
     connect(ui->BitBtn10, &QPushButton::clicked, this, &TFormycljgdy::setWeightMode);
 }
 
 TFormycljgdy::~TFormycljgdy() { delete ui; }
 
-TGridQuery TFormycljgdy::searchQuery() const
-{
-    const TTextCondition c = TextSearch::contains(dbhouse->adoacccon(), QStringLiteral("g_ycljgb"),
-                                                  {QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")},
-                                                  ui->Edit1->text());
-    TGridQuery q;
-    q.columns = ListColumns;
-    q.from = QStringLiteral("g_ycljgb");
-    q.where = c.where;
-    q.indexedWhere = c.indexedWhere;
-    q.countSql = c.countSql;
-    q.values = c.values;
-    q.orderBy = QStringLiteral("clmcgg");
-    q.textTable = QStringLiteral("g_ycljgb");
-    return q;
-}
-
-void TFormycljgdy::openNewEditor(const TCategorySelection &s)
+void TFormycljgdy::openEditor(const TCategorySelection &s, const QSqlRecord *row)
 {
     TFormxzclgg editor(this);
-    editor.prepareNew();
+    if (row)
+        editor.prepareEdit([row](const QString &field) { return row->value(field); });
+    else
+        editor.prepareNew();
     editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
-    connect(&editor, &TFormxzclgg::saved, this, &TFormycljgdy::refreshList);
-    Services::execDialog(&editor);
-}
-
-void TFormycljgdy::openEditEditor(const TCategorySelection &s)
-{
-    TFormxzclgg editor(this);
-    QSqlQuery q(dbhouse->adoacccon());
-    q.prepare(QStringLiteral("SELECT * FROM g_ycljgb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), grid()->currentValue(QStringLiteral("iid")));
-    if (!q.exec() || !q.next()) {
-        Services::error(q.lastError().text(), this);
-        return;
-    }
-    const QSqlRecord row = q.record();
-    editor.prepareEdit([&row](const QString &field) { return row.value(field); });
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
-    connect(&editor, &TFormxzclgg::saved, this, &TFormycljgdy::refreshList);
+    connect(&editor, &TFormxzclgg::saved, m_browser, &TCategoryBrowser::refresh);
     Services::execDialog(&editor);
 }
 
 void TFormycljgdy::pictures()
 {
-    if (!grid()->isOpen() || grid()->rowCount() == 0)
+    if (!ui->dbgrid1->isOpen() || ui->dbgrid1->rowCount() == 0)
         return;
     TFormqttp form(this);
-    form.findChild<QLineEdit *>(QStringLiteral("editcp"))->setText(grid()->currentValue(QStringLiteral("clbh")).toString());
+    form.setMaterialCode(ui->dbgrid1->currentValue(QStringLiteral("clbh")).toString());
     Services::execDialog(&form);
 }
 
 void TFormycljgdy::setWeightMode()
 {
-    QSqlQuery q(dbhouse->adoacccon());
-    if (!q.exec(QStringLiteral("UPDATE g_ycljgb SET jffs = '重量'"))) {
-        Services::error(q.lastError().text(), this);
+    if (const QSqlError error = MaterialList::setAllByWeight(dbhouse->adoacccon()); error.isValid()) {
+        DbFailure::show(QStringLiteral("设置计费方式"), error, this);
         return;
     }
     Services::info(QStringLiteral("成功！"), this);

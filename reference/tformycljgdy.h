@@ -1,32 +1,30 @@
 #pragma once
-#include "reference/tcategorylistwindow.h"
+#include <QWidget>
 
+class TCategoryBrowser;
+struct TCategorySelection;
+class QSqlRecord;
 namespace Ui {
 class TFormycljgdy;
 }
 
 // The material price list: raw materials and their prices beside the material category
 // tree; opens the material editor and the material pictures.
-class TFormycljgdy : public TCategoryListWindow
+class TFormycljgdy : public QWidget
 {
     Q_OBJECT
 public:
     explicit TFormycljgdy(QWidget *parent = nullptr);
     ~TFormycljgdy() override;
-
-    // What the list reads: the grid's columns and the row identity; the editor reads the
-    // whole row by its iid.
-    static inline const QString ListColumns = QStringLiteral("iid, clbh, clmcgg, xhgg, dw, dj2, bzsm, pyzjh");
+    TCategoryBrowser *browser() const { return m_browser; }
 
 public slots:
     void pictures();          // "图片管理"
     void setWeightMode();     // hidden BitBtn10
 
-protected:
-    TGridQuery searchQuery() const override;
-    void openNewEditor(const TCategorySelection &selection) override;
-    void openEditEditor(const TCategorySelection &selection) override;
-
 private:
+    void openEditor(const TCategorySelection &s, const QSqlRecord *row);   // none: a new material
+
     Ui::TFormycljgdy *ui;
+    TCategoryBrowser *m_browser;
 };

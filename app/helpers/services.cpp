@@ -28,6 +28,15 @@ QMessageBox::StandardButton DefaultResponder::message(QWidget *parent, QMessageB
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+void DefaultResponder::detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                       const QString &text, const QString &details)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    if (!details.isEmpty())
+        box.setDetailedText(QStringLiteral("详细信息：\n") + details);
+    box.exec();
+}
+
 QString DefaultResponder::openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                        const QString &filter)
 {
@@ -86,6 +95,22 @@ void Services::notice(const QString &text, const QString &title, QWidget *parent
 void Services::error(const QString &text, QWidget *parent)
 {
     message(parent, QMessageBox::Critical, appTitle(), text, QMessageBox::Ok);
+}
+
+void Services::detailed(const QString &text, const QString &details, QWidget *parent, const QString &title,
+                        QMessageBox::Icon icon)
+{
+    responder()->detailedMessage(parent, icon, title.isEmpty() ? appTitle() : title, text, details);
+}
+
+void Services::dbError(const DbError &error, QWidget *parent, const QString &duplicateMessage, const QString &title)
+{
+    if (!error.isError())
+        return;
+    // the operator's own mistakes (a duplicate, a text too long) are notices, not failures
+    const bool ownInput = error.kind() == DbError::Kind::Duplicate || error.kind() == DbError::Kind::TooLong;
+    detailed(error.message(duplicateMessage), error.details(), parent, title,
+             ownInput ? QMessageBox::Information : QMessageBox::Critical);
 }
 
 bool Services::ask(const QString &text, const QString &title, QWidget *parent)

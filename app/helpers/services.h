@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include <QDateTime>
 #include <QMessageBox>
 #include <QString>
@@ -18,6 +19,12 @@ public:
                                                 const QString &title, const QString &text,
                                                 QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton) = 0;
+    // A box with one OK button and a hidden details part (the driver's text and the like).
+    virtual void detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                 const QString &text, const QString &details)
+    {
+        message(parent, icon, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+    }
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
@@ -37,6 +44,8 @@ public:
                                         const QString &title, const QString &text,
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    void detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                         const QString &details) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
@@ -58,6 +67,14 @@ void notice(const QString &text, const QString &title, QWidget *parent = nullptr
             QMessageBox::Icon icon = QMessageBox::Information);
 // The standard error box for unexpected failures (database errors and the like).
 void error(const QString &text, QWidget *parent = nullptr);
+// A failed database operation: our text for it, the driver's own text under "详细信息".
+// `duplicateMessage` is the window's message for a duplicate key; `title` replaces the
+// application's title.
+void dbError(const DbError &error, QWidget *parent = nullptr, const QString &duplicateMessage = QString(),
+             const QString &title = QString());
+// A failure with our text and a hidden detail.
+void detailed(const QString &text, const QString &details, QWidget *parent = nullptr,
+              const QString &title = QString(), QMessageBox::Icon icon = QMessageBox::Critical);
 // A yes/no question, titled "询问" unless told otherwise; true on yes.
 bool ask(const QString &text, const QString &title = QStringLiteral("询问"), QWidget *parent = nullptr);
 QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,

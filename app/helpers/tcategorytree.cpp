@@ -1,4 +1,5 @@
 #include "app/helpers/tcategorytree.h"
+#include <QKeyEvent>
 #include <QTreeWidgetItemIterator>
 
 TCategoryTree::TCategoryTree(QWidget *parent) : QTreeWidget(parent)
@@ -15,6 +16,7 @@ TCategoryTree::TCategoryTree(QWidget *parent) : QTreeWidget(parent)
     p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { emit categorySelected(selection()); });
+    connect(this, &QTreeWidget::itemClicked, this, &TCategoryTree::nodeChosen);
     connect(this, &QTreeWidget::itemExpanded, this, [this] { viewport()->update(); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this] { viewport()->update(); });
 }
@@ -64,4 +66,17 @@ bool TCategoryTree::selectNode(int id)
     setCurrentItem(node);
     node->setSelected(true);
     return true;
+}
+
+void TCategoryTree::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (plain && currentItem() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        currentItem()->setSelected(true);
+        emit nodeChosen();
+        event->accept();   // nor does it reach a dialog's default button
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }

@@ -13,7 +13,9 @@ struct TCategorySelection {
 };
 
 // A category tree view with its tree utility: read-only captions sorted by caption, the
-// selection kept visible without focus, and the selection the four node labels carry.
+// selection kept visible without focus, and the selection the four node labels carry. A
+// node is chosen by a click, or by Enter or Space, so the lists can be browsed without a
+// mouse.
 class TCategoryTree : public QTreeWidget
 {
     Q_OBJECT
@@ -35,6 +37,11 @@ public:
 
 signals:
     void categorySelected(const TCategorySelection &selection);
+    // A click on a node, or Enter or Space on the current one.
+    void nodeChosen();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TTreeUtils *m_utils = nullptr;

@@ -1,6 +1,7 @@
 #include "app/helpers/tlistgrid.h"
 #include "core/numbertext.h"
 #include "core/appconst.h"
+#include "core/dbaccess.h"
 #include "core/sqldialect.h"
 #include "core/textsearch.h"
 #include <QApplication>
@@ -96,7 +97,8 @@ constexpr int kNarrowRows = 20000;      // up to this many: read through the ind
 constexpr int kFindAhead = 512;         // rows the find looks at before asking SQL
 constexpr int kFindTries = 100;         // SQL candidates the display text may turn down
 
-// Binds the values whose names the statement uses (a statement may use only some of them).
+// Binds the values whose names the statement uses (a statement may use only some of them);
+// typed texts lose their NUL characters, the same on both engines.
 void bindUsed(QSqlQuery &q, const QString &sql, const QVariantMap &values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -105,7 +107,8 @@ void bindUsed(QSqlQuery &q, const QString &sql, const QVariantMap &values)
             const int next = at + int(it.key().size());
             const QChar c = next < sql.size() ? sql.at(next) : QChar();
             if (!(c.isLetterOrNumber() || c == QLatin1Char('_'))) {
-                q.bindValue(it.key(), it.value());
+                const QVariant &v = it.value();
+                q.bindValue(it.key(), v.typeId() == QMetaType::QString ? QVariant(DbAccess::clean(v.toString())) : v);
                 break;
             }
             at = next;
@@ -134,20 +137,15 @@ void TListGridModel::setColumns(const QList<TGridColumn> &columns)
     endResetModel();
 }
 
-bool TListGridModel::exec(QSqlQuery &q, const QString &sql, const QVariantMap &extra) const
+// Runs a read of the list; a server that dropped the connection is reconnected once.
+bool TListGridModel::exec(QSqlQuery &q, const QString &sql, const QVariantMap &extra, const QSqlDatabase *db) const
 {
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        m_error = q.lastError().text();
-        return false;
-    }
-    bindUsed(q, sql, m_query.values);
-    bindUsed(q, sql, extra);
-    if (!q.exec()) {
-        m_error = q.lastError().text();
-        return false;
-    }
-    return true;
+    return DbAccess::read(db ? *db : m_db, q, [&](QSqlQuery &query) {
+        query.prepare(sql);
+        bindUsed(query, sql, m_query.values);
+        bindUsed(query, sql, extra);
+    }, &m_error);
 }
 
 QList<TListGridModel::OrderTerm> TListGridModel::terms() const
@@ -279,7 +277,7 @@ bool TListGridModel::load(const QSqlDatabase &db, const TGridQuery &query)
     m_open = false;
     m_narrow = false;
     m_count = 0;
-    m_error.clear();
+    m_error = DbError();
     m_order.clear();
     for (QString term : query.orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         term = term.simplified();
@@ -770,15 +768,15 @@ bool TListGridModel::streamRows(const std::function<bool(const QVector<QVariant>
             db = QSqlDatabase::cloneDatabase(m_db, name);
             if (!db.open()) {
                 if (error)
-                    *error = db.lastError().text();
+                    *error = DbError(db.lastError()).message();
                 ok = false;
             }
         }
         if (ok) {
             QSqlQuery q(db);
-            if (!exec(q, sql)) {
+            if (!exec(q, sql, {}, &db)) {
                 if (error)
-                    *error = m_error;
+                    *error = m_error.message();
                 ok = false;
             }
             const int n = int(m_fieldNames.size());
@@ -797,7 +795,7 @@ bool TListGridModel::streamRows(const std::function<bool(const QVector<QVariant>
             }
             if (ok && q.lastError().isValid()) {
                 if (error)
-                    *error = q.lastError().text();
+                    *error = DbError(q.lastError()).message();
                 ok = false;
             }
         }
@@ -934,12 +932,12 @@ void TListGrid::applyColumns()
 
 bool TListGrid::setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
-    return m_model->load(db, TGridQuery::fromSelect(sql, values));
+    return m_model->load(db, sql, values);
 }
 
 bool TListGrid::setQuery(const QSqlDatabase &db, const QString &sql, const QVariantMap &values)
 {
-    return m_model->load(db, TGridQuery::fromSelect(sql, values));
+    return m_model->loadNamed(db, sql, values);
 }
 
 bool TListGrid::setQuery(const QSqlDatabase &db, const TGridQuery &query) { return m_model->load(db, query); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dberror.h"
 #include "core/gridquery.h"
 #include <QAbstractTableModel>
 #include <QHash>
@@ -53,9 +54,20 @@ public:
     // Counts the rows and reads the first block; false with lastError() when it fails (the
     // list is then empty).
     bool load(const QSqlDatabase &db, const TGridQuery &query);
+    // A whole select, its ORDER BY last, with positional or named values.
+    bool load(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
+    {
+        return load(db, TGridQuery::fromSelect(sql, values));
+    }
+    bool loadNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &values)
+    {
+        return load(db, TGridQuery::fromSelect(sql, values));
+    }
     bool reload();   // the same query again, in its own order
     void clearRows();
-    QString lastError() const { return m_error; }
+    // Why the last load failed, in our words; lastDbError() has the driver's text too.
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
     bool isOpen() const { return m_open; }
 
     int fieldIndex(const QString &field) const;   // -1 when the query has no such field
@@ -118,7 +130,8 @@ private:
                       bool few = false) const;
     QString findCondition(const QString &text, const QList<int> &columns, QVariantMap *binds) const;
     QString overlayKey(int row, const Row &r) const;
-    bool exec(class QSqlQuery &q, const QString &sql, const QVariantMap &extra = {}) const;
+    bool exec(class QSqlQuery &q, const QString &sql, const QVariantMap &extra = {},
+              const QSqlDatabase *db = nullptr) const;
     int linearFind(int from, const std::function<bool(int)> &match) const;
 
     QList<TGridColumn> m_columns;
@@ -135,7 +148,7 @@ private:
     mutable QHash<int, Block> m_blocks;
     mutable quint64 m_clock = 0;
     QHash<QString, QHash<int, QVariant>> m_overlay;   // ticks by row key
-    mutable QString m_error;
+    mutable DbError m_error;
     bool m_open = false;
 };
 
@@ -155,6 +168,7 @@ public:
     bool refresh();   // runs the last query again and tries to stay on the same key
     void clear();
     QString lastError() const { return m_model->lastError(); }
+    DbError lastDbError() const { return m_model->lastDbError(); }
 
     TListGridModel *gridModel() const { return m_model; }
     bool isOpen() const { return m_model->isOpen(); }

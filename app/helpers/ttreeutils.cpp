@@ -1,5 +1,9 @@
 #include "app/helpers/ttreeutils.h"
+#include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
+#include "core/dbaccess.h"
+#include "core/sqldialect.h"
+#include "core/schema.h"
 #include <QApplication>
 #include <QHash>
 #include <QSet>
@@ -51,7 +55,7 @@ void TTreeUtils::FillTree()
             children[q.value(1).toInt()].append({q.value(0).toInt(), q.value(2).toString()});
         m_lastMessage = QStringLiteral("执行成功！");
     } else {
-        m_lastMessage = q.lastError().text();
+        m_lastMessage = DbError(q.lastError()).message();
     }
 
     // depth first from the root; a row whose parent is missing (or a cycle) is not shown
@@ -130,12 +134,57 @@ int TTreeUtils::MaxNodeId() const
     return m;
 }
 
-bool TTreeUtils::exec(QSqlQuery &q)
+bool TTreeUtils::run(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
-    m_lastSql = q.lastQuery();
-    const bool ok = q.exec();
-    m_lastMessage = ok ? QStringLiteral("执行成功！") : q.lastError().text();
+    // a prepare can fail too (PostgreSQL plans it under the table's lock)
+    m_lastSql = sql;
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        ok = q.exec();
+    }
+    m_lastError = ok ? DbError() : DbAccess::writeFailed(m_db, q.lastError());
+    m_lastMessage = ok ? QStringLiteral("执行成功！") : m_lastError.message();
     return ok;
+}
+
+bool TTreeUtils::begin()
+{
+    // an immediate start on SQLite, so a desk waits for another instead of failing midway
+    QSqlError error;
+    if (SqlDialect::beginWrite(m_db, &error))
+        return true;
+    m_lastError = DbAccess::writeFailed(m_db, error);
+    return false;
+}
+
+bool TTreeUtils::commit()
+{
+    if (m_db.commit())
+        return true;
+    m_lastError = DbAccess::writeFailed(m_db, m_db.lastError());
+    m_db.rollback();
+    return false;
+}
+
+void TTreeUtils::failed(const QString &what)
+{
+    m_lastMessage = m_lastError.message();
+    DbFailure::show(what, m_lastError, m_tree);
+}
+
+QString TTreeUtils::captionProblem(const QString &caption) const
+{
+    const QString name = caption.trimmed();
+    if (name.isEmpty())
+        return EmptyCaption;
+    if (name == m_rootCaption)
+        return RootCaption.arg(m_rootCaption);   // a node of that name could never be chosen
+    const int length = int(caption.toUcs4().size());
+    if (length > Schema::CategoryCaptionLength)
+        return DbError::tooLong(QStringLiteral("类别名称"), Schema::CategoryCaptionLength).message();
+    return {};
 }
 
 QTreeWidgetItem *TTreeUtils::AddSiblingNode(const QString &caption, QTreeWidgetItem *node)
@@ -156,50 +205,53 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
         node = root();
     if (!node)
         return nullptr;
+    if (const QString problem = captionProblem(caption); !problem.isEmpty()) {
+        Services::info(problem, m_tree);
+        return nullptr;
+    }
     if (levelOf(node) >= MaxLevel) {
         Services::info(TooDeep, m_tree);
         return nullptr;
     }
     QTreeWidgetItem *parentNode = child ? node : (node->parent() ? node->parent() : node);
     const int parentId = child ? GetNodeData(node).ID : (node->parent() ? GetNodeData(node->parent()).ID : 0);
+    const QString what = QStringLiteral("新增类别“%1”").arg(caption);
 
     // The new ID is the table's largest + 1, read in the insert's transaction; the unique ID
     // makes a desk that raced another fail its insert, and it tries again with a fresh max.
     int newId = 0;
-    bool inserted = false;
-    for (int attempt = 0; attempt < kInsertAttempts && !inserted; ++attempt) {
-        const bool tx = m_db.transaction();
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == kInsertAttempts || !begin()) {
+            failed(what);
+            return nullptr;
+        }
         QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(m_id, m_table)) || !q.next()) {
-            m_lastMessage = q.lastError().text();
-            if (tx)
-                m_db.rollback();
+        if (!run(q, QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(m_id, m_table)) || !q.next()) {
+            m_db.rollback();
+            failed(what);
             return nullptr;
         }
         newId = q.value(0).toInt() + 1;
         q.finish();
         QSqlQuery ins(m_db);
-        ins.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, kmh, kmm) VALUES (?, ?, ?, ?, ?)")
-                        .arg(m_table, m_id, m_pid, m_caption));
-        ins.addBindValue(newId);
-        ins.addBindValue(parentId);
-        ins.addBindValue(caption);
-        ins.addBindValue(QString::number(newId));
-        ins.addBindValue(caption);
-        if (exec(ins) && (!tx || m_db.commit())) {
-            inserted = true;
+        if (run(ins, QStringLiteral("INSERT INTO %1 (%2, %3, %4, kmh, kmm) VALUES (?, ?, ?, ?, ?)").arg(m_table, m_id, m_pid, m_caption),
+                {newId, parentId, caption, QString::number(newId), caption})) {
+            if (!commit()) {
+                failed(what);
+                return nullptr;
+            }
             break;
         }
-        if (tx)
-            m_db.rollback();
+        const DbError insertError = m_lastError;
+        m_db.rollback();
         QSqlQuery taken(m_db);
-        taken.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_id));
-        taken.addBindValue(newId);
-        if (!taken.exec() || !taken.next())
-            return nullptr;   // failed for another reason than a raced ID
+        const bool raced = run(taken, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_id), {newId}) && taken.next();
+        m_lastError = insertError;
+        if (!raced) {   // failed for another reason than an ID another desk took
+            failed(what);
+            return nullptr;
+        }
     }
-    if (!inserted)
-        return nullptr;
     QTreeWidgetItem *item = makeItem(newId, caption, false);
     parentNode->addChild(item);
     return item;
@@ -209,9 +261,7 @@ bool TTreeUtils::collectSubtree(int id, QVector<int> &out)
 {
     // post-order: every category's sub-categories before the category itself
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1").arg(m_id, m_table, m_pid));
-    q.addBindValue(id);
-    if (!exec(q))
+    if (!run(q, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY %1").arg(m_id, m_table, m_pid), {id}))
         return false;
     QVector<int> kids;
     while (q.next())
@@ -234,44 +284,70 @@ bool TTreeUtils::DeleteTreeNode(QTreeWidgetItem *node)
         Services::error(NoRootDelete, m_tree);
         return false;
     }
-    const int id = GetNodeData(node).ID;
-    const bool tx = m_db.transaction();
+    const TNodeData data = GetNodeData(node);
+    const QString what = QStringLiteral("删除类别“%1”").arg(data.Caption);
+    if (!begin()) {
+        failed(what);
+        return false;
+    }
     QVector<int> ids;
-    bool ok = collectSubtree(id, ids);
+    bool ok = collectSubtree(data.ID, ids);
     if (ok) {
         QSqlQuery del(m_db);
-        del.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, m_id));
         for (int d : std::as_const(ids)) {
-            del.bindValue(0, d);
-            if (!exec(del)) {
+            if (!run(del, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, m_id), {d})) {
                 ok = false;
                 break;
             }
         }
     }
-    if (ok && tx)
-        ok = m_db.commit();
-    if (!ok) {
-        if (tx)
-            m_db.rollback();
+    if (!ok)
+        m_db.rollback();
+    if (!ok || !commit()) {
+        failed(what);
         return false;
     }
     delete node;
     return true;
 }
 
-bool TTreeUtils::RenameTreeNode(const QString &caption, QTreeWidgetItem *node)
+bool TTreeUtils::RenameTreeNode(const QString &caption, QTreeWidgetItem *node, const TCaptionCopy &copy)
 {
     if (!node)
         return false;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(m_table, m_caption, m_id));
-    q.addBindValue(caption);
-    q.addBindValue(GetNodeData(node).ID);
-    if (!exec(q))
+    if (node == root() || !node->parent()) {
+        Services::info(NoRootRename, m_tree);
         return false;
+    }
+    if (const QString problem = captionProblem(caption); !problem.isEmpty()) {
+        Services::info(problem, m_tree);
+        return false;
+    }
+    const int id = GetNodeData(node).ID;
+    const QString what = QStringLiteral("修改类别“%1”").arg(GetNodeData(node).Caption);
+    if (!begin()) {
+        failed(what);
+        return false;
+    }
+    QSqlQuery q(m_db);
+    bool ok = run(q, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(m_table, m_caption, m_id), {caption, id});
+    if (ok && q.numRowsAffected() == 0) {
+        m_db.rollback();
+        Services::info(Gone, m_tree);
+        return false;
+    }
+    if (ok && !copy.isEmpty()) {
+        QSqlQuery records(m_db);
+        ok = run(records, QStringLiteral("UPDATE %1 SET %2 = ? WHERE jiid = ?").arg(copy.table, copy.column), {caption, id});
+    }
+    if (!ok)
+        m_db.rollback();
+    if (!ok || !commit()) {
+        failed(what);
+        return false;
+    }
     node->setText(0, caption);
-    node->setData(0, kNodeRole, QVariant::fromValue(TNodeData{GetNodeData(node).ID, caption}));
+    node->setData(0, kNodeRole, QVariant::fromValue(TNodeData{id, caption}));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include "core/categoryfiling.h"
 #include <QSqlDatabase>
+#include "core/dberror.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -18,8 +19,16 @@ struct TNodeData {
 };
 Q_DECLARE_METATYPE(TNodeData)
 
+// A column of the records filed in a tree that keeps the caption of the category a record
+// is filed directly under (cllb of the materials); it is renamed with the category.
+struct TCaptionCopy {
+    QString table, column;
+    bool isEmpty() const { return table.isEmpty() || column.isEmpty(); }
+};
+
 // The tree utility of one category tree view: fills it from its category table in one
 // select, adds, deletes and renames categories. Table and column names come from code.
+// A refused caption or a failed write is shown to the operator here, with its cause.
 class TTreeUtils : public QObject
 {
     Q_OBJECT
@@ -41,7 +50,12 @@ public:
     QTreeWidgetItem *AddChildNode(const QString &caption, QTreeWidgetItem *node = nullptr);
     // Deletes the category and its sub-categories (deepest first, one transaction).
     bool DeleteTreeNode(QTreeWidgetItem *node);
-    bool RenameTreeNode(const QString &caption, QTreeWidgetItem *node);
+    // Renames the category, and its caption in the records filed directly under it, in one
+    // transaction.
+    bool RenameTreeNode(const QString &caption, QTreeWidgetItem *node, const TCaptionCopy &copy = {});
+    // Why a caption cannot name a category (empty, the root's caption, too long); empty
+    // when it can.
+    QString captionProblem(const QString &caption) const;
     TNodeData GetNodeData(QTreeWidgetItem *node = nullptr) const;
     int SelectedNodeId() const;
     QString SelectedNodeCaption() const;
@@ -55,10 +69,15 @@ public:
     int MaxNodeId() const;                             // largest ID shown; 0 with only the root
     QString lastMessage() const { return m_lastMessage; }
     QString lastSql() const { return m_lastSql; }
+    DbError lastError() const { return m_lastError; }
 
     // Texts shown.
     static inline const QString TooDeep = QStringLiteral("最多只能创建8级目录");
     static inline const QString NoRootDelete = QStringLiteral("禁止删除根节点！");
+    static inline const QString NoRootRename = QStringLiteral("禁止修改根节点！");
+    static inline const QString EmptyCaption = QStringLiteral("类别名称不能为空！");
+    static inline const QString RootCaption = QStringLiteral("类别名称不能是“%1”，请换一个名称！");
+    static inline const QString Gone = QStringLiteral("这个类别已不存在（可能已被其他用户删除），请重新打开窗口");
 
 signals:
     void filled();
@@ -66,11 +85,15 @@ signals:
 private:
     QTreeWidgetItem *addNode(const QString &caption, QTreeWidgetItem *node, bool child);
     QTreeWidgetItem *makeItem(int id, const QString &caption, bool isRoot) const;
-    bool exec(QSqlQuery &q);
+    bool run(QSqlQuery &q, const QString &sql, const QVariantList &values = {});
+    bool begin();
+    bool commit();
+    void failed(const QString &what);
     bool collectSubtree(int id, QVector<int> &out);
 
     QTreeWidget *m_tree;
     QSqlDatabase m_db;
     QString m_table, m_id, m_pid, m_caption, m_rootCaption;
     QString m_lastSql, m_lastMessage;
+    DbError m_lastError;
 };

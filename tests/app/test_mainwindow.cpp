@@ -11,6 +11,7 @@
 #include "program/tloginfm.h"
 #include "testenv.h"
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +32,22 @@ class ProbeWindow : public QWidget
 public:
     static inline int created = 0;
     ProbeWindow() { ++created; }
+};
+
+// a child window that refuses to close while it has unsaved work
+class BusyWindow : public QWidget
+{
+public:
+    bool busy = true;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (busy)
+            event->ignore();
+        else
+            QWidget::closeEvent(event);
+    }
 };
 
 class TestMainWindow : public QObject
@@ -206,6 +223,34 @@ private slots:
         // closing the window itself clears its variable
         m->mdiArea()->subWindowList().first()->close();
         QVERIFY(!TFormmain::instance<ProbeWindow>());
+    }
+
+    void childClosingItselfTakesItsFrame()
+    {
+        TestEnv::Options o;
+        o.openServer = false;
+        TestEnv env(o);
+        auto m = LoginKit::shownMain();
+        const QString title = m->windowTitle();
+        ProbeWindow *probe = m->openChild<ProbeWindow>();
+        probe->setWindowTitle(QStringLiteral("探测"));
+        QCOMPARE(m->windowTitle(), title + QStringLiteral(" - [探测]"));
+        probe->close();
+        QVERIFY(!TFormmain::instance<ProbeWindow>());
+        QCOMPARE(m->windowTitle(), title);
+        QTRY_VERIFY(m->mdiArea()->subWindowList().isEmpty());
+
+        // a window that refuses keeps its frame, and closes it later
+        BusyWindow *busy = m->openChild<BusyWindow>();
+        busy->close();
+        QApplication::processEvents();
+        QCOMPARE(TFormmain::instance<BusyWindow>(), busy);
+        QCOMPARE(m->mdiArea()->subWindowList().size(), 1);
+        QVERIFY(m->mdiArea()->subWindowList().first()->isVisible());
+        busy->busy = false;
+        busy->close();
+        QVERIFY(!TFormmain::instance<BusyWindow>());
+        QTRY_VERIFY(m->mdiArea()->subWindowList().isEmpty());
     }
 
     void supportWindow()

@@ -117,6 +117,99 @@ private slots:
         g.IniPath.clear();
     }
 
+    // Each file holds the company name and one more value; what was readable must read
+    // back unchanged and be written back as UTF-8, the old bytes kept as .bak whenever the
+    // rewrite changes them.
+    void settingsFileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("contact");
+        QTest::addColumn<bool>("backup");
+
+        const QString company = QStringLiteral("上海精工机械厂");
+        const QString text = QStringLiteral("[Judge]\r\ns_gsmc=%1\r\ns_lxr=张工\r\n").arg(company);
+        auto encoded = [&text](const char *codec) {
+            QStringEncoder e(codec, QStringConverter::Flag::WriteBom);
+            return QByteArray(e.encode(text));
+        };
+        QTest::newRow("utf-8") << text.toUtf8() << company << QStringLiteral("张工") << false;
+        QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << company
+                                        << QStringLiteral("张工") << false;
+        // one stray byte in the contact: only it is replaced
+        QByteArray stray = text.toUtf8();
+        stray.insert(stray.indexOf("\r\ns_lxr=") + 8, '\xB7');
+        QTest::newRow("utf-8 with a stray byte") << stray << company << QStringLiteral("\uFFFD张工") << true;
+        QStringEncoder gb("GB18030");
+        QTest::newRow("gb18030") << QByteArray(gb.encode(text)) << company << QStringLiteral("张工") << true;
+        QTest::newRow("utf-16 le with BOM") << encoded("UTF-16LE") << company << QStringLiteral("张工") << true;
+        QTest::newRow("utf-16 be with BOM") << encoded("UTF-16BE") << company << QStringLiteral("张工") << true;
+        // bytes that are no text in any encoding: nothing readable, every default
+        QByteArray garbage;
+        for (int i = 0; i < 300; ++i)
+            garbage.append(char(0x80 + (i * 37) % 0x7f));
+        QTest::newRow("garbage") << garbage << QStringLiteral("Tarvek软件开发公司") << QString() << true;
+    }
+
+    void settingsFileEncodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, company);
+        QFETCH(QString, contact);
+        QFETCH(bool, backup);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("Q.ini"));
+        writeFile(ini, bytes);
+        {
+            TGlobal g(ini);
+            QCOMPARE(g.s_gsmc, company);
+            QCOMPARE(g.s_lxr, contact);
+            QVERIFY(g.SaveSettings());
+            g.IniPath.clear();
+        }
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        QStringDecoder strict(QStringConverter::Utf8);
+        const QString back = strict.decode(written);
+        QVERIFY2(!strict.hasError(), "written back as UTF-8");
+        QVERIFY(!written.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(written.contains(QStringLiteral("s_gsmc=%1\r\n").arg(company).toUtf8()));
+        if (!contact.isEmpty())
+            QVERIFY(written.contains(QStringLiteral("s_lxr=%1\r\n").arg(contact).toUtf8()));
+        QVERIFY(back.contains(QStringLiteral("s_hl=6.5\r\n")));
+        // read again: the same values, nothing more to repair
+        {
+            TGlobal g(ini);
+            QCOMPARE(g.s_gsmc, company);
+            QCOMPARE(g.s_lxr, contact);
+            g.IniPath.clear();
+        }
+        const QString bak = ini + QStringLiteral(".bak");
+        QCOMPARE(QFile::exists(bak), backup);
+        if (backup) {
+            QFile b(bak);
+            QVERIFY(b.open(QIODevice::ReadOnly));
+            QCOMPARE(b.readAll(), bytes);
+        }
+    }
+
+    void decoderKeepsUtf8ForAFewBadBytes()
+    {
+        // many bad bytes against a little Chinese text is an old ANSI file; a few against much
+        // is a UTF-8 file someone damaged
+        IniFile::Encoding how;
+        QByteArray damaged = QStringLiteral("s_gsmc=上海精工机械厂\r\ns_gsdz=浦东新区张江路88号\r\n").toUtf8();
+        damaged[10] = '\xFF';
+        damaged.append("\x80\x81");
+        const QString text = IniFile::decode(damaged, &how);
+        QCOMPARE(how, IniFile::Encoding::Utf8Repaired);
+        QVERIFY(text.contains(QStringLiteral("浦东新区张江路88号")));
+        QStringEncoder gb("GB18030");
+        QCOMPARE(IniFile::decode(gb.encode(QStringLiteral("s_gsmc=华东机械厂")), &how), QStringLiteral("s_gsmc=华东机械厂"));
+        QCOMPARE(how, IniFile::Encoding::Gb18030);
+    }
+
     void connectionSettingsStayOutOfTheSettingsFile()
     {
         QTemporaryDir dir;

@@ -1,11 +1,13 @@
 #include "core/menutable.h"
 #include "core/session.h"
+#include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "testenv.h"
 #include "program/tformmain.h"
 #include "reference/tformycljgdy.h"
 #include "app/helpers/tlistgrid.h"
 #include <QAction>
+#include <QMdiArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,7 +93,7 @@ private slots:
         auto *timer = child<QTimer>(&win.w, "Timer1");
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 500);
-        win.w.Timer1Timer();   // the tick after the fill
+        win.w.browser()->expandTimerTick();   // the tick after the fill
         QVERIFY(!timer->isActive());
         QVERIFY(win.tree->utils()->root()->isExpanded());
         QVERIFY(win.tree->utils()->findNode(3)->isExpanded());
@@ -137,7 +139,7 @@ private slots:
         TestEnv env;
         fixture(env.server());
         Window win;
-        win.w.Timer1Timer();
+        win.w.browser()->expandTimerTick();
 
         // nothing selected yet
         for (const char *a : {"N4", "N5", "N2", "N7"})
@@ -281,6 +283,35 @@ private slots:
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE jffs = '重量'")).toInt(), 3);
     }
 
+    void keyboardAndRefusedCategoryNames()
+    {
+        TestEnv env;
+        fixture(env.server());
+        Window win;
+        win.w.browser()->expandTimerTick();
+
+        // arrows, then Enter or Space, list as a click does
+        win.tree->setFocus();
+        win.tree->setCurrentItem(win.tree->utils()->findNode(7));
+        QTest::keyClick(win.tree, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(win.names(), QStringList{QStringLiteral("钢板")});
+        QTest::keyClick(win.tree, Qt::Key_Up);   // 钢材
+        QCOMPARE(win.labels().first(), QStringLiteral("钢材"));
+        QTest::keyClick(win.tree, Qt::Key_Space);
+        QCOMPARE(win.names(), (QStringList{QStringLiteral("钢板"), QStringLiteral("圆钢")}));
+        QCOMPARE(CurrentCategoryCaption, QStringLiteral("钢材"));
+
+        // a category named like the root could never be chosen again: refused
+        env.ui.dialogs << [](QDialog *d) {
+            child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("所有"));
+            QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+            return d->result();
+        };
+        win.action("N4");
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("类别名称不能是“所有”，请换一个名称！")});
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_qybcl")).toInt(), 4);
+    }
+
     void menuItemOpensTheWindow()
     {
         TestEnv env;
@@ -291,6 +322,17 @@ private slots:
         TFormycljgdy *w = TFormmain::instance<TFormycljgdy>();
         QVERIFY(w);
         QVERIFY(w->isVisible());
+        QCOMPARE(m.windowTitle(), QStringLiteral("产品报价管理系统 - [原材料价格定义]"));
+
+        // "返回" closes the window and its frame: no empty maximised frame keeps the title
+        QTest::mouseClick(child<QPushButton>(w, "BitBtn6"), Qt::LeftButton);
+        QVERIFY(!TFormmain::instance<TFormycljgdy>());
+        QCOMPARE(m.windowTitle(), QStringLiteral("产品报价管理系统"));
+        QTRY_VERIFY(m.mdiArea()->subWindowList().isEmpty());
+
+        m.menuItem(QStringLiteral("s_khzlgl"))->trigger();
+        w = TFormmain::instance<TFormycljgdy>();
+        QVERIFY(w && w->isVisible());
         QVERIFY(env.ui.shown.isEmpty());
         m.CloseAllChildren();
         QTRY_VERIFY(!TFormmain::instance<TFormycljgdy>());

@@ -36,6 +36,12 @@ QMessageBox::StandardButton ScriptedResponder::message(QWidget *, QMessageBox::I
     return answers.takeFirst();
 }
 
+void ScriptedResponder::detailedMessage(QWidget *, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, const QString &details)
+{
+    shown.append({icon, title, text, QMessageBox::Ok, details});
+}
+
 QString ScriptedResponder::nextFileName(const QString &what)
 {
     if (fileNames.isEmpty()) {

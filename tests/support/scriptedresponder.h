@@ -14,6 +14,7 @@ public:
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QString details = {};   // the hidden part of a detailed box
     };
     using DialogHandler = std::function<int(QDialog *)>;
 
@@ -32,6 +33,8 @@ public:
     QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                         const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
+    void detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                         const QString &details) override;
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override;
     QString existingDirectory(QWidget *, const QString &, const QString &) override;

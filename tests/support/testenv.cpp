@@ -10,6 +10,9 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QtTest>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 QString env(const char *name) { return qEnvironmentVariable(name); }
@@ -29,6 +32,28 @@ QSqlDatabase pgAdmin()
     db.open();
     return db;
 }
+}
+
+QSqlDatabase TestEnv::pgAdmin() { return ::pgAdmin(); }
+
+bool TestEnv::permissionsBind()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() != 0;
+#else
+    return true;
+#endif
+}
+
+void TestEnv::reloadSettings()
+{
+    const QString host = settings->server_name;
+    settings->IniPath.clear();   // the old object must not write on its way out
+    delete settings;
+    settings = new TGlobal();
+    Global = settings;
+    if (wantsPostgres())
+        settings->server_name = host;
 }
 
 bool TestEnv::wantsPostgres() { return env("QM_TEST_ENGINE") == QLatin1String("postgresql"); }
@@ -141,6 +166,13 @@ bool TestEnv::openServer()
     if (!ok)
         qWarning() << "server did not open:" << error;
     return ok;
+}
+
+void TestEnv::dropServerSession()
+{
+    const QVariant pid = scalar(server(), QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(pid.isValid());
+    QVERIFY(scalar(pgAdmin(), QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
 }
 
 bool TestEnv::exec(QSqlDatabase db, const QString &sql, const QVariantList &values)

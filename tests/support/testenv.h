@@ -1,5 +1,6 @@
 #pragma once
 #include "scriptedresponder.h"
+#include "app/helpers/requirechild.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -29,12 +30,21 @@ public:
     // Empty when the engine asked for is usable; otherwise why not.
     static QString unavailableReason();
     static bool postgresRequired();
+    // A connection of the test run's own to the PostgreSQL server (outside any test schema).
+    static QSqlDatabase pgAdmin();
+    // Reads the settings and the connection file again, as a program starting now would.
+    void reloadSettings();
+    // The user can be stopped by file permissions (root is not).
+    static bool permissionsBind();
 
     QString folder() const;                 // program folder, with trailing '/'
     QString path(const QString &relative) const;
     QSqlDatabase server() const;
     QSqlDatabase local() const;
     bool openServer();
+    // Ends the server's session under the data module's connection, as a server restart or
+    // an idle timeout would (PostgreSQL).
+    void dropServerSession();
 
     // Single statements for fixtures and checks; positional '?' values.
     static bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
@@ -54,10 +64,7 @@ private:
 // A named control of a window; a test that asks for one the window lacks stops at once.
 template <class T> T *child(QObject *parent, const char *name)
 {
-    T *w = parent->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qFatal("no control %s", name);
-    return w;
+    return requireChild<T>(parent, QString::fromUtf8(name));
 }
 
 // Put in initTestCase(): skips a PostgreSQL run when no server was given, and fails it when

@@ -1,4 +1,4 @@
-#include "reference/tformxgt.h"
+#include "app/helpers/tformxgt.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

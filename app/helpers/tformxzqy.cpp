@@ -1,4 +1,4 @@
-#include "reference/tformxzqy.h"
+#include "app/helpers/tformxzqy.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

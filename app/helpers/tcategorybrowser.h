@@ -1,0 +1,118 @@
+#pragma once
+#include "app/helpers/tcategorytree.h"
+#include "core/listquery.h"
+#include <QObject>
+#include <QSqlRecord>
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QTimer;
+class TListGrid;
+
+// The category tree and the list beside it, for any window or dialog that shows records
+// filed in a category tree: the tree fill at show, the node labels, a click (or Enter or
+// Space) listing the node's records, the search with the row count, the category commands
+// of the tree's pop-up menu, the one-shot expand, "新增" and "修改" with their checks and
+// the return to the edited row, "delete the current row", export. The owner's .ui holds the
+// controls; the browser finds them by the names the owner gives and wires them. Nothing is
+// wired by a default name: what a button means differs from window to window.
+class TCategoryBrowser : public QObject
+{
+    Q_OBJECT
+public:
+    // What the list shows when the owner is first shown.
+    enum class InitialList { Nothing, Search, All };
+    // What the list shows after a row was deleted: the search again, or the last statement.
+    enum class AfterDelete { Search, Requery };
+
+    // Object names of the owner's buttons; empty: the owner has no such button.
+    struct Buttons {
+        QString search, newRecord, edit, deleteRow, exportList, expand, collapse, close;
+    };
+
+    struct Options {
+        QString categoryTable;     // jf_qybcl …
+        // The list's table, search and orders; its columns, when not given, are those of
+        // the grid (set before the browser is made) and iid.
+        TListSource list;
+        QString tree;              // object names of the tree view and the grid
+        QString grid;
+        QString statusBar;         // "总记录数：" and the count of the last search; empty: none
+        QString searchField;       // a line edit or combo box the search reads; cleared at show
+        Buttons buttons;
+        bool categoryCommands = false;   // the tree's pop-up: N4, N5, N2, N7
+        InitialList initialList = InitialList::Nothing;
+        int expandDelayMs = 0;           // the one-shot expand after the fill (Timer1); 0: none
+        bool rememberClickedIid = false; // a grid click sets CurrentRecordIid
+        // Run before each category click lists the node (a picker clears its ticks); false
+        // ends the click.
+        std::function<bool()> beforeCategoryClick;
+        // The editors: "新增" with the chosen category (none chosen: the browser refuses),
+        // "修改" with the whole current row as the table holds it now.
+        std::function<void(const TCategorySelection &)> openNew;
+        std::function<void(const TCategorySelection &, const QSqlRecord &row)> openEdit;
+        bool reconnectBeforeNew = false;
+        // "delete the current row": the question asked first, and what is listed after.
+        QString deleteQuestion;
+        QString deleteQuestionTitle = QStringLiteral("询问");
+        AfterDelete afterDelete = AfterDelete::Search;
+    };
+
+    // Finds and wires the owner's controls; a missing one stops the program.
+    TCategoryBrowser(QWidget *owner, const Options &options);
+
+    TCategoryTree *tree() const { return m_tree; }
+    TListGrid *grid() const { return m_grid; }
+    const Options &options() const { return m_options; }
+    TCategorySelection selection() const;   // from the four node labels
+    // The whole row under the cursor (for an editor); empty, after a message, when it
+    // cannot be read or is gone.
+    QSqlRecord currentRecord();
+
+    static inline const QString NoRegion = QStringLiteral("请先选择一个区域!");
+    static inline const QString NoCategory = QStringLiteral("请先选择一个类别(到本窗体左边的树形列表中选择 )");
+    static inline const QString StillRecords = QStringLiteral("此类别下面还有记录，不能删除！");
+    static inline const QString RowGone = QStringLiteral("这条记录已不存在（可能已被其他用户删除），请重新查询");
+
+public slots:
+    void search();                // the search field's text
+    void searchFor(const QString &text);
+    void showAll();
+    void categoryClick();         // the selected node's records
+    void refresh();               // the last statement again (after an editor's save)
+    void newRecord();
+    void editRecord();
+    void deleteCurrentRow();
+    void exportList();
+    void expandAll();
+    void collapseAll();
+    void expandTimerTick();
+    void addSiblingCategory();    // N4
+    void addChildCategory();      // N5
+    void deleteCategory();        // N2
+    void renameCategory();        // N7
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void firstShow();
+    bool load(const TGridQuery &query, bool count);
+    bool takeSelectedCaption();
+    bool checkSelected();
+    void updateLabels(const TCategorySelection &s);
+    void addCategory(bool child);
+    void buildPopup();
+    void wireButtons();
+
+    QWidget *m_owner;
+    Options m_options;
+    TCategoryTree *m_tree = nullptr;
+    TListGrid *m_grid = nullptr;
+    QLabel *m_count = nullptr;
+    QLabel *m_nodeCaption = nullptr, *m_nodeIndex = nullptr, *m_parentCaption = nullptr, *m_parentIndex = nullptr;
+    QTimer *m_timer = nullptr;
+    QMenu *m_popup = nullptr;
+    bool m_shown = false;
+};

@@ -1,0 +1,52 @@
+#pragma once
+#include <QSqlError>
+#include <QString>
+
+// What went wrong with a database statement, in the operator's words: the one place that
+// turns a driver's error into a message of ours. The driver's own text is kept for the
+// details of the box and never becomes the message.
+class DbError
+{
+public:
+    enum class Kind {
+        None,
+        TooLong,          // a text longer than its column
+        Duplicate,        // a second row with a key that must be unique
+        ReadOnly,         // the database file or server refuses writes
+        ConnectionLost,   // the server dropped the connection
+        Busy,             // another program holds the database file too long
+        Damaged,          // the file is not a database or is corrupt
+        Other,
+    };
+
+    DbError() = default;
+    // Classifies a driver error; an error of type NoError gives Kind::None.
+    DbError(const QSqlError &error);   // NOLINT: converting on purpose
+    // A text refused before the write: `field` is what the window calls it.
+    static DbError tooLong(const QString &field, int length);
+    // A failure that is no driver error (a hash that failed, a row that vanished): our
+    // text, with an optional detail.
+    static DbError failure(const QString &text, const QString &details = QString());
+    // A statement on a connection the server has already dropped (the driver reports no
+    // error text of its own then).
+    static DbError connectionLost(const QString &details = QString());
+
+    static Kind classify(const QSqlError &error);
+
+    Kind kind() const { return m_kind; }
+    bool isError() const { return m_kind != Kind::None; }
+    QString field() const { return m_field; }
+    int length() const { return m_length; }
+    // The driver's own text, for the details of a box and for logs; may be empty.
+    QString details() const { return m_details; }
+    // Our text. `duplicateMessage` is the window's own message for a duplicate key, when
+    // it has one.
+    QString message(const QString &duplicateMessage = QString()) const;
+
+private:
+    Kind m_kind = Kind::None;
+    QString m_field;
+    int m_length = 0;
+    QString m_text;      // our own text of a failure()
+    QString m_details;
+};

@@ -1,0 +1,75 @@
+#include "core/listquery.h"
+#include "core/categoryfiling.h"
+#include "core/sqldialect.h"
+#include "core/textsearch.h"
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace {
+TGridQuery list(const TListSource &s, const QString &order)
+{
+    TGridQuery q;
+    q.columns = s.columns;
+    q.from = s.table;
+    q.orderBy = order;
+    q.textTable = s.table;
+    return q;
+}
+}
+
+TGridQuery ListQuery::all(const TListSource &s) { return list(s, s.categoryOrder); }
+
+TGridQuery ListQuery::category(const QSqlDatabase &db, const TListSource &s, const QString &categoryTable, int nodeId)
+{
+    TGridQuery q = list(s, s.categoryOrder);
+    const TCategoryCondition c = CategoryCondition(db, categoryTable, nodeId);
+    q.where = c.sql;
+    q.values = c.values;
+    return q;
+}
+
+TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const QString &text)
+{
+    TGridQuery q = list(s, s.searchOrder.isEmpty() ? s.categoryOrder : s.searchOrder);
+    QStringList contains, starts;
+    for (const TSearchColumn &c : s.search)
+        (c.match == TMatch::Contains ? contains : starts) << c.column;
+    QStringList where;
+    if (!contains.isEmpty()) {
+        const TTextCondition c = TextSearch::contains(db, s.table, contains, text);
+        where << c.where;
+        q.values.insert(c.values);
+        if (starts.isEmpty()) {
+            q.indexedWhere = c.indexedWhere;
+            q.countSql = c.countSql;
+        }
+    }
+    if (!starts.isEmpty()) {
+        const TTextCondition c = TextSearch::startsWith(db, starts, text);
+        where << c.where;
+        q.values.insert(c.values);
+    }
+    q.where = where.join(QStringLiteral(" OR "));
+    return q;
+}
+
+QSqlRecord ListQuery::row(const QSqlDatabase &db, const TListSource &s, const QVariant &iid, QSqlError *error)
+{
+    QSqlQuery q(db);
+    const bool prepared = q.prepare(QStringLiteral("SELECT * FROM %1 WHERE iid = :iid").arg(s.table));
+    q.bindValue(QStringLiteral(":iid"), iid);
+    if (!prepared || !q.exec()) {
+        *error = q.lastError();
+        return {};
+    }
+    *error = QSqlError();
+    return q.next() ? q.record() : QSqlRecord();
+}
+
+QSqlError ListQuery::deleteRow(const QSqlDatabase &db, const TListSource &s, const QVariant &iid)
+{
+    QSqlQuery q(db);
+    const bool prepared = q.prepare(QStringLiteral("DELETE FROM %1 WHERE iid = :iid").arg(s.table));
+    q.bindValue(QStringLiteral(":iid"), iid);
+    return prepared && q.exec() ? QSqlError() : q.lastError();
+}
