@@ -510,58 +510,50 @@ bool TListGridModel::rowShows(int row, const QList<int> &columns, const QString 
 
 // ---- positions, in SQL
 
-// Rows before a row in the list's order, as a sum of counts each of which an index can serve
-// (NULLs first ascending, last descending; the key breaks ties).
-QString TListGridModel::rowsBeforeSql(const Row &row, QVariantMap *binds) const
-{
-    QStringList counts;
-    QString equal;
-    const QList<OrderTerm> t = terms();
-    for (int i = 0; i < t.size(); ++i) {
-        const QString name = QStringLiteral(":qm_x%1").arg(i);
-        const QVariant v = row.value(fieldIndex(t[i].field));
-        const QString col = QStringLiteral("q.") + t[i].field;
-        QStringList before;
-        if (!t[i].desc) {
-            if (!v.isNull())
-                before << col + QStringLiteral(" IS NULL") << col + QStringLiteral(" < ") + name;
-        } else {
-            before << (v.isNull() ? col + QStringLiteral(" IS NOT NULL") : col + QStringLiteral(" > ") + name);
-        }
-        for (const QString &b : std::as_const(before))
-            counts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE ") + (equal.isEmpty() ? b : equal + QStringLiteral(" AND ") + b)
-                          + QLatin1Char(')');
-        const QString eq = v.isNull() ? col + QStringLiteral(" IS NULL") : col + QStringLiteral(" = ") + name;
-        equal = equal.isEmpty() ? eq : equal + QStringLiteral(" AND ") + eq;
-        if (!v.isNull())
-            binds->insert(name, v);
-    }
-    // "%1" is the list's rows, as withSource() gives them
-    return counts.isEmpty() ? QStringLiteral("SELECT 0") : QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + "));
-}
-
-QString TListGridModel::rowsAfterCondition(const Row &row, QVariantMap *binds) const
+// The rows before (or after) a row in the list's order, as conditions that exclude each
+// other and each of which an index can serve: NULLs first ascending and last descending, the
+// key breaking ties.
+QStringList TListGridModel::orderParts(const Row &row, bool before, const QString &param, QVariantMap *binds) const
 {
     QStringList parts;
     QString equal;
     const QList<OrderTerm> t = terms();
     for (int i = 0; i < t.size(); ++i) {
-        const QString name = QStringLiteral(":qm_a%1").arg(i);
+        const QString name = QStringLiteral(":%1%2").arg(param).arg(i);
         const QVariant v = row.value(fieldIndex(t[i].field));
         const QString col = QStringLiteral("q.") + t[i].field;
-        QStringList after;
-        if (!t[i].desc)
-            after << (v.isNull() ? col + QStringLiteral(" IS NOT NULL") : col + QStringLiteral(" > ") + name);
-        else if (!v.isNull())
-            after << col + QStringLiteral(" IS NULL") << col + QStringLiteral(" < ") + name;
-        for (const QString &a : std::as_const(after))
-            parts << QLatin1Char('(') + (equal.isEmpty() ? a : equal + QStringLiteral(" AND ") + a) + QLatin1Char(')');
+        QStringList here;
+        if (before != t[i].desc) {   // the rows whose value sorts lower
+            if (!v.isNull())
+                here << col + QStringLiteral(" IS NULL") << col + QStringLiteral(" < ") + name;
+        } else {
+            here << (v.isNull() ? col + QStringLiteral(" IS NOT NULL") : col + QStringLiteral(" > ") + name);
+        }
+        for (const QString &h : std::as_const(here))
+            parts << (equal.isEmpty() ? h : equal + QStringLiteral(" AND ") + h);
         const QString eq = v.isNull() ? col + QStringLiteral(" IS NULL") : col + QStringLiteral(" = ") + name;
         equal = equal.isEmpty() ? eq : equal + QStringLiteral(" AND ") + eq;
         if (!v.isNull())
             binds->insert(name, v);
     }
-    return parts.isEmpty() ? QStringLiteral("1 = 0") : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return parts;
+}
+
+// How many rows come before a row, as a sum of counts; "%1" is the list's rows, as
+// withSource() gives them.
+QString TListGridModel::rowsBeforeSql(const Row &row, QVariantMap *binds) const
+{
+    QStringList counts;
+    for (const QString &p : orderParts(row, true, QStringLiteral("qm_x"), binds))
+        counts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE ") + p + QLatin1Char(')');
+    return counts.isEmpty() ? QStringLiteral("SELECT 0") : QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + "));
+}
+
+QString TListGridModel::rowsAfterCondition(const Row &row, QVariantMap *binds) const
+{
+    const QStringList parts = orderParts(row, false, QStringLiteral("qm_a"), binds);
+    return parts.isEmpty() ? QStringLiteral("1 = 0")
+                           : QStringLiteral("((") + parts.join(QStringLiteral(") OR (")) + QStringLiteral("))");
 }
 
 int TListGridModel::positionOf(const Row &row) const

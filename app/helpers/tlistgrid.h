@@ -123,6 +123,7 @@ private:
     bool fetchBlockAround(int pos, const Row &x) const;
     void storeBlock(int block, Block b) const;
     QList<OrderTerm> terms() const;
+    QStringList orderParts(const Row &row, bool before, const QString &param, QVariantMap *binds) const;
     QString rowsBeforeSql(const Row &row, QVariantMap *binds) const;
     QString rowsAfterCondition(const Row &row, QVariantMap *binds) const;
     int positionOf(const Row &row) const;
