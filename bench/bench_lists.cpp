@@ -26,7 +26,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
@@ -229,9 +231,11 @@ int child(int n)
         return QStringLiteral("SELECT %1 FROM g_ycljgb WHERE %2 ORDER BY iid").arg(cols, any.join(QStringLiteral(" OR ")));
     };
 
-    // the program's main window is up before any list opens: its first paint (fonts, style)
-    // is not the list's
+    // the program's main window, with its Chinese menus, is up before any list opens: its
+    // first paint (fonts, style) is not the list's
     QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("日常管理"))->addAction(QStringLiteral("原材料价格定义"));
+    main.setCentralWidget(new QLabel(QStringLiteral("产品报价管理系统 操作员：admin 2024-03-05")));
     main.resize(1024, 700);
     main.show();
     settle();

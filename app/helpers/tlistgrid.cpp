@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -315,7 +316,8 @@ bool TListGridModel::load(const QSqlDatabase &db, const TGridQuery &query)
         if (ok)
             m_count = count.value(0).toInt();
     }
-    m_narrow = ok && !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && m_count <= kNarrowRows;
+    m_narrow = ok && !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && m_count <= kNarrowRows
+               && fewOfTable(m_count);
     if (ok && m_count > 0)
         ok = fetchBlock(0);
     if (!ok) {
@@ -378,6 +380,22 @@ bool TListGridModel::reload()
         return false;
     const TGridQuery q = m_query;
     return load(m_db, q);
+}
+
+// Whether `rows` are few enough among the table's to read them all and sort them, rather
+// than walk the order's index testing each row: a walk meets the first block's rows after
+// about kBlockRows × table / rows rows, the reading costs about `rows`.
+bool TListGridModel::fewOfTable(int rows) const
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (m_keyField < 0 || !plainName.match(m_query.from).hasMatch())
+        return true;
+    // the largest key stands for the table's size: one step down an index
+    QSqlQuery q(m_db);
+    if (!exec(q, QStringLiteral("SELECT MAX(%1) FROM %2").arg(m_fieldNames[m_keyField], m_query.from)) || !q.next())
+        return true;
+    const double table = q.value(0).toDouble();
+    return double(rows) * rows <= 4.0 * kBlockRows * table;
 }
 
 void TListGridModel::clearRows()

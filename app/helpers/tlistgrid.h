@@ -121,6 +121,7 @@ private:
     QString withSource(const QString &selectFromQ, const QString &narrowTo = QString()) const;
     QString orderClause(bool reversed = false) const;
     bool fetchBlockAround(int pos, const Row &x) const;
+    bool fewOfTable(int rows) const;
     void storeBlock(int block, Block b) const;
     QList<OrderTerm> terms() const;
     QStringList orderParts(const Row &row, bool before, const QString &param, QVariantMap *binds) const;
