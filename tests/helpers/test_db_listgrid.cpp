@@ -147,7 +147,7 @@ private slots:
     {
         QTest::addColumn<QString>("where");
         QTest::newRow("every row") << QString();
-        QTest::newRow("a few rows") << QStringLiteral("sl < 150");
+        QTest::newRow("a few rows") << QStringLiteral("sl < 10 OR iid = 400");   // read whole, then sorted
     }
 
     void findAcrossTheList()
