@@ -1032,6 +1032,24 @@ bool TListGrid::findNext(const QString &text, int column)
     return true;
 }
 
+void TListGrid::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty() || !m_model->isOpen())
+        return;
+    // keys typed in quick succession make one text, as Qt's own search does
+    if (!m_typedAt.isValid() || m_typedAt.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_typed += search;
+    m_typedAt.start();
+    const int column = currentIndex().isValid() ? currentIndex().column() : visibleColumns().value(0, 0);
+    const QString field = columnField(column);
+    if (field.isEmpty())
+        return;
+    const int keep = column;
+    if (locate(field, m_typed, CaseInsensitive | PartialKey))
+        setCurrentIndex(m_model->index(currentRowIndex(), keep));
+}
+
 void TListGrid::showFindDialog()
 {
     if (!m_find)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <functional>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMetaType>
 #include <QSqlDatabase>
@@ -196,6 +197,10 @@ public:
     QString columnCaption(int column) const;
     QString columnField(int column) const;
 
+    // Typing in the grid: the first row whose cell in the current column starts with what
+    // was typed (case aside), found in SQL.
+    void keyboardSearch(const QString &search) override;
+
     void showFindDialog();
     // The find: next row (after the current one, wrapping) whose cell in the column
     // (-1: any visible column) contains the text; false when none.
@@ -214,6 +219,8 @@ private:
 
     TListGridModel *m_model;
     QVariant m_keptKey;   // the current row's key across a sort
+    QString m_typed;      // what has been typed in a row, for keyboardSearch
+    QElapsedTimer m_typedAt;
     TListGridFind *m_find = nullptr;
     bool m_wheelMovesRow = false;
     int m_wheelRest = 0;   // eighths of a degree not yet turned into a row
