@@ -53,28 +53,41 @@ QString CategoryPathExpr(const QSqlDatabase &db, const QString &alias)
     return SqlDialect::isPostgres(db) ? QStringLiteral("((%1) COLLATE \"C\")").arg(e) : QStringLiteral("(%1)").arg(e);
 }
 
-TCategoryCondition CategoryCondition(const QSqlDatabase &db, const QString &categoryTable, int nodeId,
-                                     const QString &alias, const QString &param)
+TCategoryCondition CategoryCondition(const QSqlDatabase &db, const QString &categoryTable, const QString &recordTable,
+                                     int nodeId, const QString &alias, const QString &param)
 {
     TCategoryCondition c;
     if (nodeId <= 0)
         return c;
     const TCategoryFiling f = CategoryFilingOf(db, categoryTable, nodeId);
-    QString prefix = QStringLiteral("/");
+    QStringList chain;   // top-down, the node last
     for (int i = 7; i >= 0; --i)
         if (f.fid[i] > 0)
-            prefix += QString::number(f.fid[i]) + QLatin1Char('/');
-    prefix += QString::number(nodeId) + QLatin1Char('/');
-    // every path that starts with the prefix, and no other: '0' follows '/'
-    QString end = prefix;
-    end.back() = QLatin1Char('0');
-    const QString path = CategoryPathExpr(db, alias);
-    const QString lo = QStringLiteral(":%1lo").arg(param), hi = QStringLiteral(":%1hi").arg(param);
-    c.sql = QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(path, lo, hi);
-    c.values.insert(lo, prefix);
-    c.values.insert(hi, end);
+            chain << QString::number(f.fid[i]);
+    chain << QString::number(nodeId);
+    // a record filed with the whole chain starts with it; one filed with its upper ancestors
+    // left out (older rows, imports) starts further down: a range for each, none of them
+    // holding a record that does not name the node
+    const QString path = CategoryPathExpr(db);
+    QStringList parts;
+    for (int k = 0; k < chain.size(); ++k) {
+        const QString prefix = QLatin1Char('/') + chain.mid(k).join(QLatin1Char('/')) + QLatin1Char('/');
+        QString end = prefix;
+        end.back() = QLatin1Char('0');   // every path that starts with the prefix: '0' follows '/'
+        const QString lo = QStringLiteral(":%1lo%2").arg(param).arg(k), hi = QStringLiteral(":%1hi%2").arg(param).arg(k);
+        const QString range = QStringLiteral("%1 >= %2 AND %1 < %3").arg(path, lo, hi);
+        c.counts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2)").arg(recordTable, range);
+        parts << QStringLiteral("SELECT iid FROM %1 WHERE %2").arg(recordTable, range);
+        c.values.insert(lo, prefix);
+        c.values.insert(hi, end);
+    }
+    // the records through the ranges of the index, in a shape no planner turns into a scan
+    // of the table, statistics or none
+    c.sql = QStringLiteral("(%1iid IN (%2))").arg(alias, parts.join(QStringLiteral(" UNION ALL ")));
     return c;
 }
+
+QString TCategoryCondition::countSql() const { return QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")); }
 
 TCategoryFiling CategoryFilingOf(const QSqlDatabase &db, const QString &table, int nodeId,
                                  const QString &idColumn, const QString &parentColumn)

@@ -22,9 +22,11 @@ TGridQuery ListQuery::all(const TListSource &s) { return list(s, s.categoryOrder
 TGridQuery ListQuery::category(const QSqlDatabase &db, const TListSource &s, const QString &categoryTable, int nodeId)
 {
     TGridQuery q = list(s, s.categoryOrder);
-    const TCategoryCondition c = CategoryCondition(db, categoryTable, nodeId);
+    const TCategoryCondition c = CategoryCondition(db, categoryTable, s.table, nodeId);
     q.where = c.sql;
     q.values = c.values;
+    if (!c.isAll())
+        q.countSql = c.countSql();
     return q;
 }
 

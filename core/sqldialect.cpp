@@ -26,6 +26,18 @@ QString SqlDialect::orderTerm(const QSqlDatabase &db, const QString &column, boo
     return descending ? column + QStringLiteral(" DESC") : column;
 }
 
+QString SqlDialect::startsWithPattern(const QString &text)
+{
+    QString p;
+    p.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            p += QLatin1Char('!');
+        p += c;
+    }
+    return p + QLatin1Char('%');
+}
+
 QString SqlDialect::identityColumn(const QSqlDatabase &db)
 {
     return isPostgres(db) ? QStringLiteral("SERIAL PRIMARY KEY")

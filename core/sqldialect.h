@@ -18,6 +18,10 @@ QString likeOperator(const QSqlDatabase &db);
 // One ORDER BY term; NULLs come first ascending and last descending on both engines, as
 // SQLite orders them.
 QString orderTerm(const QSqlDatabase &db, const QString &column, bool descending);
+// A LIKE pattern for "starts with `text`": its own "%" and "_" match only themselves. The
+// comparison is written "LIKE :p" + LikeEscape.
+QString startsWithPattern(const QString &text);
+inline constexpr const char *LikeEscape = " ESCAPE '!'";
 // Column types for the schema.
 QString identityColumn(const QSqlDatabase &db);   // "iid" style auto key with PRIMARY KEY
 QString dateTimeType(const QSqlDatabase &db);

@@ -186,12 +186,16 @@ private slots:
                                                      "fid7, fid8) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                   v));
         }
+        // rows filed before the whole chain was kept: node and parent only, or the node alone
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid, fid) VALUES ('旧料1', 12, 7)")));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid, fid, fid2) VALUES ('旧料2', 30, 0, 0)")));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid) VALUES ('旧料3', 7)")));
         for (bool analysed : {false, true}) {
             if (analysed)
                 QVERIFY(TestEnv::exec(db, QStringLiteral("ANALYZE")));
             for (const auto &c : cats) {
                 const int node = c[0];
-                const TCategoryCondition cond = CategoryCondition(db, QStringLiteral("jf_qybcl"), node, QStringLiteral("g."));
+                const TCategoryCondition cond = CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), node, QStringLiteral("g."));
                 QStringList any;
                 for (const QString &col : TCategoryFiling::columns())
                     any << QStringLiteral("g.%1 = :n").arg(col);
@@ -199,6 +203,12 @@ private slots:
                                             {{QStringLiteral(":n"), node}});
                 QVERIFY(!expected.isEmpty());
                 QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb g WHERE ") + cond.sql, cond.values), expected);
+                const TCategoryCondition plain = CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), node);
+                QSqlQuery count(db);
+                QVERIFY(count.prepare(plain.countSql()));
+                plain.bindTo(count);
+                QVERIFY2(count.exec() && count.next(), qPrintable(count.lastError().text()));
+                QCOMPARE(count.value(0).toInt(), expected.size());
                 if (SqlDialect::isPostgres(db))
                     continue;
                 QSqlQuery plan(db);
@@ -211,7 +221,7 @@ private slots:
                 QVERIFY2(detail.contains(QStringLiteral("g_ycljgb_path")), qPrintable(detail));
             }
         }
-        QVERIFY(CategoryCondition(db, QStringLiteral("jf_qybcl"), 0).isAll());
+        QVERIFY(CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), 0).isAll());
     }
 };
 
