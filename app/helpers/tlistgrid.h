@@ -2,16 +2,16 @@
 #include "core/dberror.h"
 #include "core/gridquery.h"
 #include <QAbstractTableModel>
-#include <QHash>
-#include <functional>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QSqlDatabase>
 #include <QTableView>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -156,7 +156,7 @@ private:
 };
 
 // The list grid every list window uses: row numbers in the vertical header, whole-row
-// selection, no editing, click-to-sort of the fetched rows, Ctrl+F find, check-box columns.
+// selection, no editing, click-to-sort in SQL, Ctrl+F find, check-box columns, typed columns.
 class TListGrid : public QTableView
 {
     Q_OBJECT
