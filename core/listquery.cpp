@@ -47,9 +47,13 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         }
     }
     if (!starts.isEmpty()) {
-        const TTextCondition c = TextSearch::startsWith(db, starts, text);
-        where << c.where;
-        q.values.insert(c.values);
+        // a name's beginning as typed: its own "%" and "_" are themselves
+        const QString like = SqlDialect::likeOperator(db);
+        for (int i = 0; i < starts.size(); ++i) {
+            const QString name = QStringLiteral(":sw%1").arg(i);
+            where << QStringLiteral("%1 %2 %3%4").arg(starts[i], like, name, QLatin1String(SqlDialect::LikeEscape));
+            q.values.insert(name, SqlDialect::startsWithPattern(text));
+        }
     }
     q.where = where.join(QStringLiteral(" OR "));
     return q;

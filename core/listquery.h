@@ -30,6 +30,12 @@ struct TListSource {
     QString captionCopy;
 };
 
+// One select with its bound values.
+struct TListStatement {
+    QString sql;
+    QVariantMap values;
+};
+
 // Every statement a category browser runs on its list, built here and nowhere else. The
 // lists are read by the list grid, which counts, sorts and fetches them in SQL.
 namespace ListQuery {
@@ -37,8 +43,8 @@ TGridQuery all(const TListSource &source);
 // The records of the category and of every category below it (its ancestors read from the
 // category table); all of them for the root.
 TGridQuery category(const QSqlDatabase &db, const TListSource &source, const QString &categoryTable, int nodeId);
-// Contains-columns through the table's text index, exactly the rows of LIKE '%text%';
-// starts-with columns by LIKE 'text%'.
+// Contains-columns through the table's text index, exactly the rows of LIKE '%text%' ("%"
+// and "_" typed are wildcards); starts-with columns by the text as typed, then anything.
 TGridQuery search(const QSqlDatabase &db, const TListSource &source, const QString &text);
 // The whole row with this iid, for an editor. Empty when it cannot be read (`error` holds
 // why) or is gone, deleted meanwhile (`error` of type NoError).

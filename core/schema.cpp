@@ -78,6 +78,16 @@ QString categoryTable(const QString &name)
         .arg(Schema::CategoryCaptionLength);
 }
 
+// One index per filing column of a table filed in a category tree, so a category click is a
+// union of index lookups.
+QStringList filingIndexes(const QString &table)
+{
+    QStringList out;
+    for (const QString &c : TCategoryFiling::columns())
+        out << QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2)").arg(table, c);
+    return out;
+}
+
 // ---- server: raw materials with their prices and pictures
 Schema::Area materialsServer()
 {
@@ -98,20 +108,48 @@ Schema::Area materialsServer()
                        "tp %BLOB%, iid %IDENTITY%)"),
         QStringLiteral("CREATE INDEX g_ycltpb_clbh ON g_ycltpb (clbh)"),
     };
-    // one index per filing column, so a category click is a union of index lookups
-    for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
-        s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_%1 ON g_ycljgb (%1)").arg(QLatin1String(c));
-    // lists that fetch only what they show: sorted, filtered by category and searched in SQL
-    Schema::Step s2;
-    s2.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
-    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
-        return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"),
-                                      {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
-                                       QStringLiteral("dw"), QStringLiteral("dj2"), QStringLiteral("bzsm"),
-                                       QStringLiteral("pyzjh")},
-                                      error);
+    s1.ddl << filingIndexes(QStringLiteral("g_ycljgb"));
+    return {QStringLiteral("materials"), {s1}};
+}
+
+// ---- server: what the lists over the filed tables need to fetch, sort, filter by category
+// and search in SQL; after the areas that make those tables
+Schema::Area listsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
+    s1.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList materials{QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
+                                    QStringLiteral("dw"), QStringLiteral("dj2"), QStringLiteral("bzsm"),
+                                    QStringLiteral("pyzjh")};
+        const QStringList processes{QStringLiteral("gxmc"), QStringLiteral("dj2"), QStringLiteral("dw"),
+                                    QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
+        return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"), materials, error)
+               && Schema::addListIndexes(db, QStringLiteral("g_jgdjb"), processes, error);
     };
-    return {QStringLiteral("materials"), {s1, s2}};
+    return {QStringLiteral("lists"), {s1}};
+}
+
+// ---- server: machining processes with their unit prices, and the process terms
+Schema::Area processesServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_jgdjb (gxmc VARCHAR(100) NOT NULL, pyzjh VARCHAR(100), dj1 %DOUBLE%, "
+                       "dj2 %DOUBLE%, dw VARCHAR(20), sfzl BOOLEAN DEFAULT FALSE, sfrcl BOOLEAN DEFAULT FALSE, "
+                       "sfbmcl BOOLEAN DEFAULT FALSE, sfag BOOLEAN DEFAULT FALSE, dldj %DOUBLE%, jxdj %DOUBLE%, "
+                       "jgfs VARCHAR(20), bzsm VARCHAR(255), drq %DATETIME%, mclb VARCHAR(100), jiid INTEGER, "
+                       "fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, "
+                       "fid7 INTEGER, fid8 INTEGER, sfxz BOOLEAN DEFAULT FALSE, iid %IDENTITY%)"),
+        // the name is the key of the editor and of the list import; it also orders the list
+        QStringLiteral("CREATE UNIQUE INDEX g_jgdjb_gxmc_key ON g_jgdjb (gxmc)"),
+        QStringLiteral("CREATE TABLE g_syb (gxmc VARCHAR(100) NOT NULL, gysy VARCHAR(255) NOT NULL, "
+                       "pyzjh VARCHAR(255), drq %DATETIME%, iid %IDENTITY%)"),
+        // a term once per process; also the list's order
+        QStringLiteral("CREATE UNIQUE INDEX g_syb_gxmc_gysy_key ON g_syb (gxmc, gysy)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("g_jgdjb"));
+    return {QStringLiteral("processes"), {s1}};
 }
 
 // ---- server: operators, rights and the core lists
@@ -238,6 +276,30 @@ Schema::Area coreLocal()
     return {QStringLiteral("core"), {s1}};
 }
 
+// ---- server: the value lists of the pick boxes and the staff list
+Schema::Area valueListsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        // a value stands once in its list; a copy left by an earlier save goes first
+        QStringLiteral("DELETE FROM x_fzb WHERE iid NOT IN (SELECT MIN(iid) FROM x_fzb GROUP BY bz, nr)"),
+        QStringLiteral("CREATE UNIQUE INDEX x_fzb_bz_nr_key ON x_fzb (bz, nr)"),
+    };
+    return {QStringLiteral("valuelists"), {s1}};
+}
+
+Schema::Area staffServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_ygb (ygxm VARCHAR(30) NOT NULL, pyzjh VARCHAR(50), gz VARCHAR(50), "
+                       "cjmc VARCHAR(50), lxdh VARCHAR(50), bzsm VARCHAR(200), iid %IDENTITY%)"),
+        // the name is the editor's key and what other records refer to
+        QStringLiteral("CREATE UNIQUE INDEX jf_ygb_ygxm_key ON jf_ygb (ygxm)"),
+    };
+    return {QStringLiteral("staff"), {s1}};
+}
+
 // ---- server: the points-exchange print that the report pipe qkdst_s reads
 Schema::Area reportServer()
 {
@@ -329,7 +391,8 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
 
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
-    return {coreServer(options), rightsServer(), reportServer(), materialsServer()};
+    return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
+            processesServer(), listsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

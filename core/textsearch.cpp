@@ -110,12 +110,6 @@ TTextCondition likeAny(const QSqlDatabase &db, const QStringList &columns, const
 }
 }
 
-TTextCondition TextSearch::startsWith(const QSqlDatabase &db, const QStringList &columns, const QString &text,
-                                      const QString &alias, const QString &param)
-{
-    return likeAny(db, columns, typedPattern(db, text) + QLatin1Char('%'), QString(), alias, param);
-}
-
 TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table, const QStringList &columns,
                                     const QString &text, Wildcards wildcards, const QString &alias, const QString &param)
 {

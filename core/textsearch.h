@@ -44,7 +44,4 @@ enum class Wildcards { Typed, Literal };
 TTextCondition contains(const QSqlDatabase &db, const QString &table, const QStringList &columns,
                         const QString &text, Wildcards wildcards = Wildcards::Typed,
                         const QString &alias = QString(), const QString &param = QStringLiteral("ts"));
-// Rows where any of the columns starts with the text ("%" and "_" as typed are wildcards).
-TTextCondition startsWith(const QSqlDatabase &db, const QStringList &columns, const QString &text,
-                          const QString &alias = QString(), const QString &param = QStringLiteral("tb"));
 }
