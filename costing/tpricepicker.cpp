@@ -45,8 +45,9 @@ void TPricePicker::showEvent(QShowEvent *event)
     m_shown = true;
     // the list of the last pick, as the table holds it now, until a category is clicked
     if (*m_setup.lastNode >= 0) {
-        const TListStatement s = ListQuery::category(m_browser->options().list, *m_setup.lastNode);
-        if (!m_grid->setQuery(dbhouse->adoacccon(), s.sql, s.values))
+        const QSqlDatabase db = dbhouse->adoacccon();
+        const TGridQuery q = ListQuery::category(db, m_browser->options().list, m_setup.categoryTable, *m_setup.lastNode);
+        if (!m_grid->setQuery(db, q))
             DbFailure::show(QStringLiteral("读取列表"), m_grid->lastDbError(), this);
     }
 }
@@ -78,13 +79,27 @@ QList<QVariantMap> TPricePicker::pickedRows(DbError *error) const
 {
     *error = {};
     QList<QVariantMap> out;
-    for (int row = 0; row < m_grid->rowCount(); ++row) {
-        if (!GridCellBool(m_grid->value(row, QStringLiteral("sfxz"))))
-            continue;
+    const TListGridModel *model = m_grid->gridModel();
+    if (!model->isOpen())
+        return out;
+    const int tick = model->fieldIndex(QStringLiteral("sfxz"));
+    QList<int> fields;
+    for (const QString &c : m_setup.picked)
+        fields << model->fieldIndex(c);
+    // the list as it stands, its ticks included, streamed rather than held
+    QString why;
+    const bool ok = model->streamRows([&](const QVector<QVariant> &row) {
+        if (!GridCellBool(row.value(tick)))
+            return true;
         QVariantMap r;
-        for (const QString &c : m_setup.picked)
-            r.insert(c, m_grid->value(row, c));
+        for (int i = 0; i < fields.size(); ++i)
+            r.insert(m_setup.picked[i], row.value(fields[i]));
         out << r;
+        return true;
+    }, &why);
+    if (!ok) {
+        *error = DbError::failure(QStringLiteral("没有读到选择的记录。"), why);
+        return {};
     }
     return out;
 }

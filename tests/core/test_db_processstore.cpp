@@ -36,8 +36,9 @@ private slots:
         const std::function<QStringList(const QString &)> processes = [&db](const QString &text) {
             TListSource source = ProcessList::source();
             source.columns = QStringLiteral("iid, gxmc");
-            const TListStatement st = ListQuery::search(db, source, text);
-            return TestEnv::column(db, st.sql, st.values, QStringLiteral("gxmc"));
+            const TGridQuery q = ListQuery::search(db, source, text);
+            return TestEnv::column(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(q.columns, q.from, q.where, q.orderBy),
+                                   q.values, QStringLiteral("gxmc"));
         };
         const std::function<QStringList(const QString &)> terms = [&db](const QString &name) {
             QString sql;
