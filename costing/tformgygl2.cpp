@@ -12,8 +12,6 @@
 #include "costing/tformxzclgl.h"
 #include "costing/tformxzgxxx.h"
 #include "costing/tformxzqtfy.h"
-#include <QApplication>
-#include <QFocusEvent>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -93,19 +91,8 @@ TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2
         m_totals[indexOf(order[i])] = total;
     }
 
-    // the date buttons show only while their field has the focus
-    ui->BitBtn6->hide();
-    ui->BitBtn7->hide();
-    ui->Edit1->installEventFilter(this);
-    ui->Edit2->installEventFilter(this);
-    connect(ui->BitBtn6, &QPushButton::clicked, this, [this] {
-        TBrDateForm::pickInto(this, ui->Edit1, ui->Edit2);
-        ui->BitBtn6->hide();
-    });
-    connect(ui->BitBtn7, &QPushButton::clicked, this, [this] {
-        TBrDateForm::pickInto(this, ui->Edit2);
-        ui->BitBtn7->hide();
-    });
+    TBrDateForm::attachButton(ui->Edit1, ui->BitBtn6, ui->Edit2);
+    TBrDateForm::attachButton(ui->Edit2, ui->BitBtn7);
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormgygl2::BitBtn1Click);
     connect(ui->dbgrid3, &QAbstractItemView::clicked, this, &TFormgygl2::dbgrid3CellClick);
@@ -180,16 +167,6 @@ void TFormgygl2::showEvent(QShowEvent *event)
     if (cleared.isError())
         DbFailure::show(QStringLiteral("清除产品选择标记"), cleared, this);
     runFilter(filter, CostProducts::Order::DeliveryThenCode);
-}
-
-bool TFormgygl2::eventFilter(QObject *watched, QEvent *event)
-{
-    QWidget *button = watched == ui->Edit1 ? ui->BitBtn6 : watched == ui->Edit2 ? ui->BitBtn7 : nullptr;
-    if (button && event->type() == QEvent::FocusIn)
-        button->show();
-    else if (button && event->type() == QEvent::FocusOut && QApplication::focusWidget() != button)
-        button->hide();
-    return QWidget::eventFilter(watched, event);
 }
 
 bool TFormgygl2::readFilter(CostProducts::Filter *out)

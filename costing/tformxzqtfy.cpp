@@ -8,35 +8,19 @@
 #include "core/appconst.h"
 #include "core/numbertext.h"
 #include "core/tdbhouse.h"
-#include <QApplication>
-#include <QFocusEvent>
 
 TFormxzqtfy::TFormxzqtfy(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxzqtfy)
 {
     ui->setupUi(this);
     KeyFilter::installNumeric(ui->Edit1);
-    ui->BitBtn4->hide();
-    ui->Edit3->installEventFilter(this);
+    TBrDateForm::attachButton(ui->Edit3, ui->BitBtn4);
     connect(ui->ini, &QPushButton::clicked, this, &TFormxzqtfy::iniClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxzqtfy::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormxzqtfy::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->BitBtn4, &QPushButton::clicked, this, [this] {
-        TBrDateForm::pickInto(this, ui->Edit3);
-        ui->BitBtn4->hide();
-    });
 }
 
 TFormxzqtfy::~TFormxzqtfy() { delete ui; }
-
-bool TFormxzqtfy::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->Edit3 && event->type() == QEvent::FocusIn)
-        ui->BitBtn4->show();
-    else if (watched == ui->Edit3 && event->type() == QEvent::FocusOut && QApplication::focusWidget() != ui->BitBtn4)
-        ui->BitBtn4->hide();
-    return QDialog::eventFilter(watched, event);
-}
 
 void TFormxzqtfy::fillNames()
 {

@@ -25,9 +25,6 @@ public slots:
     void BitBtn1Click();  // "添加费用项目"
     void BitBtn2Click();  // "保存"
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void fillNames();
 

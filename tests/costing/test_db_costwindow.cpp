@@ -5,6 +5,7 @@
 #include "core/session.h"
 #include "core/sqldialect.h"
 #include "costing/tformgygl2.h"
+#include "categorylistwindow.h"
 #include "testenv.h"
 #include <QComboBox>
 #include <QLabel>
@@ -51,6 +52,18 @@ void fixture(QSqlDatabase db)
     QVERIFY(TestEnv::exec(db, product, {"20240070000003", "00730003", "端盖", "铸件", "华东机械厂", "DD-2024-019",
                                         SqlDialect::toDb(db, today.addDays(400)), "已下单", "李明", true}));
 }
+
+// The fixture on a fresh database, today fixed.
+struct Desk {
+    TestEnv env;
+    QSqlDatabase db;
+    Desk()
+    {
+        env.ui.fixedNow = Now;
+        db = env.server();
+        fixture(db);
+    }
+};
 
 // The cost window as the operator drives it.
 struct CostWindow {
@@ -111,15 +124,7 @@ struct Picker {
         tree = child<TCategoryTree>(d, "tree1");
         grid = child<TListGrid>(d, "dbgrid1");
     }
-    void click(int id)
-    {
-        QTreeWidgetItem *node = tree->utils()->findNode(id);
-        QVERIFY(node);
-        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
+    void click(int id) { clickCategory(tree, id); }
     void tick(int row) { CostWindow::clickCell(grid, row, 0); }
     QStringList names(const char *field) const { return CostWindow::column(grid, field); }
     int choose()
@@ -171,9 +176,8 @@ private slots:
     // are cleared.
     void productSelection()
     {
-        TestEnv env;
-        env.ui.fixedNow = Now;
-        fixture(env.server());
+        Desk desk;
+        TestEnv &env = desk.env;
         CostWindow win;
         QCOMPARE(win.w.windowTitle(), QStringLiteral("材料报价设置管理"));
         QCOMPARE(child<QLineEdit>(&win.w, "Edit1")->text(), QStringLiteral("2023-05-07"));
@@ -186,6 +190,15 @@ private slots:
                                  {{QStringLiteral(":on"), true}}, QStringLiteral("cpbh")),
                  QStringList{"00730003"});
         QCOMPARE(child<QTabWidget>(&win.w, "pg1")->currentIndex(), 0);
+        // a date button shows while its field has the focus
+        QApplication::setActiveWindow(&win.w);
+        auto *from = child<QPushButton>(&win.w, "BitBtn6");
+        auto *to = child<QPushButton>(&win.w, "BitBtn7");
+        QVERIFY(!from->isVisible() && !to->isVisible());
+        child<QLineEdit>(&win.w, "Edit1")->setFocus();
+        QVERIFY(from->isVisible() && !to->isVisible());
+        child<QLineEdit>(&win.w, "Edit2")->setFocus();
+        QVERIFY(!from->isVisible() && to->isVisible());
         QVERIFY(!child<QWidget>(&win.w, "GroupBox2")->isVisible());
 
         child<QComboBox>(&win.w, "ComboBox1")->setCurrentText(QStringLiteral("已报价"));
@@ -215,10 +228,9 @@ private slots:
     // follow every operation and every change of product.
     void costLines()
     {
-        TestEnv env;
-        env.ui.fixedNow = Now;
-        QSqlDatabase db = env.server();
-        fixture(db);
+        Desk desk;
+        TestEnv &env = desk.env;
+        QSqlDatabase db = desk.db;
         CostWindow win;
         CostWindow::clickCell(win.products, 1, 0);
         QCOMPARE(win.w.currentProduct().value(QStringLiteral("djh")).toString(), Bracket);
@@ -343,10 +355,9 @@ private slots:
     // amount as price.
     void otherCosts()
     {
-        TestEnv env;
-        env.ui.fixedNow = Now;
-        QSqlDatabase db = env.server();
-        fixture(db);
+        Desk desk;
+        TestEnv &env = desk.env;
+        QSqlDatabase db = desk.db;
         CostWindow win;
         CostWindow::clickCell(win.products, 1, 0);
         child<QTabWidget>(&win.w, "pg1")->setCurrentIndex(2);
@@ -420,10 +431,9 @@ private slots:
     // clicks clear every tick of its table, and a tick outlives the dialog.
     void noProductAndTicks()
     {
-        TestEnv env;
-        env.ui.fixedNow = Now;
-        QSqlDatabase db = env.server();
-        fixture(db);
+        Desk desk;
+        TestEnv &env = desk.env;
+        QSqlDatabase db = desk.db;
         QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET sfxz = ?"), {true}));
         CostWindow win;
         child<QComboBox>(&win.w, "ComboBox1")->setCurrentText(QStringLiteral("完成"));
@@ -460,10 +470,9 @@ private slots:
     // line left for a button outside the grid is written; a number cell refuses other text.
     void failedPostAndFocusLoss()
     {
-        TestEnv env;
-        env.ui.fixedNow = Now;
-        QSqlDatabase db = env.server();
-        fixture(db);
+        Desk desk;
+        TestEnv &env = desk.env;
+        QSqlDatabase db = desk.db;
         CostWindow win;
         QApplication::setActiveWindow(&win.w);
         CostWindow::clickCell(win.products, 1, 0);
@@ -499,10 +508,9 @@ private slots:
     // A material picked twice gives two lines; the line editor changes the one it opened.
     void lineEditorChangesItsOwnLine()
     {
-        TestEnv env;
-        env.ui.fixedNow = Now;
-        QSqlDatabase db = env.server();
-        fixture(db);
+        Desk desk;
+        TestEnv &env = desk.env;
+        QSqlDatabase db = desk.db;
         CostWindow win;
         CostWindow::clickCell(win.products, 1, 0);
         for (int i = 0; i < 2; ++i) {
