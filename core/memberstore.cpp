@@ -1,0 +1,85 @@
+#include "core/memberstore.h"
+#include "core/dbaccess.h"
+#include "core/sqldialect.h"
+#include <QSqlQuery>
+#include <QStringList>
+
+MemberStore::MemberStore(QSqlDatabase db) : m_db(db) {}
+
+TListStatement MemberStore::search(const QSqlDatabase &db, const QString &nameText, const QString &phoneText,
+                                   bool withCard)
+{
+    const QString like = SqlDialect::likeOperator(db);
+    TListStatement st;
+    QStringList name{QStringLiteral("khxm %1 :t1").arg(like), QStringLiteral("pyzjh %1 :t2").arg(like)};
+    st.values.insert(QStringLiteral(":t1"), nameText + QLatin1Char('%'));
+    st.values.insert(QStringLiteral(":t2"), nameText + QLatin1Char('%'));
+    if (withCard) {
+        name << QStringLiteral("khkh %1 :t3").arg(like);
+        st.values.insert(QStringLiteral(":t3"), nameText + QLatin1Char('%'));
+    }
+    st.sql = QStringLiteral("SELECT %1 FROM %2 WHERE (%3)").arg(ListColumns, Table, name.join(QStringLiteral(" OR ")));
+    if (!phoneText.isEmpty()) {
+        st.sql += QStringLiteral(" AND (khdh %1 :p1 OR khsj %1 :p2)").arg(like);
+        st.values.insert(QStringLiteral(":p1"), phoneText + QLatin1Char('%'));
+        st.values.insert(QStringLiteral(":p2"), phoneText + QLatin1Char('%'));
+    }
+    st.sql += QStringLiteral(" ORDER BY iid");
+    return st;
+}
+
+TListStatement MemberStore::bornOn(const QString &monthDay)
+{
+    return {QStringLiteral("SELECT %1 FROM %2 WHERE csrq = :csrq ORDER BY iid").arg(ListColumns, Table),
+            {{QStringLiteral(":csrq"), monthDay}}};
+}
+
+QStringList MemberStore::staffNames()
+{
+    QStringList out;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    m_error = DbError();
+    if (!DbAccess::read(m_db, q, [](QSqlQuery &r) { r.prepare(QStringLiteral("SELECT ygxm FROM jf_ygb ORDER BY iid")); },
+                        &m_error))
+        return {};
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+bool MemberStore::remove(int iid, const QString &djh)
+{
+    QSqlError begun;
+    if (!SqlDialect::beginWrite(m_db, &begun)) {
+        m_error = DbAccess::writeFailed(m_db, begun);
+        return false;
+    }
+    QSqlError failed;
+    auto run = [&](const QString &sql, const QString &name, const QVariant &value) {
+        QSqlQuery q(m_db);
+        q.prepare(sql);
+        q.bindValue(name, value);
+        if (q.exec())
+            return true;
+        failed = q.lastError();
+        return false;
+    };
+    // an empty number would match every other record left without one
+    bool ok = true;
+    if (!djh.isEmpty()) {
+        for (const char *table : {"jf_khzlb", "jf_dhmxb", "jf_xhgmb"}) {
+            ok = run(QStringLiteral("DELETE FROM %1 WHERE djh = :djh").arg(QLatin1String(table)), QStringLiteral(":djh"), djh);
+            if (!ok)
+                break;
+        }
+    }
+    ok = ok && run(QStringLiteral("DELETE FROM jf_khzlb WHERE iid = :iid"), QStringLiteral(":iid"), iid);
+    if (!ok) {
+        m_db.rollback();
+        m_error = DbAccess::writeFailed(m_db, failed);
+        return false;
+    }
+    m_error = DbError();
+    return SqlDialect::finishTransaction(m_db, true, &m_error);
+}
