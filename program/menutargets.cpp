@@ -8,6 +8,13 @@
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
 #include "program/tformmain.h"
+#include "membership/tformjfdhcx.h"
+#include "membership/tformkhdhtj.h"
+#include "membership/tformkhsrcx.h"
+#include "membership/tformkhzlcx.h"
+#include "membership/tformxhmxcx.h"
+#include "membership/tformxhtj.h"
+#include "membership/tformygyjcx.h"
 #include "reference/tformycljgdy.h"
 #include <cstring>
 #include <utility>
@@ -37,6 +44,13 @@ void quit(TFormmain &m) { m.close(); }
 
 const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
+    {"s_sjtj", child<TFormxhtj>},
+    {"s_xhmxcx", child<TFormxhmxcx>},
+    {"s_jfdhcx", child<TFormjfdhcx>},
+    {"N8", child<TFormygyjcx>},
+    {"N11", child<TFormkhdhtj>},
+    {"spSkinButton13", child<TFormkhzlcx>},
+    {"spSkinButton3", child<TFormkhsrcx>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},

@@ -2,6 +2,7 @@
 #include "core/sqldialect.h"
 #include "testenv.h"
 #include <QDateTime>
+#include <QJsonArray>
 #include <QtTest>
 
 // Members, their consumption and points exchanges around 2024-05-31, the test's today.
@@ -86,6 +87,19 @@ inline void records(QSqlDatabase db)
     exchange(db, m2, n2, QStringLiteral("K002"), at(db, 5, 2), -150.5, zhangwei);
     exchange(db, m1, n1, QStringLiteral("K001"), at(db, 4, 1), -100, lina);
     exchange(db, m4, n4, QStringLiteral("K004"), at(db, 5, 3), -20, linana);
+}
+
+// A cell of a workbook read back by readXlsxCells, by its reference ("B2"): its text, or its
+// number in the shortest form; empty when the row has no such cell.
+inline QString cell(const QJsonArray &rows, const QString &ref)
+{
+    for (const QJsonValue &row : rows)
+        for (const QJsonValue &c : row.toArray()) {
+            const QJsonArray a = c.toArray();
+            if (a[0].toString() == ref)
+                return a[1].toString() == QLatin1String("n") ? QString::number(a[2].toDouble(), 'g', 15) : a[2].toString();
+        }
+    return QString();
 }
 
 inline void all(QSqlDatabase db)

@@ -1,0 +1,36 @@
+#include "membership/tformjfdhcx.h"
+#include "ui_tformjfdhcx.h"
+
+TFormjfdhcx::TFormjfdhcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new Ui::TFormjfdhcx)
+{
+    ui->setupUi(this);
+    ui->DBGrid1->setColumns({
+        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
+        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
+        {QStringLiteral("rq"), QStringLiteral("日期"), 90},
+        {QStringLiteral("sj"), QStringLiteral("时间"), 70},
+        {QStringLiteral("czlx"), QStringLiteral("操作类型"), 80},
+        {QStringLiteral("yjfs"), QStringLiteral("原积分数"), 80},
+        {QStringLiteral("jfs"), QStringLiteral("积分数"), 80},
+        {QStringLiteral("xjfs"), QStringLiteral("现积分数"), 80},
+        {QStringLiteral("spmc"), QStringLiteral("兑换商品名"), 120},
+        {QStringLiteral("dgjf"), QStringLiteral("兑换所需积分"), 90},
+        {QStringLiteral("dhsl"), QStringLiteral("兑换数量"), 80},
+        {QStringLiteral("bzsm"), QStringLiteral("备注"), 120},
+        {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 80},
+    });
+    Options o;
+    o.nameField = QStringLiteral("Edit1");
+    o.fromField = QStringLiteral("Edit2");
+    o.fromButton = QStringLiteral("BitBtn4");
+    o.toField = QStringLiteral("Edit3");
+    o.toButton = QStringLiteral("BitBtn5");
+    o.staffField = QStringLiteral("ComboBox1");
+    o.searchButton = QStringLiteral("BitBtn1");
+    o.exportButton = QStringLiteral("BitBtn2");
+    o.closeButton = QStringLiteral("BitBtn3");
+    o.query = MemberQueries::pointsExchanges;
+    setOptions(o);
+}
+
+TFormjfdhcx::~TFormjfdhcx() { delete ui; }
