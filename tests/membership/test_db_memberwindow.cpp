@@ -248,6 +248,12 @@ private slots:
         env.ui.dialogs << [&](QDialog *d) -> int {
             seen << child<QLabel>(d, "lts")->text() << QString::number(child<QGroupBox>(d, "gb1")->isVisibleTo(d))
                  << QString::number(child<QRadioButton>(d, "rbb1")->isChecked());
+            // at most 600 characters; Enter in the count field sends nothing
+            child<QPlainTextEdit>(d, "Memo1")->setPlainText(QString(700, QLatin1Char('x')));
+            seen << QString::number(child<QPlainTextEdit>(d, "Memo1")->toPlainText().size());
+            QTest::keyClick(child<QLineEdit>(d, "Edit1"), Qt::Key_Return);
+            QTest::keyClick(child<QLineEdit>(d, "Edit1"), Qt::Key_A);
+            seen << QString::number(d->result()) << child<QLineEdit>(d, "Edit1")->text();
             child<QPlainTextEdit>(d, "Memo1")->setPlainText(QStringLiteral("周末特惠"));
             if (count.isNull()) {
                 child<QRadioButton>(d, "rbb2")->click();
@@ -259,7 +265,8 @@ private slots:
             return d->result();
         };
         win.click("BitBtn5");
-        QCOMPARE(seen, count.isNull() ? (QStringList{"...", "1", "1", "0"}) : (QStringList{"...", "1", "1"}));
+        const QStringList opened{"...", "1", "1", "600", "0", ""};
+        QCOMPARE(seen, count.isNull() ? opened + QStringList{"0"} : opened);
         QCOMPARE(device.mobiles(), sentTo);
         for (const auto &c : device.calls)
             QCOMPARE(c.second, QStringLiteral("周末特惠【精工机械】"));
