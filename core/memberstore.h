@@ -1,6 +1,7 @@
 #pragma once
 #include "core/dberror.h"
 #include "core/listquery.h"
+#include "core/tabledesc.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,9 @@ public:
     // What the member and birthday lists read.
     static inline const QString ListColumns =
         QStringLiteral("iid, djh, khkh, khxm, pyzjh, khxb, khdh, khsj, addr, bz, csrq, ygxm, sfzh");
+
+    // The member table as the member editor writes it.
+    static const TableDesc &table();
 
     explicit MemberStore(QSqlDatabase db);
 

@@ -8,6 +8,7 @@
 #include "core/memberstore.h"
 #include "core/session.h"
 #include "core/tdbhouse.h"
+#include "membership/tformxzkhzl.h"
 #include "membership/tsmsbuttons.h"
 #include <QLabel>
 #include <QSqlRecord>
@@ -114,7 +115,14 @@ void TFormkhzlcx::editMember()
 
 void TFormkhzlcx::openEditor(const QSqlRecord *row)
 {
-    Q_UNUSED(row);
+    TFormxzkhzl editor(this);
+    if (row)
+        editor.prepareEdit(*row);
+    else
+        editor.prepareNew();
+    // each save runs the current search again, on the member just written
+    connect(&editor, &TFormxzkhzl::saved, this, &TFormkhzlcx::reload);
+    Services::execDialog(&editor);
 }
 
 void TFormkhzlcx::deleteMember()

@@ -1,3 +1,4 @@
+#include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tlistgrid.h"
 #include "core/session.h"
 #include "core/tglobal.h"
@@ -6,6 +7,7 @@
 #include "membership/tformkhzlcx.h"
 #include "program/tformmain.h"
 #include "workbookcheck.h"
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -98,6 +100,116 @@ private slots:
         QTest::mouseClick(win.grid->viewport(), Qt::LeftButton, {}, third.center());
         QCOMPARE(CurrentRecordIid, win.grid->value(2, QStringLiteral("iid")).toInt());
         QVERIFY(env.ui.shown.isEmpty());
+    }
+
+    // A new member: the editor stays open emptied after each save, saying nothing; the number
+    // is the next of the year, and one another desk took meanwhile is not reused.
+    void newMembers()
+    {
+        TestEnv env;
+        env.ui.fixedNow = MemberFixture::Today;
+        MemberFixture::all(env.server());
+        Window win;
+        QStringList seen;
+        env.ui.dialogs << [&](QDialog *d) -> int {
+            seen << d->windowTitle() << QString::number(child<QLineEdit>(d, "Edit8")->isVisibleTo(d));
+            auto *staff = child<QComboBox>(d, "ComboBox2");
+            for (int i = 0; i < staff->count(); ++i)
+                seen << staff->itemText(i);
+            // Enter walks the fields in their order and ends on "保存" without saving
+            d->show();
+            d->activateWindow();
+            if (!QTest::qWaitForWindowActive(d))
+                return int(QDialog::Rejected);
+            child<QLineEdit>(d, "Edit6")->setFocus();
+            QStringList chain;
+            for (int i = 0; i < 10 && QApplication::focusWidget(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QWidget *f = QApplication::focusWidget();
+                chain << (f && f->parentWidget() && qobject_cast<QComboBox *>(f->parentWidget()) ? f->parentWidget() : f)->objectName();
+            }
+            seen << chain.join(QLatin1Char(' '));
+            child<QLineEdit>(d, "Edit6")->setText(QStringLiteral(" K005 "));
+            child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("赵敏"));
+            child<QComboBox>(d, "ComboBox1")->setCurrentIndex(1);
+            child<QLineEdit>(d, "Edit3")->setText(QStringLiteral("13600000005"));
+            staff->setEditText(QStringLiteral("李娜"));
+            // four characters are refused; digits and "-" only, five at most
+            QTest::keyClicks(child<QLineEdit>(d, "Edit7"), QStringLiteral("9a-1/5"));
+            seen << child<QLineEdit>(d, "Edit7")->text();
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton4"), Qt::LeftButton);
+            seen << env.ui.lastText();
+            QTest::keyClick(child<QLineEdit>(d, "Edit7"), Qt::Key_5);
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton4"), Qt::LeftButton);
+            seen << QString::number(d->isVisible()) << child<QLineEdit>(d, "Edit1")->text()
+                 << child<QComboBox>(d, "ComboBox2")->currentText() << child<QLineEdit>(d, "Edit8")->text();
+            // another desk saves the number proposed next; an empty birthday is stored empty
+            TestEnv::exec(env.server(), QStringLiteral("INSERT INTO jf_khzlb (djh, khxm) VALUES ('20240000006', '别的柜台')"));
+            child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("钱多多"));
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton4"), Qt::LeftButton);
+            seen << child<QLineEdit>(d, "Edit8")->text();
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton1"), Qt::LeftButton);
+            return d->result();
+        };
+        win.click("spSkinButton1");
+        QCOMPARE(seen, (QStringList{"新加客户资料", "0", "张伟", "李娜", "李娜娜",
+                                    "Edit1 ComboBox1 Edit2 Edit3 Edit4 Edit9 Edit5 Edit7 ComboBox2 spSkinButton4", "9-15",
+                                    "生日格式输入有错误格式为,长度应为5：08-20表示8月20号生日", "1", "", "", "20240000006",
+                                    "20240000008"}));
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("生日格式输入有错误格式为,长度应为5：08-20表示8月20号生日")});
+        const auto value = [&](const char *column, const char *djh) {
+            return TestEnv::scalar(env.server(), QStringLiteral("SELECT %1 FROM jf_khzlb WHERE djh = ?").arg(QLatin1String(column)),
+                                   {QString::fromLatin1(djh)});
+        };
+        QCOMPARE(value("khxm", "20240000005").toString(), QStringLiteral("赵敏"));
+        QCOMPARE(value("khkh", "20240000005").toString(), QStringLiteral("K005"));
+        QCOMPARE(value("pyzjh", "20240000005").toString(), QStringLiteral("zm"));
+        QCOMPARE(value("khxb", "20240000005").toString(), QStringLiteral("女"));
+        QCOMPARE(value("csrq", "20240000005").toString(), QStringLiteral("9-155"));
+        QCOMPARE(value("ygxm", "20240000005").toString(), QStringLiteral("李娜"));
+        QCOMPARE(value("zxhje", "20240000005").toDouble(), 0.0);
+        QCOMPARE(SqlDialect::dateFromDb(value("djrq", "20240000005")), QDate(2024, 5, 31));
+        QCOMPARE(value("khxm", "20240000006").toString(), QStringLiteral("别的柜台"));
+        QCOMPARE(value("khxm", "20240000007").toString(), QStringLiteral("钱多多"));
+        QCOMPARE(value("csrq", "20240000007").toString(), QString());
+        QCOMPARE(win.count(), QStringLiteral("7"));
+    }
+
+    // A change keeps the number and the totals, rewrites the mnemonic and closes with
+    // "修改成功！"; the list comes back on the member.
+    void changeMember()
+    {
+        TestEnv env;
+        env.ui.fixedNow = MemberFixture::Today;
+        MemberFixture::all(env.server());
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("UPDATE jf_khzlb SET zjfs = 1250.5, zxhje = 15800.25 WHERE djh = '20240000003'")));
+        Window win;
+        win.grid->setCurrentRowIndex(2);
+        QStringList seen;
+        env.ui.dialogs << [&](QDialog *d) -> int {
+            for (const char *f : {"Edit6", "Edit1", "Edit2", "Edit3", "Edit7", "Edit8"})
+                seen << child<QLineEdit>(d, f)->text();
+            seen << child<QComboBox>(d, "ComboBox1")->currentText() << child<QComboBox>(d, "ComboBox2")->currentText();
+            child<QLineEdit>(d, "Edit7")->setText(QStringLiteral("03-15"));
+            child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("张无忌"));
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton4"), Qt::LeftButton);
+            return d->result();
+        };
+        win.click("spSkinButton2");
+        QCOMPARE(seen, (QStringList{"W003", "张三丰", "13900000003", "13900000003", "12-01", "20240000003", "男", "李娜"}));
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("修改成功！")});
+        QCOMPARE(win.grid->currentValue(QStringLiteral("khxm")).toString(), QStringLiteral("张无忌"));
+        QCOMPARE(win.grid->currentValue(QStringLiteral("csrq")).toString(), QStringLiteral("03-15"));
+        QCOMPARE(win.grid->currentValue(QStringLiteral("pyzjh")).toString(), QStringLiteral("zwj"));
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT zjfs FROM jf_khzlb WHERE djh = '20240000003'")).toDouble(), 1250.5);
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_khzlb")).toInt(), 4);
+
+        // a member deleted by another desk meanwhile is said to be gone
+        env.ui.clear();
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DELETE FROM jf_khzlb WHERE djh = '20240000003'")));
+        win.click("spSkinButton2");
+        QCOMPARE(env.ui.texts(), QStringList{TCategoryBrowser::RowGone});
+        QCOMPARE(win.count(), QStringLiteral("3"));
     }
 
     void deleteAsksAndTakesTheRecords()
