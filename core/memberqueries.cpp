@@ -72,19 +72,28 @@ TListStatement totals(const QStringList &sums, const QString &table, const Condi
 const QString Consumption = QStringLiteral("jf_xhgmb");
 const QString Exchanges = QStringLiteral("jf_dhmxb");
 
+// One row per group, its sums named expr1001, expr1002 …, ordered by the group; and the
+// same sums over every matching row.
+MemberQueries::Query grouped(const QString &table, const QString &group, const QStringList &sums, const Condition &c)
+{
+    QStringList columns{group};
+    for (int i = 0; i < sums.size(); ++i)
+        columns << QStringLiteral("%1 AS expr%2").arg(sums[i]).arg(1001 + i);
+    MemberQueries::Query q;
+    q.list = {QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table) + c.where()
+                  + QStringLiteral(" GROUP BY %1 ORDER BY %1").arg(group),
+              c.values};
+    q.totals = totals(sums, table, c);
+    return q;
+}
+
 }
 
 MemberQueries::Query MemberQueries::consumptionTotals(const QSqlDatabase &db, const Filter &filter)
 {
-    const Condition c = condition(db, filter, Staff::None);
-    const QStringList sums{sum(QStringLiteral("cbje")), sum(QStringLiteral("xhje")), sum(QStringLiteral("ylje"))};
-    Query q;
-    q.list = {QStringLiteral("SELECT khxm, khkh, %1 AS expr1001, %2 AS expr1002, %3 AS expr1003 FROM %4")
-                      .arg(sums[0], sums[1], sums[2], Consumption)
-                  + c.where() + QStringLiteral(" GROUP BY khxm, khkh ORDER BY khxm, khkh"),
-              c.values};
-    q.totals = totals(sums, Consumption, c);
-    return q;
+    return grouped(Consumption, QStringLiteral("khxm, khkh"),
+                   {sum(QStringLiteral("cbje")), sum(QStringLiteral("xhje")), sum(QStringLiteral("ylje"))},
+                   condition(db, filter, Staff::None));
 }
 
 MemberQueries::Query MemberQueries::consumptionDetail(const QSqlDatabase &db, const Filter &filter)
@@ -117,27 +126,15 @@ MemberQueries::Query MemberQueries::pointsExchanges(const QSqlDatabase &db, cons
 
 MemberQueries::Query MemberQueries::staffPerformance(const QSqlDatabase &db, const Filter &filter)
 {
-    const Condition c = condition(db, filter, Staff::StartsWith);
-    const QStringList sums{sum(QStringLiteral("xhje")), sum(QStringLiteral("cbje")), sum(QStringLiteral("ylje"))};
-    Query q;
-    q.list = {QStringLiteral("SELECT ygxm, %1 AS expr1001, %2 AS expr1002, %3 AS expr1003 FROM %4")
-                      .arg(sums[0], sums[1], sums[2], Consumption)
-                  + c.where() + QStringLiteral(" GROUP BY ygxm ORDER BY ygxm"),
-              c.values};
-    q.totals = totals(sums, Consumption, c);
-    return q;
+    return grouped(Consumption, QStringLiteral("ygxm"),
+                   {sum(QStringLiteral("xhje")), sum(QStringLiteral("cbje")), sum(QStringLiteral("ylje"))},
+                   condition(db, filter, Staff::StartsWith));
 }
 
 MemberQueries::Query MemberQueries::staffPoints(const QSqlDatabase &db, const Filter &filter)
 {
-    const Condition c = condition(db, filter, Staff::StartsWith);
-    const QString points = sum(QStringLiteral("-jfs"));
-    Query q;
-    q.list = {QStringLiteral("SELECT ygxm, %1 AS expr1001 FROM %2").arg(points, Exchanges) + c.where()
-                  + QStringLiteral(" GROUP BY ygxm ORDER BY ygxm"),
-              c.values};
-    q.totals = totals({points}, Exchanges, c);
-    return q;
+    return grouped(Exchanges, QStringLiteral("ygxm"), {sum(QStringLiteral("-jfs"))},
+                   condition(db, filter, Staff::StartsWith));
 }
 
 bool MemberQueries::readTotals(QSqlDatabase db, const TListStatement &totals, QList<double> *values, DbError *error)

@@ -19,16 +19,8 @@ TFormjfdhcx::TFormjfdhcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
         {QStringLiteral("bzsm"), QStringLiteral("备注"), 120},
         {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 80},
     });
-    Options o;
+    Options o = staffBoxControls();
     o.nameField = QStringLiteral("Edit1");
-    o.fromField = QStringLiteral("Edit2");
-    o.fromButton = QStringLiteral("BitBtn4");
-    o.toField = QStringLiteral("Edit3");
-    o.toButton = QStringLiteral("BitBtn5");
-    o.staffField = QStringLiteral("ComboBox1");
-    o.searchButton = QStringLiteral("BitBtn1");
-    o.exportButton = QStringLiteral("BitBtn2");
-    o.closeButton = QStringLiteral("BitBtn3");
     o.query = MemberQueries::pointsExchanges;
     setOptions(o);
 }

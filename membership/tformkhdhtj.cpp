@@ -8,15 +8,7 @@ TFormkhdhtj::TFormkhdhtj(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
         {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 100},
         {QStringLiteral("expr1001"), QStringLiteral("服务客户兑换积分"), 130},
     });
-    Options o;
-    o.fromField = QStringLiteral("Edit2");
-    o.fromButton = QStringLiteral("BitBtn4");
-    o.toField = QStringLiteral("Edit3");
-    o.toButton = QStringLiteral("BitBtn5");
-    o.staffField = QStringLiteral("ComboBox1");
-    o.searchButton = QStringLiteral("BitBtn1");
-    o.exportButton = QStringLiteral("BitBtn2");
-    o.closeButton = QStringLiteral("BitBtn3");
+    Options o = staffBoxControls();
     o.statusBar = QStringLiteral("sb1");
     o.totalCaptions = {QStringLiteral("总兑换积分数")};
     o.query = MemberQueries::staffPoints;

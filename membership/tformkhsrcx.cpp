@@ -5,22 +5,14 @@
 #include "app/helpers/services.h"
 #include "core/memberstore.h"
 #include "core/tdbhouse.h"
+#include "membership/membergrid.h"
 #include "membership/tsmsbuttons.h"
 
 TFormkhsrcx::TFormkhsrcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhsrcx)
 {
     ui->setupUi(this);
     ui->Edit1->setText(QStringLiteral("08-10"));
-    ui->DBGrid1->setColumns({
-        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
-        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
-        {QStringLiteral("khxb"), QStringLiteral("性别"), 50},
-        {QStringLiteral("khdh"), QStringLiteral("客户电话"), 110},
-        {QStringLiteral("khsj"), QStringLiteral("客户手机"), 110},
-        {QStringLiteral("addr"), QStringLiteral("地址"), 180},
-        {QStringLiteral("bz"), QStringLiteral("备注"), 120},
-        {QStringLiteral("csrq"), QStringLiteral("出生日期"), 70},
-    });
+    ui->DBGrid1->setColumns(MemberGridColumns({QStringLiteral("pyzjh"), QStringLiteral("ygxm"), QStringLiteral("sfzh")}));
     new TSmsButtons(this, ui->DBGrid1);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormkhsrcx::search);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormkhsrcx::exportList);

@@ -8,6 +8,7 @@
 #include "core/memberstore.h"
 #include "core/session.h"
 #include "core/tdbhouse.h"
+#include "membership/membergrid.h"
 #include "membership/tformxzkhzl.h"
 #include "membership/tsmsbuttons.h"
 #include <QLabel>
@@ -16,19 +17,7 @@
 TFormkhzlcx::TFormkhzlcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhzlcx)
 {
     ui->setupUi(this);
-    ui->DBGrid1->setColumns({
-        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
-        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
-        {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符"), 80},
-        {QStringLiteral("khxb"), QStringLiteral("性别"), 50},
-        {QStringLiteral("khdh"), QStringLiteral("客户电话"), 110},
-        {QStringLiteral("khsj"), QStringLiteral("客户手机"), 110},
-        {QStringLiteral("addr"), QStringLiteral("地址"), 180},
-        {QStringLiteral("bz"), QStringLiteral("备注"), 120},
-        {QStringLiteral("csrq"), QStringLiteral("出生日期"), 70},
-        {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 80},
-        {QStringLiteral("sfzh"), QStringLiteral("身份证号"), 150},
-    });
+    ui->DBGrid1->setColumns(MemberGridColumns());
     ui->sb1->addWidget(new QLabel(QStringLiteral("总记录数："), ui->sb1));
     m_count = new QLabel(ui->sb1);
     m_count->setObjectName(QStringLiteral("sb1Count"));

@@ -18,16 +18,8 @@ TFormxhmxcx::TFormxhmxcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
         {QStringLiteral("gmlx"), QStringLiteral("购买类型"), 90},
         {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 80},
     });
-    Options o;
+    Options o = staffBoxControls();
     o.nameField = QStringLiteral("Edit1");
-    o.fromField = QStringLiteral("Edit2");
-    o.fromButton = QStringLiteral("BitBtn4");
-    o.toField = QStringLiteral("Edit3");
-    o.toButton = QStringLiteral("BitBtn5");
-    o.staffField = QStringLiteral("ComboBox1");
-    o.searchButton = QStringLiteral("BitBtn1");
-    o.exportButton = QStringLiteral("BitBtn2");
-    o.closeButton = QStringLiteral("BitBtn3");
     o.statusBar = QStringLiteral("sb1");
     o.totalCaptions = {QStringLiteral("总成本金额"), QStringLiteral("总消费金额"), QStringLiteral("总盈利金额")};
     o.query = MemberQueries::consumptionDetail;

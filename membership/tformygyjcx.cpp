@@ -10,15 +10,7 @@ TFormygyjcx::TFormygyjcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
         {QStringLiteral("expr1002"), QStringLiteral("服务客户成本金额"), 130},
         {QStringLiteral("expr1003"), QStringLiteral("服务客户利润金额"), 130},
     });
-    Options o;
-    o.fromField = QStringLiteral("Edit2");
-    o.fromButton = QStringLiteral("BitBtn4");
-    o.toField = QStringLiteral("Edit3");
-    o.toButton = QStringLiteral("BitBtn5");
-    o.staffField = QStringLiteral("ComboBox1");
-    o.searchButton = QStringLiteral("BitBtn1");
-    o.exportButton = QStringLiteral("BitBtn2");
-    o.closeButton = QStringLiteral("BitBtn3");
+    Options o = staffBoxControls();
     o.statusBar = QStringLiteral("sb1");
     o.totalCaptions = {QStringLiteral("总消费金额"), QStringLiteral("总成本金额"), QStringLiteral("总利润金额")};
     o.query = MemberQueries::staffPerformance;

@@ -18,6 +18,20 @@
 
 TMemberQueryWindow::TMemberQueryWindow(QWidget *parent) : QWidget(parent) {}
 
+TMemberQueryWindow::Options TMemberQueryWindow::staffBoxControls()
+{
+    Options o;
+    o.fromField = QStringLiteral("Edit2");
+    o.fromButton = QStringLiteral("BitBtn4");
+    o.toField = QStringLiteral("Edit3");
+    o.toButton = QStringLiteral("BitBtn5");
+    o.staffField = QStringLiteral("ComboBox1");
+    o.searchButton = QStringLiteral("BitBtn1");
+    o.exportButton = QStringLiteral("BitBtn2");
+    o.closeButton = QStringLiteral("BitBtn3");
+    return o;
+}
+
 void TMemberQueryWindow::setOptions(const Options &o)
 {
     m_options = o;

@@ -39,6 +39,11 @@ protected:
         QueryFn query;
     };
 
+    // The names the detail, points and staff windows give their controls: Edit2 and Edit3
+    // with BitBtn4 and BitBtn5, the staff box ComboBox1, BitBtn1 "查询", BitBtn2 "导出Excel",
+    // BitBtn3 "返回".
+    static Options staffBoxControls();
+
     explicit TMemberQueryWindow(QWidget *parent = nullptr);
     // After setupUi and the grid's columns.
     void setOptions(const Options &options);

@@ -1,10 +1,10 @@
 #include "app/helpers/gridexport.h"
 #include "testenv.h"
+#include "workbookcheck.h"
 #include "app/helpers/tlistgrid.h"
 #include "core/xlswriter.h"
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QtEndian>
 #include <QtTest>
 
@@ -38,46 +38,11 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-// Runs a python3 snippet on a file (Debian's python, where python3-xlrd lives); its JSON output.
-QJsonArray python(const QString &script, const QString &file)
-{
-    QProcess p;
-    const QString py = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    p.start(py, {"-c", script, file});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        qWarning() << p.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-}
 const char *kXlrd = R"(
 import sys, json, xlrd
 # a BIFF2 file carries no code page: the reader is told the desk's (GBK)
 s = xlrd.open_workbook(sys.argv[1], encoding_override='gbk').sheet_by_index(0)
 print(json.dumps([[[s.cell_type(r, c), s.cell_value(r, c)] for c in range(s.ncols)] for r in range(s.nrows)], ensure_ascii=False))
-)";
-const char *kXlsx = R"(
-import sys, json, zipfile, re
-import xml.etree.ElementTree as ET
-ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
-z = zipfile.ZipFile(sys.argv[1])
-shared = []
-if 'xl/sharedStrings.xml' in z.namelist():
-    shared = [''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])) for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns)]
-rows = []
-for row in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}row' % ns['m']):
-    cells = []
-    for c in row.findall('m:c', ns):
-        t = c.get('t'); ref = c.get('r')
-        if t == 'inlineStr':
-            v = ''.join(x.text or '' for x in c.iter('{%s}t' % ns['m'])); kind = 's'
-        elif t == 's':
-            v = shared[int(c.find('m:v', ns).text)]; kind = 's'
-        else:
-            v = float(c.find('m:v', ns).text); kind = 'n'
-        cells.append([ref, kind, v])
-    rows.append(cells)
-print(json.dumps(rows, ensure_ascii=False))
 )";
 }
 
@@ -150,7 +115,7 @@ private slots:
         QVERIFY(bytes.contains(QByteArray::fromHex("0200090003000200000000FFFF")));   // INTEGER 65535
         QVERIFY(bytes.contains(number(3, 3, -3.75)));
 
-        const QJsonArray rows = python(kXlrd, name);
+        const QJsonArray rows = runPython(kXlrd, name);
         QCOMPARE(rows.size(), 4);
         const QJsonArray h = rows[0].toArray();
         QCOMPARE(h[0].toArray()[1].toString(), QStringLiteral("编号"));
@@ -171,7 +136,7 @@ private slots:
         // the plain-grid variant leaves sheet column 0 for its row-number column
         const QString plain = env.path("plain.xls");
         QVERIFY(WriteGridXls(&grid, XlsGridKind::PlainGrid, plain, &error));
-        const QJsonArray p = python(kXlrd, plain);
+        const QJsonArray p = runPython(kXlrd, plain);
         QCOMPARE(p[0].toArray()[0].toArray()[0].toInt(), 0);
         QCOMPARE(p[0].toArray()[1].toArray()[1].toString(), QStringLiteral("编号"));
         QCOMPARE(p[1].toArray()[3].toArray()[1].toDouble(), 70000.0);
@@ -225,7 +190,7 @@ private slots:
         QCOMPARE(env.ui.opened.size(), 1);
         QCOMPARE(env.ui.opened.first().toLocalFile(), saved);
         QVERIFY(env.ui.shown.isEmpty());
-        const QJsonArray rows = python(kXlsx, saved);
+        const QJsonArray rows = readXlsxCells(saved);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(QJsonDocument(rows[0].toArray()).toJson(QJsonDocument::Compact),
                  QStringLiteral(R"([["A1","s","编号"],["B1","s","数量"],["C1","s","单价"],["D1","s","备注"]])").toUtf8());
@@ -250,7 +215,7 @@ private slots:
         env.ui.fileNames << b;
         env.ui.answers << QMessageBox::Yes;
         QVERIFY(ExportGridToExcel(&grid));
-        QCOMPARE(python(kXlsx, b).size(), 3);
+        QCOMPARE(readXlsxCells(b).size(), 3);
 
         // the library cannot write the file
         env.ui.clear();

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/helpers/tlistgrid.h"
 #include "core/sqldialect.h"
 #include "testenv.h"
 #include <QDateTime>
@@ -100,6 +101,15 @@ inline QString cell(const QJsonArray &rows, const QString &ref)
                 return a[1].toString() == QLatin1String("n") ? QString::number(a[2].toDouble(), 'g', 15) : a[2].toString();
         }
     return QString();
+}
+
+// A field of every listed row, as stored.
+inline QStringList values(const TListGrid *grid, const char *field)
+{
+    QStringList out;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        out << grid->value(r, QLatin1String(field)).toString();
+    return out;
 }
 
 inline void all(QSqlDatabase db)

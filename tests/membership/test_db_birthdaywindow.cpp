@@ -22,13 +22,7 @@ struct Window {
         w.show();
         grid = child<TListGrid>(&w, "DBGrid1");
     }
-    QStringList names() const
-    {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            out << grid->value(r, QStringLiteral("khxm")).toString();
-        return out;
-    }
+    QStringList names() const { return MemberFixture::values(grid, "khxm"); }
     void click(const char *name) { QTest::mouseClick(child<QPushButton>(&w, name), Qt::LeftButton); }
     void query(const QString &day)
     {

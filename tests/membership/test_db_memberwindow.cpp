@@ -26,13 +26,7 @@ struct Window {
         w.show();
         grid = child<TListGrid>(&w, "DBGrid1");
     }
-    QStringList names() const
-    {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            out << grid->value(r, QStringLiteral("khxm")).toString();
-        return out;
-    }
+    QStringList names() const { return MemberFixture::values(grid, "khxm"); }
     QString count() { return child<QLabel>(&w, "sb1Count")->text(); }
     void click(const char *name) { QTest::mouseClick(child<QPushButton>(&w, name), Qt::LeftButton); }
     void search(const QString &name, const QString &phone)
