@@ -57,20 +57,6 @@ TListStatement MemberStore::bornOn(const QString &monthDay)
             {{QStringLiteral(":csrq"), monthDay}}};
 }
 
-QStringList MemberStore::staffNames()
-{
-    QStringList out;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    m_error = DbError();
-    if (!DbAccess::read(m_db, q, [](QSqlQuery &r) { r.prepare(QStringLiteral("SELECT ygxm FROM jf_ygb ORDER BY iid")); },
-                        &m_error))
-        return {};
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
-}
-
 bool MemberStore::remove(int iid, const QString &djh)
 {
     QSqlError begun;

@@ -29,10 +29,6 @@ public:
     // Members whose birthday text equals `monthDay` ("08-20") exactly; in iid order.
     static TListStatement bornOn(const QString &monthDay);
 
-    // Every staff name in the staff list's order, for the serving-staff boxes. Empty with
-    // lastError() set when it cannot be read.
-    QStringList staffNames();
-
     // Deletes the member and the consumption and points-exchange records carrying its
     // number, all or nothing. A member without a number takes only its own row.
     bool remove(int iid, const QString &djh);

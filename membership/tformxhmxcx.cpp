@@ -7,7 +7,7 @@ TFormxhmxcx::TFormxhmxcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
     ui->DBGrid1->setColumns({
         {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
         {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
-        {QStringLiteral("rq"), QStringLiteral("日期"), 90},
+        {QStringLiteral("rq"), QStringLiteral("日期"), 90, true, false, TGridKind::Date},
         {QStringLiteral("sj"), QStringLiteral("时间"), 70},
         {QStringLiteral("czlx"), QStringLiteral("操作类型"), 80},
         {QStringLiteral("cbje"), QStringLiteral("成本金额"), 90},

@@ -1,10 +1,12 @@
 #include "membership/tformxzkhzl.h"
 #include "ui_tformxzkhzl.h"
+#include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "core/clock.h"
 #include "core/docnumbers.h"
 #include "core/memberstore.h"
 #include "core/pinyin.h"
+#include "core/staffstore.h"
 #include "core/tdbhouse.h"
 #include <QRegularExpressionValidator>
 
@@ -17,11 +19,11 @@ TFormxzkhzl::TFormxzkhzl(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     using K = Kind;
     setFields({
         {QStringLiteral("djh"), ui->Edit8, K::Text, Key | InsertOnly, {}, 0},
-        {QStringLiteral("khkh"), ui->Edit6, K::Text, {}, {}, 1},
+        {QStringLiteral("khkh"), ui->Edit6, K::Text, Trimmed, {}, 1},
         {QStringLiteral("khxm"), ui->Edit1, K::Text, {}, {}, 2},
         {QStringLiteral("khxb"), ui->ComboBox1, K::Combo, {}, {}, 3},
         {QStringLiteral("khdh"), ui->Edit2, K::Text, {}, {}, 4},
-        {QStringLiteral("khsj"), ui->Edit3, K::Text, {}, {}, 5},
+        {QStringLiteral("khsj"), ui->Edit3, K::Text, Trimmed, {}, 5},
         {QStringLiteral("addr"), ui->Edit4, K::Text, {}, {}, 6},
         {QStringLiteral("sfzh"), ui->Edit9, K::Text, {}, {}, 7},
         {QStringLiteral("bz"), ui->Edit5, K::Text, {}, {}, 8},
@@ -39,10 +41,10 @@ TFormxzkhzl::~TFormxzkhzl() { delete ui; }
 
 void TFormxzkhzl::prepareForm(Mode mode)
 {
-    MemberStore store(dbhouse->adoacccon());
-    const QStringList staff = store.staffNames();
-    if (store.lastError().isError())
-        Services::dbError(store.lastError(), this);
+    StaffStore store(dbhouse->adoacccon());
+    const QStringList staff = store.names();
+    if (store.lastDbError().isError())
+        DbFailure::show(QStringLiteral("读取员工名单"), store.lastDbError(), this);
     ui->ComboBox2->clear();
     ui->ComboBox2->addItems(staff);
     setWindowTitle(QStringLiteral("新加客户资料"));
@@ -91,9 +93,6 @@ bool TFormxzkhzl::beforeWrite()
 void TFormxzkhzl::adjustValues(QVariantMap &values, bool insert)
 {
     values.insert(QStringLiteral("pyzjh"), pyzjh(ui->Edit1->text()));
-    // what members are found and reached by, without stray blanks
-    for (const char *column : {"khkh", "khsj"})
-        values.insert(QLatin1String(column), values.value(QLatin1String(column)).toString().trimmed());
     if (!insert)
         return;
     for (const char *total : {"zjfs", "zxhje", "zcbje", "zylje"})

@@ -7,7 +7,7 @@
 #include "app/helpers/tlistgrid.h"
 #include "core/appconst.h"
 #include "core/clock.h"
-#include "core/memberstore.h"
+#include "core/staffstore.h"
 #include "core/numbertext.h"
 #include "core/tdbhouse.h"
 #include <QComboBox>
@@ -83,10 +83,10 @@ void TMemberQueryWindow::firstShow()
     if (m_name)
         m_name->clear();
     if (m_staff) {
-        MemberStore store(dbhouse->adoacccon());
-        const QStringList names = store.staffNames();
-        if (store.lastError().isError())
-            DbFailure::show(QStringLiteral("读取员工名单"), store.lastError(), this);
+        StaffStore staff(dbhouse->adoacccon());
+        const QStringList names = staff.names();
+        if (staff.lastDbError().isError())
+            DbFailure::show(QStringLiteral("读取员工名单"), staff.lastDbError(), this);
         m_staff->clear();
         m_staff->addItems(names);
         m_staff->setCurrentIndex(-1);

@@ -4,6 +4,7 @@
 //     modal<TFormxxx>       a modal dialog owned by the main window (children stay open)
 // and include the window's header below. Buttons with `sameAs` follow their menu item.
 #include "program/menutargets.h"
+#include "app/tformqtcs2.h"
 #include "app/tformzxbz.h"
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
@@ -16,6 +17,7 @@
 #include "membership/tformxhtj.h"
 #include "membership/tformygyjcx.h"
 #include "reference/tformycljgdy.h"
+#include "reference/tformygcx.h"
 #include <cstring>
 #include <utility>
 
@@ -44,6 +46,8 @@ void quit(TFormmain &m) { m.close(); }
 
 const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
+    {"N5", child<TFormygcx>},
+    {"N19", child<TFormqtcs2>},
     {"s_sjtj", child<TFormxhtj>},
     {"s_xhmxcx", child<TFormxhmxcx>},
     {"s_jfdhcx", child<TFormjfdhcx>},

@@ -2,6 +2,7 @@
 #include "testenv.h"
 #include "workbookcheck.h"
 #include "app/helpers/tlistgrid.h"
+#include "core/sqldialect.h"
 #include "core/xlswriter.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -170,6 +171,67 @@ private slots:
         QCOMPARE(grid.rowCount(), 65536);
         QVERIFY(!ExportGridToXls(&grid));
         QCOMPARE(env.ui.texts(), QStringList{GridExportText::XlsTooManyRows});
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
+    // Whatever the engine stores (SQLite: ISO text and 1, PostgreSQL: a timestamp and true),
+    // the grid and both exports give the same texts.
+    void datesAndBooleansAlike()
+    {
+        TestEnv env;
+        QSqlDatabase db = server();
+        QVERIFY(TestEnv::exec(db, SqlDialect::expand(db, QStringLiteral("CREATE TABLE dq (iid INTEGER, drq %DATETIME%, "
+                                                                         "sj %DATETIME%, sfxz BOOLEAN, je %DOUBLE%)"))));
+        const QVariantList rows[] = {
+            {1, SqlDialect::toDb(db, QDate(2024, 3, 5)), SqlDialect::toDb(db, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), true, 15800.25},
+            {2, SqlDialect::toDb(db, QDate(1999, 12, 31)), SqlDialect::toDb(db, QDateTime(QDate(2001, 1, 2), QTime(0, 0))), false, 1234567.5},
+            {3, SqlDialect::toDb(db, QDate()), SqlDialect::toDb(db, QDateTime()), QVariant(QMetaType(QMetaType::Bool)), 0.0000001},
+        };
+        for (const QVariantList &r : rows)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dq VALUES (?, ?, ?, ?, ?)"), r));
+        TListGrid grid;
+        grid.setColumns({{"drq", "日期", 0, true, false, TGridKind::Date},
+                         {"sj", "时间", 0, true, false, TGridKind::DateTime},
+                         {"sfxz", "选定", 0, true, false, TGridKind::Bool},
+                         {"je", "金额"}});
+        QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM dq ORDER BY iid")));
+        const auto shown = [&grid](int row, int col, int role = Qt::DisplayRole) { return grid.model()->index(row, col).data(role); };
+        QCOMPARE(shown(0, 0).toString(), QStringLiteral("2024-03-05"));
+        QCOMPARE(shown(0, 1).toString(), QStringLiteral("2024-03-05 14:07:09"));
+        QCOMPARE(shown(1, 1).toString(), QStringLiteral("2001-01-02"));
+        QCOMPARE(shown(2, 0).toString(), QString());
+        QCOMPARE(shown(0, 2).toString(), QString());   // a check box, no text
+        QCOMPARE(shown(0, 2, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(shown(1, 2, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(shown(2, 2, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(shown(1, 3).toString(), QStringLiteral("1234567.5"));
+        QCOMPARE(shown(2, 3).toString(), QStringLiteral("0.0000001"));
+
+        QString error;
+        const QString xls = env.path("dq.xls");
+        QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, xls, &error), qPrintable(error));
+        const QJsonArray x = runPython(kXlrd, xls);
+        QCOMPARE(x.size(), 4);
+        const auto text = [&x](int r, int c) { return x[r].toArray()[c].toArray()[1].toVariant(); };
+        QCOMPARE(text(1, 0).toString(), QStringLiteral("2024-03-05"));
+        QCOMPARE(text(1, 1).toString(), QStringLiteral("2024-03-05 14:07:09"));
+        QCOMPARE(text(1, 2).toString(), QStringLiteral("True"));
+        QCOMPARE(text(2, 0).toString(), QStringLiteral("1999-12-31"));
+        QCOMPARE(text(2, 1).toString(), QStringLiteral("2001-01-02"));
+        QCOMPARE(text(2, 2).toString(), QStringLiteral("False"));
+        QCOMPARE(text(2, 3).toDouble(), 1234567.5);
+        QCOMPARE(text(3, 0).toString(), QString());
+
+        const QString xlsx = env.path("dq.xlsx");
+        QVERIFY2(WriteGridXlsx(&grid, xlsx, &error), qPrintable(error));
+        const QJsonArray b = readXlsxCells(xlsx);
+        QCOMPARE(b.size(), 4);
+        QCOMPARE(QJsonDocument(b[1].toArray()).toJson(QJsonDocument::Compact),
+                 QStringLiteral(R"([["A2","s","2024-03-05"],["B2","s","2024-03-05 14:07:09"],["C2","s","True"],["D2","n",15800.25]])").toUtf8());
+        QCOMPARE(QJsonDocument(b[2].toArray()).toJson(QJsonDocument::Compact),
+                 QStringLiteral(R"([["A3","s","1999-12-31"],["B3","s","2001-01-02"],["C3","s","False"],["D3","n",1234567.5]])").toUtf8());
+        QCOMPARE(b[3].toArray().size(), 1);   // nulls leave no cell
+        QCOMPARE(b[3].toArray()[0].toArray()[2].toDouble(), 0.0000001);
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 

@@ -21,10 +21,6 @@ inline QVariant at(QSqlDatabase db, int month, int day, int hour = 0, int minute
 
 inline void staff(QSqlDatabase db)
 {
-    // the staff table of the staff list; made here when that list is not part of this build
-    QVERIFY(TestEnv::exec(db, SqlDialect::expand(db, QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS jf_ygb (ygxm VARCHAR(30) NOT NULL, pyzjh VARCHAR(50), gz VARCHAR(50), "
-        "cjmc VARCHAR(50), lxdh VARCHAR(50), bzsm VARCHAR(200), iid %IDENTITY%)"))));
     for (const char *name : {"张伟", "李娜", "李娜娜"})
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_ygb (ygxm, pyzjh, gz, cjmc) VALUES (?, '', '车工', '一车间')"),
                               {QString::fromUtf8(name)}));

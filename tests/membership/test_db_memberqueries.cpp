@@ -1,6 +1,7 @@
 #include "core/memberqueries.h"
 #include "core/memberstore.h"
 #include "core/session.h"
+#include "core/staffstore.h"
 #include "memberfixture.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -193,8 +194,8 @@ private slots:
         QCOMPARE(names(MemberStore::bornOn(QStringLiteral("08-10"))), (QStringList{"王小明", "王芳", "李四"}));
         QCOMPARE(names(MemberStore::bornOn(QStringLiteral("8-10"))), QStringList());
 
-        MemberStore store(env.server());
-        QCOMPARE(store.staffNames(), (QStringList{"张伟", "李娜", "李娜娜"}));
+        StaffStore staff(env.server());
+        QCOMPARE(staff.names(), (QStringList{"张伟", "李娜", "李娜娜"}));
     }
 
     void deleteTakesTheMembersRecords()

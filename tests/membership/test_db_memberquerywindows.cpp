@@ -207,6 +207,8 @@ private slots:
         // the gift row of 王芳 is no purchase: not listed
         QCOMPARE(detail.column("khxm"), (QStringList{"张三丰", "李四", "王小明", "王小明"}));
         QCOMPARE(detail.column("gmlx"), (QStringList{"自已购买", "自已购买", "自已购买", "被介绍购买"}));
+        // the day of the purchase, whatever time it carries, alike on both engines
+        QCOMPARE(detail.column("rq"), (QStringList{"2024-05-10", "2024-05-20", "2024-05-01", "2024-05-31"}));
         QCOMPARE(detail.totals(), (QStringList{"113.3", "15835.35", "15722.05"}));
         // both dates emptied: every date; the staff name exactly
         detail.query(QString(), QString(), QString(), QStringLiteral("李娜"));
@@ -222,6 +224,7 @@ private slots:
         QCOMPARE(points.column("khxm"), (QStringList{"王小明", "王芳", "李四"}));
         QCOMPARE(points.column("jfs"), (QStringList{"-300", "-150.5", "-20"}));
         QCOMPARE(points.column("spmc"), QStringList(3, QStringLiteral("保温杯")));
+        QCOMPARE(points.column("rq"), (QStringList{"2024-05-31", "2024-05-02", "2024-05-03"}));
         points.query(QString(), QString(), QStringLiteral("K001"), QStringLiteral("李娜"));
         QCOMPARE(points.column("jfs"), (QStringList{"-300", "-100"}));
         const QString file = env.path(QStringLiteral("points.xlsx"));

@@ -2,6 +2,7 @@
 #include "core/apppaths.h"
 #include "core/schema.h"
 #include "core/session.h"
+#include "core/sqldialect.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
 #include <QDir>
@@ -203,4 +204,12 @@ QVariant TestEnv::scalar(QSqlDatabase db, const QString &sql, const QVariantList
         return {};
     }
     return q.value(0);
+}
+
+bool TestEnv::setReadOnly(QSqlDatabase db, bool on)
+{
+    if (SqlDialect::isPostgres(db))
+        return exec(db, on ? QStringLiteral("SET default_transaction_read_only = on")
+                           : QStringLiteral("SET default_transaction_read_only = off"));
+    return exec(db, on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
 }

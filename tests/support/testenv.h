@@ -48,6 +48,8 @@ public:
     // Single statements for fixtures and checks; positional '?' values.
     static bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+    // Makes the connection refuse writes (or allow them again), as a read-only database does.
+    static bool setReadOnly(QSqlDatabase db, bool on);
 
     ScriptedResponder ui;
     TGlobal *settings = nullptr;
