@@ -8,7 +8,6 @@
 #include "app/tformzxbz.h"
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
-#include "program/tformmain.h"
 #include "membership/tformjfdhcx.h"
 #include "membership/tformkhdhtj.h"
 #include "membership/tformkhsrcx.h"
@@ -16,6 +15,9 @@
 #include "membership/tformxhmxcx.h"
 #include "membership/tformxhtj.h"
 #include "membership/tformygyjcx.h"
+#include "program/tformmain.h"
+#include "reference/tformgxmcjgdj.h"
+#include "reference/tformgysygl.h"
 #include "reference/tformycljgdy.h"
 #include "reference/tformygcx.h"
 #include <cstring>
@@ -48,6 +50,8 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
     {"N5", child<TFormygcx>},
     {"N19", child<TFormqtcs2>},
+    {"N12", child<TFormgxmcjgdj>},
+    {"N13", child<TFormgysygl>},
     {"s_sjtj", child<TFormxhtj>},
     {"s_xhmxcx", child<TFormxhmxcx>},
     {"s_jfdhcx", child<TFormjfdhcx>},
