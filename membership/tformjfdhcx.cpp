@@ -4,12 +4,7 @@
 TFormjfdhcx::TFormjfdhcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new Ui::TFormjfdhcx)
 {
     ui->setupUi(this);
-    ui->DBGrid1->setColumns({
-        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
-        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
-        {QStringLiteral("rq"), QStringLiteral("日期"), 90, true, false, TGridKind::Date},
-        {QStringLiteral("sj"), QStringLiteral("时间"), 70},
-        {QStringLiteral("czlx"), QStringLiteral("操作类型"), 80},
+    ui->DBGrid1->setColumns(recordColumns() + QList<TGridColumn>{
         {QStringLiteral("yjfs"), QStringLiteral("原积分数"), 80},
         {QStringLiteral("jfs"), QStringLiteral("积分数"), 80},
         {QStringLiteral("xjfs"), QStringLiteral("现积分数"), 80},

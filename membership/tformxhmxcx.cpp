@@ -4,12 +4,7 @@
 TFormxhmxcx::TFormxhmxcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new Ui::TFormxhmxcx)
 {
     ui->setupUi(this);
-    ui->DBGrid1->setColumns({
-        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
-        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
-        {QStringLiteral("rq"), QStringLiteral("日期"), 90, true, false, TGridKind::Date},
-        {QStringLiteral("sj"), QStringLiteral("时间"), 70},
-        {QStringLiteral("czlx"), QStringLiteral("操作类型"), 80},
+    ui->DBGrid1->setColumns(recordColumns() + QList<TGridColumn>{
         {QStringLiteral("cbje"), QStringLiteral("成本金额"), 90},
         {QStringLiteral("xhje"), QStringLiteral("消费金额"), 90},
         {QStringLiteral("ylje"), QStringLiteral("盈利金额"), 90},

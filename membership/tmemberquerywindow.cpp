@@ -32,6 +32,17 @@ TMemberQueryWindow::Options TMemberQueryWindow::staffBoxControls()
     return o;
 }
 
+QList<TGridColumn> TMemberQueryWindow::recordColumns()
+{
+    return {
+        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
+        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
+        {QStringLiteral("rq"), QStringLiteral("日期"), 90, true, false, TGridKind::Date},
+        {QStringLiteral("sj"), QStringLiteral("时间"), 70},
+        {QStringLiteral("czlx"), QStringLiteral("操作类型"), 80},
+    };
+}
+
 void TMemberQueryWindow::setOptions(const Options &o)
 {
     m_options = o;

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/helpers/tlistgrid.h"
 #include "core/memberqueries.h"
 #include <QList>
 #include <QStringList>
@@ -8,7 +9,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class TListGrid;
 
 // Base of the consumption, points and staff statistics windows: a date range that opens on
 // the last 30 days with its ">>>" buttons, an optional name-or-card field and staff box, a
@@ -43,6 +43,8 @@ protected:
     // with BitBtn4 and BitBtn5, the staff box ComboBox1, BitBtn1 "查询", BitBtn2 "导出Excel",
     // BitBtn3 "返回".
     static Options staffBoxControls();
+    // The columns a consumption or exchange row starts with: name, card, day, time, kind.
+    static QList<TGridColumn> recordColumns();
 
     explicit TMemberQueryWindow(QWidget *parent = nullptr);
     // After setupUi and the grid's columns.
