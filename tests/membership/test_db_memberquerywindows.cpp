@@ -80,6 +80,16 @@ struct Window {
         return out;
     }
 };
+
+// The window of that kind shown over the fixture, today being 2024-05-31.
+Window opened(TestEnv &env, const QString &kind)
+{
+    env.ui.fixedNow = MemberFixture::Today;
+    MemberFixture::all(env.server());
+    Window win = Window::make(kind);
+    win.w->show();
+    return win;
+}
 }
 
 class TestDbMemberQueryWindows : public QObject
@@ -120,10 +130,7 @@ private slots:
         QFETCH(QStringList, captions);
         QFETCH(QStringList, status);
         TestEnv env;
-        env.ui.fixedNow = MemberFixture::Today;
-        MemberFixture::all(env.server());
-        Window win = Window::make(kind);
-        win.w->show();
+        Window win = opened(env, kind);
         QCOMPARE(win.w->windowTitle(), title);
         QCOMPARE(win.edit(win.from)->text(), QStringLiteral("2024-05-01"));
         QCOMPARE(win.edit(win.to)->text(), QStringLiteral("2024-05-31"));
@@ -155,10 +162,7 @@ private slots:
     void consumptionTotals()
     {
         TestEnv env;
-        env.ui.fixedNow = MemberFixture::Today;
-        MemberFixture::all(env.server());
-        Window win = Window::make("xhtj");
-        win.w->show();
+        Window win = opened(env, "xhtj");
         // the range as opened: the row at 18:30 of the last day counts
         QTest::mouseClick(child<QPushButton>(win.w.get(), win.search), Qt::LeftButton);
         QCOMPARE(win.column("khxm"), (QStringList{"张三丰", "李四", "王小明", "王芳"}));
@@ -199,10 +203,7 @@ private slots:
     void consumptionDetailAndPoints()
     {
         TestEnv env;
-        env.ui.fixedNow = MemberFixture::Today;
-        MemberFixture::all(env.server());
-        Window detail = Window::make("xhmxcx");
-        detail.w->show();
+        Window detail = opened(env, "xhmxcx");
         QTest::mouseClick(child<QPushButton>(detail.w.get(), detail.search), Qt::LeftButton);
         // the gift row of 王芳 is no purchase: not listed
         QCOMPARE(detail.column("khxm"), (QStringList{"张三丰", "李四", "王小明", "王小明"}));
@@ -240,10 +241,7 @@ private slots:
     void staffWindows()
     {
         TestEnv env;
-        env.ui.fixedNow = MemberFixture::Today;
-        MemberFixture::all(env.server());
-        Window perf = Window::make("ygyjcx");
-        perf.w->show();
+        Window perf = opened(env, "ygyjcx");
         // empty staff and dates: every row with a staff name, one line each
         perf.query(QString(), QString());
         QCOMPARE(perf.column("ygxm"), (QStringList{"张伟", "李娜", "李娜娜"}));
@@ -271,10 +269,7 @@ private slots:
     void dateButtons()
     {
         TestEnv env;
-        env.ui.fixedNow = MemberFixture::Today;
-        MemberFixture::all(env.server());
-        Window win = Window::make("xhtj");
-        win.w->show();
+        Window win = opened(env, "xhtj");
         QApplication::setActiveWindow(win.w.get());
         QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
         auto *fromButton = child<QPushButton>(win.w.get(), win.fromButton);
