@@ -312,6 +312,39 @@ Schema::Area reportServer()
     return {QStringLiteral("report"), {s1}};
 }
 
+// ---- server: member customers, their consumption and their points exchanges
+Schema::Area membersServer()
+{
+    // amounts and points keep four decimals, so their sums are exact on both engines
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_khzlb (djh VARCHAR(20) NOT NULL, khkh VARCHAR(30), khxm VARCHAR(50), "
+                       "pyzjh VARCHAR(50), khxb VARCHAR(4), khdh VARCHAR(30), khsj VARCHAR(30), addr VARCHAR(200), "
+                       "bz VARCHAR(200), csrq VARCHAR(5), sfzh VARCHAR(30), ygxm VARCHAR(30), "
+                       "zjfs NUMERIC(19,4) DEFAULT 0, zxhje NUMERIC(19,4) DEFAULT 0, zcbje NUMERIC(19,4) DEFAULT 0, "
+                       "zylje NUMERIC(19,4) DEFAULT 0, xhrq %DATETIME%, djrq %DATETIME%, iid %IDENTITY%)"),
+        // the member's number is the key of a save and the link of its records
+        QStringLiteral("CREATE UNIQUE INDEX jf_khzlb_djh_key ON jf_khzlb (djh)"),
+        QStringLiteral("CREATE INDEX jf_khzlb_khxm ON jf_khzlb (khxm)"),
+        QStringLiteral("CREATE INDEX jf_khzlb_csrq ON jf_khzlb (csrq)"),
+        QStringLiteral("CREATE TABLE jf_xhgmb (djh VARCHAR(20), khxm VARCHAR(50), khkh VARCHAR(30), rq %DATETIME%, "
+                       "sj VARCHAR(20), czlx VARCHAR(30), cbje NUMERIC(19,4), xhje NUMERIC(19,4), "
+                       "ylje NUMERIC(19,4), jf NUMERIC(19,4), bzsm VARCHAR(200), gmlx VARCHAR(20), "
+                       "ygxm VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_djh ON jf_xhgmb (djh)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_rq ON jf_xhgmb (rq)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_ygxm ON jf_xhgmb (ygxm)"),
+        QStringLiteral("CREATE TABLE jf_dhmxb (djh VARCHAR(20), khxm VARCHAR(50), khkh VARCHAR(30), rq %DATETIME%, "
+                       "sj VARCHAR(20), czlx VARCHAR(30), yjfs NUMERIC(19,4), jfs NUMERIC(19,4), "
+                       "xjfs NUMERIC(19,4), spmc VARCHAR(100), dgjf NUMERIC(19,4), dhsl NUMERIC(19,4), "
+                       "bzsm VARCHAR(200), ygxm VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_djh ON jf_dhmxb (djh)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_rq ON jf_dhmxb (rq)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_ygxm ON jf_dhmxb (ygxm)"),
+    };
+    return {QStringLiteral("members"), {s1}};
+}
+
 bool ensureVersionTable(QSqlDatabase &db, Failure &failure)
 {
     if (SqlDialect::tableExists(db, QStringLiteral("schema_version")))
@@ -392,7 +425,7 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
-            processesServer(), listsServer()};
+            processesServer(), membersServer(), listsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()
