@@ -35,8 +35,10 @@ TFormdckhkqw::TFormdckhkqw(QWidget *parent) : QDialog(parent), ui(new Ui::TFormd
     o.buttons.newRecord = QStringLiteral("BitBtn4");
     o.buttons.edit = QStringLiteral("BitBtn5");
     o.buttons.close = QStringLiteral("BitBtn6");
-    o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
-    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) { openEditor(s, &row); };
+    o.openNew = [this](const TCategorySelection &s) { TFormxzddkh::run(this, m_browser, s, nullptr, true); };
+    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) {
+        TFormxzddkh::run(this, m_browser, s, &row, true);
+    };
     m_browser = new TCategoryBrowser(this, o);
 
     // Enter runs what the operator is on: the search in the text, the choice in the list;
@@ -95,15 +97,3 @@ bool TFormdckhkqw::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormdckhkqw::openEditor(const TCategorySelection &s, const QSqlRecord *row)
-{
-    TFormxzddkh editor(this);
-    editor.setCategoryShownOnEdit(true);
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
-    if (row)
-        editor.prepareEdit(*row);
-    else
-        editor.prepareNew();
-    connect(&editor, &TRecordEditor::saved, m_browser, &TCategoryBrowser::refresh);
-    Services::execDialog(&editor);
-}

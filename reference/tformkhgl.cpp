@@ -46,8 +46,10 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     o.categoryCommands = true;
     o.initialList = TCategoryBrowser::InitialList::All;
     o.expandDelayMs = 300;
-    o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
-    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) { openEditor(s, &row); };
+    o.openNew = [this](const TCategorySelection &s) { TFormxzddkh::run(this, m_browser, s, nullptr, false); };
+    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) {
+        TFormxzddkh::run(this, m_browser, s, &row, false);
+    };
     o.deleteQuestion = QStringLiteral("您确定要删除你选择的这条记录吗？");
     o.afterDelete = TCategoryBrowser::AfterDelete::Requery;
     m_browser = new TCategoryBrowser(this, o);
@@ -72,18 +74,6 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
 }
 
 TFormkhgl::~TFormkhgl() { delete ui; }
-
-void TFormkhgl::openEditor(const TCategorySelection &s, const QSqlRecord *row)
-{
-    TFormxzddkh editor(this);
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
-    if (row)
-        editor.prepareEdit(*row);
-    else
-        editor.prepareNew();
-    connect(&editor, &TRecordEditor::saved, m_browser, &TCategoryBrowser::refresh);
-    Services::execDialog(&editor);
-}
 
 void TFormkhgl::searchPrompt()
 {

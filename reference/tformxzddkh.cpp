@@ -1,6 +1,7 @@
 #include "reference/tformxzddkh.h"
 #include "ui_tformxzddkh.h"
 #include "app/helpers/services.h"
+#include "app/helpers/tcategorybrowser.h"
 #include "core/customerstore.h"
 #include "core/dbaccess.h"
 #include "core/docnumbers.h"
@@ -55,6 +56,20 @@ TFormxzddkh::TFormxzddkh(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
 }
 
 TFormxzddkh::~TFormxzddkh() { delete ui; }
+
+void TFormxzddkh::run(QWidget *opener, TCategoryBrowser *browser, const TCategorySelection &s, const QSqlRecord *row,
+                      bool categoryShownOnEdit)
+{
+    TFormxzddkh editor(opener);
+    editor.setCategoryShownOnEdit(categoryShownOnEdit);
+    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    if (row)
+        editor.prepareEdit(*row);
+    else
+        editor.prepareNew();
+    connect(&editor, &TRecordEditor::saved, browser, &TCategoryBrowser::refresh);
+    Services::execDialog(&editor);
+}
 
 // A change saves without asking; a new customer whose code exists asks before updating it.
 TRecordEditor::SaveRules TFormxzddkh::rules(Mode mode)

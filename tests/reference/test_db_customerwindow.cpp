@@ -1,6 +1,7 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "app/helpers/tlistgrid.h"
+#include "categorylistwindow.h"
 #include "core/session.h"
 #include "customerfixture.h"
 #include "program/tformmain.h"
@@ -31,38 +32,13 @@ void customers(QSqlDatabase db)
     QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE dd_khmcb SET lb = '苏州' WHERE khbh = '20003'")));
 }
 
-struct Window {
-    TFormkhgl w;
-    TCategoryTree *tree;
-    TListGrid *grid;
-    Window()
-    {
-        w.show();
-        tree = child<TCategoryTree>(&w, "tree1");
-        grid = child<TListGrid>(&w, "dbgrid3");
-    }
-    QStringList codes() const
-    {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            out << grid->value(r, QStringLiteral("khbh")).toString();
-        return out;
-    }
-    void click(int id)
-    {
-        QTreeWidgetItem *node = tree->utils()->findNode(id);
-        QVERIFY(node);
-        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
+struct Window : CategoryListWindow<TFormkhgl> {
+    Window() : CategoryListWindow("dbgrid3") {}
+    QStringList codes() const { return values("khbh"); }
     void clickRow(int row)
     {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->gridModel()->index(row, 1)).center());
     }
-    void button(const char *name) { QTest::mouseClick(child<QPushButton>(&w, name), Qt::LeftButton); }
-    void action(const char *name) { child<QAction>(&w, name)->trigger(); }
 };
 
 // The search prompt answered with a text.
