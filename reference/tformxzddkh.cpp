@@ -21,7 +21,8 @@ TFormxzddkh::TFormxzddkh(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     using K = Kind;
     setFields({
         {QStringLiteral("khbh"), ui->Edit1, K::Text, Key, QStringLiteral("客户编号不能为空！"), 1},
-        {QStringLiteral("khmc"), ui->Edit2, K::Text, {}, QStringLiteral("客户名称不能为空！"), 2},
+        // products name their customer: the same name however it was typed or imported
+        {QStringLiteral("khmc"), ui->Edit2, K::Text, Trimmed, QStringLiteral("客户名称不能为空！"), 2},
         {QStringLiteral("lxr"), ui->Edit3, K::Text, {}, {}, 3},
         {QStringLiteral("khdz"), ui->Edit4, K::Text, {}, {}, 4},
         {QStringLiteral("lxdh"), ui->Edit5, K::Text, {}, {}, 5},
