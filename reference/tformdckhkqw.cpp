@@ -4,6 +4,7 @@
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "core/customerstore.h"
+#include "reference/customergrid.h"
 #include "core/tdbhouse.h"
 #include "reference/tformxzddkh.h"
 #include <QKeyEvent>
@@ -13,15 +14,7 @@ TFormdckhkqw::TFormdckhkqw(QWidget *parent) : QDialog(parent), ui(new Ui::TFormd
     ui->setupUi(this);
     ui->Panel2->hide();
     ui->splitter->setStretchFactor(1, 1);
-    ui->dbgrid3->setColumns({
-        {QStringLiteral("khbh"), QStringLiteral("客户编号")},
-        {QStringLiteral("khmc"), QStringLiteral("名称"), 200},
-        {QStringLiteral("khdz"), QStringLiteral("地址"), 200},
-        {QStringLiteral("lxr"), QStringLiteral("联系人")},
-        {QStringLiteral("lxdh"), QStringLiteral("联系方式"), 120},
-        {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
-    });
+    ui->dbgrid3->setColumns(customerGridColumns(CustomerGrid::Pick));
     ui->dbgrid3->setWheelMovesRow(true);
     setEditButtonsVisible(false);
 

@@ -3,6 +3,7 @@
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "core/customerstore.h"
+#include "reference/customergrid.h"
 #include "core/session.h"
 #include "reference/tformdrkh2.h"
 #include "reference/tformspcxts.h"
@@ -20,16 +21,7 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     ui->Panel2->hide();
     ui->splitter->setStretchFactor(1, 1);
     ui->dbgrid3->setWheelMovesRow(true);
-    ui->dbgrid3->setColumns({
-        {QStringLiteral("khbh"), QStringLiteral("客户编号")},
-        {QStringLiteral("khmc"), QStringLiteral("名称"), 200},
-        {QStringLiteral("khdz"), QStringLiteral("地址"), 200},
-        {QStringLiteral("lxr"), QStringLiteral("联系人")},
-        {QStringLiteral("lxdh"), QStringLiteral("联系方式"), 120},
-        {QStringLiteral("czhm"), QStringLiteral("传真号"), 120},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
-        {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符")},
-    });
+    ui->dbgrid3->setColumns(customerGridColumns(CustomerGrid::Window));
 
     TCategoryBrowser::Options o;
     o.categoryTable = CustomerStore::CategoryTable;

@@ -69,6 +69,10 @@ private slots:
         QCOMPARE(win.w.windowTitle(), QStringLiteral("客户管理"));
         QCOMPARE(win.codes(), (QStringList{"20003", "20001", "10002", "32050", "10001"}));   // all, by iid
         QVERIFY(win.w.findChildren<QStatusBar *>().isEmpty());   // no count
+        QStringList captions;
+        for (const TGridColumn &c : win.grid->gridModel()->columns())
+            captions << c.caption;
+        QCOMPARE(captions, (QStringList{"客户编号", "名称", "地址", "联系人", "联系方式", "传真号", "备注说明", "拼音助记符"}));
         QVERIFY(!child<QWidget>(&win.w, "Panel2")->isVisibleTo(&win.w));
         QVERIFY(win.grid->wheelMovesRow());
         auto *timer = child<QTimer>(&win.w, "Timer1");
