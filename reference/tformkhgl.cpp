@@ -46,13 +46,15 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     o.afterDelete = TCategoryBrowser::AfterDelete::Requery;
     m_browser = new TCategoryBrowser(this, o);
 
-    // the grid's pop-up: delete, and the opening points that nothing sets
+    // the grid's pop-up: delete; the opening points item has no action yet, so it is hidden
     auto *popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenu2"));
     QAction *del = popup->addAction(QStringLiteral("删除一条客户"));
     del->setObjectName(QStringLiteral("N3"));
     connect(del, &QAction::triggered, m_browser, &TCategoryBrowser::deleteCurrentRow);
-    popup->addAction(QStringLiteral("修改期初积分"))->setObjectName(QStringLiteral("N9"));
+    QAction *points = popup->addAction(QStringLiteral("修改期初积分"));
+    points->setObjectName(QStringLiteral("N9"));
+    points->setVisible(false);
     ui->dbgrid3->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->dbgrid3, &QWidget::customContextMenuRequested, popup,
             [this, popup](const QPoint &pos) { popup->popup(ui->dbgrid3->viewport()->mapToGlobal(pos)); });

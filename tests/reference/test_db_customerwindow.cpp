@@ -90,7 +90,9 @@ private slots:
 
         win.clickRow(1);
         QCOMPARE(CurrentCustomerCode, QStringLiteral("20001"));
-        child<QAction>(&win.w, "N9")->trigger();   // "修改期初积分" does nothing
+        QVERIFY(child<QAction>(&win.w, "N3")->isVisible());
+        QVERIFY(!child<QAction>(&win.w, "N9")->isVisible());   // "修改期初积分" is hidden …
+        child<QAction>(&win.w, "N9")->trigger();   // … and does nothing
         QVERIFY(env.ui.shown.isEmpty() && env.ui.unexpected.isEmpty());
     }
 
