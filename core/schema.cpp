@@ -127,7 +127,14 @@ Schema::Area listsServer()
         return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"), materials, error)
                && Schema::addListIndexes(db, QStringLiteral("g_jgdjb"), processes, error);
     };
-    return {QStringLiteral("lists"), {s1}};
+    Schema::Step s2;   // customers
+    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList customers{QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("khdz"),
+                                    QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm"),
+                                    QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
+        return Schema::addListIndexes(db, QStringLiteral("dd_khmcb"), customers, error);
+    };
+    return {QStringLiteral("lists"), {s1, s2}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms
@@ -150,6 +157,27 @@ Schema::Area processesServer()
     };
     s1.ddl << filingIndexes(QStringLiteral("g_jgdjb"));
     return {QStringLiteral("processes"), {s1}};
+}
+
+// ---- server: customers, filed in the customer category tree jf_qyb
+Schema::Area customersServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE dd_khmcb (khbh VARCHAR(30) NOT NULL, khmc VARCHAR(100), pyzjh VARCHAR(100), "
+                       "khdz VARCHAR(200), lxr VARCHAR(50), lxdh VARCHAR(50), czhm VARCHAR(50), "
+                       "bzsm VARCHAR(255), khyh VARCHAR(100), gszh VARCHAR(50), gssh VARCHAR(50), jf %DOUBLE%, "
+                       "zdkhbh VARCHAR(10), lb VARCHAR(100), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "iid %IDENTITY%)"),
+        // every save and import goes by the customer code
+        QStringLiteral("CREATE UNIQUE INDEX dd_khmcb_khbh_key ON dd_khmcb (khbh)"),
+        QStringLiteral("CREATE INDEX dd_khmcb_zdkhbh ON dd_khmcb (zdkhbh)"),
+        // products name their customer; the pick dialog lists by name
+        QStringLiteral("CREATE INDEX dd_khmcb_khmc ON dd_khmcb (khmc)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("dd_khmcb"));
+    return {QStringLiteral("customers"), {s1}};
 }
 
 // ---- server: operators, rights and the core lists
@@ -425,7 +453,7 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
-            processesServer(), membersServer(), listsServer()};
+            processesServer(), membersServer(), customersServer(), listsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

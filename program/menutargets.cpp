@@ -18,6 +18,7 @@
 #include "program/tformmain.h"
 #include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
+#include "reference/tformkhgl.h"
 #include "reference/tformycljgdy.h"
 #include "reference/tformygcx.h"
 #include <cstring>
@@ -59,6 +60,7 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N11", child<TFormkhdhtj>},
     {"spSkinButton13", child<TFormkhzlcx>},
     {"spSkinButton3", child<TFormkhsrcx>},
+    {"N20", child<TFormkhgl>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},
