@@ -52,7 +52,7 @@ TListSource CustomerStore::pickSource()
     return s;
 }
 
-TListStatement CustomerStore::allByName(const TListSource &source)
+TGridQuery CustomerStore::allByName(const TListSource &source)
 {
     TListSource byName = source;
     byName.categoryOrder = QStringLiteral("khmc, iid");

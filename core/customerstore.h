@@ -23,7 +23,7 @@ public:
     // Pick dialog: as above, and the telephone contains the text too; a search lists by name.
     static TListSource pickSource();
     // Every customer by name: what the pick dialog offers first.
-    static TListStatement allByName(const TListSource &source);
+    static TGridQuery allByName(const TListSource &source);
 
     explicit CustomerStore(QSqlDatabase db);
 

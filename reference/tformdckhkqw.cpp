@@ -49,8 +49,7 @@ TFormdckhkqw::~TFormdckhkqw() { delete ui; }
 
 void TFormdckhkqw::offerAll()
 {
-    const TListStatement st = CustomerStore::allByName(m_browser->options().list);
-    if (!ui->dbgrid3->setQuery(dbhouse->adoacccon(), st.sql, st.values))
+    if (!ui->dbgrid3->setQuery(dbhouse->adoacccon(), CustomerStore::allByName(m_browser->options().list)))
         DbFailure::show(QStringLiteral("查询"), ui->dbgrid3->lastDbError(), this);
 }
 
