@@ -65,6 +65,35 @@ Schema::Area materialsServer()
     return {QStringLiteral("materials"), {s1}};
 }
 
+// ---- server: purchased parts, their suppliers and the special-steel prices
+Schema::Area purchasedServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_wgjb (wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), "
+                       "xh VARCHAR(200), gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, gysmc VARCHAR(200), "
+                       "lxr VARCHAR(50), lxdh VARCHAR(100), czhm VARCHAR(100), drq %DATETIME%, "
+                       "wgjlb VARCHAR(100), zdbh VARCHAR(20), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "iid %IDENTITY%)"),
+        // the part code is the key of the editor and of the import
+        QStringLiteral("CREATE UNIQUE INDEX g_wgjb_wlbh_key ON g_wgjb (wlbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_zdbh ON g_wgjb (zdbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_wlmc ON g_wgjb (wlmc)"),
+        // one row per supplier name
+        QStringLiteral("CREATE TABLE g_gysb (gysmc VARCHAR(200) NOT NULL, lxr VARCHAR(50), lxdh VARCHAR(100), "
+                       "czhm VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_gysb_gysmc_key ON g_gysb (gysmc)"),
+        // one row per steel type and model
+        QStringLiteral("CREATE TABLE g_tsjgb (gclx VARCHAR(100) NOT NULL, gcxh VARCHAR(100) NOT NULL, "
+                       "mmzl %DOUBLE%, dj %DOUBLE%, drq %DATETIME%, pyzjh VARCHAR(200), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_tsjgb_key ON g_tsjgb (gclx, gcxh)"),
+    };
+    for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
+        s1.ddl << QStringLiteral("CREATE INDEX g_wgjb_%1 ON g_wgjb (%1)").arg(QLatin1String(c));
+    return {QStringLiteral("purchased"), {s1}};
+}
+
 // ---- server: operators, rights and the core lists
 Schema::Area coreServer(const Schema::ServerOptions &options)
 {
@@ -247,7 +276,7 @@ private:
 
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
-    return {coreServer(options), rightsServer(), reportServer(), materialsServer()};
+    return {coreServer(options), rightsServer(), reportServer(), materialsServer(), purchasedServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()
