@@ -16,9 +16,15 @@ PasswordKeyFilter::PasswordKeyFilter(QLineEdit *field, std::function<void()> onE
 void PasswordKeyFilter::install(QLineEdit *field, std::function<void()> onEnter)
 {
     field->setMaxLength(7);
-    field->setEchoMode(QLineEdit::Password);
+    echoStars(field);
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), field));
     field->installEventFilter(new PasswordKeyFilter(field, std::move(onEnter)));
+}
+
+void PasswordKeyFilter::echoStars(QLineEdit *field)
+{
+    field->setEchoMode(QLineEdit::Password);
+    field->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 }
 
 bool PasswordKeyFilter::eventFilter(QObject *watched, QEvent *event)

@@ -14,6 +14,8 @@ public:
     PasswordKeyFilter(QLineEdit *field, std::function<void()> onEnter);
     // Also refuses pasted text that is not at most seven digits.
     static void install(QLineEdit *field, std::function<void()> onEnter);
+    // Hidden input shown as "*", as in the login window, whatever the style's own mark.
+    static void echoStars(QLineEdit *field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -54,6 +54,10 @@ Tmmlr1_fm::Tmmlr1_fm(QWidget *parent) : QDialog(parent)
     Edit1 = field("Edit1", "Label1", QStringLiteral("请输入你的旧密码:"));
     Edit2 = field("Edit2", "Label2", QStringLiteral("请确认你的新密码:"));
     Edit3 = field("Edit3", "Label3", QStringLiteral("请确认你的新密码:"));
+    // the two new-password fields share one caption; a screen reader tells them apart by these
+    Edit1->setAccessibleName(QStringLiteral("旧密码"));
+    Edit2->setAccessibleName(QStringLiteral("新密码"));
+    Edit3->setAccessibleName(QStringLiteral("确认新密码"));
     lay->addLayout(form);
     auto *note = new QLabel(QStringLiteral("提示：密码为数字,且最长不超过7位！"), this);
     note->setObjectName(QStringLiteral("Label4"));
@@ -69,7 +73,7 @@ Tmmlr1_fm::Tmmlr1_fm(QWidget *parent) : QDialog(parent)
     PasswordKeyFilter::install(Edit1, [this] { Edit2->setFocus(); });
     PasswordKeyFilter::install(Edit2, [this] { Edit3->setFocus(); });
     Edit3->setMaxLength(7);
-    Edit3->setEchoMode(QLineEdit::Password);
+    PasswordKeyFilter::echoStars(Edit3);
     Edit3->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), Edit3));
     KeyFilter::installDigit(Edit3);
     Edit3->installEventFilter(new ConfirmOnEnter(Edit3, this));   // installed last, runs first

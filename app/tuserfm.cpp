@@ -129,7 +129,9 @@ void Tuserfm::fillFromCurrent()
 void Tuserfm::setEditing(Mode mode)
 {
     m_mode = mode;
+    // outside "新增" and "修改" nothing typed can reach a stored row
     ui->DBEdit2->setReadOnly(mode == Mode::Browse);
+    ui->DBEdit3->setReadOnly(mode == Mode::Browse);
     updateCodeReadOnly();
     if (mode == Mode::New) {
         m_clickedCode.clear();
@@ -174,10 +176,16 @@ void Tuserfm::cancelEdit()
 
 void Tuserfm::saveOperator()
 {
+    if (m_mode == Mode::Browse)
+        return;   // nothing is being added or changed
     const bool isNew = m_mode == Mode::New;
     const QString ownCode = isNew ? QString() : currentCode();
     if (!isNew && ownCode.isEmpty())
         return;   // nothing to save
+    if (!isNew && OperatorStore::isAdministrator(ownCode)) {
+        Services::info(QStringLiteral("超级用户不能修改！"), this);
+        return;
+    }
     const QString code = ui->DBEdit1->text().trimmed();
     const QString name = ui->DBEdit2->text().trimmed();
     const QString userId = ui->DBEdit3->text();
@@ -227,6 +235,12 @@ void Tuserfm::saveOperator()
 
 void Tuserfm::deleteOperator()
 {
+    if (m_mode == Mode::New) {
+        // the row being added is the one to delete: the stored one shown before stays
+        if (Services::ask(QStringLiteral("您确定要删除该记录吗？!"), Hint, this))
+            cancelEdit();
+        return;
+    }
     if (m_mode != Mode::Browse)
         cancelEdit();
     OperatorStore s = store();

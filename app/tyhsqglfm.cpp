@@ -41,6 +41,7 @@ Tyhsqglfm::Tyhsqglfm(QWidget *parent) : QWidget(parent), ui(new Ui::Tyhsqglfm)
         l->viewport()->installEventFilter(this);
     }
     ui->ComboBox1->installEventFilter(this);
+    nameLists();
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0)
             chooseCode(ui->ComboBox1->itemText(i));
@@ -107,6 +108,16 @@ void Tyhsqglfm::reloadRights()
     m_rightsOpen = true;
 }
 
+// A list view takes no name from its caption label, and the red caption is lost on a
+// screen reader: the name says which list "授权" works on.
+void Tyhsqglfm::nameLists()
+{
+    for (List l : {List::Main, List::Sub, List::Current}) {
+        const QString caption = captionOf(l)->text();
+        listOf(l)->setAccessibleName(l == m_active ? caption + QStringLiteral("（当前操作列表）") : caption);
+    }
+}
+
 QListWidget *Tyhsqglfm::listOf(List list) const
 {
     switch (list) {
@@ -138,6 +149,7 @@ void Tyhsqglfm::activate(List list)
         p.setColor(QPalette::WindowText, l == list ? QColor(Qt::red) : QColor(Qt::black));
         caption->setPalette(p);
     }
+    nameLists();
     if (list == List::Current) {
         ui->SB1->setEnabled(false);
         ui->sb2->setEnabled(false);

@@ -34,6 +34,7 @@ private:
     void reloadRights();
     void fillSubFunctions();
     void activate(List list);
+    void nameLists();
     void doubleClicked(List list);
     bool refuseEmptyCode();
     bool refuseAdministratorGrant();

@@ -124,6 +124,14 @@ DbError DbError::connectionLost(const QString &details)
     return e;
 }
 
+DbError DbError::duplicate(const QString &details)
+{
+    DbError e;
+    e.m_kind = Kind::Duplicate;
+    e.m_details = details;
+    return e;
+}
+
 QString DbError::message(const QString &duplicateMessage) const
 {
     switch (m_kind) {

@@ -30,6 +30,8 @@ public:
     // A statement on a connection the server has already dropped (the driver reports no
     // error text of its own then).
     static DbError connectionLost(const QString &details = QString());
+    // A key found taken before the write (the way the table would have refused it).
+    static DbError duplicate(const QString &details = QString());
 
     static Kind classify(const QSqlError &error);
 

@@ -2,9 +2,11 @@
 #include "core/clock.h"
 #include "core/dbaccess.h"
 #include "core/session.h"
+#include "core/sqldialect.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 namespace {
 
@@ -48,18 +50,17 @@ QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, QString *erro
 {
     // Candidates in descending text order; the first whose counter is all digits is the
     // largest, so a hand-typed number of the same prefix cannot stop the numbering.
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE :p")
-                      .arg(QLatin1String(kind.column), QLatin1String(kind.table));
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE :p%3")
+                      .arg(QLatin1String(kind.column), QLatin1String(kind.table), QLatin1String(SqlDialect::LikeEscape));
     if (kind.length > 0)
         sql += QStringLiteral(" AND length(%1) = :t0").arg(QLatin1String(kind.column));
     sql += QStringLiteral(" ORDER BY %1 DESC").arg(QLatin1String(kind.column));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    QString like = kind.prefix;
-    like.replace(QLatin1Char('%'), QString()).replace(QLatin1Char('_'), QString());
     const bool ok = DbAccess::read(db, q, [&](QSqlQuery &r) {
         r.prepare(sql);
-        r.bindValue(QStringLiteral(":p"), like + QLatin1Char('%'));
+        // a "_" or "%" of a user ID is a character of the prefix, not a wildcard
+        r.bindValue(QStringLiteral(":p"), SqlDialect::startsWithPattern(kind.prefix));
         if (kind.length > 0)
             r.bindValue(QStringLiteral(":t0"), kind.length);
     }, &lastFailure());
@@ -80,46 +81,99 @@ QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, QString *erro
     return kind.prefix + pad(kind.firstCounter, kind.width);
 }
 
-QString NewProductDocNo(const QSqlDatabase &db)
+namespace {
+// Whether a row carries `number` in the kind's column or in `keyColumn`; nullopt on error.
+std::optional<bool> carried(const QSqlDatabase &db, const DocNumbers::Kind &kind, const QString &number,
+                            const char *keyColumn, DbError *error)
 {
-    return run(db, {"g_cpxxb", "djh", year() + CurrentUserId, 7});
+    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n").arg(QLatin1String(kind.table), QLatin1String(kind.column));
+    if (keyColumn)
+        sql += QStringLiteral(" OR %1 = :k").arg(QLatin1String(keyColumn));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool ok = DbAccess::read(db, q, [&](QSqlQuery &r) {
+        r.prepare(sql);
+        r.bindValue(QStringLiteral(":n"), number);
+        if (keyColumn)
+            r.bindValue(QStringLiteral(":k"), number);
+    }, error);
+    if (!ok)
+        return std::nullopt;
+    return q.next();
 }
 
-QString NewProductCode(const QSqlDatabase &db)
+// The number after `number` of the same prefix and width; empty when it is not one of the kind.
+QString following(const DocNumbers::Kind &kind, const QString &number)
 {
-    return run(db, {"g_cpxxb", "cpbh", CurrentUserId, 5, 8, 30001});
+    if (!number.startsWith(kind.prefix) || number.size() != kind.prefix.size() + kind.width)
+        return {};
+    const QStringView counter = QStringView(number).mid(kind.prefix.size());
+    if (!allDigits(counter))
+        return {};
+    return kind.prefix + pad(counter.toLongLong() + 1, kind.width);
+}
 }
 
-QString NewPartDocNo(const QSqlDatabase &db)
+QString DocNumbers::stillFree(const QSqlDatabase &db, const Kind &kind, const QString &proposed,
+                              const char *keyColumn, DbError *error)
 {
-    return run(db, {"g_gyljxxb", "djh", QStringLiteral("L") + CurrentUserId, 7});
+    QString candidate = proposed;
+    // hand-typed keys may sit right above the largest number: step over a few of them
+    for (int step = 0; step < 1000 && !candidate.isEmpty(); ++step) {
+        const std::optional<bool> taken = carried(db, kind, candidate, keyColumn, error);
+        if (!taken)
+            return {};
+        if (!*taken)
+            return candidate;
+        QString after = following(kind, candidate);
+        if (step == 0) {
+            // first clash: go on from where the kind has got to by now, if that is further
+            const QString reached = next(db, kind);
+            if (reached.isEmpty()) {
+                if (error)
+                    *error = lastFailure();
+                return {};
+            }
+            if (after.isEmpty() || (reached.size() == after.size() && reached > after))
+                after = reached;
+        }
+        candidate = after;
+    }
+    if (error)
+        *error = DbError::failure(QStringLiteral("编号 %1 之后找不到未用的编号。").arg(proposed));
+    return {};
 }
 
-QString NewPartMaterialNo(const QSqlDatabase &db)
+QString DocNumbers::reproposedText(const QString &taken, const QString &fresh)
 {
-    const QString d = Clock::today().toString(QStringLiteral("yyMMdd"));
-    return run(db, {"g_gyclxxb", "zdbh", QStringLiteral("ZD") + d + CurrentUserId, 5});
+    return QStringLiteral("自动生成的编号 %1 已被别的记录使用，已改为新编号 %2，请核对后再保存。").arg(taken, fresh);
 }
 
-QString NewCustomerCode(const QSqlDatabase &db)
+DocNumbers::Kind DocNumbers::kindOf(Doc doc)
 {
-    return run(db, {"dd_khmcb", "zdkhbh", QString(), 5, 5, 20001});
+    switch (doc) {
+    case Doc::ProductDoc: return {"g_cpxxb", "djh", year() + CurrentUserId, 7};
+    case Doc::ProductCode: return {"g_cpxxb", "cpbh", CurrentUserId, 5, 8, 30001};
+    case Doc::PartDoc: return {"g_gyljxxb", "djh", QStringLiteral("L") + CurrentUserId, 7};
+    case Doc::PartMaterial:
+        return {"g_gyclxxb", "zdbh",
+                QStringLiteral("ZD") + Clock::today().toString(QStringLiteral("yyMMdd")) + CurrentUserId, 5};
+    case Doc::Customer: return {"dd_khmcb", "zdkhbh", QString(), 5, 5, 20001};
+    case Doc::PurchasedPart: return {"g_wgjb", "zdbh", QStringLiteral("W") + CurrentUserId, 7};
+    case Doc::MaterialCode: return {"g_ycljgb", "zdclbh", CurrentUserId, 5, 8, 80001};
+    case Doc::MemberDoc: return {"jf_khzlb", "djh", year(), 7};
+    }
+    return {"", "", QString(), 0};
 }
 
-QString NewPurchasedPartNo(const QSqlDatabase &db)
-{
-    return run(db, {"g_wgjb", "zdbh", QStringLiteral("W") + CurrentUserId, 7});
-}
-
-QString NewMaterialCode(const QSqlDatabase &db)
-{
-    return run(db, {"g_ycljgb", "zdclbh", CurrentUserId, 5, 8, 80001});
-}
-
-QString NewMemberDocNo(const QSqlDatabase &db)
-{
-    return run(db, {"jf_khzlb", "djh", year(), 7});
-}
+QString NewProductDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::ProductDoc)); }
+QString NewProductCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::ProductCode)); }
+QString NewPartDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartDoc)); }
+QString NewPartMaterialNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartMaterial)); }
+QString NewCustomerCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::Customer)); }
+QString NewPurchasedPartNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PurchasedPart)); }
+QString NewMaterialCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MaterialCode)); }
+QString NewMemberDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MemberDoc)); }
 
 QString DocNumbers::lastError() { return lastErrorText(); }
 

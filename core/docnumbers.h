@@ -27,8 +27,23 @@ struct Kind {
     int length = 0;        // required length of the whole value; 0: any
     int firstCounter = 1;  // counter of the first number
 };
+enum class Doc { ProductDoc, ProductCode, PartDoc, PartMaterial, Customer, PurchasedPart, MaterialCode, MemberDoc };
+// The kind behind each generator, with today's prefix.
+Kind kindOf(Doc doc);
+
 // The next number of a kind; empty with *error set when the database fails.
 QString next(const QSqlDatabase &db, const Kind &kind, QString *error = nullptr);
+
+// At save: a generated number may have been taken by another desk since it was proposed
+// (or typed by hand into the record's key column `keyColumn` of the same table). Returns
+// `proposed` while no row carries it in the kind's column or the key column, otherwise the
+// next number of the kind that none carries, for the caller to propose again. Empty with
+// *error set when the database fails.
+QString stillFree(const QSqlDatabase &db, const Kind &kind, const QString &proposed,
+                  const char *keyColumn = nullptr, DbError *error = nullptr);
+// What an editor says when it proposes `fresh` in place of the generated `taken`.
+QString reproposedText(const QString &taken, const QString &fresh);
+
 // Why the last generator above returned an empty text.
 QString lastError();
 // The same failure with the driver's text, for the details of the box.

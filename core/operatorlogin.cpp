@@ -6,15 +6,41 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+namespace {
+// The rows whose code matches `code` ignoring case and surrounding blanks, the exact one
+// first; false on a database error.
+bool findOperator(QSqlQuery &q, const QString &code)
+{
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select * from userk where lower(trim(dm))=lower(:tj1) "
+                             "order by case when dm=:exact then 0 else 1 end, dm"));
+    const QString typed = DbAccess::clean(code).trimmed();
+    q.bindValue(QStringLiteral(":tj1"), typed);
+    q.bindValue(QStringLiteral(":exact"), typed);
+    return q.exec();
+}
+}
+
+QString OperatorLogin::storedCode(QSqlDatabase db, const QString &code, DbError *error)
+{
+    if (code.trimmed().isEmpty())
+        return {};
+    QSqlQuery q(db);
+    if (!findOperator(q, code)) {
+        if (error)
+            *error = DbAccess::writeFailed(db, q.lastError());
+        return {};
+    }
+    return q.next() ? q.value(q.record().indexOf(QStringLiteral("dm"))).toString() : QString();
+}
+
 OperatorLogin::Result OperatorLogin::check(QSqlDatabase db, const QString &code, const QString &password)
 {
     Result r;
     QString pd;
     {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("select * from userk where dm=:tj1 "));
-        q.bindValue(QStringLiteral(":tj1"), DbAccess::clean(code));
-        if (!q.exec()) {
+        if (!findOperator(q, code)) {
             r.dbError = DbAccess::writeFailed(db, q.lastError());
             r.error = r.dbError.message();
             return r;

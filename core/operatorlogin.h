@@ -19,6 +19,10 @@ struct Result {
 // Looks the code up and verifies the password; a row still holding plain digits is
 // rewritten hashed when its password passes.
 Result check(QSqlDatabase db, const QString &code, const QString &password);
+// The stored code that a typed one names: codes compare ignoring case and surrounding
+// blanks, as on the old servers, so "ADMIN" is "admin". An exact match wins over others
+// a database from before may hold. Empty when none (or on a database error, in `error`).
+QString storedCode(QSqlDatabase db, const QString &code, DbError *error = nullptr);
 }
 
 // Which main-menu items an operator may use, from yhqxb.

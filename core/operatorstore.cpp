@@ -66,14 +66,9 @@ bool OperatorStore::userIdTaken(const QString &userId, const QString &ownCode) c
     return false;
 }
 
-bool OperatorStore::exists(const QString &code) const
+QString OperatorStore::storedCode(const QString &code) const
 {
-    QSqlQuery q(m_db);
-    return read(q, [&](QSqlQuery &r) {
-               r.prepare(QStringLiteral("select dm from userk where dm=:dm"));
-               r.bindValue(QStringLiteral(":dm"), DbAccess::clean(code));
-           })
-           && q.next();
+    return OperatorLogin::storedCode(m_db, code, &m_error);
 }
 
 int OperatorStore::count() const
@@ -106,6 +101,15 @@ bool OperatorStore::insert(const QString &codeTyped, const QString &nameTyped, c
     QString code = codeTyped, name = nameTyped, userId = userIdTyped;
     if (!fitTexts(code, name, userId))
         return false;
+    // "ADMIN" beside "admin" would be a second administrator
+    m_error = DbError();
+    const QString taken = storedCode(code);
+    if (m_error.isError())
+        return false;
+    if (!taken.isEmpty()) {
+        m_error = DbError::duplicate(QStringLiteral("userk.dm: ") + taken);
+        return false;
+    }
     const QString pd = PasswordVerifier::hash(password);
     if (pd.isEmpty()) {
         m_error = DbError::failure(PasswordHashFailed);
@@ -113,7 +117,7 @@ bool OperatorStore::insert(const QString &codeTyped, const QString &nameTyped, c
     }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("insert into userk (dm, loginuser, pd, userid) values (:dm, :name, :pd, :userid)"));
-    q.bindValue(QStringLiteral(":dm"), code);
+    q.bindValue(QStringLiteral(":dm"), code.trimmed());
     q.bindValue(QStringLiteral(":name"), name);
     q.bindValue(QStringLiteral(":pd"), pd);
     q.bindValue(QStringLiteral(":userid"), userId);
@@ -126,6 +130,10 @@ bool OperatorStore::update(const QString &codeTyped, const QString &nameTyped, c
     QString code = codeTyped, name = nameTyped, userId = userIdTyped;
     if (!fitTexts(code, name, userId))
         return false;
+    if (isAdministrator(code)) {
+        m_error = DbError::failure(QStringLiteral("超级用户不能修改！"));
+        return false;
+    }
     QSqlQuery q(m_db);
     if (password.isEmpty()) {
         q.prepare(QStringLiteral("update userk set loginuser=:name, userid=:userid where dm=:dm"));
@@ -164,6 +172,10 @@ OperatorStore::DeleteCheck OperatorStore::checkDelete(const QString &code) const
 
 bool OperatorStore::remove(const QString &code)
 {
+    if (isAdministrator(code)) {
+        m_error = DbError::failure(QStringLiteral("超级用户，不能删除!"));
+        return false;
+    }
     if (!m_db.transaction()) {
         m_error = DbAccess::writeFailed(m_db, m_db.lastError());
         return false;

@@ -23,19 +23,24 @@ public:
     SaveCheck checkSave(const QString &code, const QString &name, const QString &userId,
                         const QString &ownCode) const;
     bool userIdTaken(const QString &userId, const QString &ownCode) const;
-    bool exists(const QString &code) const;
+    // The stored code that `code` names, compared ignoring case and surrounding blanks (as
+    // the login finds it); empty when none.
+    QString storedCode(const QString &code) const;
+    bool exists(const QString &code) const { return !storedCode(code).isEmpty(); }
     int count() const;
     QString nameOf(const QString &code) const;   // exact code
 
-    // A new operator; the password must not be empty. False when the row was refused
-    // (a second row with the same code or user ID) or the hash failed.
+    // A new operator, its code without surrounding blanks; the password must not be empty.
+    // False when the row was refused (a code taken in any letter case, a user ID taken) or
+    // the hash failed.
     bool insert(const QString &code, const QString &name, const QString &userId, const QString &password);
     // Name and user ID of an existing operator; its code never changes. An empty password
-    // keeps the stored verifier.
+    // keeps the stored verifier. The administrator's row is refused: only its password
+    // changes, through changePassword.
     bool update(const QString &code, const QString &name, const QString &userId, const QString &password);
 
     DeleteCheck checkDelete(const QString &code) const;
-    // Removes the operator and its rights rows together.
+    // Removes the operator and its rights rows together; never the administrator.
     bool remove(const QString &code);
 
     PasswordChange changePassword(const QString &code, const QString &oldPassword, const QString &newPassword);

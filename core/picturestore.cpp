@@ -17,7 +17,7 @@ QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
     QList<Row> rows;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("SELECT iid, clbh, tpmc FROM g_ycltpb WHERE clbh = :clbh ORDER BY iid"));
-    q.bindValue(QStringLiteral(":clbh"), clbh);
+    q.bindValue(QStringLiteral(":clbh"), clbh.trimmed());
     if (q.exec())
         while (q.next())
             rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
@@ -46,7 +46,7 @@ int PictureStore::add(const QString &clbhTyped, const QString &clmcTyped, const 
         return 0;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("INSERT INTO g_ycltpb (clbh, clmc, tpmc, tp) VALUES (:clbh, :clmc, :tpmc, :tp)"));
-    q.bindValue(QStringLiteral(":clbh"), clbh);
+    q.bindValue(QStringLiteral(":clbh"), clbh.trimmed());
     q.bindValue(QStringLiteral(":clmc"), clmc);
     q.bindValue(QStringLiteral(":tpmc"), tpmc);
     q.bindValue(QStringLiteral(":tp"), jpeg);

@@ -18,7 +18,8 @@ public:
 
     explicit PictureStore(QSqlDatabase db);
 
-    // The pictures of one material code, in insertion (iid) order; no data.
+    // The pictures of one material code, in insertion (iid) order; no data. Codes are
+    // compared and stored without surrounding blanks, so "M1 " finds the pictures of "M1".
     QList<Row> list(const QString &clbh) const;
     QByteArray data(int iid) const;
     // Appends one row; iid of the new row, 0 on failure.

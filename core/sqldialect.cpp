@@ -19,6 +19,18 @@ QString SqlDialect::likeOperator(const QSqlDatabase &db)
     return isPostgres(db) ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
+QString SqlDialect::startsWithPattern(const QString &text)
+{
+    QString p;
+    p.reserve(text.size() + 4);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            p += QLatin1Char('!');
+        p += c;
+    }
+    return p + QLatin1Char('%');
+}
+
 QString SqlDialect::identityColumn(const QSqlDatabase &db)
 {
     return isPostgres(db) ? QStringLiteral("SERIAL PRIMARY KEY")

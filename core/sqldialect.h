@@ -15,6 +15,10 @@ bool isPostgres(const QSqlDatabase &db);
 
 // Case-insensitive LIKE for searches.
 QString likeOperator(const QSqlDatabase &db);
+// A LIKE pattern for "starts with `text`": its own "%" and "_" match only themselves. The
+// comparison is written "LIKE :p" + LikeEscape.
+QString startsWithPattern(const QString &text);
+inline constexpr const char *LikeEscape = " ESCAPE '!'";
 // Column types for the schema.
 QString identityColumn(const QSqlDatabase &db);   // "iid" style auto key with PRIMARY KEY
 QString dateTimeType(const QSqlDatabase &db);

@@ -3,6 +3,7 @@
 #include "core/appconst.h"
 #include "core/operatorlogin.h"
 #include "app/helpers/services.h"
+#include "app/tdialogfm.h"
 #include "core/session.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
@@ -15,7 +16,7 @@ Tloginfm::Tloginfm(QWidget *parent) : QDialog(parent), ui(new Ui::Tloginfm)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    ui->Edit2->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));   // shown as '*'
+    PasswordKeyFilter::echoStars(ui->Edit2);
     ui->BitBtn1->setVisible(false);
     ui->BitBtn2->setVisible(false);
     connect(ui->spSkinButton3, &QPushButton::clicked, ui->BitBtn1, &QPushButton::click);

@@ -164,8 +164,26 @@ void TFormxzclgg::clearPicture()
 
 void TFormxzclgg::save()
 {
+    ui->eclbh->setText(ui->eclbh->text().trimmed());   // the key, trimmed once, here
     if (!validateFields())
         return;
+    // the number field is filled by the generator only: a code equal to it was generated
+    if (mode() == Mode::NewRecord && !ui->ezdbh->text().isEmpty() && ui->eclbh->text() == ui->ezdbh->text()) {
+        // another desk may have saved the same number since: propose afresh, never update its row
+        DbError error;
+        const QString free = DocNumbers::stillFree(dbhouse->adoacccon(), DocNumbers::kindOf(DocNumbers::Doc::MaterialCode),
+                                                   ui->eclbh->text(), "clbh", &error);
+        if (free.isEmpty()) {
+            Services::dbError(error, this);
+            return;
+        }
+        if (free != ui->eclbh->text()) {
+            Services::info(DocNumbers::reproposedText(ui->eclbh->text(), free), this);
+            ui->ezdbh->setText(free);
+            ui->eclbh->setText(free);
+            return;
+        }
+    }
     MaterialStore store(dbhouse->adoacccon());
     MaterialStore::Record r;
     r.clbh = ui->eclbh->text();

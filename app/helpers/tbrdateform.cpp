@@ -79,6 +79,9 @@ TBrDateForm::TBrDateForm(QWidget *owner) : QDialog(owner)
     Calendar->installEventFilter(this);
     for (QWidget *w : Calendar->findChildren<QWidget *>())
         w->installEventFilter(this);
+    // no button is a default one, so Enter reaches the focused button through this filter
+    for (QPushButton *b : {prioryear, nextyear, PrevMonthBtn, NextMonthBtn, OKBtn, cancelBtn})
+        b->installEventFilter(this);
     refreshParts();
 }
 
@@ -100,7 +103,10 @@ bool TBrDateForm::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            OKBtn->setFocus();
+            if (auto *b = qobject_cast<QPushButton *>(watched))
+                b->click();   // Enter, Enter from the calendar picks the date
+            else
+                OKBtn->setFocus();
             return true;
         }
     }

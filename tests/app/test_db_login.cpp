@@ -220,6 +220,40 @@ private slots:
             QVERIFY(m->findChild<QMenu *>(QLatin1String(menu))->menuAction()->isEnabled());
     }
 
+    // Codes are one ignoring case and surrounding blanks: "ADMIN" is the administrator,
+    // never a second row, and opens the administrator's session.
+    void codeFoundIgnoringCaseAndBlanks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("userId");
+        QTest::newRow("ADMIN") << "ADMIN" << "1" << "admin" << "001";
+        QTest::newRow("Admin with blanks") << " Admin " << "1" << "admin" << "001";
+        QTest::newRow("K2 for k2") << "K2" << "7" << "k2" << "003";
+    }
+    void codeFoundIgnoringCaseAndBlanks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, password);
+        QFETCH(QString, code);
+        QFETCH(QString, userId);
+        TestEnv env;
+        addOperator(env, "k2", "003", PasswordVerifier::hash("7"));
+        grant(env, "k2", {"N16"});
+        auto m = LoginKit::shownMain();
+        env.ui.dialogs << LoginKit::attempts({{typed, password}});
+        m->Timer1Timer();
+        QVERIFY(env.ui.shown.isEmpty());
+        QVERIFY(LoginSucceeded);
+        QCOMPARE(CurrentOperatorCode, code);
+        QCOMPARE(CurrentUserId, userId);
+        QCOMPARE(m->statusPanel(1), code);
+        const QSet<QString> want = code == QLatin1String("admin") ? allItems() : QSet<QString>{"N16", "N9", "N4", "n22"};
+        QCOMPARE(enabledItems(*m), want);
+        QCOMPARE(TestEnv::scalar(env.server(), "SELECT count(*) FROM userk").toInt(), 2);
+    }
+
     void gatedToolButton()
     {
         TestEnv env;

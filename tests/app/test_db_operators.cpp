@@ -4,7 +4,9 @@
 #include "testenv.h"
 #include "app/tmmlr1_fm.h"
 #include "app/tuserfm.h"
+#include <QAccessible>
 #include <QLineEdit>
+#include <QStyle>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQueryModel>
@@ -304,31 +306,147 @@ private slots:
         QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk")), 1);
     }
 
-    void administratorCannotBeDeleted_data()
+    // "ADMIN" beside "admin" would be a second administrator: codes are one ignoring case
+    // and surrounding blanks, also for any other operator.
+    void codeTakenInAnyCaseIsRefused_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::newRow("lower") << "admin";
-        QTest::newRow("upper") << "ADMIN";
-        QTest::newRow("mixed") << "Admin";
+        QTest::newRow("ADMIN") << "ADMIN";
+        QTest::newRow("Admin") << "Admin";
+        QTest::newRow("admin with a blank") << "admin ";
+        QTest::newRow("another operator's code") << " OP1";
     }
-    void administratorCannotBeDeleted()
+    void codeTakenInAnyCaseIsRefused()
     {
         QFETCH(QString, code);
         TestEnv env;
-        if (code != QLatin1String("admin"))
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("insert into userk (dm, loginuser, pd, userid) values (?, 'x', 'h', '009')"),
-                                  {code}));
-        else
-            QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
-                                                       QStringLiteral("1")));
+        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
+                                                   QStringLiteral("1")));
         Window win;
-        win.clickRow(code);
+        win.click("spSkinButton1");
+        win.fill(code, QStringLiteral("李四"), QStringLiteral("009"));
+        env.ui.dialogs << typePassword(QStringLiteral("4321"));
+        win.click("spSkinButton5");
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("用户重复，请重新输入!")});
+        QCOMPARE(env.ui.shown.first().title, Hint);
+        QVERIFY(env.ui.unexpected.isEmpty());
+        QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk")), 2);
+        QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where userid='009'")), 0);
+        QCOMPARE(win.w->mode(), Tuserfm::Mode::Browse);
+        // and the store refuses it whoever calls
+        OperatorStore s(env.server());
+        QVERIFY(!s.insert(code, QStringLiteral("李四"), QStringLiteral("009"), QStringLiteral("4321")));
+        QVERIFY(!s.update(QStringLiteral("ADMIN"), QStringLiteral("李四"), QStringLiteral("009"), QString()));
+        QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where userid='009'")), 0);
+    }
+
+    void administratorCannotBeDeleted()
+    {
+        TestEnv env;
+        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
+                                                   QStringLiteral("1")));
+        Window win;
+        win.clickRow(QStringLiteral("admin"));
         env.ui.answers << QMessageBox::Yes;
         win.click("spSkinButton3");
         QCOMPARE(env.ui.texts(), (QStringList{QStringLiteral("您确定要删除该记录吗？!"), QStringLiteral("超级用户，不能删除!")}));
         QCOMPARE(env.ui.shown.at(0).title, Hint);
         QCOMPARE(env.ui.shown.at(1).title, Hint);
-        QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where dm=?"), {code}), 1);
+        QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where dm='admin'")), 1);
+        QVERIFY(!OperatorStore(env.server()).remove(QStringLiteral("admin")));   // whoever calls
+        QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where dm='admin'")), 1);
+    }
+
+    // Without "新增" or "修改" the fields take no typing and "保存" (or Enter in the user ID)
+    // writes nothing, to the administrator's row or any other.
+    void saveOutsideAddOrEditWritesNothing_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("admin, 保存") << "admin" << false;
+        QTest::newRow("admin, Enter") << "admin" << true;
+        QTest::newRow("op1, 保存") << "op1" << false;
+        QTest::newRow("op1, Enter") << "op1" << true;
+    }
+    void saveOutsideAddOrEditWritesNothing()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, byEnter);
+        TestEnv env;
+        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
+                                                   QStringLiteral("1")));
+        const QString pd = pdOf(env, code);
+        const QString userId = TestEnv::scalar(env.server(), QStringLiteral("select userid from userk where dm=?"), {code}).toString();
+        Window win;
+        win.clickRow(code);
+        QLineEdit *id = win.edit("DBEdit3");
+        QVERIFY(id->isReadOnly());
+        QVERIFY(win.edit("DBEdit2")->isReadOnly());
+        id->setFocus();
+        id->selectAll();
+        QTest::keyClicks(id, QStringLiteral("777"));
+        QCOMPARE(id->text(), userId);
+        id->setText(QStringLiteral("777"));   // whatever the field holds
+        env.ui.dialogs << typePassword(QStringLiteral("777"));
+        if (byEnter)
+            QTest::keyClick(id, Qt::Key_Return);
+        else
+            win.click("spSkinButton5");
+        QCOMPARE(env.ui.dialogs.size(), 1);   // no password asked
+        QVERIFY(env.ui.shown.isEmpty());
+        QCOMPARE(pdOf(env, code), pd);
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("select userid from userk where dm=?"), {code}).toString(), userId);
+        QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where userid='777'")), 0);
+    }
+
+    void deleteWhileAddingDropsOnlyTheNewRow()
+    {
+        TestEnv env;
+        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
+                                                   QStringLiteral("1")));
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('op1', 'N16', '产品报价管理')")));
+        Window win;
+        win.clickRow(QStringLiteral("op1"));
+        win.click("spSkinButton1");
+        win.fill(QStringLiteral("op2"), QStringLiteral("乙"), QStringLiteral("003"));
+        env.ui.answers << QMessageBox::Yes;
+        win.click("spSkinButton3");
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("您确定要删除该记录吗？!")});
+        QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk")), 2);
+        QCOMPARE(countOf(env, QStringLiteral("select count(*) from yhqxb where loginuser='op1'")), 1);
+        QCOMPARE(win.w->mode(), Tuserfm::Mode::Browse);
+        QCOMPARE(win.edit("DBEdit1")->text(), QStringLiteral("op1"));
+        QCOMPARE(win.grid()->model()->rowCount(), 2);
+    }
+
+    void fieldsForAssistiveTechnology()
+    {
+        TestEnv env;
+        Window win;
+        auto state = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->state(); };
+        for (const char *name : {"DBEdit1", "DBEdit2", "DBEdit3"})
+            QVERIFY2(state(win.edit(name)).readOnly, name);
+        win.click("spSkinButton1");
+        for (const char *name : {"DBEdit1", "DBEdit2", "DBEdit3"})
+            QVERIFY2(!state(win.edit(name)).readOnly && state(win.edit(name)).editable, name);
+        QCOMPARE(QAccessible::queryAccessibleInterface(win.edit("DBEdit1"))->text(QAccessible::Name),
+                 QStringLiteral("用户代号:"));
+
+        // the password fields: "*" for each digit, and the two fields under one caption
+        // told apart
+        const auto mark = [](QLineEdit *e) { return e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e); };
+        TDialogfm d;
+        QCOMPARE(d.Edit1->echoMode(), QLineEdit::Password);
+        QCOMPARE(mark(d.Edit1), int('*'));
+        Tmmlr1_fm c;
+        QStringList names;
+        for (QLineEdit *e : {c.Edit1, c.Edit2, c.Edit3}) {
+            QCOMPARE(e->echoMode(), QLineEdit::Password);
+            QCOMPARE(mark(e), int('*'));
+            names << QAccessible::queryAccessibleInterface(e)->text(QAccessible::Name);
+        }
+        QCOMPARE(names.removeDuplicates(), 0);
+        QVERIFY(!names.contains(QString()));
     }
 
     void deleteTakesTheRightsAlong()

@@ -2,6 +2,7 @@
 #include "core/rightsadmin.h"
 #include "testenv.h"
 #include "app/tyhsqglfm.h"
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,6 +264,36 @@ private slots:
         const QString refused = QStringLiteral("超级用户不能修改!");
         QCOMPARE(env.ui.texts(), (QStringList{noNeed, noNeed, noNeed, refused, refused}));
         QCOMPARE(rowsOf(env, QStringLiteral("admin")), QStringList());
+    }
+
+    // The red caption is lost on a screen reader: each list has a name, and the active one
+    // says so in it; the operator's name field is read-only there too.
+    void listsNamedForAssistiveTechnology()
+    {
+        TestEnv env;
+        addOperator(env, QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"));
+        Window win;
+        const auto name = [&win](const char *list) {
+            return QAccessible::queryAccessibleInterface(win.list(list))->text(QAccessible::Name);
+        };
+        QCOMPARE(name("Look1"), QStringLiteral("主要功能"));
+        QCOMPARE(name("look3"), QStringLiteral("相关子功能"));
+        QCOMPARE(name("Look2"), QStringLiteral("当前使用功能"));
+        win.choose(QStringLiteral("op1"));
+        win.click("look3", QString());
+        QCOMPARE(name("look3"), QStringLiteral("相关子功能（当前操作列表）"));
+        QCOMPARE(name("Look1"), QStringLiteral("主要功能"));
+        win.click("Look2", QString());
+        QCOMPARE(name("Look2"), QStringLiteral("当前使用功能（当前操作列表）"));
+        QCOMPARE(name("look3"), QStringLiteral("相关子功能"));
+
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(win.get<QLineEdit>("Edit1"));
+        QCOMPARE(field->text(QAccessible::Name), QStringLiteral("姓名"));
+        QVERIFY(field->state().readOnly);
+        // a combo box is named by its label through the labelled-by relation
+        const auto labels = QAccessible::queryAccessibleInterface(win.get<QComboBox>("ComboBox1"))->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("代号"));
     }
 
     void nameLookedUpByExactCode()

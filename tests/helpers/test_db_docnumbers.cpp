@@ -74,6 +74,68 @@ private slots:
         QVERIFY(env.ui.shown.isEmpty());
     }
 
+    // A "_" or "%" in the user ID is a character of the prefix, not a wildcard: numbering
+    // goes on after its own largest number and ignores look-alikes.
+    void wildcardsInTheUserId_data()
+    {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("underscore") << "a_b" << QStringList{"a_b30005", "a_b30001", "axb30009"} << "a_b30006";
+        QTest::newRow("underscore, only look-alikes") << "a_b" << QStringList{"axb30009", "ab_30004"} << "a_b30001";
+        QTest::newRow("percent") << "1%2" << QStringList{"1%230041", "1x230077", "1%2x0001"} << "1%230042";
+        QTest::newRow("escape character") << "a!b" << QStringList{"a!b30003", "a%b30008"} << "a!b30004";
+    }
+    void wildcardsInTheUserId()
+    {
+        QFETCH(QString, userId);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        TestEnv env;
+        CurrentUserId = userId;
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("CREATE TABLE g_cpxxb (cpbh VARCHAR(30))")));
+        for (const QString &v : existing)
+            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_cpxxb (cpbh) VALUES (?)"), {v}));
+        QCOMPARE(NewProductCode(env.server()), expected);
+        QVERIFY(env.ui.shown.isEmpty());
+    }
+
+    // At save, a generated number another desk has saved since it was proposed gives way
+    // to the next free one; a free one stays as it is.
+    void stillFreeAtSave_data()
+    {
+        QTest::addColumn<QStringList>("generated");   // zdclbh = clbh
+        QTest::addColumn<QStringList>("typedCodes");  // clbh only, typed by hand
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("still free") << QStringList{"00780001"} << QStringList{} << "00780002" << "00780002";
+        QTest::newRow("taken by another desk") << QStringList{"00780001", "00780002"} << QStringList{}
+                                               << "00780002" << "00780003";
+        QTest::newRow("others went further") << QStringList{"00780002", "00780003", "00780004"} << QStringList{}
+                                             << "00780002" << "00780005";
+        QTest::newRow("typed by hand above") << QStringList{"00780001"} << QStringList{"00780002", "00780003"}
+                                             << "00780002" << "00780004";
+    }
+    void stillFreeAtSave()
+    {
+        QFETCH(QStringList, generated);
+        QFETCH(QStringList, typedCodes);
+        QFETCH(QString, proposed);
+        QFETCH(QString, expected);
+        TestEnv env;
+        CurrentUserId = QStringLiteral("007");
+        for (const QString &v : generated)
+            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg) VALUES (?, ?, '圆钢 Φ45')"),
+                                  {v, v}));
+        for (const QString &v : typedCodes)
+            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg) VALUES (?, '', '方钢 20x20')"),
+                                  {v}));
+        const DocNumbers::Kind kind = DocNumbers::kindOf(DocNumbers::Doc::MaterialCode);
+        DbError error;
+        QCOMPARE(DocNumbers::stillFree(env.server(), kind, proposed, "clbh", &error), expected);
+        QVERIFY2(!error.isError(), qPrintable(error.details()));
+    }
+
     void databaseErrorIsReportedToTheCaller()
     {
         TestEnv env;

@@ -6,7 +6,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
+
+namespace {
+// A window with a date field and the field after it, and the responder that answers the
+// picker it opens.
+struct DateCaller {
+    ScriptedResponder ui;
+    QWidget owner;
+    QLineEdit *field;
+    QLineEdit *next;
+    explicit DateCaller(const QString &text)
+    {
+        Services::setResponder(&ui);
+        field = new QLineEdit(text, &owner);
+        next = new QLineEdit(&owner);
+        owner.show();
+    }
+    ~DateCaller() { Services::setResponder(nullptr); }
+};
+}
 
 class TestKeyFilters : public QObject
 {
@@ -74,12 +94,8 @@ private slots:
 
     void pickerWritesPickedDate()
     {
-        ScriptedResponder ui;
-        Services::setResponder(&ui);
-        QWidget owner;
-        auto *field = new QLineEdit(QStringLiteral("old"), &owner);
-        auto *next = new QLineEdit(&owner);
-        owner.show();
+        DateCaller caller(QStringLiteral("old"));
+        auto &[ui, owner, field, next] = caller;
         QString shownParts;
         ui.dialogs << [&shownParts](QDialog *d) {
             auto *cal = d->findChild<QCalendarWidget *>(QStringLiteral("Calendar"));
@@ -104,7 +120,45 @@ private slots:
         QVERIFY(!TBrDateForm::pickInto(&owner, field, next));
         QCOMPARE(field->text(), QStringLiteral("2024-03-03"));
         QVERIFY(ui.unexpected.isEmpty());
-        Services::setResponder(nullptr);
+    }
+
+    // Enter, Enter from the calendar picks the date; so does a double-click on a day. The
+    // buttons stay out of the default-button game.
+    void pickerEnterAndDoubleClick_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("Enter, Enter") << false;
+        QTest::newRow("double-click") << true;
+    }
+    void pickerEnterAndDoubleClick()
+    {
+        QFETCH(bool, doubleClick);
+        DateCaller caller(QStringLiteral("2023-12-31"));
+        auto &[ui, owner, field, next] = caller;
+        bool noDefault = true;
+        ui.dialogs << [&](QDialog *d) {
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                noDefault = noDefault && !b->autoDefault() && !b->isDefault();
+            auto *cal = d->findChild<QCalendarWidget *>(QStringLiteral("Calendar"));
+            cal->setSelectedDate(QDate(2024, 3, 3));
+            d->activateWindow();
+            if (!QTest::qWaitForWindowActive(d))
+                return -1;
+            cal->setFocus();
+            if (doubleClick) {
+                auto *view = cal->findChild<QTableView *>();
+                const QRect cell = view->visualRect(view->currentIndex());
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+            return d->result();
+        };
+        QVERIFY(TBrDateForm::pickInto(&owner, field, next));
+        QCOMPARE(field->text(), QStringLiteral("2024-03-03"));
+        QVERIFY(noDefault);
+        QVERIFY(ui.unexpected.isEmpty());
     }
 
     void pickerButtonsAndKeys()

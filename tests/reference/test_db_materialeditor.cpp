@@ -1,3 +1,4 @@
+#include "core/docnumbers.h"
 #include "core/materialstore.h"
 #include "core/session.h"
 #include "core/sqldialect.h"
@@ -251,6 +252,70 @@ private slots:
                  QStringLiteral("00780001"));
         QTest::mouseClick(ed.c<QToolButton>("SpeedButton1"), Qt::LeftButton);
         QCOMPARE(ed.c<QLineEdit>("eclbh")->text(), QStringLiteral("00780002"));
+    }
+
+    // Two desks press "自动生成编号" and get the same number; the first saves. The second is
+    // told and given the next free number instead of being asked to update the first's
+    // material, and both materials stay.
+    void generatedNumberTakenMeanwhileIsProposedAgain()
+    {
+        TestEnv env;
+        categories(env.server());
+        CurrentUserId = QStringLiteral("001");
+        NewEditor first, second;
+        QTest::mouseClick(first.c<QToolButton>("SpeedButton1"), Qt::LeftButton);
+        QTest::mouseClick(second.c<QToolButton>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(second.c<QLineEdit>("eclbh")->text(), QStringLiteral("00180001"));
+        first.fill(QStringLiteral("圆钢 Φ45"), QStringLiteral("15800.25"), QStringLiteral("00180001"));
+        first.save();
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
+
+        env.ui.clear();
+        second.fill(QStringLiteral("方钢 20x20"), QStringLiteral("6.5"), QStringLiteral("00180001"));
+        env.ui.answers << QMessageBox::Yes;   // were it asked to update, it would overwrite
+        second.save();
+        QCOMPARE(env.ui.texts(), QStringList{DocNumbers::reproposedText(QStringLiteral("00180001"), QStringLiteral("00180002"))});
+        QCOMPARE(second.c<QLineEdit>("eclbh")->text(), QStringLiteral("00180002"));
+        QCOMPARE(second.c<QLineEdit>("ezdbh")->text(), QStringLiteral("00180002"));
+        QCOMPARE(second.c<QLineEdit>("Edit1")->text(), QStringLiteral("方钢 20x20"));   // the typing stays
+        QCOMPARE(count(env.server()), 1);
+        env.ui.clear();
+        second.save();
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
+        QSqlQuery q(env.server());
+        QVERIFY(q.exec(QStringLiteral("SELECT clbh, zdclbh, clmcgg, dj2 FROM g_ycljgb ORDER BY clbh")));
+        QStringList rows;
+        while (q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(QLatin1Char('|'));
+        QCOMPARE(rows, (QStringList{QStringLiteral("00180001|00180001|圆钢 Φ45|15800.25"),
+                                    QStringLiteral("00180002|00180002|方钢 20x20|6.5")}));
+
+        // the generator counts generated numbers only: one that matches a code typed by hand
+        // for another material is passed over, however many such codes follow
+        for (const char *typed : {"00180003", "00180004"})
+            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg) VALUES (?, '手工编号')"),
+                                  {QLatin1String(typed)}));
+        env.ui.clear();
+        QTest::mouseClick(second.c<QToolButton>("SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(second.c<QLineEdit>("eclbh")->text(), QStringLiteral("00180003"));
+        second.fill(QStringLiteral("扁钢 5x50"), QStringLiteral("4.2"), QStringLiteral("00180003"));
+        env.ui.answers << QMessageBox::Yes;
+        second.save();
+        QCOMPARE(env.ui.texts(), QStringList{DocNumbers::reproposedText(QStringLiteral("00180003"), QStringLiteral("00180005"))});
+        env.ui.clear();
+        second.save();
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT clmcgg FROM g_ycljgb WHERE clbh = '00180005'")).toString(),
+                 QStringLiteral("扁钢 5x50"));
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE clmcgg = '手工编号'")).toInt(), 2);
+
+        // a code typed by hand that another material already has is still the question
+        env.ui.clear();
+        NewEditor third;
+        third.fill(QStringLiteral("扁钢"), QStringLiteral("3"), QStringLiteral("00180002"));
+        env.ui.answers << QMessageBox::No;
+        third.save();
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("存在相同的材料编号，您确定要更新此条记录吗？")});
     }
 
     void pictureIsStoredWithTheMaterial()

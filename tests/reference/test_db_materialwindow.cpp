@@ -7,6 +7,8 @@
 #include "reference/tformycljgdy.h"
 #include "app/helpers/tlistgrid.h"
 #include <QAction>
+#include <QImage>
+#include <QTableView>
 #include <QMdiArea>
 #include <QLabel>
 #include <QLineEdit>
@@ -281,6 +283,65 @@ private slots:
         child<QPushButton>(&win.w, "BitBtn10")->click();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("成功！")});
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE jffs = '重量'")).toInt(), 3);
+    }
+
+    // A code typed with blanks around it is one code: the pictures saved with the material
+    // are listed from its row, also for a row stored with the blanks before.
+    void picturesOfACodeWithBlanksAreListed()
+    {
+        TestEnv env;
+        fixture(env.server());
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj1, dj2, jiid, fid) VALUES ('M2 ', '角钢', 3, 3, 7, 3)")));
+        const QString file = env.path(QStringLiteral("m1.jpg"));
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        QVERIFY(img.save(file, "JPG"));
+        Window win;
+        win.click(7);
+        env.ui.fileNames << file;
+        env.ui.dialogs << [&](QDialog *d) {
+            child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("花纹板"));
+            child<QLineEdit>(d, "Edit4")->setText(QStringLiteral("6.75"));
+            child<QLineEdit>(d, "eclbh")->setText(QStringLiteral("M1 "));
+            QTest::mouseClick(child<QPushButton>(d, "BitBtn4"), Qt::LeftButton);   // the picture file
+            child<QLineEdit>(d, "Edit17")->setText(QStringLiteral("正面"));
+            QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(d, "BitBtn2"), Qt::LeftButton);
+            return d->result();
+        };
+        win.button("BitBtn2");
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
+
+        const auto picturesOf = [&](const QString &name) {
+            const int r = win.names().indexOf(name);
+            if (r < 0)
+                return QStringList{QStringLiteral("no row ") + name};
+            win.grid->setCurrentRowIndex(r);
+            QStringList listed;
+            env.ui.dialogs << [&listed](QDialog *d) {
+                const QAbstractItemModel *m = child<QTableView>(d, "DBGrid1")->model();
+                for (int i = 0; i < m->rowCount(); ++i)
+                    listed << m->index(i, 1).data().toString();
+                return int(QDialog::Rejected);
+            };
+            win.button("BitBtn11");
+            return listed;
+        };
+        QCOMPARE(picturesOf(QStringLiteral("花纹板")), QStringList{QStringLiteral("正面")});
+
+        // a picture added to the old row from its picture window is listed there
+        const int r = win.names().indexOf(QStringLiteral("角钢"));
+        QVERIFY(r >= 0);
+        win.grid->setCurrentRowIndex(r);
+        env.ui.dialogs << [&](QDialog *d) {
+            child<QLineEdit>(d, "Edit1")->setText(file);
+            child<QLineEdit>(d, "Edit2")->setText(QStringLiteral("侧面"));
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton4"), Qt::LeftButton);
+            return int(QDialog::Rejected);
+        };
+        win.button("BitBtn11");
+        QCOMPARE(picturesOf(QStringLiteral("角钢")), QStringList{QStringLiteral("侧面")});
+        QVERIFY(env.ui.unexpected.isEmpty());
     }
 
     void keyboardAndRefusedCategoryNames()
