@@ -59,11 +59,12 @@ Layout layoutOf(ReferenceImport::List list)
 
 QString letter(int column) { return QString(QChar(u'A' + column)); }
 
-// The update of the imported columns and the insert of a new row, with their parameters
-// named after the columns.
+// The update of the imported columns and the insert of a new row; their placeholders take
+// the written values in the orders given (indexes into `written`).
 struct Statements {
     QString update, insert;
     QStringList written;   // every column the import writes, keys first
+    QList<int> updateOrder, insertOrder;
 };
 
 Statements statementsOf(const Layout &l)
@@ -76,18 +77,28 @@ Statements statementsOf(const Layout &l)
     if (l.dated)
         s.written << QStringLiteral("drq");
     QStringList sets, where;
+    QList<int> whereOrder;
     for (int i = 0; i < s.written.size(); ++i) {
         const QString &c = s.written[i];
-        if (i < l.keys)   // the first key column is never empty; the others may be NULL in older rows
-            where << (i == 0 ? QStringLiteral("%1 = :%1").arg(c) : QStringLiteral("COALESCE(%1, '') = :%1").arg(c));
-        else
-            sets << QStringLiteral("%1 = :%1").arg(c);
+        if (i == 0) {
+            where << QStringLiteral("%1 = ?").arg(c);
+            whereOrder << i;
+        } else if (i < l.keys) {   // an empty key part finds older rows that hold NULL there
+            where << QStringLiteral("(%1 = ? OR (%1 IS NULL AND ? = ''))").arg(c);
+            whereOrder << i << i;
+        } else {
+            sets << QStringLiteral("%1 = ?").arg(c);
+            s.updateOrder << i;
+        }
+        s.insertOrder << i;
     }
+    s.updateOrder << whereOrder;
     const QString table = QLatin1String(l.table);
     s.update = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")),
                                                                where.join(QStringLiteral(" AND ")));
-    s.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
-                   .arg(table, s.written.join(QStringLiteral(", ")), s.written.join(QStringLiteral(", :")));
+    s.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(table, s.written.join(QStringLiteral(", ")),
+                        QStringList(s.written.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     return s;
 }
 
@@ -104,83 +115,118 @@ bool numberValue(const QString &text, double *value)
     return true;
 }
 
-// Rows written in transactions of a few hundred with a savepoint per row.
+// Rows written in transactions of a few hundred. A batch runs first without savepoints;
+// when one of its rows fails, the batch is rolled back and written again with a savepoint
+// per row, so the failed row is left out alone and the others stay. (A savepoint for every
+// row of every batch costs more than the rows themselves on SQLite.)
 class BatchWriter
 {
 public:
+    using Statements = std::function<bool(QSqlError *)>;
+
     explicit BatchWriter(QSqlDatabase db) : m_db(db) {}
     ~BatchWriter()
     {
         if (m_open)
             m_db.rollback();
     }
-    bool write(int row, const std::function<bool(QSqlError *)> &statements)
+    // `statements` may run twice, so it holds its own copy of the row's values.
+    void write(int row, const Statements &statements)
     {
+        if (!begin(row))
+            return;
+        m_batch.append({row, statements});
         QSqlError error;
-        if (!m_open) {
-            if (!SqlDialect::beginWrite(m_db, &error)) {
-                failed << qMakePair(row, DbError(error).message());
-                return false;
-            }
-            m_open = true;
-        }
-        if (!exec(QStringLiteral("SAVEPOINT qm_row"), &error)) {
-            abandon(DbError(error).message());
-            failed << qMakePair(row, DbError(error).message());
-            return false;
-        }
         if (!statements(&error)) {
-            failed << qMakePair(row, DbError(error).message());
-            QSqlError undo;
-            if (!exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_row"), &undo)
-                || !exec(QStringLiteral("RELEASE SAVEPOINT qm_row"), &undo))
-                abandon(DbError(undo).message());
-            return false;
+            m_db.rollback();
+            m_open = false;
+            replay();
+            return;
         }
-        if (!exec(QStringLiteral("RELEASE SAVEPOINT qm_row"), &error)) {
-            failed << qMakePair(row, DbError(error).message());
-            abandon(DbError(error).message());
-            return false;
-        }
-        m_pending << row;
-        return m_pending.size() < 250 || finish();
+        if (m_batch.size() >= BatchRows)
+            finish();
     }
-    bool finish()
+    void finish()
     {
-        if (!m_open)
-            return true;
-        if (!m_db.commit()) {
+        if (m_open && !m_db.commit())
             abandon(DbError(m_db.lastError()).message());
-            return false;
-        }
+        else if (m_open)
+            written += int(m_batch.size());
         m_open = false;
-        written += int(m_pending.size());
-        m_pending.clear();
-        return true;
+        m_batch.clear();
     }
     int written = 0;
     QList<QPair<int, QString>> failed;
 
 private:
-    bool exec(const QString &sql, QSqlError *error)
+    static constexpr int BatchRows = 250;
+    struct Row {
+        int row;
+        Statements statements;
+    };
+    bool begin(int row)
     {
-        QSqlQuery q(m_db);
+        if (m_open)
+            return true;
+        QSqlError error;
+        if (!SqlDialect::beginWrite(m_db, &error)) {
+            failed << qMakePair(row, DbError(error).message());
+            return false;
+        }
+        m_open = true;
+        return true;
+    }
+    static bool exec(QSqlQuery &q, const QString &sql, QSqlError *error)
+    {
         if (q.exec(sql))
             return true;
         *error = q.lastError();
         return false;
     }
+    // The batch again, each row in its own savepoint; the rows that fail are left out.
+    void replay()
+    {
+        const QList<Row> rows = m_batch;
+        m_batch.clear();
+        if (!begin(rows.first().row)) {
+            for (int i = 1; i < rows.size(); ++i)
+                failed << qMakePair(rows[i].row, failed.last().second);
+            return;
+        }
+        QSqlQuery q(m_db);
+        for (const Row &r : rows) {
+            QSqlError error;
+            if (!exec(q, QStringLiteral("SAVEPOINT qm_row"), &error)) {
+                failed << qMakePair(r.row, DbError(error).message());
+                continue;
+            }
+            if (r.statements(&error)) {
+                m_batch.append(r);
+                if (exec(q, QStringLiteral("RELEASE SAVEPOINT qm_row"), &error))
+                    continue;
+                m_batch.removeLast();
+            }
+            failed << qMakePair(r.row, DbError(error).message());
+            QSqlError undo;
+            if (!exec(q, QStringLiteral("ROLLBACK TO SAVEPOINT qm_row"), &undo)
+                || !exec(q, QStringLiteral("RELEASE SAVEPOINT qm_row"), &undo)) {
+                abandon(DbError(undo).message());
+                return;
+            }
+        }
+        finish();
+    }
     void abandon(const QString &cause)
     {
         m_db.rollback();
         m_open = false;
-        for (int row : std::as_const(m_pending))
-            failed << qMakePair(row, cause);
-        m_pending.clear();
+        for (const Row &r : std::as_const(m_batch))
+            failed << qMakePair(r.row, cause);
+        m_batch.clear();
     }
     QSqlDatabase m_db;
     bool m_open = false;
-    QList<int> m_pending;
+    QList<Row> m_batch;
 };
 
 } // namespace
@@ -217,7 +263,8 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
             switch (layout.columns[c].kind) {
             case Cell::Text: {
                 const int width = widths.value(QLatin1String(layout.columns[c].name));
-                if (width > 0 && text.toUcs4().size() > width && tooLong.isEmpty())
+                // the engines count characters; a text no longer in UTF-16 units fits anyway
+                if (width > 0 && text.size() > width && text.toUcs4().size() > width && tooLong.isEmpty())
                     tooLong = QStringLiteral("%1列的内容太长：最多%2个字符。").arg(letter(c)).arg(width);
                 values << text;
                 break;
@@ -250,17 +297,17 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
             values << notNull(QString());
         if (layout.dated)
             values << date;
-        writer.write(row + 1, [&](QSqlError *error) {
-            for (int i = 0; i < st.written.size(); ++i) {
-                update.bindValue(QLatin1Char(':') + st.written[i], values[i]);
-                insert.bindValue(QLatin1Char(':') + st.written[i], values[i]);
-            }
+        writer.write(row + 1, [&update, &insert, &st, values](QSqlError *error) {
+            for (int i = 0; i < st.updateOrder.size(); ++i)
+                update.bindValue(i, values[st.updateOrder[i]]);
             if (!update.exec()) {
                 *error = update.lastError();
                 return false;
             }
             if (update.numRowsAffected() > 0)
                 return true;
+            for (int i = 0; i < st.insertOrder.size(); ++i)
+                insert.bindValue(i, values[st.insertOrder[i]]);
             if (!insert.exec()) {
                 *error = insert.lastError();
                 return false;

@@ -91,6 +91,8 @@ Schema::Area purchasedServer()
     };
     for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
         s1.ddl << QStringLiteral("CREATE INDEX g_wgjb_%1 ON g_wgjb (%1)").arg(QLatin1String(c));
+    // the list import finds a material by name and specification
+    s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_import_key ON g_ycljgb (clmcgg, xhgg)");
     return {QStringLiteral("purchased"), {s1}};
 }
 
