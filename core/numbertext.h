@@ -4,3 +4,8 @@
 // A number as every field, grid and export shows it: the shortest text that reads back to
 // the same double, never in exponent form ("15800.25", "0.0000001", "1234567.5").
 QString NumberText(double value);
+
+// Typed number text back to its value: an optional "-", digits with at most one ".", blanks
+// around allowed. False for anything else ("1.2.3", "5-", "1e5", "1,000"), which is refused,
+// never read as 0.
+bool ParseNumberText(const QString &text, double *value);

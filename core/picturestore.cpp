@@ -1,5 +1,4 @@
 #include "core/picturestore.h"
-#include "core/dbaccess.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,14 +9,27 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-PictureStore::PictureStore(QSqlDatabase db) : m_db(db) {}
+const TableDesc &PictureStore::table()
+{
+    using T = TableDesc::Type;
+    static const TableDesc desc(QStringLiteral("g_ycltpb"), {
+        {QStringLiteral("clbh"), T::Text, QStringLiteral("材料编号")},
+        {QStringLiteral("clmc"), T::Text, QStringLiteral("材料名称")},
+        {QStringLiteral("tpmc"), T::Text, QStringLiteral("图片名称")},
+        {QStringLiteral("tp"), T::Bytes},
+    });
+    return desc;
+}
+
+PictureStore::PictureStore(QSqlDatabase db) : RecordStore(db, table()) {}
 
 QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
 {
     QList<Row> rows;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT iid, clbh, tpmc FROM g_ycltpb WHERE clbh = :clbh ORDER BY iid"));
-    q.bindValue(QStringLiteral(":clbh"), clbh.trimmed());
+    QSqlQuery q(database());
+    q.prepare(table().selectSql({QStringLiteral("iid"), QStringLiteral("clbh"), QStringLiteral("tpmc")},
+                                QStringLiteral("clbh = :clbh"), QStringLiteral("iid")));
+    table().bind(q, database(), {{QStringLiteral("clbh"), clbh.trimmed()}});
     if (q.exec())
         while (q.next())
             rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
@@ -26,69 +38,25 @@ QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
 
 QByteArray PictureStore::data(int iid) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT tp FROM g_ycltpb WHERE iid = :iid"));
+    QSqlQuery q(database());
+    q.prepare(table().selectSql({QStringLiteral("tp")}, QStringLiteral("iid = :iid")));
     q.bindValue(QStringLiteral(":iid"), iid);
     if (q.exec() && q.next())
         return q.value(0).toByteArray();
     return {};
 }
 
-int PictureStore::add(const QString &clbhTyped, const QString &clmcTyped, const QString &tpmcTyped,
-                      const QByteArray &jpeg)
+int PictureStore::add(const QString &clbh, const QString &clmc, const QString &tpmc, const QByteArray &jpeg)
 {
-    QString clbh = clbhTyped, clmc = clmcTyped, tpmc = tpmcTyped;
-    m_error = DbAccess::fitTexts(m_db, QStringLiteral("g_ycltpb"),
-                                 {{QStringLiteral("clbh"), QStringLiteral("材料编号"), &clbh},
-                                  {QStringLiteral("clmc"), QStringLiteral("材料名称"), &clmc},
-                                  {QStringLiteral("tpmc"), QStringLiteral("图片名称"), &tpmc}});
-    if (m_error.isError())
-        return 0;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO g_ycltpb (clbh, clmc, tpmc, tp) VALUES (:clbh, :clmc, :tpmc, :tp)"));
-    q.bindValue(QStringLiteral(":clbh"), clbh.trimmed());
-    q.bindValue(QStringLiteral(":clmc"), clmc);
-    q.bindValue(QStringLiteral(":tpmc"), tpmc);
-    q.bindValue(QStringLiteral(":tp"), jpeg);
-    if (!q.exec()) {
-        m_error = DbAccess::writeFailed(m_db, q.lastError());
-        return 0;
-    }
-    const QVariant id = q.lastInsertId();
-    if (id.isValid())
-        return id.toInt();
-    QSqlQuery m(m_db);
-    return m.exec(QStringLiteral("SELECT max(iid) FROM g_ycltpb")) && m.next() ? m.value(0).toInt() : 0;
+    return insertRow({{QStringLiteral("clbh"), clbh.trimmed()},
+                      {QStringLiteral("clmc"), clmc},
+                      {QStringLiteral("tpmc"), tpmc},
+                      {QStringLiteral("tp"), jpeg}});
 }
 
-bool PictureStore::rename(int iid, const QString &tpmcTyped)
+bool PictureStore::rename(int iid, const QString &tpmc)
 {
-    QString tpmc = tpmcTyped;
-    m_error = DbAccess::fitTexts(m_db, QStringLiteral("g_ycltpb"),
-                                 {{QStringLiteral("tpmc"), QStringLiteral("图片名称"), &tpmc}});
-    if (m_error.isError())
-        return false;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE g_ycltpb SET tpmc = :tpmc WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":tpmc"), tpmc);
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (!q.exec()) {
-        m_error = DbAccess::writeFailed(m_db, q.lastError());
-        return false;
-    }
-    return true;
-}
-
-bool PictureStore::remove(int iid)
-{
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM g_ycltpb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (!q.exec()) {
-        m_error = DbAccess::writeFailed(m_db, q.lastError());
-        return false;
-    }
-    return true;
+    return updateRow(iid, {{QStringLiteral("tpmc"), tpmc}});
 }
 
 bool PictureStore::fileToJpeg(const QString &path, QByteArray *jpeg, QString *error)

@@ -1,13 +1,12 @@
 #pragma once
-#include "core/dberror.h"
+#include "core/recordstore.h"
 #include <QByteArray>
 #include <QImage>
 #include <QList>
-#include <QSqlDatabase>
 #include <QString>
 
 // The material pictures of g_ycltpb: JPEG data linked to a material by its code.
-class PictureStore
+class PictureStore : public RecordStore
 {
 public:
     struct Row {
@@ -15,6 +14,8 @@ public:
         QString clbh;
         QString tpmc;
     };
+
+    static const TableDesc &table();
 
     explicit PictureStore(QSqlDatabase db);
 
@@ -25,10 +26,6 @@ public:
     // Appends one row; iid of the new row, 0 on failure.
     int add(const QString &clbh, const QString &clmc, const QString &tpmc, const QByteArray &jpeg);
     bool rename(int iid, const QString &tpmc);
-    bool remove(int iid);
-    // Why the last write failed, in our words; lastDbError() has the driver's text too.
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
 
     // A picture file as JPEG data: a JPEG file keeps its bytes, any other picture Qt can
     // read is compressed to JPEG. False with the reason when the file is no picture.
@@ -37,8 +34,4 @@ public:
     // format the extension names. False with the reason on any failure.
     static bool writeFile(const QByteArray &jpeg, const QString &path, QString *error);
     static bool writeImage(const QImage &image, const QString &path, QString *error);
-
-private:
-    QSqlDatabase m_db;
-    DbError m_error;
 };

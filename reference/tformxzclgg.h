@@ -1,7 +1,5 @@
 #pragma once
 #include "app/helpers/trecordeditor.h"
-#include <QVariant>
-#include <functional>
 
 namespace Ui {
 class TFormxzclgg;
@@ -16,30 +14,20 @@ public:
     explicit TFormxzclgg(QWidget *parent = nullptr);
     ~TFormxzclgg() override;
 
-    // The category the list window hands over through its four node labels.
-    void setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
-                     const QString &parentIndex);
-    // Ready for new materials: fields empty, today's date, code editable.
-    void prepareNew();
-    // Ready to change a material, given the fields of its row of g_ycljgb (iid included).
-    void prepareEdit(const std::function<QVariant(const QString &)> &field);
-
-    Ui::TFormxzclgg *ui;
-
-signals:
-    // A row was written; the list reruns its statement.
-    void saved();
-
 public slots:
-    void save();
-    void loadUnits();
+    void loadUnits();   // "ini"
 
 protected:
+    void prepareForm(Mode mode) override;
     void clearForNext() override;
+    bool beforeWrite() override;
+    void adjustValues(QVariantMap &values, bool insert) override;
+    std::unique_ptr<RecordStore> openStore() override;
 
 private:
     void choosePicture();
     void clearPicture();
 
-    int m_iid = 0;
+    Ui::TFormxzclgg *ui;
+    QByteArray m_jpeg;   // the chosen picture, read at save
 };

@@ -56,7 +56,7 @@ void TFormycljgdy::openEditor(const TCategorySelection &s, const QSqlRecord *row
 {
     TFormxzclgg editor(this);
     if (row)
-        editor.prepareEdit([row](const QString &field) { return row->value(field); });
+        editor.prepareEdit(*row);
     else
         editor.prepareNew();
     editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);

@@ -1,171 +1,516 @@
 #include "app/helpers/trecordeditor.h"
-#include "core/appconst.h"
 #include "app/helpers/keyfilters.h"
-#include "core/pinyin.h"
+#include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
+#include "core/appconst.h"
+#include "core/categoryfiling.h"
+#include "core/datetext.h"
+#include "core/docnumbers.h"
+#include "core/numbertext.h"
+#include "core/pinyin.h"
+#include "core/recordstore.h"
+#include "core/tdbhouse.h"
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
+#include <QPushButton>
+#include <QSqlRecord>
 #include <QTextEdit>
 
-TRecordEditor::TRecordEditor(QWidget *parent) : QDialog(parent) {}
+namespace {
+const QString NoCategory = QStringLiteral("请先选择一个类别(到本窗体左边的树形列表中选择 )");
+const QString CategoryLabels[] = {QStringLiteral("lblNodeCaption"), QStringLiteral("lblNodeIndex"),
+                                  QStringLiteral("lblParentCaption"), QStringLiteral("lblParentIndex")};
 
-bool TRecordEditor::parseNumber(const QString &text, double *value)
+QString textOf(const QWidget *w)
 {
-    // what the key filter lets through can still be no number ("1.2.3", "5-"); the C
-    // locale's parser also refuses group separators and exponents are not typed here
-    static const QRegularExpression plain(QStringLiteral("^\\s*-?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
-    if (!plain.match(text).hasMatch())
-        return false;
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (ok && value)
-        *value = v;
-    return ok;
-}
-
-bool TRecordEditor::parseDate(const QString &text, QDateTime *value)
-{
-    const QString t = text.trimmed();
-    QDateTime dt = QDateTime::fromString(t, AppConst::DateTimeFormat);
-    if (!dt.isValid()) {
-        const QDate d = QDate::fromString(t, AppConst::DateFormat);
-        if (d.isValid())
-            dt = QDateTime(d, QTime(0, 0));
-    }
-    if (!dt.isValid())
-        return false;
-    if (value)
-        *value = dt;
-    return true;
-}
-
-void TRecordEditor::addRequired(QWidget *field, const QString &message, std::function<bool()> when)
-{
-    m_required.append({field, message, std::move(when)});
-}
-
-void TRecordEditor::addNumber(QLineEdit *field, bool keyFilter)
-{
-    m_numbers.append(field);
-    if (keyFilter)
-        KeyFilter::installNumeric(field);
-}
-
-void TRecordEditor::addDate(QLineEdit *field) { m_dates.append(field); }
-
-void TRecordEditor::setEnterChain(const QList<QWidget *> &chain)
-{
-    for (int i = 0; i + 1 < chain.size(); ++i)
-        addEnterStep(chain.at(i), chain.at(i + 1));
-}
-
-void TRecordEditor::addEnterStep(QWidget *from, QWidget *to)
-{
-    // installed after the key filters, so Enter is seen here first
-    from->removeEventFilter(this);
-    from->installEventFilter(this);
-    m_next.insert(from, to);
-}
-
-void TRecordEditor::setMnemonicSource(QLineEdit *name, QLineEdit *mnemonic)
-{
-    connect(name, &QLineEdit::textChanged, mnemonic, [mnemonic](const QString &text) {
-        mnemonic->setText(text.isEmpty() ? QString() : pyzjh(text));
-    });
-}
-
-QString TRecordEditor::fieldText(QWidget *field)
-{
-    if (auto *e = qobject_cast<QLineEdit *>(field))
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
         return e->text();
-    if (auto *c = qobject_cast<QComboBox *>(field))
+    if (auto *c = qobject_cast<const QComboBox *>(w))
         return c->currentText();
-    if (auto *p = qobject_cast<QPlainTextEdit *>(field))
+    if (auto *p = qobject_cast<const QPlainTextEdit *>(w))
         return p->toPlainText();
-    if (auto *t = qobject_cast<QTextEdit *>(field))
+    if (auto *t = qobject_cast<const QTextEdit *>(w))
         return t->toPlainText();
     return {};
 }
 
-QString TRecordEditor::captionOf(QWidget *field) const
+void setTextOf(QWidget *w, const QString &text)
 {
-    const auto labels = findChildren<QLabel *>();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(text);
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        p->setPlainText(text);
+    else if (auto *t = qobject_cast<QTextEdit *>(w))
+        t->setPlainText(text);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentText(text);
+}
+
+bool isReadOnly(const QWidget *w)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(w))
+        return e->isReadOnly();
+    if (auto *p = qobject_cast<const QPlainTextEdit *>(w))
+        return p->isReadOnly();
+    if (auto *t = qobject_cast<const QTextEdit *>(w))
+        return t->isReadOnly();
+    return !w->isEnabled();
+}
+
+void setReadOnly(QWidget *w, bool on)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setReadOnly(on);
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+        p->setReadOnly(on);
+    else if (auto *t = qobject_cast<QTextEdit *>(w))
+        t->setReadOnly(on);
+    else
+        w->setEnabled(!on);
+}
+
+bool fits(TRecordEditor::Kind kind, const QWidget *w)
+{
+    switch (kind) {
+    case TRecordEditor::Kind::Text:
+        return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w)
+               || qobject_cast<const QTextEdit *>(w);
+    case TRecordEditor::Kind::Number:
+    case TRecordEditor::Kind::Date:
+        return qobject_cast<const QLineEdit *>(w);
+    case TRecordEditor::Kind::YesNo:
+        return qobject_cast<const QCheckBox *>(w);
+    case TRecordEditor::Kind::Combo:
+        return qobject_cast<const QComboBox *>(w);
+    }
+    return false;
+}
+
+QString captionOf(const QWidget *dialog, const QWidget *field)
+{
+    const auto labels = dialog->findChildren<QLabel *>();
     for (QLabel *l : labels)
         if (l->buddy() == field)
             return l->text().remove(QLatin1Char('&')).trimmed();
     return field->accessibleName();
 }
 
-bool TRecordEditor::validateFields()
+bool isEnter(QEvent *event)
 {
-    for (const Required &r : std::as_const(m_required)) {
-        if ((!r.when || r.when()) && fieldText(r.field).isEmpty()) {
-            Services::info(r.message, this);
-            if (r.field->isVisible())
-                r.field->setFocus();
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+}
+
+TRecordEditor::TRecordEditor(QWidget *parent) : QDialog(parent) {}
+
+TRecordEditor::~TRecordEditor() = default;
+
+void TRecordEditor::setFields(const QList<Field> &fields, QAbstractButton *saveButton)
+{
+    m_fields = fields;
+    m_saveButton = saveButton;
+    for (const Field &f : std::as_const(m_fields)) {
+        if (!f.widget || !fits(f.kind, f.widget))
+            qFatal("field %s: no control of its kind", qPrintable(f.column));
+        m_designReadOnly.insert(f.widget, isReadOnly(f.widget));
+        if (f.kind == Kind::Number && !(f.flags & AnyKeys))
+            KeyFilter::installNumeric(f.widget);
+    }
+    // after the key filters, so Enter is seen here first
+    for (const Field &f : std::as_const(m_fields))
+        if (f.enter > 0)
+            f.widget->installEventFilter(this);
+    connect(saveButton, &QAbstractButton::clicked, this, &TRecordEditor::save);
+    turnOffDefaultButtons();
+}
+
+void TRecordEditor::setSaveRules(const SaveRules &rules)
+{
+    m_rules = rules;
+    if (!m_rules.table)
+        qFatal("save rules without a table");
+    for (const Field &f : std::as_const(m_fields))
+        if (!f.column.isEmpty() && !m_rules.table->has(f.column))
+            qFatal("%s has no column %s", qPrintable(m_rules.table->name()), qPrintable(f.column));
+    if (!m_rules.categoryTable.isEmpty())
+        for (const QString &name : CategoryLabels)
+            requireChild<QLabel>(this, name);
+}
+
+void TRecordEditor::setMnemonicSource(QLineEdit *name, QLineEdit *mnemonic)
+{
+    connect(name, &QLineEdit::textChanged, mnemonic, [this, mnemonic](const QString &text) {
+        if (!m_filling)   // a stored record keeps its stored mnemonic
+            mnemonic->setText(text.isEmpty() ? QString() : pyzjh(text));
+    });
+}
+
+void TRecordEditor::setKeyGenerator(QAbstractButton *button, std::function<DocNumbers::Kind()> kind,
+                                    QLineEdit *numberField)
+{
+    m_generatorButton = button;
+    m_kind = std::move(kind);
+    m_numberField = numberField;
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        const QString number = DocNumbers::next(dbhouse->adoacccon(), m_kind());
+        if (number.isEmpty()) {
+            Services::dbError(DocNumbers::lastDbError(), this);
+            return;
+        }
+        m_generated = number;
+        if (const Field *key = keyField())
+            setTextOf(key->widget, number);
+        if (m_numberField)
+            m_numberField->setText(number);
+    });
+}
+
+bool TRecordEditor::keyWasGenerated() const
+{
+    const Field *key = keyField();
+    return key && !m_generated.isEmpty() && textOf(key->widget).trimmed() == m_generated;
+}
+
+std::unique_ptr<RecordStore> TRecordEditor::openStore()
+{
+    return std::make_unique<RecordStore>(dbhouse->adoacccon(), *m_rules.table);
+}
+
+const TRecordEditor::Field *TRecordEditor::keyField() const
+{
+    for (const Field &f : m_fields)
+        if (f.flags & Key)
+            return &f;
+    return nullptr;
+}
+
+void TRecordEditor::setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
+                                const QString &parentIndex)
+{
+    const QString texts[] = {nodeCaption, nodeIndex, parentCaption, parentIndex};
+    for (int i = 0; i < 4; ++i)
+        requireChild<QLabel>(this, CategoryLabels[i])->setText(texts[i]);
+}
+
+void TRecordEditor::clearFields()
+{
+    m_loaded.clear();
+    m_generated.clear();
+    for (const Field &f : std::as_const(m_fields)) {
+        switch (f.kind) {
+        case Kind::Date:
+            setTextOf(f.widget, Services::today().toString(AppConst::DateFormat));
+            break;
+        case Kind::YesNo:
+            static_cast<QCheckBox *>(f.widget)->setChecked(false);
+            break;
+        case Kind::Combo: {
+            auto *c = static_cast<QComboBox *>(f.widget);
+            c->setCurrentIndex(-1);
+            if (c->isEditable())
+                c->clearEditText();
+            break;
+        }
+        default:
+            setTextOf(f.widget, QString());
+        }
+    }
+}
+
+void TRecordEditor::prepareNew()
+{
+    m_mode = Mode::NewRecord;
+    m_iid = 0;
+    prepareForm(m_mode);
+    clearFields();
+    for (const Field &f : std::as_const(m_fields))
+        if (f.flags & InsertOnly)
+            setReadOnly(f.widget, m_designReadOnly.value(f.widget));
+    if (m_generatorButton)
+        m_generatorButton->setEnabled(true);
+}
+
+void TRecordEditor::prepareEdit(const QSqlRecord &row)
+{
+    const QVariantMap values = m_rules.table->fromRecord(row);
+    m_iid = values.value(m_rules.table->identity()).toInt();
+    if (m_iid <= 0)   // an update needs the row's identity: a fault of the opener
+        qFatal("%s: a row to edit without its %s", qPrintable(objectName()), qPrintable(m_rules.table->identity()));
+    m_mode = Mode::EditRecord;
+    prepareForm(m_mode);
+    clearFields();   // fields of the form only start empty too
+    fill(values);
+    for (const Field &f : std::as_const(m_fields))
+        if (f.flags & InsertOnly)
+            setReadOnly(f.widget, true);
+    if (m_generatorButton)
+        m_generatorButton->setEnabled(false);
+}
+
+void TRecordEditor::fill(const QVariantMap &row)
+{
+    m_loaded.clear();
+    m_generated.clear();
+    m_filling = true;
+    for (const Field &f : std::as_const(m_fields)) {
+        if (f.column.isEmpty())
+            continue;
+        const QVariant v = row.value(f.column);
+        switch (f.kind) {
+        case Kind::Text:
+            setTextOf(f.widget, v.toString());
+            break;
+        case Kind::Number:
+            setTextOf(f.widget, v.isNull() ? QString() : NumberText(v.toDouble()));
+            break;
+        case Kind::Date:
+            setTextOf(f.widget, DateText(v));
+            break;
+        case Kind::YesNo:
+            static_cast<QCheckBox *>(f.widget)->setChecked(BoolFromDb(v));
+            break;
+        case Kind::Combo: {
+            auto *c = static_cast<QComboBox *>(f.widget);
+            if (c->isEditable())
+                c->setCurrentText(v.toString());
+            else
+                c->setCurrentIndex(c->findText(v.toString()));
+            break;
+        }
+        }
+        if (!v.isNull())
+            m_loaded.insert(f.widget, {textOf(f.widget), v});
+    }
+    m_filling = false;
+}
+
+bool TRecordEditor::validate()
+{
+    for (const Field &f : std::as_const(m_fields)) {
+        const bool needed = !f.required.isEmpty() && (!(f.flags & Key) || m_mode == Mode::NewRecord);
+        if (needed && textOf(f.widget).isEmpty()) {
+            Services::info(f.required, this);
+            if (f.widget->isVisible())
+                f.widget->setFocus();
             return false;
         }
     }
-    for (QLineEdit *e : std::as_const(m_numbers))
-        if (e->text().trimmed().isEmpty())
-            e->setText(QStringLiteral("0"));
-    // a text that is not a number is refused, never stored as 0
-    for (QLineEdit *e : std::as_const(m_numbers)) {
-        if (!parseNumber(e->text(), nullptr)) {
-            Services::error(QStringLiteral("“%1”不是有效的数字：%2").arg(captionOf(e), e->text()), this);
-            if (e->isVisible())
-                e->setFocus();
-            return false;
-        }
-    }
-    for (QLineEdit *e : std::as_const(m_dates)) {
-        if (!parseDate(e->text(), nullptr)) {
-            Services::error(QStringLiteral("“%1”不是有效的日期：%2").arg(captionOf(e), e->text()), this);
-            if (e->isVisible())
-                e->setFocus();
+    for (const Field &f : std::as_const(m_fields)) {
+        if (f.kind == Kind::Number && textOf(f.widget).trimmed().isEmpty())
+            setTextOf(f.widget, QStringLiteral("0"));
+        // a text that is no number or no date is refused, never stored as 0 or as no date
+        const QString text = textOf(f.widget);
+        const bool bad = (f.kind == Kind::Number && !ParseNumberText(text, nullptr))
+                         || (f.kind == Kind::Date && !text.trimmed().isEmpty() && !ParseDateText(text, nullptr));
+        if (bad) {
+            Services::error(QStringLiteral("“%1”不是有效的%2：%3")
+                                .arg(captionOf(this, f.widget),
+                                     f.kind == Kind::Number ? QStringLiteral("数字") : QStringLiteral("日期"), text),
+                            this);
+            if (f.widget->isVisible())
+                f.widget->setFocus();
             return false;
         }
     }
     return true;
 }
 
-double TRecordEditor::numberValue(QLineEdit *field) const
+QVariantMap TRecordEditor::values(bool insert) const
 {
-    double v = 0;
-    parseNumber(field->text(), &v);
-    return v;
+    QVariantMap out;
+    for (const Field &f : m_fields) {
+        if (f.column.isEmpty() || (!insert && (f.flags & (Key | KeptOnUpdate))))
+            continue;
+        const QString text = textOf(f.widget);
+        // a field the operator left as it was filled writes the stored value back untouched
+        const auto loaded = m_loaded.constFind(f.widget);
+        const bool untouched = loaded != m_loaded.constEnd() && loaded->text == text;
+        QVariant v;
+        switch (f.kind) {
+        case Kind::Text:
+            v = text;
+            break;
+        case Kind::Number: {
+            double d = 0;
+            ParseNumberText(text, &d);
+            v = untouched ? loaded->value.toDouble() : d;
+            break;
+        }
+        case Kind::Date: {
+            QDateTime dt;   // an optional date left empty is no date
+            v = untouched ? loaded->value : ParseDateText(text, &dt) ? QVariant(dt) : QVariant();
+            break;
+        }
+        case Kind::YesNo:
+            v = static_cast<QCheckBox *>(f.widget)->isChecked();
+            break;
+        case Kind::Combo: {
+            auto *c = static_cast<QComboBox *>(f.widget);
+            v = c->isEditable() || c->currentIndex() >= 0 ? c->currentText() : QString();
+            break;
+        }
+        }
+        out.insert(f.column, v);
+    }
+    return out;
 }
 
-QDateTime TRecordEditor::dateValue(QLineEdit *field) const
+bool TRecordEditor::addFiling(QVariantMap &values, const RecordStore &store)
 {
-    QDateTime v;
-    parseDate(field->text(), &v);
-    return v;
+    if (m_rules.categoryTable.isEmpty())
+        return true;
+    bool ok = false;
+    const int node = requireChild<QLabel>(this, CategoryLabels[1])->text().toInt(&ok);
+    if (!ok) {
+        Services::info(NoCategory, this);
+        return false;
+    }
+    const TCategoryFiling filing = CategoryFilingOf(store.database(), m_rules.categoryTable, node);
+    const QStringList cols = TCategoryFiling::columns();
+    const QVariantList vals = filing.values();
+    for (int i = 0; i < cols.size(); ++i)
+        values.insert(cols[i], vals[i]);
+    if (!m_rules.captionColumn.isEmpty())
+        values.insert(m_rules.captionColumn, requireChild<QLabel>(this, CategoryLabels[0])->text());
+    return true;
 }
 
-void TRecordEditor::finishSave()
+bool TRecordEditor::generatedKeyStillFree(const RecordStore &store)
 {
-    if (m_mode == Mode::NewRecord)
-        clearForNext();
-    else
-        accept();
+    const Field *key = keyField();
+    const QString taken = textOf(key->widget);
+    const QByteArray column = key->column.toLatin1();
+    DbError error;
+    const QString free = DocNumbers::stillFree(store.database(), m_kind(), taken, column.constData(), &error);
+    if (free.isEmpty()) {
+        Services::dbError(error, this);
+        return false;
+    }
+    if (free == taken)
+        return true;
+    m_generated = free;
+    setTextOf(key->widget, free);
+    if (m_numberField)
+        m_numberField->setText(free);
+    Services::info(DocNumbers::reproposedText(taken, free), this);
+    return false;
+}
+
+void TRecordEditor::showStoreError(const RecordStore &store) { Services::dbError(store.lastDbError(), this); }
+
+void TRecordEditor::save()
+{
+    const Field *key = keyField();
+    if (key)   // trimmed once, here; every lookup and write uses this text
+        setTextOf(key->widget, textOf(key->widget).trimmed());
+    if (!validate() || !beforeWrite())
+        return;
+    std::unique_ptr<RecordStore> store = openStore();
+    const QString keyText = key ? textOf(key->widget) : QString();
+    const bool generated = keyWasGenerated();
+    // another desk may have saved a generated number since it was proposed
+    if (generated && !generatedKeyStillFree(*store))
+        return;
+    int iid = m_iid;
+    if (m_mode == Mode::NewRecord) {
+        iid = key ? store->iidByKey(key->column, keyText) : 0;
+        if (iid < 0) {
+            showStoreError(*store);
+            return;
+        }
+    }
+
+    if (iid > 0) {
+        if (!m_rules.question.isEmpty() && !Services::ask(m_rules.question, QStringLiteral("询问"), this))
+            return;
+        QVariantMap v = values(false);
+        adjustValues(v, false);
+        if (!store->update(iid, v)) {
+            showStoreError(*store);
+            return;
+        }
+        emit saved(iid);
+        Services::info(m_rules.updated, this);
+        accept();   // an update closes, whichever way the editor was opened
+        return;
+    }
+
+    QVariantMap v = values(true);
+    adjustValues(v, true);
+    if (!addFiling(v, *store))
+        return;
+    const int newIid = store->insert(v);
+    if (newIid == 0) {
+        // taken between the check and the insert: the unique key refused it
+        if (!generated || store->lastDbError().kind() != DbError::Kind::Duplicate || generatedKeyStillFree(*store))
+            showStoreError(*store);
+        return;
+    }
+    emit saved(newIid);
+    Services::info(m_rules.inserted, this);
+    clearFields();
+    clearForNext();
+    for (const Field &f : std::as_const(m_fields))
+        if (f.enter == 1 && f.widget->isEnabled()) {
+            f.widget->setFocus();
+            break;
+        }
+}
+
+QWidget *TRecordEditor::nextInChain(const Field &from) const
+{
+    int best = 0;
+    QWidget *next = nullptr;
+    for (const Field &f : m_fields)
+        if (f.enter > from.enter && (best == 0 || f.enter < best) && f.widget->isVisible() && f.widget->isEnabled()) {
+            best = f.enter;
+            next = f.widget;
+        }
+    return next ? next : static_cast<QWidget *>(m_saveButton);
+}
+
+void TRecordEditor::turnOffDefaultButtons()
+{
+    // Enter must never press a button the operator did not reach: no default button at all,
+    // and a focused button takes Enter as a click
+    const auto buttons = findChildren<QPushButton *>();
+    for (QPushButton *b : buttons) {
+        if (b->window() != this)
+            continue;
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->removeEventFilter(this);
+        b->installEventFilter(this);
+    }
+}
+
+void TRecordEditor::showEvent(QShowEvent *event)
+{
+    turnOffDefaultButtons();   // before QDialog picks a default button for the shown dialog
+    QDialog::showEvent(event);
 }
 
 bool TRecordEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto *ke = static_cast<QKeyEvent *>(event);
-        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            if (QWidget *next = m_next.value(qobject_cast<QWidget *>(watched))) {
-                next->setFocus(Qt::TabFocusReason);
+    if (isEnter(event)) {
+        if (auto *button = qobject_cast<QPushButton *>(watched)) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+        for (const Field &f : std::as_const(m_fields))
+            if (f.widget == watched && f.enter > 0) {
+                nextInChain(f)->setFocus(Qt::TabFocusReason);
                 return true;
             }
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,74 +1,143 @@
 #pragma once
-#include <QDateTime>
+#include "core/docnumbers.h"
 #include <QDialog>
+#include <QFlags>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QLineEdit;
-class QComboBox;
+class QSqlRecord;
+class RecordStore;
+class TableDesc;
 
-// Base of the reference-record editors: required fields checked in order, number fields
-// that take only numeric keys and save empty as 0, every number and date converted strictly
-// before anything is written, Enter moving along a fixed chain of fields, the mnemonic
-// filled from the name, and the choice between staying open after an insert and closing
-// after an update.
+// Base of the reference-record editors. An editor declares its fields once in a field table
+// (column, control, kind, flags, required message, Enter step) and its save rules as data;
+// from them the base clears and fills the form, checks a save in order with strict
+// conversion, moves Enter along the chain, and saves by business key: look the key up, ask
+// or not, update by iid or insert filed under the category handed over, tell the opener,
+// then stay open emptied after an insert or close after an update.
 class TRecordEditor : public QDialog
 {
     Q_OBJECT
 public:
     enum class Mode { NewRecord, EditRecord };
+    enum class Kind {
+        Text,     // QLineEdit, QPlainTextEdit, QTextEdit
+        Number,   // QLineEdit: NumberText shown, numeric keys only, empty saved as 0
+        Date,     // QLineEdit: "yyyy-MM-dd" shown, today's date when cleared, empty saved as NULL
+        YesNo,    // QCheckBox
+        Combo,    // QComboBox: an editable one writes its text, a fixed one its item or ""
+    };
+    enum Flag {
+        Key = 0x1,            // business key: trimmed once, looked up at save, needed for a new
+                              // record, never written by an update
+        InsertOnly = 0x2,     // read-only while a stored record is edited
+        KeptOnUpdate = 0x4,   // written by an insert; an update leaves the stored value
+        AnyKeys = 0x8,        // a number field without the numeric key filter
+    };
+    Q_DECLARE_FLAGS(Flags, Flag)
+
+    struct Field {
+        QString column;             // empty: a field of the form only (cleared, never written)
+        QWidget *widget = nullptr;
+        Kind kind = Kind::Text;
+        Flags flags = {};
+        QString required;           // message when left empty; empty: may stay empty
+        int enter = 0;              // step in the Enter chain (1, 2 …); 0: outside the chain
+    };
+
+    struct SaveRules {
+        const TableDesc *table = nullptr;
+        QString question;           // asked before updating the row with the key; empty: none
+        QString inserted = QStringLiteral("新增成功！");
+        QString updated = QStringLiteral("修改成功！");
+        QString categoryTable;      // a new record is filed under the category handed over
+                                    // (jiid, fid … fid8); empty: not filed
+        QString captionColumn;      // takes the category's caption on insert; empty: none
+    };
 
     explicit TRecordEditor(QWidget *parent = nullptr);
+    ~TRecordEditor() override;
 
     Mode mode() const { return m_mode; }
-    void setMode(Mode mode) { m_mode = mode; }
 
-    // Number text → value; false for anything that is not a plain decimal number.
-    static bool parseNumber(const QString &text, double *value);
-    // Date text ("yyyy-MM-dd", optionally with the time) → value; false when it is no date.
-    static bool parseDate(const QString &text, QDateTime *value);
+    // What the opener hands over: the category of its tree (the four node labels, when the
+    // editor files its records), then either prepareNew() or prepareEdit(row).
+    void setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
+                     const QString &parentIndex);
+    // For new records: fields emptied, dates today, insert-only fields as designed.
+    void prepareNew();
+    // For a change of a stored record: its whole row as the opener read it, iid included.
+    void prepareEdit(const QSqlRecord &row);
+
+signals:
+    // A row was written: the opener re-reads its list and returns to this row.
+    void saved(int iid);
+
+public slots:
+    void save();
 
 protected:
-    // Fields are registered once, after setupUi.
-    void addRequired(QWidget *field, const QString &message, std::function<bool()> when = {});
-    void addNumber(QLineEdit *field, bool keyFilter = true);
-    void addDate(QLineEdit *field);
-    // Enter moves from each widget to the next; the last one is normally the save button.
-    void setEnterChain(const QList<QWidget *> &chain);
-    // One more step into the chain (a second field leading to the same next one).
-    void addEnterStep(QWidget *from, QWidget *to);
+    // Declared once, after setupUi. The field table's order is the order of the checks and
+    // of the fill; the Enter chain ends on `saveButton`.
+    void setFields(const QList<Field> &fields, QAbstractButton *saveButton);
+    void setSaveRules(const SaveRules &rules);
     // Name changes write the mnemonic (an empty name clears it); the operator may overwrite it.
     void setMnemonicSource(QLineEdit *name, QLineEdit *mnemonic);
+    // `button` proposes the next number of the kind `kind()` gives (asked at each press, so
+    // the prefix is the current one) as the key, and into `numberField`, the column recording
+    // a generated number. A generated key that another desk took since, as its number or as
+    // its key, is proposed afresh at save, never turned into an update of that desk's row.
+    void setKeyGenerator(QAbstractButton *button, std::function<DocNumbers::Kind()> kind,
+                         QLineEdit *numberField = nullptr);
+    // True when the key field still holds the number the generator proposed.
+    bool keyWasGenerated() const;
 
-    // The checks of a save, in order: required fields (message, focus, false), empty
-    // number fields set to "0", then every number and date converted (message, focus,
-    // false). Nothing must be written before this returns true.
-    bool validateFields();
-    double numberValue(QLineEdit *field) const;
-    QDateTime dateValue(QLineEdit *field) const;
-
-    // After a successful save: a new-record editor empties itself for the next entry
-    // (clearForNext) and stays open; an edit closes with Accepted.
-    void finishSave();
-    virtual void clearForNext() {}
+    // Hooks for what is an editor's own.
+    virtual void prepareForm(Mode mode) {}    // before the fields are emptied or filled
+    virtual void clearForNext() {}             // after the fields were emptied by an insert
+    virtual bool beforeWrite() { return true; }   // its own checks, after the field checks
+    virtual void adjustValues(QVariantMap &values, bool insert) {}   // derived columns
+    virtual std::unique_ptr<RecordStore> openStore();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    struct Required {
-        QWidget *field;
-        QString message;
-        std::function<bool()> when;
+    struct Loaded {
+        QString text;    // as shown after the fill
+        QVariant value;  // as stored
     };
-    static QString fieldText(QWidget *field);
-    QString captionOf(QWidget *field) const;
+    const Field *keyField() const;
+    QWidget *nextInChain(const Field &from) const;
+    void turnOffDefaultButtons();
+    void clearFields();
+    void fill(const QVariantMap &row);
+    bool validate();
+    QVariantMap values(bool insert) const;
+    bool addFiling(QVariantMap &values, const RecordStore &store);
+    // At save: false when the generated key was taken and a free one is now proposed (or the
+    // check failed), both said to the operator.
+    bool generatedKeyStillFree(const RecordStore &store);
+    void showStoreError(const RecordStore &store);
 
     Mode m_mode = Mode::NewRecord;
-    QList<Required> m_required;
-    QList<QLineEdit *> m_numbers;
-    QList<QLineEdit *> m_dates;
-    QHash<QWidget *, QWidget *> m_next;
+    int m_iid = 0;
+    QList<Field> m_fields;
+    QHash<QWidget *, bool> m_designReadOnly;
+    QHash<QWidget *, Loaded> m_loaded;
+    QAbstractButton *m_saveButton = nullptr;
+    SaveRules m_rules;
+    QAbstractButton *m_generatorButton = nullptr;
+    std::function<DocNumbers::Kind()> m_kind;
+    QLineEdit *m_numberField = nullptr;
+    QString m_generated;
+    bool m_filling = false;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(TRecordEditor::Flags)

@@ -115,12 +115,11 @@ private slots:
 
         // a store without a message of its own gives ours
         MaterialStore store(env.server());
-        MaterialStore::Record r;
-        r.clbh = QStringLiteral("Q235-20");
-        r.clmcgg = QStringLiteral("Q235 钢板 δ20");
-        r.dj2 = 5860.5;
-        QVERIFY(store.insert(r, {}) != 0);
-        QCOMPARE(store.insert(r, {}), 0);
+        const QVariantMap r = {{QStringLiteral("clbh"), QStringLiteral("Q235-20")},
+                               {QStringLiteral("clmcgg"), QStringLiteral("Q235 钢板 δ20")},
+                               {QStringLiteral("dj2"), 5860.5}};
+        QVERIFY(store.insert(r) != 0);
+        QCOMPARE(store.insert(r), 0);
         QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
         QCOMPARE(store.lastError(), QStringLiteral("已有相同编号的记录，不能重复保存。"));
         verifyOnlyOurTexts(env.ui);

@@ -40,11 +40,6 @@ QSqlRecord row(QSqlDatabase db, int iid)
     return {};
 }
 
-std::function<QVariant(const QString &)> fields(const QSqlRecord &r)
-{
-    return [r](const QString &f) { return r.value(f); };
-}
-
 // The editor as the list window prepares it for a new material of category 7.
 struct NewEditor {
     TFormxzclgg form;
@@ -211,7 +206,7 @@ private slots:
         const int first = TestEnv::scalar(env.server(), QStringLiteral("SELECT min(iid) FROM g_ycljgb")).toInt();
         TFormxzclgg form;
         form.setCategory(QString(), QString(), QString(), QString());
-        form.prepareEdit(fields(row(env.server(), first)));
+        form.prepareEdit(row(env.server(), first));
         QVERIFY(child<QLineEdit>(&form, "eclbh")->isReadOnly());
         QVERIFY(!child<QToolButton>(&form, "SpeedButton1")->isEnabled());
         QVERIFY(child<QLabel>(&form, "lblNodeCaption")->isHidden());
@@ -344,7 +339,7 @@ private slots:
         // while editing, a chosen picture is stored too
         const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb")).toInt();
         TFormxzclgg edit;
-        edit.prepareEdit(fields(row(env.server(), iid)));
+        edit.prepareEdit(row(env.server(), iid));
         env.ui.fileNames << jpg;
         QTest::mouseClick(child<QPushButton>(&edit, "BitBtn4"), Qt::LeftButton);
         env.ui.answers << QMessageBox::Yes;
@@ -377,6 +372,85 @@ private slots:
         QCOMPARE(env.ui.shown.first().icon, QMessageBox::Critical);
         QCOMPARE(count(env.server(), QStringLiteral("g_ycltpb")), 0);
         QCOMPARE(ed.c<QLineEdit>("Edit1")->text(), QStringLiteral("角钢"));   // nothing lost on screen
+    }
+
+    // Prices read back exactly: only the note changes, every stored number stays as it was,
+    // and a hidden field holding a large value does not stop the save.
+    void editKeepsStoredNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cents") << 15800.25 << "15800.25";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("million") << 1234567.5 << "1234567.5";
+        QTest::newRow("tiny") << 1e-7 << "0.0000001";
+        QTest::newRow("tiny digits") << 1.2345678901234567e-7 << "0.00000012345678901234566";
+    }
+    void editKeepsStoredNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        TestEnv env;
+        categories(env.server());
+        QVERIFY(TestEnv::exec(env.server(),
+                              QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj1, dj2, tldj, clbz, xcmmzl, drq, jiid) "
+                                             "VALUES ('M7', '钢板', ?, ?, ?, ?, ?, ?, 7)"),
+                              {value, value, value, value, value,
+                               SqlDialect::toDb(env.server(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)))}));
+        const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb")).toInt();
+        TFormxzclgg form;
+        form.prepareEdit(row(env.server(), iid));
+        for (const char *name : {"Edit3", "Edit4", "Edit5", "Edit6", "Edit9"})
+            QCOMPARE(child<QLineEdit>(&form, name)->text(), shown);
+        QCOMPARE(child<QLineEdit>(&form, "Edit7")->text(), QStringLiteral("2024-03-05"));
+        child<QPlainTextEdit>(&form, "Memo1")->setPlainText(QStringLiteral("只改备注"));
+        env.ui.answers << QMessageBox::Yes;
+        form.save();
+        QCOMPARE(env.ui.texts().last(), QStringLiteral("修改成功！"));
+        const QSqlRecord r = row(env.server(), iid);
+        for (const char *col : {"dj1", "dj2", "tldj", "clbz", "xcmmzl"})
+            QCOMPARE(r.value(QLatin1String(col)).toDouble(), value);   // exact: no rounding on the way
+        QCOMPARE(SqlDialect::dateTimeFromDb(r.value(QStringLiteral("drq"))), QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+        QCOMPARE(r.value(QStringLiteral("bzsm")).toString(), QStringLiteral("只改备注"));
+
+        // a typed price is stored as typed
+        form.prepareEdit(row(env.server(), iid));
+        child<QLineEdit>(&form, "Edit4")->setText(shown);
+        child<QLineEdit>(&form, "Edit7")->setText(QStringLiteral("2024-03-06"));
+        env.ui.answers << QMessageBox::Yes;
+        form.save();
+        QCOMPARE(row(env.server(), iid).value(QStringLiteral("dj2")).toDouble(), value);
+        QCOMPARE(SqlDialect::dateTimeFromDb(row(env.server(), iid).value(QStringLiteral("drq"))),
+                 QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
+    }
+
+    // Enter in a field outside the chain saves nothing, even with every required field filled.
+    void enterOutsideTheChainWritesNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char *name : {"Edit8", "cbdw", "Memo1", "Edit23", "Edit17", "Edit3", "Edit5", "Edit6", "Edit9",
+                                 "cbjffs", "ezdbh"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void enterOutsideTheChainWritesNothing()
+    {
+        QFETCH(QString, field);
+        TestEnv env;
+        categories(env.server());
+        NewEditor ed;
+        ed.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&ed.form));
+        ed.fill(QStringLiteral("钢板"), QStringLiteral("15800.25"), QStringLiteral("M1"));
+        QWidget *w = child<QWidget>(&ed.form, qPrintable(field));
+        if (w->isVisible())
+            w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(env.ui.texts(), QStringList());
+        QCOMPARE(count(env.server()), 0);
+        QVERIFY(ed.form.isVisible());
+        for (QPushButton *b : ed.form.findChildren<QPushButton *>())
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
     }
 
     void keysOfTheEditor()
