@@ -2,7 +2,9 @@
 #include "ui_tformdcwgxx.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tlistgrid.h"
+#include "app/helpers/services.h"
 #include "core/purchasedpartstore.h"
+#include "reference/tformxzwgj.h"
 #include <QKeyEvent>
 
 TFormdcwgxx::TFormdcwgxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcwgxx)
@@ -90,7 +92,12 @@ bool TFormdcwgxx::eventFilter(QObject *watched, QEvent *event)
 
 void TFormdcwgxx::openEditor(const TCategorySelection &s, const QSqlRecord *row)
 {
-    // the editor comes with the record editor base
-    Q_UNUSED(s);
-    Q_UNUSED(row);
+    TFormxzwgj editor(this);
+    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    if (row)
+        editor.prepareEdit(*row);
+    else
+        editor.prepareNew();
+    connect(&editor, &TRecordEditor::saved, m_browser, &TCategoryBrowser::refresh);
+    Services::execDialog(&editor);
 }

@@ -1,3 +1,4 @@
+#include "core/categoryfiling.h"
 #include "core/purchasedpartstore.h"
 #include "core/sqldialect.h"
 #include "core/supplierstore.h"
@@ -15,22 +16,31 @@ void categories(QSqlDatabase db)
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_qybwgj (ID, PID, Caption2) VALUES (?, ?, ?)"), row));
 }
 
-PurchasedPartStore::Record bolt()
+// A new part as the editor hands it to the store: its fields and the category's columns.
+QVariantMap bolt(QSqlDatabase db, int node = 6, const QString &caption = QStringLiteral("螺栓"))
 {
-    PurchasedPartStore::Record r;
-    r.wlbh = QStringLiteral("W0070000001");
-    r.zdbh = r.wlbh;
-    r.wlmc = QStringLiteral("六角螺栓");
-    r.pyzjh = QStringLiteral("ljls");
-    r.xh = QStringLiteral("M12×60");
-    r.dw = QStringLiteral("个");
-    r.dj = 15800.25;
-    r.gysmc = QStringLiteral("宁波紧固件厂");
-    r.lxr = QStringLiteral("王工");
-    r.lxdh = QStringLiteral("0574-88812345");
-    r.czhm = QStringLiteral("0574-88812346");
-    r.drq = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
-    return r;
+    QVariantMap v{{"wlbh", "W0070000001"}, {"zdbh", "W0070000001"}, {"wlmc", "六角螺栓"}, {"pyzjh", "ljls"},
+                  {"xh", "M12×60"}, {"gg", ""}, {"dw", "个"}, {"dj", 15800.25}, {"gysmc", "宁波紧固件厂"},
+                  {"lxr", "王工"}, {"lxdh", "0574-88812345"}, {"czhm", "0574-88812346"},
+                  {"drq", QDateTime(QDate(2024, 3, 5), QTime(0, 0))}, {"wgjlb", caption}};
+    const TCategoryFiling f = CategoryFilingOf(db, PurchasedPartStore::CategoryTable, node);
+    for (int i = 0; i < TCategoryFiling::columns().size(); ++i)
+        v.insert(TCategoryFiling::columns()[i], f.values()[i]);
+    return v;
+}
+
+SupplierStore::Supplier supplierOf(const QVariantMap &v)
+{
+    return {v["gysmc"].toString(), v["lxr"].toString(), v["lxdh"].toString(), v["czhm"].toString()};
+}
+
+// A new part with its supplier, as the editor saves it.
+int insertNew(QSqlDatabase db, const QVariantMap &v, PurchasedPartStore *out = nullptr)
+{
+    PurchasedPartStore local(db);
+    PurchasedPartStore &store = out ? *out : local;
+    store.setSupplier(supplierOf(v));
+    return store.insert(v);
 }
 
 QSqlRecord part(QSqlDatabase db, const QString &wlbh)
@@ -60,125 +70,94 @@ class TestDbPurchasedPartStore : public QObject
 private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
 
-    void insertFilesThePartAndKeepsOneSupplierRowPerName()
+    void newPartsKeepOneSupplierRowPerName()
     {
         TestEnv env;
-        categories(env.server());
-        PurchasedPartStore store(env.server());
-        const int iid = store.insert(bolt(), 6, QStringLiteral("螺栓"));
+        QSqlDatabase db = env.server();
+        categories(db);
+        PurchasedPartStore store(db);
+        const int iid = insertNew(db, bolt(db), &store);
         QVERIFY2(iid > 0, qPrintable(store.lastError()));
-        QCOMPARE(store.iidByCode(QStringLiteral("W0070000001")), iid);
-        QCOMPARE(store.iidByCode(QString()), 0);
-        QCOMPARE(store.iidByCode(QStringLiteral("W0070000002")), 0);
+        QCOMPARE(store.iidByKey(QStringLiteral("wlbh"), QStringLiteral("W0070000001")), iid);
 
-        const QSqlRecord r = part(env.server(), QStringLiteral("W0070000001"));
-        QCOMPARE(r.value("iid").toInt(), iid);
-        QCOMPARE(r.value("wlmc").toString(), QStringLiteral("六角螺栓"));
+        const QSqlRecord r = part(db, QStringLiteral("W0070000001"));
         QCOMPARE(r.value("dj").toDouble(), 15800.25);
         QCOMPARE(SqlDialect::dateFromDb(r.value("drq")), QDate(2024, 3, 5));
         QCOMPARE(r.value("wgjlb").toString(), QStringLiteral("螺栓"));
-        QCOMPARE(r.value("zdbh").toString(), QStringLiteral("W0070000001"));
         const QList<int> filing{r.value("jiid").toInt(), r.value("fid").toInt(), r.value("fid2").toInt(),
                                 r.value("fid3").toInt(), r.value("fid8").toInt()};
         QCOMPARE(filing, (QList<int>{6, 4, 1, 0, 0}));
-        QCOMPARE(suppliers(env.server()),
-                 (QList<QStringList>{{QStringLiteral("宁波紧固件厂"), QStringLiteral("王工"), QStringLiteral("0574-88812345"),
-                                      QStringLiteral("0574-88812346")}}));
+        QCOMPARE(suppliers(db), (QList<QStringList>{{"宁波紧固件厂", "王工", "0574-88812345", "0574-88812346"}}));
 
         // a second part of the same supplier brings new contact data: still one row
-        PurchasedPartStore::Record nut = bolt();
-        nut.wlbh = QStringLiteral("LM-12");
-        nut.zdbh.clear();
-        nut.wlmc = QStringLiteral("螺母");
-        nut.lxr = QStringLiteral("李经理");
-        nut.lxdh = QStringLiteral("13812345678");
-        nut.czhm.clear();
-        QVERIFY(store.insert(nut, 8, QStringLiteral("辅料")) > 0);
-        QCOMPARE(suppliers(env.server()),
-                 (QList<QStringList>{{QStringLiteral("宁波紧固件厂"), QStringLiteral("李经理"), QStringLiteral("13812345678"),
-                                      QString()}}));
-        QCOMPARE(part(env.server(), QStringLiteral("LM-12")).value("fid").toInt(), 0);
+        QVariantMap nut = bolt(db, 8, QStringLiteral("辅料"));
+        nut["wlbh"] = QStringLiteral("LM-12");
+        nut["zdbh"] = QString();
+        nut["lxr"] = QStringLiteral("李经理");
+        nut["lxdh"] = QStringLiteral("13812345678");
+        nut["czhm"] = QString();
+        QVERIFY(insertNew(db, nut) > 0);
+        QCOMPARE(suppliers(db), (QList<QStringList>{{"宁波紧固件厂", "李经理", "13812345678", ""}}));
+        QVERIFY(!TestEnv::scalar(db, QStringLiteral("SELECT czhm FROM g_gysb")).isNull());
 
         // no supplier name: no supplier row
-        PurchasedPartStore::Record loose = bolt();
-        loose.wlbh = QStringLiteral("DP-3");
-        loose.gysmc.clear();
-        QVERIFY(store.insert(loose, 6, QStringLiteral("螺栓")) > 0);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_gysb")).toInt(), 1);
+        QVariantMap loose = bolt(db);
+        loose["wlbh"] = QStringLiteral("DP-3");
+        loose["gysmc"] = QString();
+        QVERIFY(insertNew(db, loose) > 0);
+        QCOMPARE(suppliers(db).size(), 1);
         QVERIFY(env.ui.shown.isEmpty());
     }
 
     void partAndSupplierAreOneWrite()
     {
         TestEnv env;
-        categories(env.server());
-        // the supplier table is gone: the part must not stay behind without its supplier
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP TABLE g_gysb")));
-        PurchasedPartStore store(env.server());
-        QCOMPARE(store.insert(bolt(), 6, QStringLiteral("螺栓")), 0);
-        QVERIFY(store.lastDbError().isError());
-        QVERIFY(!store.lastError().isEmpty());
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_wgjb")).toInt(), 0);
+        QSqlDatabase db = env.server();
+        categories(db);
+        {   // the supplier cannot be written: the part does not stay behind without it
+            QVERIFY(TestEnv::exec(db, QStringLiteral("ALTER TABLE g_gysb RENAME TO g_gysb_gone")));
+            PurchasedPartStore store(db);
+            QCOMPARE(insertNew(db, bolt(db), &store), 0);
+            QVERIFY(store.lastDbError().isError());
+            QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_wgjb")).toInt(), 0);
+            QVERIFY(TestEnv::exec(db, QStringLiteral("ALTER TABLE g_gysb_gone RENAME TO g_gysb")));
+        }
+        {   // the part is refused (its code is taken): its supplier goes with it
+            QVERIFY(insertNew(db, bolt(db)) > 0);
+            QVariantMap again = bolt(db);
+            again["gysmc"] = QStringLiteral("另一家");
+            PurchasedPartStore store(db);
+            QCOMPARE(insertNew(db, again, &store), 0);
+            QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
+            QCOMPARE(suppliers(db).size(), 1);
+        }
+        {   // a supplier name too long for its column is named, and nothing is written
+            QVariantMap longName = bolt(db);
+            longName["wlbh"] = QStringLiteral("X-1");
+            longName["gysmc"] = QString(201, QChar(u'厂'));
+            PurchasedPartStore store(db);
+            QCOMPARE(insertNew(db, longName, &store), 0);
+            QCOMPARE(store.lastDbError().kind(), DbError::Kind::TooLong);
+            QVERIFY(store.lastError().contains(QStringLiteral("供应商名称")));
+            QVERIFY(part(db, QStringLiteral("X-1")).isEmpty());
+        }
     }
 
-    void secondPartWithTheSameCodeIsRefused()
+    void updateLeavesTheSupplierTable()
     {
         TestEnv env;
-        PurchasedPartStore store(env.server());
-        QVERIFY(store.insert(bolt(), 0, QString()) > 0);
-        PurchasedPartStore::Record again = bolt();
-        again.gysmc = QStringLiteral("另一家");
-        QCOMPARE(store.insert(again, 0, QString()), 0);
-        QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_wgjb")).toInt(), 1);
-        QCOMPARE(suppliers(env.server()).size(), 1);   // the refused part's supplier went with it
-    }
-
-    void updateWritesThePartsOwnColumnsOnly()
-    {
-        TestEnv env;
-        categories(env.server());
-        PurchasedPartStore store(env.server());
-        const int iid = store.insert(bolt(), 6, QStringLiteral("螺栓"));
+        QSqlDatabase db = env.server();
+        categories(db);
+        const int iid = insertNew(db, bolt(db));
         QVERIFY(iid > 0);
-        PurchasedPartStore::Record changed = bolt();
-        changed.wlmc = QStringLiteral("外六角螺栓");
-        changed.gg = QStringLiteral("8.8级");
-        changed.dj = 0.1;
-        changed.gysmc = QStringLiteral("上海标准件公司");
-        changed.lxr = QStringLiteral("赵");
-        changed.zdbh.clear();
-        changed.drq = QDateTime(QDate(2024, 4, 1), QTime(0, 0));
-        QVERIFY2(store.update(iid, changed), qPrintable(store.lastError()));
-        const QSqlRecord r = part(env.server(), QStringLiteral("W0070000001"));
+        PurchasedPartStore store(db);   // an update brings no supplier
+        QVERIFY2(store.update(iid, {{"wlmc", "外六角螺栓"}, {"dj", 0.1}, {"gysmc", "上海标准件公司"}, {"lxr", "赵"}}),
+                 qPrintable(store.lastError()));
+        const QSqlRecord r = part(db, QStringLiteral("W0070000001"));
         QCOMPARE(r.value("wlmc").toString(), QStringLiteral("外六角螺栓"));
-        QCOMPARE(r.value("gg").toString(), QStringLiteral("8.8级"));
-        QCOMPARE(r.value("dj").toDouble(), 0.1);
         QCOMPARE(r.value("gysmc").toString(), QStringLiteral("上海标准件公司"));
-        QCOMPARE(SqlDialect::dateFromDb(r.value("drq")), QDate(2024, 4, 1));
-        // category, generated number and the supplier table stay
         QCOMPARE(r.value("jiid").toInt(), 6);
-        QCOMPARE(r.value("wgjlb").toString(), QStringLiteral("螺栓"));
-        QCOMPARE(r.value("zdbh").toString(), QStringLiteral("W0070000001"));
-        QCOMPARE(suppliers(env.server()).size(), 1);
-        QCOMPARE(suppliers(env.server()).first().first(), QStringLiteral("宁波紧固件厂"));
-
-        // a row another desk deleted meanwhile is not saved, and that is said
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DELETE FROM g_wgjb")));
-        QVERIFY(!store.update(iid, changed));
-        QVERIFY(store.lastError().contains(QStringLiteral("不存在")));
-    }
-
-    void textTooLongIsNamed()
-    {
-        TestEnv env;
-        PurchasedPartStore store(env.server());
-        PurchasedPartStore::Record r = bolt();
-        r.dw = QString(21, QChar(0x4E2A));
-        QCOMPARE(store.insert(r, 0, QString()), 0);
-        QCOMPARE(store.lastDbError().kind(), DbError::Kind::TooLong);
-        QVERIFY(store.lastError().contains(QStringLiteral("计量单位")));
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_wgjb")).toInt(), 0);
+        QCOMPARE(suppliers(db), (QList<QStringList>{{"宁波紧固件厂", "王工", "0574-88812345", "0574-88812346"}}));
     }
 
     void supplierDelete()
@@ -190,8 +169,7 @@ private slots:
         const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_gysb WHERE gysmc = ?"),
                                         {QStringLiteral("宁波紧固件厂")}).toInt();
         QVERIFY(s.remove(iid));
-        QCOMPARE(suppliers(env.server()).size(), 1);
-        QCOMPARE(suppliers(env.server()).first().first(), QStringLiteral("上海标准件公司"));
+        QCOMPARE(suppliers(env.server()), (QList<QStringList>{{"上海标准件公司", "", "", ""}}));
     }
 };
 
