@@ -33,12 +33,7 @@ void fixture(QSqlDatabase db)
 
 QSqlRecord part(QSqlDatabase db, const QString &wlbh)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = :wlbh"));
-    q.bindValue(QStringLiteral(":wlbh"), wlbh);
-    if (q.exec() && q.next())
-        return q.record();
-    return {};
+    return TestEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = ?"), {wlbh});
 }
 
 QString supplierContact(QSqlDatabase db, const QString &name)
@@ -59,15 +54,6 @@ struct NewEditor {
     void enter(QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }
     void save() { QTest::mouseClick(child<QPushButton>(&form, "BitBtn2"), Qt::LeftButton); }
 };
-
-void clickNode(TCategoryTree *tree, int id)
-{
-    QTreeWidgetItem *node = tree->utils()->findNode(id);
-    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-}
 }
 
 class TestDbPurchasedPartEditor : public QObject

@@ -43,16 +43,6 @@ QStringList codes(const TListGrid *grid)
     return out;
 }
 
-void clickNode(TCategoryTree *tree, int id)
-{
-    QTreeWidgetItem *node = tree->utils()->findNode(id);
-    QVERIFY(node);
-    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    tree->scrollToItem(node);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-}
-
 void press(QWidget *w, Qt::Key key = Qt::Key_Return) { QTest::keyClick(w, key); }
 void click(QObject *parent, const char *name) { QTest::mouseClick(child<QPushButton>(parent, name), Qt::LeftButton); }
 }

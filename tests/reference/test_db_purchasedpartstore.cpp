@@ -45,12 +45,7 @@ int insertNew(QSqlDatabase db, const QVariantMap &v, PurchasedPartStore *out = n
 
 QSqlRecord part(QSqlDatabase db, const QString &wlbh)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = :wlbh"));
-    q.bindValue(QStringLiteral(":wlbh"), wlbh);
-    if (q.exec() && q.next())
-        return q.record();
-    return {};
+    return TestEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = ?"), {wlbh});
 }
 
 QList<QStringList> suppliers(QSqlDatabase db)

@@ -16,17 +16,6 @@ ReferenceImport::Sheet sheet(const QList<QStringList> &rows)
 
 const QDate Day(2024, 3, 5);
 
-QSqlRecord first(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (q.exec() && q.next())
-        return q.record();
-    return {};
-}
-
 int count(QSqlDatabase db, const QString &table)
 {
     return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM ") + table).toInt();
@@ -63,7 +52,7 @@ private slots:
         QVERIFY(r.failed.isEmpty());
         QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 3);
 
-        const QSqlRecord plate = first(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '钢板'"));
+        const QSqlRecord plate = TestEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '钢板'"));
         QCOMPARE(plate.value("dj1").toDouble(), 15800.25);
         QCOMPARE(plate.value("dj2").toDouble(), 16000.0);
         QCOMPARE(plate.value("tldj").toDouble(), 0.1);
@@ -81,11 +70,11 @@ private slots:
         QCOMPARE(plate.value("jffs").toString(), QStringLiteral("重量"));
         QCOMPARE(count(db, QStringLiteral("g_ycltpb")), 1);
 
-        const QSqlRecord bar = first(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '铝棒'"));
+        const QSqlRecord bar = TestEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '铝棒'"));
         QCOMPARE(bar.value("dj1").toDouble(), 23.0);
         QCOMPARE(bar.value("clbz").toDouble(), 2.71);
         QVERIFY(bar.value("clbh").toString().isEmpty());
-        const QSqlRecord round = first(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '圆钢'"));
+        const QSqlRecord round = TestEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '圆钢'"));
         QCOMPARE(round.value("clbz").toDouble(), 0.0);
         QCOMPARE(round.value("xhgg").toString(), QString());
 
@@ -96,7 +85,7 @@ private slots:
             {"材料名称", "规格"}, {"圆钢", "", "6"}, {"钢板", "δ3", "1"}}), Day);
         QCOMPARE(again.imported, 2);
         QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 3);
-        QCOMPARE(first(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '圆钢'")).value(0).toDouble(), 6.0);
+        QCOMPARE(TestEnv::record(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '圆钢'")).value(0).toDouble(), 6.0);
     }
 
     void purchasedPartsKeepContactCategoryAndNumber()
@@ -113,7 +102,7 @@ private slots:
         }), Day);
         QCOMPARE(r.imported, 2);
         QCOMPARE(r.skipped, 0);
-        const QSqlRecord bolt = first(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'W0070000001'"));
+        const QSqlRecord bolt = TestEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'W0070000001'"));
         QCOMPARE(bolt.value("wlmc").toString(), QStringLiteral("六角螺栓"));
         QCOMPARE(bolt.value("pyzjh").toString(), QStringLiteral("ljls"));
         QCOMPARE(bolt.value("xh").toString(), QStringLiteral("M12×60"));
@@ -126,7 +115,7 @@ private slots:
         QCOMPARE(bolt.value("jiid").toInt(), 6);
         QCOMPARE(bolt.value("wgjlb").toString(), QStringLiteral("螺栓"));
         QCOMPARE(bolt.value("zdbh").toString(), QStringLiteral("W0070000001"));
-        const QSqlRecord nut = first(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'LM-12'"));
+        const QSqlRecord nut = TestEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'LM-12'"));
         QVERIFY(nut.value("lxr").toString().isEmpty());
         QCOMPARE(SqlDialect::dateFromDb(nut.value("drq")), Day);
         // the import keeps no supplier list
@@ -148,13 +137,13 @@ private slots:
         QCOMPARE(r.skipped, 1);
         QCOMPARE(r.notNumbers, 2);
         QCOMPARE(count(db, QStringLiteral("g_tsjgb")), 2);
-        const QSqlRecord round = first(db, QStringLiteral("SELECT * FROM g_tsjgb WHERE gclx = '不锈钢圆钢'"));
+        const QSqlRecord round = TestEnv::record(db, QStringLiteral("SELECT * FROM g_tsjgb WHERE gclx = '不锈钢圆钢'"));
         QCOMPARE(round.value("mmzl").toDouble(), 2.466);
         QCOMPARE(round.value("dj").toDouble(), 19.0);
         QVERIFY(!round.value("pyzjh").isNull());
         QCOMPARE(round.value("pyzjh").toString(), QString());
         QCOMPARE(SqlDialect::dateFromDb(round.value("drq")), Day);
-        QCOMPARE(first(db, QStringLiteral("SELECT mmzl FROM g_tsjgb WHERE gclx = '模具钢'")).value(0).toDouble(), 0.0);
+        QCOMPARE(TestEnv::record(db, QStringLiteral("SELECT mmzl FROM g_tsjgb WHERE gclx = '模具钢'")).value(0).toDouble(), 0.0);
     }
 
     // A row the database refuses is left out alone: the rows before it, after it and in
