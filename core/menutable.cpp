@@ -25,9 +25,9 @@ const std::vector<MenuItemEntry> &MenuTable::items()
         {"m_jcsjgl", "N13", "常用工艺术语定义", "", false},  // TFormgysygl
         {"m_jcsjgl", "N14", "外购件标准件辅助材料设置", "", false},
         {"m_jcsjgl", "N20", "客户管理", "", true},  // TFormkhgl
-        {"m_jcsjgl", "N5", "员工设置", "", true},  // TFormygcx
+        {"m_jcsjgl", "N5", "员工设置", "", true},
         {"m_jcsjgl", "N18", "-", "", true},
-        {"m_jcsjgl", "N19", "其它参数设置", "", true},  // TFormqtcs2
+        {"m_jcsjgl", "N19", "其它参数设置", "", true},
         {"m_rccl", "N21", "产品管理", "", true},  // TFormcpgl
         {"m_rccl", "N16", "产品报价管理", "", true},  // TFormgygl2
         {"m_rccl", "N17", "历史报价单查询", "", true},  // Tformlsbjgl

@@ -220,6 +220,30 @@ Schema::Area coreLocal()
     return {QStringLiteral("core"), {s1}};
 }
 
+// ---- server: the value lists of the pick boxes and the staff list
+Schema::Area valueListsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        // a value stands once in its list; a copy left by an earlier save goes first
+        QStringLiteral("DELETE FROM x_fzb WHERE iid NOT IN (SELECT MIN(iid) FROM x_fzb GROUP BY bz, nr)"),
+        QStringLiteral("CREATE UNIQUE INDEX x_fzb_bz_nr_key ON x_fzb (bz, nr)"),
+    };
+    return {QStringLiteral("valuelists"), {s1}};
+}
+
+Schema::Area staffServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_ygb (ygxm VARCHAR(30) NOT NULL, pyzjh VARCHAR(50), gz VARCHAR(50), "
+                       "cjmc VARCHAR(50), lxdh VARCHAR(50), bzsm VARCHAR(200), iid %IDENTITY%)"),
+        // the name is the editor's key and what other records refer to
+        QStringLiteral("CREATE UNIQUE INDEX jf_ygb_ygxm_key ON jf_ygb (ygxm)"),
+    };
+    return {QStringLiteral("staff"), {s1}};
+}
+
 // ---- server: the points-exchange print that the report pipe qkdst_s reads
 Schema::Area reportServer()
 {
@@ -278,7 +302,8 @@ private:
 
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
-    return {coreServer(options), rightsServer(), reportServer(), materialsServer(), purchasedServer()};
+    return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
+            purchasedServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

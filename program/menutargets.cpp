@@ -4,11 +4,13 @@
 //     modal<TFormxxx>       a modal dialog owned by the main window (children stay open)
 // and include the window's header below. Buttons with `sameAs` follow their menu item.
 #include "program/menutargets.h"
+#include "app/tformqtcs2.h"
 #include "app/tformzxbz.h"
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
 #include "program/tformmain.h"
 #include "reference/tformycljgdy.h"
+#include "reference/tformygcx.h"
 #include <cstring>
 #include <utility>
 
@@ -37,6 +39,8 @@ void quit(TFormmain &m) { m.close(); }
 
 const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
+    {"N5", child<TFormygcx>},
+    {"N19", child<TFormqtcs2>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},

@@ -10,37 +10,18 @@
 
 namespace {
 
-enum class CellKind { Text, Integer, Float, Other };
-
-CellKind kindOf(QMetaType t)
-{
-    switch (t.id()) {
-    case QMetaType::QString: case QMetaType::QChar: case QMetaType::QByteArray:
-        return CellKind::Text;
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
-        return CellKind::Integer;
-    case QMetaType::Double: case QMetaType::Float:
-        return CellKind::Float;
-    default:
-        return CellKind::Other;
-    }
-}
-
 struct Col {
     int gridColumn;
     int field;
-    CellKind kind;
+    TGridKind kind;
 };
 
 QList<Col> exportColumns(TListGrid *grid)
 {
     QList<Col> cols;
     TListGridModel *m = grid->gridModel();
-    for (int c : grid->visibleColumns()) {
-        const int f = m->fieldIndex(grid->columnField(c));
-        cols << Col{c, f, kindOf(m->fieldType(f))};
-    }
+    for (int c : grid->visibleColumns())
+        cols << Col{c, m->columnField(c), m->columnKind(c)};
     return cols;
 }
 
@@ -83,10 +64,10 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
             const quint16 col = quint16(c.gridColumn + shift);
             const QVariant v = m->fieldValue(r, c.field);
             switch (c.kind) {
-            case CellKind::Text:
+            case TGridKind::Text:
                 XlsWriteLabel(*file, row, col, v.toString());
                 break;
-            case CellKind::Integer: {
+            case TGridKind::Integer: {
                 const qlonglong n = v.toLongLong();
                 if (n >= 0 && n <= 65535)
                     XlsWriteInteger(*file, row, col, quint16(n));
@@ -94,11 +75,11 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
                     XlsWriteNumber(*file, row, col, double(n));
                 break;
             }
-            case CellKind::Float:
+            case TGridKind::Number:
                 XlsWriteNumber(*file, row, col, v.toDouble());
                 break;
-            case CellKind::Other:
-                XlsWriteLabel(*file, row, col, TListGridModel::displayText(v));
+            default:   // dates and Booleans: their text
+                XlsWriteLabel(*file, row, col, GridCellText(c.kind, v));
                 break;
             }
         }
@@ -161,12 +142,12 @@ bool WriteGridXlsx(TListGrid *grid, const QString &fileName, QString *error)
             const QVariant v = m->fieldValue(r, c.field);
             if (c.field < 0 || v.isNull())
                 continue;
-            if (c.kind == CellKind::Integer || c.kind == CellKind::Float)
+            if (c.kind == TGridKind::Integer || c.kind == TGridKind::Number)
                 book.writeNumber(r + 1, i, v.toDouble());
-            else if (c.kind == CellKind::Text)
+            else if (c.kind == TGridKind::Text)
                 book.writeString(r + 1, i, v.toString());
             else
-                book.writeString(r + 1, i, TListGridModel::displayText(v));
+                book.writeString(r + 1, i, GridCellText(c.kind, v));
         }
         if ((r & 1023) == 1023)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -2,6 +2,7 @@
 #include "core/numbertext.h"
 #include "core/appconst.h"
 #include "core/dbaccess.h"
+#include "core/sqldialect.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,17 +28,69 @@ QVariant bindable(const QVariant &v)
     return v.typeId() == QMetaType::QString ? QVariant(DbAccess::clean(v.toString())) : v;
 }
 
-bool isNumeric(QMetaType t)
+TGridKind kindOfType(QMetaType t)
 {
     switch (t.id()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return TGridKind::Integer;
+    case QMetaType::Double: case QMetaType::Float:
+        return TGridKind::Number;
     case QMetaType::Bool:
-        return true;
+        return TGridKind::Bool;
+    case QMetaType::QDate:
+        return TGridKind::Date;
+    case QMetaType::QDateTime:
+        return TGridKind::DateTime;
     default:
-        return false;
+        return TGridKind::Text;
     }
 }
+
+bool isNumber(TGridKind k) { return k == TGridKind::Integer || k == TGridKind::Number; }
+}
+
+bool GridCellBool(const QVariant &v)
+{
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        // text storage: "1", "true", "t" (PostgreSQL's spelling) and the like
+        const QString s = v.toString().trimmed().toLower();
+        return !s.isEmpty() && s != QLatin1String("0") && s != QLatin1String("false") && s != QLatin1String("f");
+    }
+    return v.toBool();
+}
+
+QString GridCellText(TGridKind kind, const QVariant &v)
+{
+    if (v.isNull())
+        return QString();
+    switch (kind) {
+    case TGridKind::Integer:
+        return QString::number(v.toLongLong());
+    case TGridKind::Number:
+        return NumberText(v.toDouble());
+    case TGridKind::Date: {
+        const QDate d = SqlDialect::dateFromDb(v);
+        return d.isValid() ? d.toString(AppConst::DateFormat) : v.toString();
+    }
+    case TGridKind::DateTime: {
+        const QDateTime dt = SqlDialect::dateTimeFromDb(v);
+        if (!dt.isValid())
+            return v.toString();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(AppConst::DateFormat);
+        return dt.toString(AppConst::DateTimeFormat);
+    }
+    case TGridKind::Bool:
+        return GridCellBool(v) ? QStringLiteral("True") : QStringLiteral("False");
+    case TGridKind::Auto:
+        return GridCellText(kindOfType(v.metaType()), v);
+    case TGridKind::Text:
+        break;
+    }
+    return v.toString();
 }
 
 // ---- model
@@ -81,6 +135,7 @@ bool TListGridModel::run(const QSqlDatabase &db, const std::function<void(QSqlQu
     if (!DbAccess::read(db, q, prepare, &m_error)) {
         m_fieldNames.clear();
         m_fieldTypes.clear();
+        m_fieldKinds.clear();
         m_colField.fill(-1);
         endResetModel();
         return false;
@@ -132,6 +187,9 @@ bool TListGridModel::run(const QSqlDatabase &db, const std::function<void(QSqlQu
         if (!other && numeric > 0)
             m_fieldTypes[i] = QMetaType(anyDouble ? QMetaType::Double : QMetaType::LongLong);
     }
+    m_fieldKinds.clear();
+    for (const QMetaType &t : std::as_const(m_fieldTypes))
+        m_fieldKinds << kindOfType(t);
     if (m_columns.isEmpty())
         for (int i = 0; i < n; ++i)
             m_columns << TGridColumn{rec.fieldName(i), rec.fieldName(i)};
@@ -175,24 +233,14 @@ void TListGridModel::setFieldValue(int row, int fieldIdx, const QVariant &value)
             emit dataChanged(index(row, c), index(row, c));
 }
 
-QString TListGridModel::displayText(const QVariant &v)
+TGridKind TListGridModel::columnKind(int column) const
 {
-    if (v.isNull())
-        return QString();
-    switch (v.metaType().id()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(AppConst::DateFormat);
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (dt.time() == QTime(0, 0))
-            return dt.date().toString(AppConst::DateFormat);
-        return dt.toString(AppConst::DateFormat + QLatin1Char(' ') + AppConst::TimeFormat);
-    }
-    case QMetaType::Double:
-        return NumberText(v.toDouble());
-    default:
-        return v.toString();
-    }
+    if (column < 0 || column >= m_columns.size())
+        return TGridKind::Text;
+    if (m_columns[column].kind != TGridKind::Auto)
+        return m_columns[column].kind;
+    const int f = fieldOfColumn(column);
+    return f >= 0 && f < m_fieldKinds.size() ? m_fieldKinds[f] : TGridKind::Text;
 }
 
 int TListGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -210,18 +258,19 @@ QVariant TListGridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const int f = fieldOfColumn(index.column());
     const QVariant v = fieldValue(index.row(), f);
-    const bool check = m_columns[index.column()].check;
+    const TGridKind kind = columnKind(index.column());
+    const bool box = m_columns[index.column()].check || kind == TGridKind::Bool;
     switch (role) {
     case Qt::DisplayRole:
-        return check ? QVariant() : QVariant(displayText(v));
+        return box ? QVariant() : QVariant(GridCellText(kind, v));
     case Qt::EditRole:
         return v;
     case Qt::CheckStateRole:
-        if (check)
-            return v.toBool() ? Qt::Checked : Qt::Unchecked;
+        if (box)
+            return GridCellBool(v) ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     case Qt::TextAlignmentRole:
-        if (isNumeric(fieldType(f)) && fieldType(f).id() != QMetaType::Bool)
+        if (isNumber(kind))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     default:
@@ -264,19 +313,22 @@ void TListGridModel::sort(int column, Qt::SortOrder order)
     if (f < 0)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const int id = fieldType(f).id();
-    const bool numeric = isNumeric(fieldType(f));
-    const bool temporal = id == QMetaType::QDate || id == QMetaType::QDateTime;
+    const TGridKind kind = columnKind(column);
     auto less = [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
         const QVariant &x = a[f];
         const QVariant &y = b[f];
         if (x.isNull() || y.isNull())
             return x.isNull() && !y.isNull();
-        if (numeric)
+        switch (kind) {
+        case TGridKind::Integer: case TGridKind::Number:
             return x.toDouble() < y.toDouble();
-        if (temporal)
-            return x.toDateTime() < y.toDateTime();
-        return QString::compare(x.toString(), y.toString()) < 0;
+        case TGridKind::Date: case TGridKind::DateTime:
+            return SqlDialect::dateTimeFromDb(x) < SqlDialect::dateTimeFromDb(y);
+        case TGridKind::Bool:
+            return GridCellBool(x) < GridCellBool(y);
+        default:
+            return QString::compare(x.toString(), y.toString()) < 0;
+        }
     };
     if (order == Qt::AscendingOrder)
         std::stable_sort(m_rows.begin(), m_rows.end(), less);
@@ -386,17 +438,20 @@ void TListGrid::setCurrentRowIndex(int row)
     scrollTo(idx);
 }
 
-bool TListGrid::locate(const QString &field, const QVariant &value)
+bool TListGrid::locate(const QString &field, const QVariant &value, LocateOptions options)
 {
     const int f = m_model->fieldIndex(field);
     if (f < 0)
         return false;
     const QString wanted = value.toString();
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        if (m_model->fieldValue(r, f).toString() == wanted) {
+    const Qt::CaseSensitivity cs = options & CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const QString have = m_model->fieldValue(r, f).toString();
+        if (options & PartialKey ? have.startsWith(wanted, cs) : have.compare(wanted, cs) == 0) {
             setCurrentRowIndex(r);
             return true;
         }
+    }
     return false;
 }
 
@@ -450,6 +505,23 @@ void TListGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void TListGrid::wheelEvent(QWheelEvent *event)
+{
+    if (!m_wheelMovesRow) {
+        QTableView::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    // a notch is 120 eighths of a degree; touch pads send less, so keep the rest
+    m_wheelRest += event->angleDelta().y();
+    const int steps = m_wheelRest / 120;
+    m_wheelRest -= steps * 120;
+    if (steps == 0 || m_model->rowCount() == 0)
+        return;
+    const int row = std::clamp(currentRowIndex() - steps, 0, m_model->rowCount() - 1);
+    setCurrentRowIndex(row);
 }
 
 // ---- find dialog

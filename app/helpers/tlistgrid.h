@@ -14,6 +14,11 @@ class QComboBox;
 class QLineEdit;
 class TListGridFind;
 
+// What a grid column holds, and so how it is shown and exported on every engine: dates as
+// yyyy-MM-dd whether the engine stores text or a date, Booleans as a check box (text
+// "True"/"False" in exports) whether it stores 1 or true. Auto: from the driver's field type.
+enum class TGridKind { Auto, Text, Integer, Number, Date, DateTime, Bool };
+
 // One column of a list grid: the query field it shows, its caption and width; hidden columns
 // stay in the grid (and leave a gap in the .xls export); check columns show a check box that
 // a click turns over.
@@ -23,7 +28,13 @@ struct TGridColumn {
     int width = 0;          // 0: the view's default
     bool visible = true;
     bool check = false;
+    TGridKind kind = TGridKind::Auto;
 };
+
+// A value of a column of that kind as text: numbers in their shortest exact form, dates
+// yyyy-MM-dd (date-times with H:mm:ss unless at midnight), Booleans "True"/"False", nulls empty.
+QString GridCellText(TGridKind kind, const QVariant &value);
+bool GridCellBool(const QVariant &value);
 
 // The rows of a query, fetched whole, sortable in place; the list grid's model.
 class TListGridModel : public QAbstractTableModel
@@ -48,8 +59,9 @@ public:
     QMetaType fieldType(int fieldIdx) const;
     QVariant fieldValue(int row, int fieldIdx) const;
     void setFieldValue(int row, int fieldIdx, const QVariant &value);
-    // A value as the grid shows it: dates as yyyy-MM-dd, nulls empty.
-    static QString displayText(const QVariant &value);
+    // The kind of a grid column: its own, or the field's when it says Auto.
+    TGridKind columnKind(int column) const;
+    int columnField(int column) const { return fieldOfColumn(column); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -69,6 +81,7 @@ private:
     QList<TGridColumn> m_columns;
     QStringList m_fieldNames;        // lower case
     QVector<QMetaType> m_fieldTypes;
+    QVector<TGridKind> m_fieldKinds;  // from the field types
     QVector<int> m_colField;         // grid column -> field index
     QVector<QVector<QVariant>> m_rows;
     DbError m_error;
@@ -99,8 +112,15 @@ public:
     int currentRowIndex() const;   // -1: none
     QVariant currentValue(const QString &field) const;
     void setCurrentRowIndex(int row);
-    // Moves to the first row whose field equals the value (the record's iid after an edit).
-    bool locate(const QString &field, const QVariant &value);
+    enum LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+    // Moves to the first row whose field equals the value (the record's iid after an edit);
+    // PartialKey: whose text starts with it. False, staying put, when there is none.
+    bool locate(const QString &field, const QVariant &value, LocateOptions options = {});
+
+    // The mouse wheel moves the current row instead of scrolling the view.
+    void setWheelMovesRow(bool on) { m_wheelMovesRow = on; }
+    bool wheelMovesRow() const { return m_wheelMovesRow; }
 
     // For the exports: grid columns that are shown, their captions and fields.
     QList<int> visibleColumns() const;
@@ -120,6 +140,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void applyColumns();
@@ -131,7 +152,10 @@ private:
     QVariantMap m_named;
     bool m_useNamed = false;
     TListGridFind *m_find = nullptr;
+    bool m_wheelMovesRow = false;
+    int m_wheelRest = 0;   // eighths of a degree not yet turned into a row
 };
+Q_DECLARE_OPERATORS_FOR_FLAGS(TListGrid::LocateOptions)
 
 // The grid's find dialog (Ctrl+F): text, column, "查找下一个".
 class TListGridFind : public QDialog

@@ -409,8 +409,10 @@ void TRecordEditor::showStoreError(const RecordStore &store) { Services::dbError
 void TRecordEditor::save()
 {
     const Field *key = keyField();
-    if (key)   // trimmed once, here; every lookup and write uses this text
-        setTextOf(key->widget, textOf(key->widget).trimmed());
+    // trimmed once, here; every lookup, check and write uses this text
+    for (const Field &f : std::as_const(m_fields))
+        if (f.flags & (Key | Trimmed))
+            setTextOf(f.widget, textOf(f.widget).trimmed());
     if (!validate() || !beforeWrite())
         return;
     std::unique_ptr<RecordStore> store = openStore();

@@ -39,6 +39,7 @@ public:
         InsertOnly = 0x2,     // read-only while a stored record is edited
         KeptOnUpdate = 0x4,   // written by an insert; an update leaves the stored value
         AnyKeys = 0x8,        // a number field without the numeric key filter
+        Trimmed = 0x10,       // trimmed at save, before the checks, as a key is
     };
     Q_DECLARE_FLAGS(Flags, Flag)
 
@@ -97,6 +98,8 @@ protected:
                          QLineEdit *numberField = nullptr);
     // True when the key field still holds the number the generator proposed.
     bool keyWasGenerated() const;
+    // The iid of the record being changed; 0 for a new one.
+    int editedIid() const { return m_iid; }
 
     // Hooks for what is an editor's own.
     virtual void prepareForm(Mode mode) {}    // before the fields are emptied or filled

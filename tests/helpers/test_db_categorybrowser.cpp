@@ -443,8 +443,7 @@ private slots:
                     QVERIFY(TestEnv::exec(other, QStringLiteral("LOCK TABLE jf_qyb IN EXCLUSIVE MODE")));
                 QVERIFY(TestEnv::exec(db, pg ? QStringLiteral("SET lock_timeout = '200ms'") : QStringLiteral("PRAGMA busy_timeout = 200")));
             } else {
-                QVERIFY(TestEnv::exec(db, pg ? QStringLiteral("SET default_transaction_read_only = on")
-                                             : QStringLiteral("PRAGMA query_only = ON")));
+                QVERIFY(TestEnv::setReadOnly(db, true));
             }
 
             if (action != QLatin1String("N2"))
@@ -458,8 +457,7 @@ private slots:
                 QVERIFY(TestEnv::exec(other, QStringLiteral("ROLLBACK")));
                 other.close();
             } else {
-                QVERIFY(TestEnv::exec(db, pg ? QStringLiteral("SET default_transaction_read_only = off")
-                                             : QStringLiteral("PRAGMA query_only = OFF")));
+                QVERIFY(TestEnv::setReadOnly(db, false));
             }
         }
         QSqlDatabase::removeDatabase(locker);

@@ -1,10 +1,11 @@
 #include "app/helpers/gridexport.h"
 #include "testenv.h"
+#include "workbookcheck.h"
 #include "app/helpers/tlistgrid.h"
+#include "core/sqldialect.h"
 #include "core/xlswriter.h"
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QtEndian>
 #include <QtTest>
 
@@ -38,46 +39,11 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-// Runs a python3 snippet on a file (Debian's python, where python3-xlrd lives); its JSON output.
-QJsonArray python(const QString &script, const QString &file)
-{
-    QProcess p;
-    const QString py = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    p.start(py, {"-c", script, file});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        qWarning() << p.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
-}
 const char *kXlrd = R"(
 import sys, json, xlrd
 # a BIFF2 file carries no code page: the reader is told the desk's (GBK)
 s = xlrd.open_workbook(sys.argv[1], encoding_override='gbk').sheet_by_index(0)
 print(json.dumps([[[s.cell_type(r, c), s.cell_value(r, c)] for c in range(s.ncols)] for r in range(s.nrows)], ensure_ascii=False))
-)";
-const char *kXlsx = R"(
-import sys, json, zipfile, re
-import xml.etree.ElementTree as ET
-ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
-z = zipfile.ZipFile(sys.argv[1])
-shared = []
-if 'xl/sharedStrings.xml' in z.namelist():
-    shared = [''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])) for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns)]
-rows = []
-for row in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}row' % ns['m']):
-    cells = []
-    for c in row.findall('m:c', ns):
-        t = c.get('t'); ref = c.get('r')
-        if t == 'inlineStr':
-            v = ''.join(x.text or '' for x in c.iter('{%s}t' % ns['m'])); kind = 's'
-        elif t == 's':
-            v = shared[int(c.find('m:v', ns).text)]; kind = 's'
-        else:
-            v = float(c.find('m:v', ns).text); kind = 'n'
-        cells.append([ref, kind, v])
-    rows.append(cells)
-print(json.dumps(rows, ensure_ascii=False))
 )";
 }
 
@@ -150,7 +116,7 @@ private slots:
         QVERIFY(bytes.contains(QByteArray::fromHex("0200090003000200000000FFFF")));   // INTEGER 65535
         QVERIFY(bytes.contains(number(3, 3, -3.75)));
 
-        const QJsonArray rows = python(kXlrd, name);
+        const QJsonArray rows = runPython(kXlrd, name);
         QCOMPARE(rows.size(), 4);
         const QJsonArray h = rows[0].toArray();
         QCOMPARE(h[0].toArray()[1].toString(), QStringLiteral("编号"));
@@ -171,7 +137,7 @@ private slots:
         // the plain-grid variant leaves sheet column 0 for its row-number column
         const QString plain = env.path("plain.xls");
         QVERIFY(WriteGridXls(&grid, XlsGridKind::PlainGrid, plain, &error));
-        const QJsonArray p = python(kXlrd, plain);
+        const QJsonArray p = runPython(kXlrd, plain);
         QCOMPARE(p[0].toArray()[0].toArray()[0].toInt(), 0);
         QCOMPARE(p[0].toArray()[1].toArray()[1].toString(), QStringLiteral("编号"));
         QCOMPARE(p[1].toArray()[3].toArray()[1].toDouble(), 70000.0);
@@ -208,6 +174,67 @@ private slots:
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
+    // Whatever the engine stores (SQLite: ISO text and 1, PostgreSQL: a timestamp and true),
+    // the grid and both exports give the same texts.
+    void datesAndBooleansAlike()
+    {
+        TestEnv env;
+        QSqlDatabase db = server();
+        QVERIFY(TestEnv::exec(db, SqlDialect::expand(db, QStringLiteral("CREATE TABLE dq (iid INTEGER, drq %DATETIME%, "
+                                                                         "sj %DATETIME%, sfxz BOOLEAN, je %DOUBLE%)"))));
+        const QVariantList rows[] = {
+            {1, SqlDialect::toDb(db, QDate(2024, 3, 5)), SqlDialect::toDb(db, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), true, 15800.25},
+            {2, SqlDialect::toDb(db, QDate(1999, 12, 31)), SqlDialect::toDb(db, QDateTime(QDate(2001, 1, 2), QTime(0, 0))), false, 1234567.5},
+            {3, SqlDialect::toDb(db, QDate()), SqlDialect::toDb(db, QDateTime()), QVariant(QMetaType(QMetaType::Bool)), 0.0000001},
+        };
+        for (const QVariantList &r : rows)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dq VALUES (?, ?, ?, ?, ?)"), r));
+        TListGrid grid;
+        grid.setColumns({{"drq", "日期", 0, true, false, TGridKind::Date},
+                         {"sj", "时间", 0, true, false, TGridKind::DateTime},
+                         {"sfxz", "选定", 0, true, false, TGridKind::Bool},
+                         {"je", "金额"}});
+        QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM dq ORDER BY iid")));
+        const auto shown = [&grid](int row, int col, int role = Qt::DisplayRole) { return grid.model()->index(row, col).data(role); };
+        QCOMPARE(shown(0, 0).toString(), QStringLiteral("2024-03-05"));
+        QCOMPARE(shown(0, 1).toString(), QStringLiteral("2024-03-05 14:07:09"));
+        QCOMPARE(shown(1, 1).toString(), QStringLiteral("2001-01-02"));
+        QCOMPARE(shown(2, 0).toString(), QString());
+        QCOMPARE(shown(0, 2).toString(), QString());   // a check box, no text
+        QCOMPARE(shown(0, 2, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(shown(1, 2, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(shown(2, 2, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(shown(1, 3).toString(), QStringLiteral("1234567.5"));
+        QCOMPARE(shown(2, 3).toString(), QStringLiteral("0.0000001"));
+
+        QString error;
+        const QString xls = env.path("dq.xls");
+        QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, xls, &error), qPrintable(error));
+        const QJsonArray x = python(kXlrd, xls);
+        QCOMPARE(x.size(), 4);
+        const auto text = [&x](int r, int c) { return x[r].toArray()[c].toArray()[1].toVariant(); };
+        QCOMPARE(text(1, 0).toString(), QStringLiteral("2024-03-05"));
+        QCOMPARE(text(1, 1).toString(), QStringLiteral("2024-03-05 14:07:09"));
+        QCOMPARE(text(1, 2).toString(), QStringLiteral("True"));
+        QCOMPARE(text(2, 0).toString(), QStringLiteral("1999-12-31"));
+        QCOMPARE(text(2, 1).toString(), QStringLiteral("2001-01-02"));
+        QCOMPARE(text(2, 2).toString(), QStringLiteral("False"));
+        QCOMPARE(text(2, 3).toDouble(), 1234567.5);
+        QCOMPARE(text(3, 0).toString(), QString());
+
+        const QString xlsx = env.path("dq.xlsx");
+        QVERIFY2(WriteGridXlsx(&grid, xlsx, &error), qPrintable(error));
+        const QJsonArray b = python(kXlsx, xlsx);
+        QCOMPARE(b.size(), 4);
+        QCOMPARE(QJsonDocument(b[1].toArray()).toJson(QJsonDocument::Compact),
+                 QStringLiteral(R"([["A2","s","2024-03-05"],["B2","s","2024-03-05 14:07:09"],["C2","s","True"],["D2","n",15800.25]])").toUtf8());
+        QCOMPARE(QJsonDocument(b[2].toArray()).toJson(QJsonDocument::Compact),
+                 QStringLiteral(R"([["A3","s","1999-12-31"],["B3","s","2001-01-02"],["C3","s","False"],["D3","n",1234567.5]])").toUtf8());
+        QCOMPARE(b[3].toArray().size(), 1);   // nulls leave no cell
+        QCOMPARE(b[3].toArray()[0].toArray()[2].toDouble(), 0.0000001);
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
     void excelExport()
     {
         TestEnv env;
@@ -225,7 +252,7 @@ private slots:
         QCOMPARE(env.ui.opened.size(), 1);
         QCOMPARE(env.ui.opened.first().toLocalFile(), saved);
         QVERIFY(env.ui.shown.isEmpty());
-        const QJsonArray rows = python(kXlsx, saved);
+        const QJsonArray rows = readXlsxCells(saved);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(QJsonDocument(rows[0].toArray()).toJson(QJsonDocument::Compact),
                  QStringLiteral(R"([["A1","s","编号"],["B1","s","数量"],["C1","s","单价"],["D1","s","备注"]])").toUtf8());
@@ -250,7 +277,7 @@ private slots:
         env.ui.fileNames << b;
         env.ui.answers << QMessageBox::Yes;
         QVERIFY(ExportGridToExcel(&grid));
-        QCOMPARE(python(kXlsx, b).size(), 3);
+        QCOMPARE(readXlsxCells(b).size(), 3);
 
         // the library cannot write the file
         env.ui.clear();

@@ -1,9 +1,16 @@
 #include "core/materialstore.h"
 #include "core/picturestore.h"
 #include "core/recordstore.h"
+#include "core/staffstore.h"
+#include "core/valueliststore.h"
 #include "testenv.h"
 #include <QSqlRecord>
 #include <QtTest>
+
+namespace {
+const TableDesc &(*const Described[])() = {&MaterialStore::table, &PictureStore::table, &StaffStore::table,
+                                           &ValueListStore::table};
+}
 
 class TestDbRecordStore : public QObject
 {
@@ -15,13 +22,13 @@ private slots:
     void descriptionsMatchTheSchema_data()
     {
         QTest::addColumn<int>("which");
-        QTest::newRow("g_ycljgb") << 0;
-        QTest::newRow("g_ycltpb") << 1;
+        for (int i = 0; i < int(std::size(Described)); ++i)
+            QTest::newRow(qPrintable(Described[i]().name())) << i;
     }
     void descriptionsMatchTheSchema()
     {
         QFETCH(int, which);
-        const TableDesc *desc = which == 0 ? &MaterialStore::table() : &PictureStore::table();
+        const TableDesc *desc = &Described[which]();
         TestEnv env;
         const QSqlRecord record = env.server().record(desc->name());
         QStringList actual;

@@ -1,6 +1,8 @@
 #include "testenv.h"
 #include "app/helpers/tlistgrid.h"
+#include <QApplication>
 #include <QHeaderView>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -68,6 +70,57 @@ private slots:
         QVERIFY(!grid.setQuery(db, QStringLiteral("SELECT * FROM no_such_table")));
         QVERIFY(!grid.lastError().isEmpty());
         QCOMPARE(grid.rowCount(), 0);
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
+    void wheelMovesRowAndPrefixLocate()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TABLE t (iid INTEGER, mc VARCHAR(20))")));
+        const char *names[] = {"圆钢Φ20", "Steel plate", "steel bar", "STAINLESS", "铜棒"};
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO t VALUES (?, ?)"), {i + 1, QString::fromUtf8(names[i])}));
+        TListGrid grid;
+        grid.setColumns({{"mc", "名称", 120}, {"iid", "iid"}});
+        QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM t ORDER BY iid")));
+        grid.resize(300, 200);
+        grid.show();
+
+        // prefix, with and without case
+        QVERIFY(grid.locate("mc", "STEEL", TListGrid::CaseInsensitive | TListGrid::PartialKey));
+        QCOMPARE(grid.currentRowIndex(), 1);
+        QVERIFY(grid.locate("mc", "steel", TListGrid::PartialKey));
+        QCOMPARE(grid.currentRowIndex(), 2);
+        QVERIFY(grid.locate("mc", "铜", TListGrid::PartialKey));
+        QCOMPARE(grid.currentRowIndex(), 4);
+        QVERIFY(!grid.locate("mc", "steel"));   // whole value only without PartialKey
+        QVERIFY(!grid.locate("mc", "plate", TListGrid::CaseInsensitive | TListGrid::PartialKey));
+        QCOMPARE(grid.currentRowIndex(), 4);   // stays put
+
+        const auto wheel = [&grid](int delta) {
+            const QPoint pos = grid.viewport()->rect().center();
+            QWheelEvent e(pos, grid.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid.viewport(), &e);
+        };
+        // off: the wheel only scrolls
+        grid.setCurrentRowIndex(1);
+        wheel(-120);
+        QCOMPARE(grid.currentRowIndex(), 1);
+        grid.setWheelMovesRow(true);
+        wheel(-120);
+        QCOMPARE(grid.currentRowIndex(), 2);
+        wheel(240);
+        QCOMPARE(grid.currentRowIndex(), 0);
+        wheel(120);   // at the top already
+        QCOMPARE(grid.currentRowIndex(), 0);
+        wheel(-60);   // half a notch from a touch pad, then the other half
+        QCOMPARE(grid.currentRowIndex(), 0);
+        wheel(-60);
+        QCOMPARE(grid.currentRowIndex(), 1);
+        wheel(-1200);
+        QCOMPARE(grid.currentRowIndex(), 4);
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 };

@@ -4,6 +4,7 @@
 #include "core/apppaths.h"
 #include "core/schema.h"
 #include "core/session.h"
+#include "core/sqldialect.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
 #include <QDir>
@@ -226,4 +227,12 @@ void clickNode(TCategoryTree *tree, int id)
         p->setExpanded(true);
     tree->scrollToItem(node);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+}
+
+bool TestEnv::setReadOnly(QSqlDatabase db, bool on)
+{
+    if (SqlDialect::isPostgres(db))
+        return exec(db, on ? QStringLiteral("SET default_transaction_read_only = on")
+                           : QStringLiteral("SET default_transaction_read_only = off"));
+    return exec(db, on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
 }

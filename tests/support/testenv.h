@@ -51,6 +51,8 @@ public:
     static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     // The first row of a select; empty when there is none.
     static QSqlRecord record(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+    // Makes the connection refuse writes (or allow them again), as a read-only database does.
+    static bool setReadOnly(QSqlDatabase db, bool on);
 
     ScriptedResponder ui;
     TGlobal *settings = nullptr;

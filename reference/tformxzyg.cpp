@@ -1,0 +1,97 @@
+#include "reference/tformxzyg.h"
+#include "ui_tformxzyg.h"
+#include "app/helpers/services.h"
+#include "core/staffstore.h"
+#include "core/tdbhouse.h"
+
+namespace {
+const QString NameMissing = QStringLiteral("员工姓名不能为空！");
+}
+
+TFormxzyg::TFormxzyg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormxzyg)
+{
+    ui->setupUi(this);
+    // column, control, kind, flags, message when empty, Enter step
+    using K = Kind;
+    setFields({
+        {QStringLiteral("ygxm"), ui->Edit1, K::Text, Key, NameMissing, 1},
+        {QStringLiteral("pyzjh"), ui->Edit2, K::Text, KeptOnUpdate, {}, 2},
+        // the lists offer each trade and workshop once: no copy that differs by blanks
+        {QStringLiteral("gz"), ui->ComboBox1, K::Combo, Trimmed, QStringLiteral("工种不能为空！"), 3},
+        {QStringLiteral("cjmc"), ui->ComboBox2, K::Combo, Trimmed, QStringLiteral("车间名称不能为空！"), 4},
+        {QStringLiteral("lxdh"), ui->Edit3, K::Text, {}, {}, 5},
+        {QStringLiteral("bzsm"), ui->Edit4, K::Text, {}, {}, 6},
+    }, ui->spSkinButton4);
+    setRules(Mode::NewRecord);
+    setMnemonicSource(ui->Edit1, ui->Edit2);
+    connect(ui->spSkinButton1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormxzyg::~TFormxzyg() { delete ui; }
+
+void TFormxzyg::setRules(Mode mode)
+{
+    // a typed name that is already on the list is that person: asked before their data is
+    // replaced; a change of the list's own row is not asked
+    setSaveRules({&StaffStore::table(),
+                  mode == Mode::NewRecord ? QStringLiteral("存在相同的员工姓名，您确定要更新此员工的资料吗？") : QString(),
+                  QStringLiteral("保存成功！"), QStringLiteral("修改成功！")});
+}
+
+void TFormxzyg::prepareForm(Mode mode)
+{
+    setRules(mode);
+    m_renamed = false;
+    const StaffStore store(dbhouse->adoacccon());
+    ui->ComboBox1->clear();
+    ui->ComboBox1->addItems(store.trades());
+    ui->ComboBox2->clear();
+    ui->ComboBox2->addItems(store.workshops());
+}
+
+void TFormxzyg::clearForNext()
+{
+    ui->ComboBox1->setCurrentText(m_trade);
+    ui->ComboBox2->setCurrentText(m_workshop);
+}
+
+bool TFormxzyg::beforeWrite()
+{
+    if (mode() != Mode::EditRecord)
+        return true;
+    // a change may rename, but never onto another employee's name
+    const QString name = ui->Edit1->text();
+    if (name.isEmpty()) {
+        Services::info(NameMissing, this);
+        ui->Edit1->setFocus();
+        return false;
+    }
+    StaffStore store(dbhouse->adoacccon());
+    const int holder = store.iidByName(name);
+    if (holder < 0) {
+        Services::dbError(store.lastDbError(), this);
+        return false;
+    }
+    if (holder > 0 && holder != editedIid()) {
+        Services::info(QStringLiteral("已有名为“%1”的员工，不能改成这个姓名！").arg(name), this);
+        ui->Edit1->setFocus();
+        return false;
+    }
+    m_renamed = holder == 0;
+    return true;
+}
+
+void TFormxzyg::adjustValues(QVariantMap &values, bool insert)
+{
+    if (insert) {
+        m_trade = values.value(QStringLiteral("gz")).toString();
+        m_workshop = values.value(QStringLiteral("cjmc")).toString();
+        return;
+    }
+    if (mode() != Mode::EditRecord)
+        return;   // the same name found on the list: name and mnemonic stay
+    values.insert(QStringLiteral("ygxm"), ui->Edit1->text());
+    // a new name brings its own mnemonic, or the search would not find the renamed employee
+    if (m_renamed)
+        values.insert(QStringLiteral("pyzjh"), ui->Edit2->text());
+}
