@@ -28,8 +28,9 @@ TListStatement ListQuery::search(const QSqlDatabase &db, const TListSource &s, c
     QStringList parts;
     for (int i = 0; i < s.search.size(); ++i) {
         const QString name = QStringLiteral(":s%1").arg(i);
-        parts << QStringLiteral("%1 %2 %3").arg(s.search[i].column, like, name);
-        const QString tail = text + QLatin1Char('%');
+        // the typed text matches as typed: its own % and _ are no wildcards
+        parts << QStringLiteral("%1 %2 %3%4").arg(s.search[i].column, like, name, QLatin1String(SqlDialect::LikeEscape));
+        const QString tail = SqlDialect::startsWithPattern(text);
         st.values.insert(name, s.search[i].match == TMatch::Contains ? QLatin1Char('%') + tail : tail);
     }
     st.sql = select(s);

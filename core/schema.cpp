@@ -1,4 +1,5 @@
 #include "core/schema.h"
+#include "core/categoryfiling.h"
 #include "core/menutable.h"
 #include "core/passwordverifier.h"
 #include "core/sqldialect.h"
@@ -39,6 +40,16 @@ QString categoryTable(const QString &name)
         .arg(Schema::CategoryCaptionLength);
 }
 
+// One index per filing column of a table filed in a category tree, so a category click is a
+// union of index lookups.
+QStringList filingIndexes(const QString &table)
+{
+    QStringList out;
+    for (const QString &c : TCategoryFiling::columns())
+        out << QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2)").arg(table, c);
+    return out;
+}
+
 // ---- server: raw materials with their prices and pictures
 Schema::Area materialsServer()
 {
@@ -59,10 +70,30 @@ Schema::Area materialsServer()
                        "tp %BLOB%, iid %IDENTITY%)"),
         QStringLiteral("CREATE INDEX g_ycltpb_clbh ON g_ycltpb (clbh)"),
     };
-    // one index per filing column, so a category click is a union of index lookups
-    for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
-        s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_%1 ON g_ycljgb (%1)").arg(QLatin1String(c));
+    s1.ddl << filingIndexes(QStringLiteral("g_ycljgb"));
     return {QStringLiteral("materials"), {s1}};
+}
+
+// ---- server: machining processes with their unit prices, and the process terms
+Schema::Area processesServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_jgdjb (gxmc VARCHAR(100) NOT NULL, pyzjh VARCHAR(100), dj1 %DOUBLE%, "
+                       "dj2 %DOUBLE%, dw VARCHAR(20), sfzl BOOLEAN DEFAULT FALSE, sfrcl BOOLEAN DEFAULT FALSE, "
+                       "sfbmcl BOOLEAN DEFAULT FALSE, sfag BOOLEAN DEFAULT FALSE, dldj %DOUBLE%, jxdj %DOUBLE%, "
+                       "jgfs VARCHAR(20), bzsm VARCHAR(255), drq %DATETIME%, mclb VARCHAR(100), jiid INTEGER, "
+                       "fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, "
+                       "fid7 INTEGER, fid8 INTEGER, sfxz BOOLEAN DEFAULT FALSE, iid %IDENTITY%)"),
+        // the name is the key of the editor and of the list import; it also orders the list
+        QStringLiteral("CREATE UNIQUE INDEX g_jgdjb_gxmc_key ON g_jgdjb (gxmc)"),
+        QStringLiteral("CREATE TABLE g_syb (gxmc VARCHAR(100) NOT NULL, gysy VARCHAR(255) NOT NULL, "
+                       "pyzjh VARCHAR(255), drq %DATETIME%, iid %IDENTITY%)"),
+        // a term once per process; also the list's order
+        QStringLiteral("CREATE UNIQUE INDEX g_syb_gxmc_gysy_key ON g_syb (gxmc, gysy)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("g_jgdjb"));
+    return {QStringLiteral("processes"), {s1}};
 }
 
 // ---- server: purchased parts, their suppliers and the special-steel prices
@@ -89,8 +120,7 @@ Schema::Area purchasedServer()
                        "mmzl %DOUBLE%, dj %DOUBLE%, drq %DATETIME%, pyzjh VARCHAR(200), iid %IDENTITY%)"),
         QStringLiteral("CREATE UNIQUE INDEX g_tsjgb_key ON g_tsjgb (gclx, gcxh)"),
     };
-    for (const char *c : {"jiid", "fid", "fid2", "fid3", "fid4", "fid5", "fid6", "fid7", "fid8"})
-        s1.ddl << QStringLiteral("CREATE INDEX g_wgjb_%1 ON g_wgjb (%1)").arg(QLatin1String(c));
+    s1.ddl << filingIndexes(QStringLiteral("g_wgjb"));
     // the list import finds a material by name and specification
     s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_import_key ON g_ycljgb (clmcgg, xhgg)");
     return {QStringLiteral("purchased"), {s1}};
@@ -303,7 +333,7 @@ private:
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
-            purchasedServer()};
+            processesServer(), purchasedServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

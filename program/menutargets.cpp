@@ -9,6 +9,8 @@
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
 #include "program/tformmain.h"
+#include "reference/tformgxmcjgdj.h"
+#include "reference/tformgysygl.h"
 #include "reference/tformycljgdy.h"
 #include "reference/tformygcx.h"
 #include <cstring>
@@ -41,6 +43,8 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
     {"N5", child<TFormygcx>},
     {"N19", child<TFormqtcs2>},
+    {"N12", child<TFormgxmcjgdj>},
+    {"N13", child<TFormgysygl>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},

@@ -174,12 +174,12 @@ bool TCategoryBrowser::load(const TListStatement &st, bool count)
 void TCategoryBrowser::search()
 {
     QWidget *field = m_options.searchField.isEmpty() ? nullptr : m_owner->findChild<QWidget *>(m_options.searchField);
+    QString text;
     if (auto *edit = qobject_cast<QLineEdit *>(field))
-        searchFor(edit->text());
+        text = edit->text();
     else if (auto *combo = qobject_cast<QComboBox *>(field))
-        searchFor(combo->currentText());
-    else
-        searchFor(QString());
+        text = combo->currentText();
+    searchFor(!m_options.searchAll.isEmpty() && text == m_options.searchAll ? QString() : text);
 }
 
 void TCategoryBrowser::searchFor(const QString &text)

@@ -40,6 +40,7 @@ public:
         QString grid;
         QString statusBar;         // "总记录数：" and the count of the last search; empty: none
         QString searchField;       // a line edit or combo box the search reads; cleared at show
+        QString searchAll;         // the search field's item that lists everything ("所有")
         Buttons buttons;
         bool categoryCommands = false;   // the tree's pop-up: N4, N5, N2, N7
         InitialList initialList = InitialList::Nothing;

@@ -210,7 +210,7 @@ private slots:
         QString error;
         const QString xls = env.path("dq.xls");
         QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, xls, &error), qPrintable(error));
-        const QJsonArray x = python(kXlrd, xls);
+        const QJsonArray x = runPython(kXlrd, xls);
         QCOMPARE(x.size(), 4);
         const auto text = [&x](int r, int c) { return x[r].toArray()[c].toArray()[1].toVariant(); };
         QCOMPARE(text(1, 0).toString(), QStringLiteral("2024-03-05"));
@@ -224,7 +224,7 @@ private slots:
 
         const QString xlsx = env.path("dq.xlsx");
         QVERIFY2(WriteGridXlsx(&grid, xlsx, &error), qPrintable(error));
-        const QJsonArray b = python(kXlsx, xlsx);
+        const QJsonArray b = readXlsxCells(xlsx);
         QCOMPARE(b.size(), 4);
         QCOMPARE(QJsonDocument(b[1].toArray()).toJson(QJsonDocument::Compact),
                  QStringLiteral(R"([["A2","s","2024-03-05"],["B2","s","2024-03-05 14:07:09"],["C2","s","True"],["D2","n",15800.25]])").toUtf8());

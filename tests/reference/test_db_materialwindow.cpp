@@ -2,6 +2,7 @@
 #include "core/session.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
+#include "categorylistwindow.h"
 #include "testenv.h"
 #include "program/tformmain.h"
 #include "reference/tformycljgdy.h"
@@ -36,42 +37,8 @@ void fixture(QSqlDatabase db)
                                       QStringLiteral("钢材"), 3, 1, 0}));
 }
 
-struct Window {
-    TFormycljgdy w;
-    TCategoryTree *tree;
-    TListGrid *grid;
-    Window()
-    {
-        w.show();
-        tree = child<TCategoryTree>(&w, "tree1");
-        grid = child<TListGrid>(&w, "dbgrid1");
-    }
-    QStringList names() const
-    {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            out << grid->value(r, QStringLiteral("clmcgg")).toString();
-        return out;
-    }
-    QString count() { return child<QLabel>(&w, "sb1Count")->text(); }
-    void click(int id)
-    {
-        QTreeWidgetItem *node = tree->utils()->findNode(id);
-        QVERIFY(node);
-        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
-    void button(const char *name) { QTest::mouseClick(child<QPushButton>(&w, name), Qt::LeftButton); }
-    void action(const char *name) { child<QAction>(&w, name)->trigger(); }
-    QStringList labels()
-    {
-        QStringList out;
-        for (const char *n : {"lblNodeCaption", "lblNodeIndex", "lblParentCaption", "lblParentIndex"})
-            out << child<QLabel>(&w, n)->text();
-        return out;
-    }
+struct Window : CategoryListWindow<TFormycljgdy> {
+    QStringList names() const { return values("clmcgg"); }
 };
 }
 

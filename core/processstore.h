@@ -1,0 +1,18 @@
+#pragma once
+#include "core/recordstore.h"
+#include <QStringList>
+
+// The process price table g_jgdjb as the process editor writes it.
+class ProcessStore : public RecordStore
+{
+public:
+    static const TableDesc &table();
+
+    explicit ProcessStore(QSqlDatabase db);
+
+    // Distinct process names and units in ascending order.
+    QStringList names() const;
+    QStringList units() const;
+    // iid of the process with this name; 0 when none, -1 when the look-up failed.
+    int iidByName(const QString &gxmc) { return iidByKey(QStringLiteral("gxmc"), gxmc); }
+};

@@ -1,0 +1,52 @@
+#include "reference/tformdrgys8.h"
+#include "ui_tformdrgys8.h"
+#include "app/helpers/services.h"
+#include "core/apppaths.h"
+#include "core/dberror.h"
+#include "core/processtermstore.h"
+#include "core/tdbhouse.h"
+#include "core/workbookreader.h"
+
+namespace {
+const int ListedFailures = 10;
+}
+
+TFormdrgys8::TFormdrgys8(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrgys8)
+{
+    ui->setupUi(this);
+    ui->Panel2->hide();
+    connect(ui->Label2, &QLabel::linkActivated, this, &TFormdrgys8::openTemplates);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormdrgys8::ImportProcessTerms);
+}
+
+TFormdrgys8::~TFormdrgys8() { delete ui; }
+
+void TFormdrgys8::openTemplates() { Services::openFolder(AppPaths::inPrograms(QStringLiteral("导入模板"))); }
+
+void TFormdrgys8::ImportProcessTerms()
+{
+    const QString file = Services::openFileName(this, QString(), AppPaths::programFolder(), ImportText::WorkbookFilter);
+    if (file.isEmpty())
+        return;
+    WorkbookReader book;
+    if (!book.open(file)) {
+        Services::error(book.errorString(), this);
+        return;
+    }
+    ui->pg1->setRange(0, book.rowCount());
+    ui->pg1->setValue(0);
+    ProcessTermStore store(dbhouse->adoacccon());
+    const ProcessTermStore::ImportResult r =
+        store.importSheet(book, Services::today(), [this] { ui->pg1->setValue(ui->pg1->value() + 1); });
+    emit imported();
+    ui->pg1->setValue(0);
+    if (!r.failed.isEmpty()) {
+        QStringList lines;
+        for (qsizetype i = 0; i < r.failed.size() && i < ListedFailures; ++i)
+            lines << ImportText::RowFailed.arg(r.failed[i].row).arg(DbError(r.failed[i].error).message());
+        if (r.failed.size() > ListedFailures)
+            lines << QStringLiteral("……");
+        Services::error(ImportText::RowsFailed.arg(r.written).arg(r.failed.size()).arg(lines.join(QLatin1Char('\n'))), this);
+    }
+    accept();
+}

@@ -1,0 +1,68 @@
+#include "reference/tformgxmcjgdj.h"
+#include "ui_tformgxmcjgdj.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tcategorybrowser.h"
+#include "core/processlist.h"
+#include "core/processstore.h"
+#include "core/tdbhouse.h"
+#include "reference/tformxzjgdj.h"
+
+TFormgxmcjgdj::TFormgxmcjgdj(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgxmcjgdj)
+{
+    ui->setupUi(this);
+    ui->Panel2->hide();
+    ui->dbgrid1->setColumns({
+        {QStringLiteral("gxmc"), QStringLiteral("工序名称"), 200},
+        {QStringLiteral("dj2"), QStringLiteral("加工单价")},
+        {QStringLiteral("dw"), QStringLiteral("加工费计量单位"), 110},
+        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 220},
+        {QStringLiteral("pyzjh"), QStringLiteral("名称助记符")},
+    });
+    // the names as they are when the window opens (the window is shown as soon as it is
+    // made); processes added while it is open come in at the next opening
+    const QString all = QStringLiteral("所有");
+    ui->ComboBox1->addItem(all);
+    ui->ComboBox1->addItems(ProcessStore(dbhouse->adoacccon()).names());
+    ui->ComboBox1->setCurrentIndex(0);
+
+    TCategoryBrowser::Options o;
+    o.categoryTable = ProcessList::CategoryTable;
+    o.list = ProcessList::source();
+    o.tree = QStringLiteral("tree1");
+    o.grid = QStringLiteral("dbgrid1");
+    o.statusBar = QStringLiteral("sb1");
+    o.searchField = QStringLiteral("ComboBox1");
+    o.searchAll = all;
+    o.buttons.search = QStringLiteral("BitBtn1");
+    o.buttons.newRecord = QStringLiteral("BitBtn2");
+    o.buttons.edit = QStringLiteral("BitBtn3");
+    o.buttons.deleteRow = QStringLiteral("BitBtn4");
+    o.buttons.exportList = QStringLiteral("BitBtn5");
+    o.buttons.expand = QStringLiteral("BitBtn8");
+    o.buttons.collapse = QStringLiteral("BitBtn9");
+    o.buttons.close = QStringLiteral("BitBtn6");
+    o.categoryCommands = true;
+    o.initialList = TCategoryBrowser::InitialList::Search;
+    o.expandDelayMs = 300;
+    o.rememberClickedIid = true;
+    o.reconnectBeforeNew = true;
+    o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
+    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) { openEditor(s, &row); };
+    o.deleteQuestion = QStringLiteral("您确定要删除选择的这条记录吗？");
+    o.afterDelete = TCategoryBrowser::AfterDelete::Search;
+    m_browser = new TCategoryBrowser(this, o);
+}
+
+TFormgxmcjgdj::~TFormgxmcjgdj() { delete ui; }
+
+void TFormgxmcjgdj::openEditor(const TCategorySelection &s, const QSqlRecord *row)
+{
+    TFormxzjgdj editor(this);
+    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    if (row)
+        editor.prepareEdit(*row);
+    else
+        editor.prepareNew();
+    connect(&editor, &TFormxzjgdj::saved, m_browser, &TCategoryBrowser::refresh);
+    Services::execDialog(&editor);
+}

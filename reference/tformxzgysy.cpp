@@ -1,0 +1,61 @@
+#include "reference/tformxzgysy.h"
+#include "ui_tformxzgysy.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tbrdateform.h"
+#include "core/processtermstore.h"
+#include "core/tdbhouse.h"
+
+TFormxzgysy::TFormxzgysy(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormxzgysy)
+{
+    ui->setupUi(this);
+    for (QWidget *w : {static_cast<QWidget *>(ui->Label4), static_cast<QWidget *>(ui->Edit3),
+                       static_cast<QWidget *>(ui->BitBtn1)})
+        w->hide();
+    setFields({
+        {QStringLiteral("gxmc"), ui->ComboBox1, Kind::Combo, {}, QStringLiteral("工序名称不能为空！")},
+        {QStringLiteral("gysy"), ui->Edit1, Kind::Text, {}, QStringLiteral("工艺术语不能为空！")},
+        {QStringLiteral("pyzjh"), ui->Edit2, Kind::Text, {}, {}},
+        // the day shown; the day written is the day of the save
+        {QString(), ui->Edit3, Kind::Date, {}, QStringLiteral("日期不能为空！")},
+    }, ui->BitBtn2);
+    SaveRules rules;
+    rules.table = &ProcessTermStore::table();
+    setSaveRules(rules);
+    setMnemonicSource(ui->Edit1, ui->Edit2);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { TBrDateForm::pickInto(this, ui->Edit3, ui->BitBtn2); });
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormxzgysy::~TFormxzgysy() { delete ui; }
+
+void TFormxzgysy::prepareNew(const QStringList &processNames)
+{
+    ui->ComboBox1->clear();
+    ui->ComboBox1->addItems(processNames);
+    TRecordEditor::prepareNew();
+}
+
+bool TFormxzgysy::beforeWrite()
+{
+    // the term is a key with the process name: taken as it reads, without outer blanks
+    ui->Edit1->setText(ui->Edit1->text().trimmed());
+    if (ui->Edit1->text().isEmpty()) {
+        Services::info(QStringLiteral("工艺术语不能为空！"), this);
+        return false;
+    }
+    m_process = ui->ComboBox1->currentText();
+    if (ProcessTermStore(dbhouse->adoacccon()).exists(m_process, ui->Edit1->text())) {
+        Services::info(QStringLiteral("存在相同记录！"), this);
+        ui->Edit1->clear();
+        ui->Edit2->clear();
+        return false;
+    }
+    return true;
+}
+
+void TFormxzgysy::adjustValues(QVariantMap &values, bool)
+{
+    values.insert(QStringLiteral("drq"), QDateTime(Services::today(), QTime(0, 0)));
+}
+
+void TFormxzgysy::clearForNext() { ui->ComboBox1->setCurrentIndex(ui->ComboBox1->findText(m_process)); }

@@ -1,0 +1,76 @@
+#include "core/listquery.h"
+#include "core/processlist.h"
+#include "core/processstore.h"
+#include "core/processtermstore.h"
+#include "testenv.h"
+#include <QSqlQuery>
+#include <QtTest>
+#include <functional>
+
+namespace {
+QStringList run(QSqlDatabase db, const QString &sql, const QVariantMap &values, const char *column)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    QStringList out;
+    if (q.exec())
+        while (q.next())
+            out << q.value(QLatin1String(column)).toString();
+    return out;
+}
+}
+
+// What the process and term lists read beside what the editors write through the shared
+// record store: names, units, and the searches by the beginning of a name.
+class TestDbProcessStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QM_REQUIRE_ENGINE(); }
+
+    void namesUnitsAndSearch()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        for (const char *n : {"铣削", "车削精加工", "车削", "攻丝M_6", "攻丝MX6", "50%切削"}) {
+            const QString name = QString::fromUtf8(n);
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, dw) VALUES (?, ?)"),
+                                  {name, name.startsWith(QStringLiteral("攻")) ? QStringLiteral("个") : QStringLiteral("小时")}));
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_syb (gxmc, gysy) VALUES (?, '术语')"), {name}));
+        }
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc) VALUES ('无单位')")));
+        ProcessStore store(db);
+        const QStringList all{"50%切削", "攻丝MX6", "攻丝M_6", "无单位", "车削", "车削精加工", "铣削"};
+        QCOMPARE(store.names(), all);
+        QCOMPARE(store.units(), (QStringList{"个", "小时"}));
+        QVERIFY(store.iidByName(QStringLiteral("车削")) > 0);
+        QCOMPARE(store.iidByName(QStringLiteral("车")), 0);
+
+        const std::function<QStringList(const QString &)> processes = [&db](const QString &text) {
+            TListSource source = ProcessList::source();
+            source.columns = QStringLiteral("iid, gxmc");
+            const TListStatement st = ListQuery::search(db, source, text);
+            return run(db, st.sql, st.values, "gxmc");
+        };
+        const std::function<QStringList(const QString &)> terms = [&db](const QString &name) {
+            QString sql;
+            QVariantMap values;
+            ProcessTermStore::listStatement(db, name, &sql, &values);
+            return run(db, sql, values, "gxmc");
+        };
+        QCOMPARE(processes(QString()), all);
+        QCOMPARE(processes(QStringLiteral("车削")), (QStringList{"车削", "车削精加工"}));
+        QCOMPARE(terms(QStringLiteral("车削")), (QStringList{"车削", "车削精加工"}));
+        // the name's own "_" and "%" are themselves
+        for (const auto &list : {processes, terms}) {
+            QCOMPARE(list(QStringLiteral("攻丝M_6")), QStringList{"攻丝M_6"});
+            QCOMPARE(list(QStringLiteral("50%")), QStringList{"50%切削"});
+            QCOMPARE(list(QStringLiteral("%")), QStringList());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbProcessStore)
+#include "test_db_processstore.moc"

@@ -1,0 +1,8 @@
+#pragma once
+#include <QJsonArray>
+#include <QString>
+
+// Workbooks written by independent writers for the import tests: python3-xlwt for .xls
+// (Excel 97), python3-openpyxl for .xlsx, both from Debian. Rows are JSON arrays of cells:
+// strings, numbers, Booleans or null (an empty cell). True when the file was written.
+bool WriteWorkbook(const QString &fileName, const QJsonArray &rows);
