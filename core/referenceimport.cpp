@@ -2,6 +2,7 @@
 #include "core/dbaccess.h"
 #include "core/dberror.h"
 #include "core/pinyin.h"
+#include "core/rowbatch.h"
 #include "core/sqldialect.h"
 #include <QHash>
 #include <QSqlError>
@@ -115,120 +116,6 @@ bool numberValue(const QString &text, double *value)
     return true;
 }
 
-// Rows written in transactions of a few hundred. A batch runs first without savepoints;
-// when one of its rows fails, the batch is rolled back and written again with a savepoint
-// per row, so the failed row is left out alone and the others stay. (A savepoint for every
-// row of every batch costs more than the rows themselves on SQLite.)
-class BatchWriter
-{
-public:
-    using Statements = std::function<bool(QSqlError *)>;
-
-    explicit BatchWriter(QSqlDatabase db) : m_db(db) {}
-    ~BatchWriter()
-    {
-        if (m_open)
-            m_db.rollback();
-    }
-    // `statements` may run twice, so it holds its own copy of the row's values.
-    void write(int row, const Statements &statements)
-    {
-        if (!begin(row))
-            return;
-        m_batch.append({row, statements});
-        QSqlError error;
-        if (!statements(&error)) {
-            m_db.rollback();
-            m_open = false;
-            replay();
-            return;
-        }
-        if (m_batch.size() >= BatchRows)
-            finish();
-    }
-    void finish()
-    {
-        if (m_open && !m_db.commit())
-            abandon(DbError(m_db.lastError()).message());
-        else if (m_open)
-            written += int(m_batch.size());
-        m_open = false;
-        m_batch.clear();
-    }
-    int written = 0;
-    QList<QPair<int, QString>> failed;
-
-private:
-    static constexpr int BatchRows = 250;
-    struct Row {
-        int row;
-        Statements statements;
-    };
-    bool begin(int row)
-    {
-        if (m_open)
-            return true;
-        QSqlError error;
-        if (!SqlDialect::beginWrite(m_db, &error)) {
-            failed << qMakePair(row, DbError(error).message());
-            return false;
-        }
-        m_open = true;
-        return true;
-    }
-    static bool exec(QSqlQuery &q, const QString &sql, QSqlError *error)
-    {
-        if (q.exec(sql))
-            return true;
-        *error = q.lastError();
-        return false;
-    }
-    // The batch again, each row in its own savepoint; the rows that fail are left out.
-    void replay()
-    {
-        const QList<Row> rows = m_batch;
-        m_batch.clear();
-        if (!begin(rows.first().row)) {
-            for (int i = 1; i < rows.size(); ++i)
-                failed << qMakePair(rows[i].row, failed.last().second);
-            return;
-        }
-        QSqlQuery q(m_db);
-        for (const Row &r : rows) {
-            QSqlError error;
-            if (!exec(q, QStringLiteral("SAVEPOINT qm_row"), &error)) {
-                failed << qMakePair(r.row, DbError(error).message());
-                continue;
-            }
-            if (r.statements(&error)) {
-                m_batch.append(r);
-                if (exec(q, QStringLiteral("RELEASE SAVEPOINT qm_row"), &error))
-                    continue;
-                m_batch.removeLast();
-            }
-            failed << qMakePair(r.row, DbError(error).message());
-            QSqlError undo;
-            if (!exec(q, QStringLiteral("ROLLBACK TO SAVEPOINT qm_row"), &undo)
-                || !exec(q, QStringLiteral("RELEASE SAVEPOINT qm_row"), &undo)) {
-                abandon(DbError(undo).message());
-                return;
-            }
-        }
-        finish();
-    }
-    void abandon(const QString &cause)
-    {
-        m_db.rollback();
-        m_open = false;
-        for (const Row &r : std::as_const(m_batch))
-            failed << qMakePair(r.row, cause);
-        m_batch.clear();
-    }
-    QSqlDatabase m_db;
-    bool m_open = false;
-    QList<Row> m_batch;
-};
-
 } // namespace
 
 bool ReferenceImport::flagValue(const QString &text)
@@ -249,7 +136,10 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
     QSqlQuery update(db), insert(db);
     update.prepare(st.update);
     insert.prepare(st.insert);
-    BatchWriter writer(db);
+    // a savepoint for every row costs more than the row on SQLite: batches are run again
+    // row by row only when one of their rows fails
+    RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::ReplayOnFailure);
+    QList<QPair<int, QString>> refused;   // before the database saw them
     const int columns = int(layout.columns.size());
     for (int row = 1; row < sheet.rowCount; ++row) {
         if (progress)
@@ -288,7 +178,7 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
             continue;
         }
         if (!tooLong.isEmpty()) {
-            writer.failed << qMakePair(row + 1, tooLong);
+            refused << qMakePair(row + 1, tooLong);
             continue;
         }
         if (layout.mnemonicOf >= 0)
@@ -316,8 +206,10 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
         });
     }
     writer.finish();
-    result.imported = writer.written;
-    result.failed = writer.failed;
+    result.imported = writer.written();
+    result.failed = refused;
+    for (const RowBatchWriter::Failure &f : writer.failures())
+        result.failed << qMakePair(f.row, DbError(f.error).message());
     std::sort(result.failed.begin(), result.failed.end());
     result.skipped += int(result.failed.size());
     return result;

@@ -9,6 +9,7 @@
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
 #include "program/tformmain.h"
+#include "reference/tformdyzl.h"
 #include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
 #include "reference/tformycljgdy.h"
@@ -45,6 +46,7 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N19", child<TFormqtcs2>},
     {"N12", child<TFormgxmcjgdj>},
     {"N13", child<TFormgysygl>},
+    {"spSkinButton4", modal<TFormdyzl>},   // the hidden navigation button "导入客户资料"
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},
