@@ -48,9 +48,3 @@ void TFormdcgys::deleteSupplier()
     }
     m_pick->refresh();
 }
-
-void TFormdcgys::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    ui->DBGrid1->setFocus();
-}

@@ -25,9 +25,6 @@ public:
 public slots:
     void deleteSupplier();   // "删除"
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     Ui::TFormdcgys *ui;
     TPickList *m_pick;

@@ -48,9 +48,3 @@ TFormdcwgjxx::~TFormdcwgjxx() { delete ui; }
 TPickList::Outcome TFormdcwgjxx::pickOne(const QString &typed) { return m_pick->pickOne(typed); }
 
 TPurchasedPartChoice TFormdcwgjxx::chosen() const { return TPurchasedPartChoice::fromGrid(ui->DBGrid1); }
-
-void TFormdcwgjxx::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    ui->DBGrid1->setFocus();
-}

@@ -32,9 +32,6 @@ public:
     TPurchasedPartChoice chosen() const;
     TPickList *pickList() const { return m_pick; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     Ui::TFormdcwgjxx *ui;
     TPickList *m_pick;

@@ -25,7 +25,6 @@ private:
 };
 
 namespace ImportText {
-inline const QString WorkbookFilter = QStringLiteral("Excel files (*.xls *.xlsx);;All files (*)");
 // rows the database refused: how many were written, how many not, then one line per row
 inline const QString RowsFailed = QStringLiteral("导入完成：%1条已写入，%2行未能写入：\n%3");
 inline const QString RowFailed = QStringLiteral("第%1行：%2");

@@ -1,10 +1,9 @@
 #include "reference/tformdyzl.h"
 #include "ui_tformdyzl.h"
+#include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/apppaths.h"
 #include "core/tdbhouse.h"
 #include "core/workbookreader.h"
-#include "reference/tformdrgys8.h"
 
 TFormdyzl::TFormdyzl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdyzl)
 {
@@ -50,20 +49,15 @@ QString TFormdyzl::question(ReferenceImport::List list)
     return {};
 }
 
-void TFormdyzl::openTemplates() { Services::openFolder(AppPaths::inPrograms(QStringLiteral("导入模板"))); }
+void TFormdyzl::openTemplates() { OpenImportTemplates(); }
 
 void TFormdyzl::importList(ReferenceImport::List list)
 {
     if (!Services::ask(question(list), QStringLiteral("询问"), this))
         return;
-    const QString file = Services::openFileName(this, QString(), AppPaths::programFolder(), ImportText::WorkbookFilter);
-    if (file.isEmpty())
-        return;
     WorkbookReader book;
-    if (!book.open(file)) {
-        Services::error(book.errorString(), this);
+    if (!ChooseImportWorkbook(this, book))
         return;
-    }
     ui->pg1->setRange(0, book.rowCount());
     ui->pg1->setValue(0);
     const ReferenceImport::Sheet sheet{book.rowCount(), [&book](int r, int c) { return book.cellText(r, c); }};

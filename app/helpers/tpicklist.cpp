@@ -34,6 +34,7 @@ TPickList::TPickList(QDialog *owner, const Options &options) : QObject(owner), m
                 &QDialog::reject);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TPickList::accept);
     m_grid->installEventFilter(this);
+    owner->installEventFilter(this);
 }
 
 bool TPickList::searchFor(const QString &text)
@@ -88,6 +89,9 @@ void TPickList::accept()
 
 bool TPickList::eventFilter(QObject *watched, QEvent *event)
 {
+    // shown: the operator starts in the list
+    if (watched == m_owner && event->type() == QEvent::Show)
+        m_grid->setFocus();
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -8,10 +8,10 @@ class QDialog;
 class TListGrid;
 
 // A plain pick list over one table, for a dialog that owns a search field, a search button,
-// a grid and "确定"/"取消": the search lists the rows; a double-click, Enter on the grid or
-// "确定" accepts the dialog on the current row, and nothing is accepted without one. The
-// opener's way in is pickOne(): the rows matching what was typed, no dialog when there are
-// none or one.
+// a grid and "确定"/"取消": the dialog opens in the grid; the search lists the rows; a
+// double-click, Enter on the grid or "确定" accepts the dialog on the current row, and
+// nothing is accepted without one. The opener's way in is pickOne(): the rows matching what
+// was typed, no dialog when there are none or one.
 class TPickList : public QObject
 {
     Q_OBJECT

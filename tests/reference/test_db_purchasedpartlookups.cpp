@@ -194,6 +194,8 @@ private slots:
             env.ui.dialogs << [&shown](QDialog *d) {
                 auto *grid = child<TListGrid>(d, "DBGrid1");
                 shown = codes(grid);
+                if (d->focusWidget() != grid)   // the operator starts in the list
+                    shown << QStringLiteral("focus elsewhere");
                 child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("螺栓"));
                 click(d, "BitBtn3");
                 press(grid);
