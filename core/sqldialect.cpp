@@ -143,6 +143,20 @@ bool SqlDialect::beginWrite(QSqlDatabase db, QSqlError *error)
     return ok;
 }
 
+bool SqlDialect::lockNumbering(QSqlDatabase db, const QString &key, QSqlError *error)
+{
+    if (!isPostgres(db))
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(:k))"));
+    q.bindValue(QStringLiteral(":k"), key.toLower());
+    if (q.exec())
+        return true;
+    if (error)
+        *error = q.lastError();
+    return false;
+}
+
 bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, QString *error)
 {
     DbError failure;

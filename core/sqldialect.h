@@ -46,6 +46,10 @@ void useWriteAheadLog(QSqlDatabase &db);
 // the busy timeout), so a transaction that reads before it writes cannot fail half-way on
 // another program's write. On failure *error (when given) holds the driver's error.
 bool beginWrite(QSqlDatabase db, QSqlError *error = nullptr);
+// Inside a write transaction: waits until no other desk is numbering `key` (a table name),
+// so a largest-plus-one read and its insert are not raced. SQLite's immediate start already
+// serialises writers; PostgreSQL takes a lock held until the transaction ends.
+bool lockNumbering(QSqlDatabase db, const QString &key, QSqlError *error = nullptr);
 // Ends a transaction: commits when the work succeeded, otherwise (or when the commit fails)
 // rolls back and keeps the reason in `error`.
 bool finishTransaction(QSqlDatabase db, bool ok, QString *error);

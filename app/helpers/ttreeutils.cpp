@@ -217,11 +217,18 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
     const int parentId = child ? GetNodeData(node).ID : (node->parent() ? GetNodeData(node->parent()).ID : 0);
     const QString what = QStringLiteral("新增类别“%1”").arg(caption);
 
-    // The new ID is the table's largest + 1, read in the insert's transaction; the unique ID
-    // makes a desk that raced another fail its insert, and it tries again with a fresh max.
+    // The new ID is the table's largest + 1, read in the insert's transaction under the
+    // table's numbering lock; should a desk without the lock still race, the unique ID makes
+    // its insert fail and it tries again with a fresh max.
     int newId = 0;
     for (int attempt = 0;; ++attempt) {
         if (attempt == kInsertAttempts || !begin()) {
+            failed(what);
+            return nullptr;
+        }
+        if (QSqlError lockError; !SqlDialect::lockNumbering(m_db, m_table, &lockError)) {
+            m_lastError = DbAccess::writeFailed(m_db, lockError);
+            m_db.rollback();
             failed(what);
             return nullptr;
         }
