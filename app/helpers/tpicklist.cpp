@@ -39,8 +39,7 @@ TPickList::TPickList(QDialog *owner, const Options &options) : QObject(owner), m
 
 bool TPickList::searchFor(const QString &text)
 {
-    const TListStatement st = ListQuery::search(dbhouse->adoacccon(), m_options.list, text);
-    if (m_grid->setQuery(dbhouse->adoacccon(), st.sql, st.values))
+    if (m_grid->setQuery(dbhouse->adoacccon(), ListQuery::search(dbhouse->adoacccon(), m_options.list, text)))
         return true;
     DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), m_owner);
     return false;
