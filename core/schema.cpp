@@ -134,7 +134,15 @@ Schema::Area listsServer()
                                     QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
         return Schema::addListIndexes(db, QStringLiteral("dd_khmcb"), customers, error);
     };
-    return {QStringLiteral("lists"), {s1, s2}};
+    Schema::Step s3;   // purchased parts and their suppliers
+    s3.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList parts{QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"),
+                                QStringLiteral("xh"),   QStringLiteral("gg"),   QStringLiteral("dw"),
+                                QStringLiteral("dj")};
+        return Schema::addListIndexes(db, QStringLiteral("g_wgjb"), parts, error)
+               && Schema::addTextIndex(db, QStringLiteral("g_gysb"));
+    };
+    return {QStringLiteral("lists"), {s1, s2, s3}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms
@@ -178,6 +186,36 @@ Schema::Area customersServer()
     };
     s1.ddl << filingIndexes(QStringLiteral("dd_khmcb"));
     return {QStringLiteral("customers"), {s1}};
+}
+
+// ---- server: purchased parts, their suppliers and the special-steel prices
+Schema::Area purchasedServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_wgjb (wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), "
+                       "xh VARCHAR(200), gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, gysmc VARCHAR(200), "
+                       "lxr VARCHAR(50), lxdh VARCHAR(100), czhm VARCHAR(100), drq %DATETIME%, "
+                       "wgjlb VARCHAR(100), zdbh VARCHAR(20), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "iid %IDENTITY%)"),
+        // the part code is the key of the editor and of the import
+        QStringLiteral("CREATE UNIQUE INDEX g_wgjb_wlbh_key ON g_wgjb (wlbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_zdbh ON g_wgjb (zdbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_wlmc ON g_wgjb (wlmc)"),
+        // one row per supplier name
+        QStringLiteral("CREATE TABLE g_gysb (gysmc VARCHAR(200) NOT NULL, lxr VARCHAR(50), lxdh VARCHAR(100), "
+                       "czhm VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_gysb_gysmc_key ON g_gysb (gysmc)"),
+        // one row per steel type and model
+        QStringLiteral("CREATE TABLE g_tsjgb (gclx VARCHAR(100) NOT NULL, gcxh VARCHAR(100) NOT NULL, "
+                       "mmzl %DOUBLE%, dj %DOUBLE%, drq %DATETIME%, pyzjh VARCHAR(200), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_tsjgb_key ON g_tsjgb (gclx, gcxh)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("g_wgjb"));
+    // the list import finds a material by name and specification
+    s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_import_key ON g_ycljgb (clmcgg, xhgg)");
+    return {QStringLiteral("purchased"), {s1}};
 }
 
 // ---- server: operators, rights and the core lists
@@ -436,10 +474,15 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     for (const QString &s : std::as_const(ddl))
         if (!exec(db, s, failure))
             return false;
+    return addTextIndex(db, table);
+}
+
+bool Schema::addTextIndex(QSqlDatabase &db, const QString &table)
+{
     const TTextIndex *ix = TextIndex::of(table);
     if (!ix)
         return true;
-    if (!pg) {
+    if (!SqlDialect::isPostgres(db)) {
         // FTS5 with the trigram tokenizer needs SQLite 3.34; without it searches scan
         optional(db, TextIndex::sqliteStatements(*ix));
         return true;
@@ -453,7 +496,7 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
-            processesServer(), membersServer(), customersServer(), listsServer()};
+            processesServer(), membersServer(), customersServer(), purchasedServer(), listsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

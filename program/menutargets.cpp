@@ -16,6 +16,7 @@
 #include "membership/tformxhtj.h"
 #include "membership/tformygyjcx.h"
 #include "program/tformmain.h"
+#include "reference/tformdyzl.h"
 #include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
 #include "reference/tformkhgl.h"
@@ -61,6 +62,7 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"spSkinButton13", child<TFormkhzlcx>},
     {"spSkinButton3", child<TFormkhsrcx>},
     {"N20", child<TFormkhgl>},
+    {"spSkinButton4", modal<TFormdyzl>},   // the hidden navigation button "导入客户资料"
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},
