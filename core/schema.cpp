@@ -127,7 +127,22 @@ Schema::Area listsServer()
         return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"), materials, error)
                && Schema::addListIndexes(db, QStringLiteral("g_jgdjb"), processes, error);
     };
-    return {QStringLiteral("lists"), {s1}};
+    Schema::Step s2;   // customers
+    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList customers{QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("khdz"),
+                                    QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm"),
+                                    QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
+        return Schema::addListIndexes(db, QStringLiteral("dd_khmcb"), customers, error);
+    };
+    Schema::Step s3;   // purchased parts and their suppliers
+    s3.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList parts{QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"),
+                                QStringLiteral("xh"),   QStringLiteral("gg"),   QStringLiteral("dw"),
+                                QStringLiteral("dj")};
+        return Schema::addListIndexes(db, QStringLiteral("g_wgjb"), parts, error)
+               && Schema::addTextIndex(db, QStringLiteral("g_gysb"));
+    };
+    return {QStringLiteral("lists"), {s1, s2, s3}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms
@@ -171,6 +186,36 @@ Schema::Area customersServer()
     };
     s1.ddl << filingIndexes(QStringLiteral("dd_khmcb"));
     return {QStringLiteral("customers"), {s1}};
+}
+
+// ---- server: purchased parts, their suppliers and the special-steel prices
+Schema::Area purchasedServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_wgjb (wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), "
+                       "xh VARCHAR(200), gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, gysmc VARCHAR(200), "
+                       "lxr VARCHAR(50), lxdh VARCHAR(100), czhm VARCHAR(100), drq %DATETIME%, "
+                       "wgjlb VARCHAR(100), zdbh VARCHAR(20), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "iid %IDENTITY%)"),
+        // the part code is the key of the editor and of the import
+        QStringLiteral("CREATE UNIQUE INDEX g_wgjb_wlbh_key ON g_wgjb (wlbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_zdbh ON g_wgjb (zdbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_wlmc ON g_wgjb (wlmc)"),
+        // one row per supplier name
+        QStringLiteral("CREATE TABLE g_gysb (gysmc VARCHAR(200) NOT NULL, lxr VARCHAR(50), lxdh VARCHAR(100), "
+                       "czhm VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_gysb_gysmc_key ON g_gysb (gysmc)"),
+        // one row per steel type and model
+        QStringLiteral("CREATE TABLE g_tsjgb (gclx VARCHAR(100) NOT NULL, gcxh VARCHAR(100) NOT NULL, "
+                       "mmzl %DOUBLE%, dj %DOUBLE%, drq %DATETIME%, pyzjh VARCHAR(200), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_tsjgb_key ON g_tsjgb (gclx, gcxh)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("g_wgjb"));
+    // the list import finds a material by name and specification
+    s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_import_key ON g_ycljgb (clmcgg, xhgg)");
+    return {QStringLiteral("purchased"), {s1}};
 }
 
 // ---- server: products of the customers; cost lines and quotation sheets name them by djh
@@ -381,6 +426,39 @@ Schema::Area reportServer()
     return {QStringLiteral("report"), {s1}};
 }
 
+// ---- server: member customers, their consumption and their points exchanges
+Schema::Area membersServer()
+{
+    // amounts and points keep four decimals, so their sums are exact on both engines
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_khzlb (djh VARCHAR(20) NOT NULL, khkh VARCHAR(30), khxm VARCHAR(50), "
+                       "pyzjh VARCHAR(50), khxb VARCHAR(4), khdh VARCHAR(30), khsj VARCHAR(30), addr VARCHAR(200), "
+                       "bz VARCHAR(200), csrq VARCHAR(5), sfzh VARCHAR(30), ygxm VARCHAR(30), "
+                       "zjfs NUMERIC(19,4) DEFAULT 0, zxhje NUMERIC(19,4) DEFAULT 0, zcbje NUMERIC(19,4) DEFAULT 0, "
+                       "zylje NUMERIC(19,4) DEFAULT 0, xhrq %DATETIME%, djrq %DATETIME%, iid %IDENTITY%)"),
+        // the member's number is the key of a save and the link of its records
+        QStringLiteral("CREATE UNIQUE INDEX jf_khzlb_djh_key ON jf_khzlb (djh)"),
+        QStringLiteral("CREATE INDEX jf_khzlb_khxm ON jf_khzlb (khxm)"),
+        QStringLiteral("CREATE INDEX jf_khzlb_csrq ON jf_khzlb (csrq)"),
+        QStringLiteral("CREATE TABLE jf_xhgmb (djh VARCHAR(20), khxm VARCHAR(50), khkh VARCHAR(30), rq %DATETIME%, "
+                       "sj VARCHAR(20), czlx VARCHAR(30), cbje NUMERIC(19,4), xhje NUMERIC(19,4), "
+                       "ylje NUMERIC(19,4), jf NUMERIC(19,4), bzsm VARCHAR(200), gmlx VARCHAR(20), "
+                       "ygxm VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_djh ON jf_xhgmb (djh)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_rq ON jf_xhgmb (rq)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_ygxm ON jf_xhgmb (ygxm)"),
+        QStringLiteral("CREATE TABLE jf_dhmxb (djh VARCHAR(20), khxm VARCHAR(50), khkh VARCHAR(30), rq %DATETIME%, "
+                       "sj VARCHAR(20), czlx VARCHAR(30), yjfs NUMERIC(19,4), jfs NUMERIC(19,4), "
+                       "xjfs NUMERIC(19,4), spmc VARCHAR(100), dgjf NUMERIC(19,4), dhsl NUMERIC(19,4), "
+                       "bzsm VARCHAR(200), ygxm VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_djh ON jf_dhmxb (djh)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_rq ON jf_dhmxb (rq)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_ygxm ON jf_dhmxb (ygxm)"),
+    };
+    return {QStringLiteral("members"), {s1}};
+}
+
 bool ensureVersionTable(QSqlDatabase &db, Failure &failure)
 {
     if (SqlDialect::tableExists(db, QStringLiteral("schema_version")))
@@ -444,10 +522,15 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     for (const QString &s : std::as_const(ddl))
         if (!exec(db, s, failure))
             return false;
+    return addTextIndex(db, table);
+}
+
+bool Schema::addTextIndex(QSqlDatabase &db, const QString &table)
+{
     const TTextIndex *ix = TextIndex::of(table);
     if (!ix)
         return true;
-    if (!pg) {
+    if (!SqlDialect::isPostgres(db)) {
         // FTS5 with the trigram tokenizer needs SQLite 3.34; without it searches scan
         optional(db, TextIndex::sqliteStatements(*ix));
         return true;
@@ -461,7 +544,8 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
-            processesServer(), customersServer(), productsServer(), listsServer(), costsServer()};
+            processesServer(), membersServer(), customersServer(), purchasedServer(), productsServer(),
+            listsServer(), costsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

@@ -8,9 +8,17 @@
 #include "app/tformzxbz.h"
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
+#include "membership/tformjfdhcx.h"
+#include "membership/tformkhdhtj.h"
+#include "membership/tformkhsrcx.h"
+#include "membership/tformkhzlcx.h"
+#include "membership/tformxhmxcx.h"
+#include "membership/tformxhtj.h"
+#include "membership/tformygyjcx.h"
 #include "costing/tformcpgl.h"
 #include "costing/tformgygl2.h"
 #include "program/tformmain.h"
+#include "reference/tformdyzl.h"
 #include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
 #include "reference/tformkhgl.h"
@@ -48,7 +56,15 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N19", child<TFormqtcs2>},
     {"N12", child<TFormgxmcjgdj>},
     {"N13", child<TFormgysygl>},
+    {"s_sjtj", child<TFormxhtj>},
+    {"s_xhmxcx", child<TFormxhmxcx>},
+    {"s_jfdhcx", child<TFormjfdhcx>},
+    {"N8", child<TFormygyjcx>},
+    {"N11", child<TFormkhdhtj>},
+    {"spSkinButton13", child<TFormkhzlcx>},
+    {"spSkinButton3", child<TFormkhsrcx>},
     {"N20", child<TFormkhgl>},
+    {"spSkinButton4", modal<TFormdyzl>},   // the hidden navigation button "导入客户资料"
     {"N21", child<TFormcpgl>},
     {"N16", child<TFormgygl2>},
     {"s_xzczy", child<Tuserfm>},

@@ -4,6 +4,7 @@
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "core/customerstore.h"
+#include "reference/customergrid.h"
 #include "core/tdbhouse.h"
 #include "reference/tformxzddkh.h"
 #include <QKeyEvent>
@@ -13,15 +14,7 @@ TFormdckhkqw::TFormdckhkqw(QWidget *parent) : QDialog(parent), ui(new Ui::TFormd
     ui->setupUi(this);
     ui->Panel2->hide();
     ui->splitter->setStretchFactor(1, 1);
-    ui->dbgrid3->setColumns({
-        {QStringLiteral("khbh"), QStringLiteral("客户编号")},
-        {QStringLiteral("khmc"), QStringLiteral("名称"), 200},
-        {QStringLiteral("khdz"), QStringLiteral("地址"), 200},
-        {QStringLiteral("lxr"), QStringLiteral("联系人")},
-        {QStringLiteral("lxdh"), QStringLiteral("联系方式"), 120},
-        {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
-    });
+    ui->dbgrid3->setColumns(customerGridColumns(CustomerGrid::Pick));
     ui->dbgrid3->setWheelMovesRow(true);
     setEditButtonsVisible(false);
 
@@ -35,8 +28,10 @@ TFormdckhkqw::TFormdckhkqw(QWidget *parent) : QDialog(parent), ui(new Ui::TFormd
     o.buttons.newRecord = QStringLiteral("BitBtn4");
     o.buttons.edit = QStringLiteral("BitBtn5");
     o.buttons.close = QStringLiteral("BitBtn6");
-    o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
-    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) { openEditor(s, &row); };
+    o.openNew = [this](const TCategorySelection &s) { TFormxzddkh::run(this, m_browser, s, nullptr, true); };
+    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) {
+        TFormxzddkh::run(this, m_browser, s, &row, true);
+    };
     m_browser = new TCategoryBrowser(this, o);
 
     // Enter runs what the operator is on: the search in the text, the choice in the list;
@@ -94,15 +89,3 @@ bool TFormdckhkqw::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFormdckhkqw::openEditor(const TCategorySelection &s, const QSqlRecord *row)
-{
-    TFormxzddkh editor(this);
-    editor.setCategoryShownOnEdit(true);
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
-    if (row)
-        editor.prepareEdit(*row);
-    else
-        editor.prepareNew();
-    connect(&editor, &TRecordEditor::saved, m_browser, &TCategoryBrowser::refresh);
-    Services::execDialog(&editor);
-}

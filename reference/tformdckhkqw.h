@@ -2,9 +2,7 @@
 #include <QDialog>
 #include <QString>
 
-class QSqlRecord;
 class TCategoryBrowser;
-struct TCategorySelection;
 namespace Ui {
 class TFormdckhkqw;
 }
@@ -44,8 +42,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void openEditor(const TCategorySelection &s, const QSqlRecord *row);
-
     Ui::TFormdckhkqw *ui;
     TCategoryBrowser *m_browser;
     TCustomerChoice m_chosen;

@@ -1,7 +1,7 @@
 #include "reference/tformdrgys8.h"
 #include "ui_tformdrgys8.h"
+#include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/apppaths.h"
 #include "core/dberror.h"
 #include "core/processtermstore.h"
 #include "core/tdbhouse.h"
@@ -17,18 +17,13 @@ TFormdrgys8::TFormdrgys8(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrg
 
 TFormdrgys8::~TFormdrgys8() { delete ui; }
 
-void TFormdrgys8::openTemplates() { Services::openFolder(AppPaths::inPrograms(QStringLiteral("导入模板"))); }
+void TFormdrgys8::openTemplates() { OpenImportTemplates(); }
 
 void TFormdrgys8::ImportProcessTerms()
 {
-    const QString file = Services::openFileName(this, QString(), AppPaths::programFolder(), ImportText::WorkbookFilter);
-    if (file.isEmpty())
-        return;
     WorkbookReader book;
-    if (!book.open(file)) {
-        Services::error(book.errorString(), this);
+    if (!ChooseImportWorkbook(this, &book))
         return;
-    }
     ui->pg1->setRange(0, book.rowCount());
     ui->pg1->setValue(0);
     ProcessTermStore store(dbhouse->adoacccon());

@@ -1,7 +1,7 @@
 #include "reference/tformdrkh2.h"
 #include "ui_tformdrkh2.h"
+#include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/apppaths.h"
 #include "core/customerstore.h"
 #include "core/importtext.h"
 #include "core/tdbhouse.h"
@@ -30,7 +30,7 @@ void TFormdrkh2::setCategory(const QString &nodeCaption, const QString &nodeInde
 
 void TFormdrkh2::openTemplates()
 {
-    Services::openFolder(AppPaths::inPrograms(QStringLiteral("导入模板")));
+    OpenImportTemplates();
 }
 
 void TFormdrkh2::importCustomers()
@@ -41,14 +41,9 @@ void TFormdrkh2::importCustomers()
         Services::info(QStringLiteral("请先点击窗体左边类别树型表，选择好类别"), this);
         return;
     }
-    const QString file = Services::openFileName(this, QString(), AppPaths::programFolder(), ImportText::WorkbookFilter);
-    if (file.isEmpty())
-        return;
     WorkbookReader book;
-    if (!book.open(file)) {
-        Services::error(book.errorString(), this);
+    if (!ChooseImportWorkbook(this, &book))
         return;
-    }
     ui->pg1->setRange(0, book.rowCount());
     ui->pg1->setValue(0);
     CustomerStore store(dbhouse->adoacccon());

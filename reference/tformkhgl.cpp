@@ -3,6 +3,7 @@
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "core/customerstore.h"
+#include "reference/customergrid.h"
 #include "core/session.h"
 #include "reference/tformdrkh2.h"
 #include "reference/tformspcxts.h"
@@ -20,16 +21,7 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     ui->Panel2->hide();
     ui->splitter->setStretchFactor(1, 1);
     ui->dbgrid3->setWheelMovesRow(true);
-    ui->dbgrid3->setColumns({
-        {QStringLiteral("khbh"), QStringLiteral("客户编号")},
-        {QStringLiteral("khmc"), QStringLiteral("名称"), 200},
-        {QStringLiteral("khdz"), QStringLiteral("地址"), 200},
-        {QStringLiteral("lxr"), QStringLiteral("联系人")},
-        {QStringLiteral("lxdh"), QStringLiteral("联系方式"), 120},
-        {QStringLiteral("czhm"), QStringLiteral("传真号"), 120},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
-        {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符")},
-    });
+    ui->dbgrid3->setColumns(customerGridColumns(CustomerGrid::Window));
 
     TCategoryBrowser::Options o;
     o.categoryTable = CustomerStore::CategoryTable;
@@ -46,19 +38,23 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     o.categoryCommands = true;
     o.initialList = TCategoryBrowser::InitialList::All;
     o.expandDelayMs = 300;
-    o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
-    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) { openEditor(s, &row); };
+    o.openNew = [this](const TCategorySelection &s) { TFormxzddkh::run(this, m_browser, s, nullptr, false); };
+    o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) {
+        TFormxzddkh::run(this, m_browser, s, &row, false);
+    };
     o.deleteQuestion = QStringLiteral("您确定要删除你选择的这条记录吗？");
     o.afterDelete = TCategoryBrowser::AfterDelete::Requery;
     m_browser = new TCategoryBrowser(this, o);
 
-    // the grid's pop-up: delete, and the opening points that nothing sets
+    // the grid's pop-up: delete; the opening points item has no action yet, so it is hidden
     auto *popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenu2"));
     QAction *del = popup->addAction(QStringLiteral("删除一条客户"));
     del->setObjectName(QStringLiteral("N3"));
     connect(del, &QAction::triggered, m_browser, &TCategoryBrowser::deleteCurrentRow);
-    popup->addAction(QStringLiteral("修改期初积分"))->setObjectName(QStringLiteral("N9"));
+    QAction *points = popup->addAction(QStringLiteral("修改期初积分"));
+    points->setObjectName(QStringLiteral("N9"));
+    points->setVisible(false);
     ui->dbgrid3->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->dbgrid3, &QWidget::customContextMenuRequested, popup,
             [this, popup](const QPoint &pos) { popup->popup(ui->dbgrid3->viewport()->mapToGlobal(pos)); });
@@ -72,18 +68,6 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
 }
 
 TFormkhgl::~TFormkhgl() { delete ui; }
-
-void TFormkhgl::openEditor(const TCategorySelection &s, const QSqlRecord *row)
-{
-    TFormxzddkh editor(this);
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
-    if (row)
-        editor.prepareEdit(*row);
-    else
-        editor.prepareNew();
-    connect(&editor, &TRecordEditor::saved, m_browser, &TCategoryBrowser::refresh);
-    Services::execDialog(&editor);
-}
 
 void TFormkhgl::searchPrompt()
 {

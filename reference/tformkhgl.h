@@ -1,9 +1,7 @@
 #pragma once
 #include <QWidget>
 
-class QSqlRecord;
 class TCategoryBrowser;
-struct TCategorySelection;
 namespace Ui {
 class TFormkhgl;
 }
@@ -23,8 +21,6 @@ public slots:
     void importCustomers();  // "导入客户"
 
 private:
-    void openEditor(const TCategorySelection &s, const QSqlRecord *row);
-
     Ui::TFormkhgl *ui;
     TCategoryBrowser *m_browser;
 };

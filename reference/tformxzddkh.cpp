@@ -1,6 +1,7 @@
 #include "reference/tformxzddkh.h"
 #include "ui_tformxzddkh.h"
 #include "app/helpers/services.h"
+#include "app/helpers/tcategorybrowser.h"
 #include "core/customerstore.h"
 #include "core/dbaccess.h"
 #include "core/docnumbers.h"
@@ -20,7 +21,8 @@ TFormxzddkh::TFormxzddkh(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     using K = Kind;
     setFields({
         {QStringLiteral("khbh"), ui->Edit1, K::Text, Key, QStringLiteral("客户编号不能为空！"), 1},
-        {QStringLiteral("khmc"), ui->Edit2, K::Text, {}, QStringLiteral("客户名称不能为空！"), 2},
+        // products name their customer: the same name however it was typed or imported
+        {QStringLiteral("khmc"), ui->Edit2, K::Text, Trimmed, QStringLiteral("客户名称不能为空！"), 2},
         {QStringLiteral("lxr"), ui->Edit3, K::Text, {}, {}, 3},
         {QStringLiteral("khdz"), ui->Edit4, K::Text, {}, {}, 4},
         {QStringLiteral("lxdh"), ui->Edit5, K::Text, {}, {}, 5},
@@ -55,6 +57,20 @@ TFormxzddkh::TFormxzddkh(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
 }
 
 TFormxzddkh::~TFormxzddkh() { delete ui; }
+
+void TFormxzddkh::run(QWidget *opener, TCategoryBrowser *browser, const TCategorySelection &s, const QSqlRecord *row,
+                      bool categoryShownOnEdit)
+{
+    TFormxzddkh editor(opener);
+    editor.setCategoryShownOnEdit(categoryShownOnEdit);
+    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    if (row)
+        editor.prepareEdit(*row);
+    else
+        editor.prepareNew();
+    connect(&editor, &TRecordEditor::saved, browser, &TCategoryBrowser::refresh);
+    Services::execDialog(&editor);
+}
 
 // A change saves without asking; a new customer whose code exists asks before updating it.
 TRecordEditor::SaveRules TFormxzddkh::rules(Mode mode)

@@ -1,6 +1,9 @@
 #pragma once
 #include "app/helpers/trecordeditor.h"
 
+class QSqlRecord;
+class TCategoryBrowser;
+struct TCategorySelection;
 namespace Ui {
 class TFormxzddkh;
 }
@@ -16,6 +19,11 @@ public:
 
     // A change shows the category only when the opener asks (the pick dialog does).
     void setCategoryShownOnEdit(bool shown) { m_categoryShownOnEdit = shown; }
+
+    // Runs the editor modally for the opener's browser: a new customer under the selected
+    // category (no row), or a change of `row`; every save re-reads the browser's list.
+    static void run(QWidget *opener, TCategoryBrowser *browser, const TCategorySelection &s, const QSqlRecord *row,
+                    bool categoryShownOnEdit);
 
 protected:
     void prepareForm(Mode mode) override;

@@ -56,7 +56,7 @@ private slots:
         Editor e;
         e.forNew(QStringLiteral("所有"), 0, QStringLiteral("所有"), 0);
         QCOMPARE(e.form.windowTitle(), QStringLiteral("编辑客户资料"));
-        e.type(QStringLiteral("   "), QString());   // blanks are no code
+        e.type(QStringLiteral("   "), QStringLiteral("  "));   // blanks are no code and no name
         e.save();
         e.edit("Edit1")->setText(QStringLiteral("20001"));
         e.save();
@@ -91,10 +91,10 @@ private slots:
         QSignalSpy saved(&e.form, &TRecordEditor::saved);
         e.forNew(caption, node, parent, parentNode);
         QVERIFY(e.c<QLabel>("lblNodeCaption")->isVisible());
-        e.type(QStringLiteral(" 20001 "), QStringLiteral("苏州精密机械"), QStringLiteral("13812345678"));
+        e.type(QStringLiteral(" 20001 "), QStringLiteral("苏州精密机械 "), QStringLiteral("13812345678"));
         e.save();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
-        const QSqlRecord r = row(env.server(), QStringLiteral("20001"));   // the code trimmed
+        const QSqlRecord r = row(env.server(), QStringLiteral("20001"));   // code and name trimmed
         QCOMPARE(CustomerFixture::filing(r), filing);
         QCOMPARE(r.value("lb").toString(), caption);
         QCOMPARE(r.value("khmc").toString(), QStringLiteral("苏州精密机械"));

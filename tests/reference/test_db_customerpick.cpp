@@ -63,6 +63,10 @@ private slots:
         Pick p;
         QCOMPARE(p.d.windowTitle(), QStringLiteral("客户资料查询"));
         QCOMPARE(p.names(), (QStringList{"上海机床", "南京第20机械厂", "苏州精密"}));
+        QStringList captions;
+        for (const TGridColumn &c : p.grid->gridModel()->columns())
+            captions << c.caption;
+        QCOMPARE(captions, (QStringList{"客户编号", "名称", "地址", "联系人", "联系方式", "拼音助记符", "备注说明"}));
         for (const char *hidden : {"BitBtn4", "BitBtn5", "BitBtn6"})
             QVERIFY2(!child<QPushButton>(&p.d, hidden)->isVisible(), hidden);
         p.search(QStringLiteral("6688"));

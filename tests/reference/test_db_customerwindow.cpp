@@ -1,6 +1,7 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "app/helpers/tlistgrid.h"
+#include "categorylistwindow.h"
 #include "core/session.h"
 #include "customerfixture.h"
 #include "program/tformmain.h"
@@ -31,38 +32,13 @@ void customers(QSqlDatabase db)
     QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE dd_khmcb SET lb = '苏州' WHERE khbh = '20003'")));
 }
 
-struct Window {
-    TFormkhgl w;
-    TCategoryTree *tree;
-    TListGrid *grid;
-    Window()
-    {
-        w.show();
-        tree = child<TCategoryTree>(&w, "tree1");
-        grid = child<TListGrid>(&w, "dbgrid3");
-    }
-    QStringList codes() const
-    {
-        QStringList out;
-        for (int r = 0; r < grid->rowCount(); ++r)
-            out << grid->value(r, QStringLiteral("khbh")).toString();
-        return out;
-    }
-    void click(int id)
-    {
-        QTreeWidgetItem *node = tree->utils()->findNode(id);
-        QVERIFY(node);
-        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
+struct Window : CategoryListWindow<TFormkhgl> {
+    Window() : CategoryListWindow("dbgrid3") {}
+    QStringList codes() const { return values("khbh"); }
     void clickRow(int row)
     {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->gridModel()->index(row, 1)).center());
     }
-    void button(const char *name) { QTest::mouseClick(child<QPushButton>(&w, name), Qt::LeftButton); }
-    void action(const char *name) { child<QAction>(&w, name)->trigger(); }
 };
 
 // The search prompt answered with a text.
@@ -93,6 +69,10 @@ private slots:
         QCOMPARE(win.w.windowTitle(), QStringLiteral("客户管理"));
         QCOMPARE(win.codes(), (QStringList{"20003", "20001", "10002", "32050", "10001"}));   // all, by iid
         QVERIFY(win.w.findChildren<QStatusBar *>().isEmpty());   // no count
+        QStringList captions;
+        for (const TGridColumn &c : win.grid->gridModel()->columns())
+            captions << c.caption;
+        QCOMPARE(captions, (QStringList{"客户编号", "名称", "地址", "联系人", "联系方式", "传真号", "备注说明", "拼音助记符"}));
         QVERIFY(!child<QWidget>(&win.w, "Panel2")->isVisibleTo(&win.w));
         QVERIFY(win.grid->wheelMovesRow());
         auto *timer = child<QTimer>(&win.w, "Timer1");
@@ -110,7 +90,9 @@ private slots:
 
         win.clickRow(1);
         QCOMPARE(CurrentCustomerCode, QStringLiteral("20001"));
-        child<QAction>(&win.w, "N9")->trigger();   // "修改期初积分" does nothing
+        QVERIFY(child<QAction>(&win.w, "N3")->isVisible());
+        QVERIFY(!child<QAction>(&win.w, "N9")->isVisible());   // "修改期初积分" is hidden …
+        child<QAction>(&win.w, "N9")->trigger();   // … and does nothing
         QVERIFY(env.ui.shown.isEmpty() && env.ui.unexpected.isEmpty());
     }
 
