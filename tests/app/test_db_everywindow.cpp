@@ -5,6 +5,7 @@
 #include "program/tformmain.h"
 #include "testenv.h"
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -56,6 +59,26 @@ QStringList faultsOf(QWidget *top)
             faults << QStringLiteral("%1 (%2): no accessible name or buddy label")
                           .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
     }
+    // a date shown cut off reads as another date; with the focus in it, a date field may
+    // bring up its ">>>" button and give up room
+    const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    QList<QLineEdit *> dates;
+    for (QLineEdit *e : top->findChildren<QLineEdit *>())
+        if (e->isVisible() && date.match(e->text()).hasMatch() && !insideCompound(e, top))
+            dates << e;
+    for (QLineEdit *focused : std::as_const(dates)) {
+        focused->setFocus();
+        QApplication::processEvents();
+        for (QLineEdit *e : std::as_const(dates)) {
+            QStyleOptionFrame option;
+            option.initFrom(e);
+            const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e).width();
+            if (e->fontMetrics().horizontalAdvance(e->text()) + 4 > room)
+                faults << QStringLiteral("%1: the date %2 does not fit (focus in %3)")
+                              .arg(e->objectName(), e->text(), focused->objectName());
+        }
+    }
+    faults.removeDuplicates();
     return faults;
 }
 }
