@@ -86,7 +86,7 @@ private slots:
         win.run();
         QCOMPARE(env.ui.texts(), (QStringList{Ask, Cleared}));
         QCOMPARE(env.ui.shown.first().title, QStringLiteral("询问"));
-        QVERIFY(!win.w);   // closes when done
+        QVERIFY(!win.w->isVisible());   // closes when done
         const QMap<QString, int> after = counts(env.server());
         QCOMPARE(after.keys(), before.keys());
         for (auto it = before.cbegin(); it != before.cend(); ++it)
