@@ -1,5 +1,7 @@
 #include "core/categoryfiling.h"
+#include "core/sqldialect.h"
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 int pidOf(QSqlQuery &q, int id)
@@ -40,21 +42,52 @@ void TCategoryCondition::bindTo(QSqlQuery &q) const
         q.bindValue(it.key(), it.value());
 }
 
-TCategoryCondition CategoryCondition(int nodeId, const QString &alias, const QString &param)
+QString CategoryPathExpr(const QSqlDatabase &db, const QString &alias)
+{
+    QStringList cols = TCategoryFiling::columns();
+    std::reverse(cols.begin(), cols.end());   // fid8 … fid, jiid
+    QString e = QStringLiteral("'/'");
+    for (const QString &c : cols)
+        e += QStringLiteral(" || CASE WHEN %1%2 > 0 THEN CAST(%1%2 AS TEXT) || '/' ELSE '' END").arg(alias, c);
+    // ranges of this text compare byte by byte, whatever the database's collation
+    return SqlDialect::isPostgres(db) ? QStringLiteral("((%1) COLLATE \"C\")").arg(e) : QStringLiteral("(%1)").arg(e);
+}
+
+TCategoryCondition CategoryCondition(const QSqlDatabase &db, const QString &categoryTable, const QString &recordTable,
+                                     int nodeId, const QString &alias, const QString &param)
 {
     TCategoryCondition c;
     if (nodeId <= 0)
         return c;
+    const TCategoryFiling f = CategoryFilingOf(db, categoryTable, nodeId);
+    QStringList chain;   // top-down, the node last
+    for (int i = 7; i >= 0; --i)
+        if (f.fid[i] > 0)
+            chain << QString::number(f.fid[i]);
+    chain << QString::number(nodeId);
+    // a record filed with the whole chain starts with it; one filed with its upper ancestors
+    // left out (older rows, imports) starts further down: a range for each, none of them
+    // holding a record that does not name the node
+    const QString path = CategoryPathExpr(db);
     QStringList parts;
-    const QStringList cols = TCategoryFiling::columns();
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString name = QStringLiteral(":%1%2").arg(param).arg(i);
-        parts << alias + cols[i] + QStringLiteral(" = ") + name;
-        c.values.insert(name, nodeId);
+    for (int k = 0; k < chain.size(); ++k) {
+        const QString prefix = QLatin1Char('/') + chain.mid(k).join(QLatin1Char('/')) + QLatin1Char('/');
+        QString end = prefix;
+        end.back() = QLatin1Char('0');   // every path that starts with the prefix: '0' follows '/'
+        const QString lo = QStringLiteral(":%1lo%2").arg(param).arg(k), hi = QStringLiteral(":%1hi%2").arg(param).arg(k);
+        const QString range = QStringLiteral("%1 >= %2 AND %1 < %3").arg(path, lo, hi);
+        c.counts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2)").arg(recordTable, range);
+        parts << QStringLiteral("SELECT iid FROM %1 WHERE %2").arg(recordTable, range);
+        c.values.insert(lo, prefix);
+        c.values.insert(hi, end);
     }
-    c.sql = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    // the records through the ranges of the index, in a shape no planner turns into a scan
+    // of the table, statistics or none
+    c.sql = QStringLiteral("(%1iid IN (%2))").arg(alias, parts.join(QStringLiteral(" UNION ALL ")));
     return c;
 }
+
+QString TCategoryCondition::countSql() const { return QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")); }
 
 TCategoryFiling CategoryFilingOf(const QSqlDatabase &db, const QString &table, int nodeId,
                                  const QString &idColumn, const QString &parentColumn)

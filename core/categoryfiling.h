@@ -18,17 +18,27 @@ struct TCategoryFiling {
     void bindTo(QSqlQuery &q, const QString &prefix = QStringLiteral(":")) const;
 };
 
-// The records of a category and of all its sub-categories: "(jiid = :n0 OR fid = :n1 OR …
-// OR fid8 = :n8)" with nine bound values; for the root (ID 0 or less) no condition at all.
+// The records of a category and of all its sub-categories: ranges of the filing path below,
+// the same records as the filing columns name; for the root (ID 0 or less) no condition.
 struct TCategoryCondition {
-    QString sql;          // empty for the root; otherwise the parenthesised condition
-    QVariantMap values;   // parameter name -> node ID
+    QString sql;          // empty for the root; otherwise the parenthesised condition on iid
+    QVariantMap values;   // parameter name -> bound value
+    QStringList counts;   // one count a range; no record is in two
     bool isAll() const { return sql.isEmpty(); }
     void bindTo(QSqlQuery &q) const;
+    QString countSql() const;   // their number, from the index alone
 };
-// `alias` qualifies the columns ("g." gives g.jiid …); `param` names the parameters.
-TCategoryCondition CategoryCondition(int nodeId, const QString &alias = QString(),
+// The category's ancestors come from its category table; the records are those of
+// `recordTable`. `alias` qualifies the records' iid ("g." gives g.iid); `param` names the
+// parameters.
+TCategoryCondition CategoryCondition(const QSqlDatabase &db, const QString &categoryTable, const QString &recordTable,
+                                     int nodeId, const QString &alias = QString(),
                                      const QString &param = QStringLiteral("cat"));
+
+// A record's filing columns as one text, top-down: "/1/3/7/" for a record filed under 7
+// below 3 below the top-level 1, "/" for one filed nowhere. The schema indexes this very
+// expression, so the records under a category are one index range whatever the statistics.
+QString CategoryPathExpr(const QSqlDatabase &db, const QString &alias = QString());
 
 // The filing columns of a record put under category `nodeId`, its ancestors read from the
 // category table (an ID without a row gives 0 from there on).

@@ -1,43 +1,62 @@
 #include "core/listquery.h"
 #include "core/categoryfiling.h"
 #include "core/sqldialect.h"
+#include "core/textsearch.h"
 #include <QSqlQuery>
 #include <QStringList>
 
 namespace {
-QString select(const TListSource &s) { return QStringLiteral("SELECT %1 FROM %2").arg(s.columns, s.table); }
+TGridQuery list(const TListSource &s, const QString &order)
+{
+    TGridQuery q;
+    q.columns = s.columns;
+    q.from = s.table;
+    q.orderBy = order;
+    q.textTable = s.table;
+    return q;
+}
 }
 
-TListStatement ListQuery::all(const TListSource &s)
+TGridQuery ListQuery::all(const TListSource &s) { return list(s, s.categoryOrder); }
+
+TGridQuery ListQuery::category(const QSqlDatabase &db, const TListSource &s, const QString &categoryTable, int nodeId)
 {
-    return {select(s) + QStringLiteral(" ORDER BY ") + s.categoryOrder, {}};
+    TGridQuery q = list(s, s.categoryOrder);
+    const TCategoryCondition c = CategoryCondition(db, categoryTable, s.table, nodeId);
+    q.where = c.sql;
+    q.values = c.values;
+    if (!c.isAll())
+        q.countSql = c.countSql();
+    return q;
 }
 
-TListStatement ListQuery::category(const TListSource &s, int nodeId)
+TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const QString &text)
 {
-    const TCategoryCondition c = CategoryCondition(nodeId);
-    if (c.isAll())
-        return all(s);
-    return {select(s) + QStringLiteral(" WHERE ") + c.sql + QStringLiteral(" ORDER BY ") + s.categoryOrder, c.values};
-}
-
-TListStatement ListQuery::search(const QSqlDatabase &db, const TListSource &s, const QString &text)
-{
-    const QString like = SqlDialect::likeOperator(db);
-    TListStatement st;
-    QStringList parts;
-    for (int i = 0; i < s.search.size(); ++i) {
-        const QString name = QStringLiteral(":s%1").arg(i);
-        // the typed text matches as typed: its own % and _ are no wildcards
-        parts << QStringLiteral("%1 %2 %3%4").arg(s.search[i].column, like, name, QLatin1String(SqlDialect::LikeEscape));
-        const QString tail = SqlDialect::startsWithPattern(text);
-        st.values.insert(name, s.search[i].match == TMatch::Contains ? QLatin1Char('%') + tail : tail);
+    TGridQuery q = list(s, s.searchOrder.isEmpty() ? s.categoryOrder : s.searchOrder);
+    QStringList contains, starts;
+    for (const TSearchColumn &c : s.search)
+        (c.match == TMatch::Contains ? contains : starts) << c.column;
+    QStringList where;
+    if (!contains.isEmpty()) {
+        const TTextCondition c = TextSearch::contains(db, s.table, contains, text);
+        where << c.where;
+        q.values.insert(c.values);
+        if (starts.isEmpty()) {
+            q.indexedWhere = c.indexedWhere;
+            q.countSql = c.countSql;
+        }
     }
-    st.sql = select(s);
-    if (!parts.isEmpty())
-        st.sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" OR "));
-    st.sql += QStringLiteral(" ORDER BY ") + (s.searchOrder.isEmpty() ? s.categoryOrder : s.searchOrder);
-    return st;
+    if (!starts.isEmpty()) {
+        // a name's beginning as typed: its own "%" and "_" are themselves
+        const QString like = SqlDialect::likeOperator(db);
+        for (int i = 0; i < starts.size(); ++i) {
+            const QString name = QStringLiteral(":sw%1").arg(i);
+            where << QStringLiteral("%1 %2 %3%4").arg(starts[i], like, name, QLatin1String(SqlDialect::LikeEscape));
+            q.values.insert(name, SqlDialect::startsWithPattern(text));
+        }
+    }
+    q.where = where.join(QStringLiteral(" OR "));
+    return q;
 }
 
 QSqlRecord ListQuery::row(const QSqlDatabase &db, const TListSource &s, const QVariant &iid, QSqlError *error)

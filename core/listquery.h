@@ -1,4 +1,5 @@
 #pragma once
+#include "core/gridquery.h"
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -35,12 +36,16 @@ struct TListStatement {
     QVariantMap values;
 };
 
-// Every statement a category browser runs on its list, built here and nowhere else.
+// Every statement a category browser runs on its list, built here and nowhere else. The
+// lists are read by the list grid, which counts, sorts and fetches them in SQL.
 namespace ListQuery {
-TListStatement all(const TListSource &source);
-// The records of the category and of every category below it; all of them for the root.
-TListStatement category(const TListSource &source, int nodeId);
-TListStatement search(const QSqlDatabase &db, const TListSource &source, const QString &text);
+TGridQuery all(const TListSource &source);
+// The records of the category and of every category below it (its ancestors read from the
+// category table); all of them for the root.
+TGridQuery category(const QSqlDatabase &db, const TListSource &source, const QString &categoryTable, int nodeId);
+// Contains-columns through the table's text index, exactly the rows of LIKE '%text%' ("%"
+// and "_" typed are wildcards); starts-with columns by the text as typed, then anything.
+TGridQuery search(const QSqlDatabase &db, const TListSource &source, const QString &text);
 // The whole row with this iid, for an editor. Empty when it cannot be read (`error` holds
 // why) or is gone, deleted meanwhile (`error` of type NoError).
 QSqlRecord row(const QSqlDatabase &db, const TListSource &source, const QVariant &iid, QSqlError *error);

@@ -32,12 +32,12 @@ const std::vector<MenuItemEntry> &MenuTable::items()
         {"m_rccl", "N16", "产品报价管理", "", true},  // TFormgygl2
         {"m_rccl", "N17", "历史报价单查询", "", true},  // Tformlsbjgl
         {"m_rccl", "N15", "产品报价管理", "", false},  // TFormbjhzb
-        {"m_sjtj", "s_sjtj", "数据统计", "", true},  // TFormxhtj
-        {"m_sjtj", "s_xhmxcx", "消费明细查询", "", true},  // TFormxhmxcx
-        {"m_sjtj", "s_jfdhcx", "积分兑换查询", "", true},  // TFormjfdhcx
+        {"m_sjtj", "s_sjtj", "数据统计", "", true},
+        {"m_sjtj", "s_xhmxcx", "消费明细查询", "", true},
+        {"m_sjtj", "s_jfdhcx", "积分兑换查询", "", true},
         {"m_sjtj", "N7", "-", "", true},
-        {"m_sjtj", "N8", "服务员工业绩查询", "", true},  // TFormygyjcx
-        {"m_sjtj", "N11", "服务员工有客户积分兑换统计", "", true},  // TFormkhdhtj
+        {"m_sjtj", "N8", "服务员工业绩查询", "", true},
+        {"m_sjtj", "N11", "服务员工有客户积分兑换统计", "", true},
         {"m_czygl", "s_xzczy", "编辑操作员", "", true},
         {"m_czygl", "s_czysqgl", "操作员授权管理", "", true},
         {"m_xtwh", "s_sjbf", "数据备份和恢复", "", false},  // TFormxtbf
@@ -65,11 +65,11 @@ const std::vector<PanelButtonEntry> &MenuTable::navigationButtons()
 {
     static const std::vector<PanelButtonEntry> t = {
         {"spSkinButton1", nullptr, nullptr, false, true},
-        {"spSkinButton13", "s_khzlgl", nullptr, false, true},  // TFormkhzlcx
+        {"spSkinButton13", "s_khzlgl", nullptr, false, true},
         {"spSkinButton5", "s_sjtj", "s_sjtj", false, true},
         {"spSkinButton6", "s_xhmxcx", "s_xhmxcx", false, true},
         {"spSkinButton2", "s_jfdhcx", "s_jfdhcx", false, true},
-        {"spSkinButton3", nullptr, nullptr, false, true},  // TFormkhsrcx
+        {"spSkinButton3", nullptr, nullptr, false, true},
         {"spSkinButton4", nullptr, nullptr, false, true},  // modal TFormdyzl
     };
     return t;

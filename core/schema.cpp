@@ -1,5 +1,6 @@
 #include "core/schema.h"
 #include "core/categoryfiling.h"
+#include "core/textsearch.h"
 #include "core/menutable.h"
 #include "core/passwordverifier.h"
 #include "core/sqldialect.h"
@@ -29,6 +30,43 @@ bool exec(QSqlDatabase &db, const QString &sql, Failure &failure)
     if (q.exec(SqlDialect::expand(db, sql)))
         return true;
     return failure.set(q.lastError(), sql.left(120));
+}
+
+// Statements that may fail for want of a feature or a right: all of them or none.
+bool optional(QSqlDatabase &db, const QStringList &ddl)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SAVEPOINT qm_optional")))
+        return false;
+    for (const QString &s : ddl)
+        if (!q.exec(s)) {
+            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_optional"));
+            q.exec(QStringLiteral("RELEASE SAVEPOINT qm_optional"));
+            return false;
+        }
+    q.exec(QStringLiteral("RELEASE SAVEPOINT qm_optional"));
+    return true;
+}
+
+// The schema pg_trgm lives in, created when the database user may (public first, so that
+// every schema of the database shares it); empty when it is not to be had.
+QString trigramSchema(QSqlDatabase &db)
+{
+    const auto lookUp = [&db] {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                                  "WHERE e.extname = 'pg_trgm'"))
+            && q.next())
+            return q.value(0).toString();
+        return QString();
+    };
+    QString schema = lookUp();
+    if (schema.isEmpty()) {
+        optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public")})
+            || optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")});
+        schema = lookUp();
+    }
+    return schema;
 }
 
 QString categoryTable(const QString &name)
@@ -72,6 +110,24 @@ Schema::Area materialsServer()
     };
     s1.ddl << filingIndexes(QStringLiteral("g_ycljgb"));
     return {QStringLiteral("materials"), {s1}};
+}
+
+// ---- server: what the lists over the filed tables need to fetch, sort, filter by category
+// and search in SQL; after the areas that make those tables
+Schema::Area listsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
+    s1.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList materials{QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
+                                    QStringLiteral("dw"), QStringLiteral("dj2"), QStringLiteral("bzsm"),
+                                    QStringLiteral("pyzjh")};
+        const QStringList processes{QStringLiteral("gxmc"), QStringLiteral("dj2"), QStringLiteral("dw"),
+                                    QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
+        return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"), materials, error)
+               && Schema::addListIndexes(db, QStringLiteral("g_jgdjb"), processes, error);
+    };
+    return {QStringLiteral("lists"), {s1}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms
@@ -256,6 +312,39 @@ Schema::Area reportServer()
     return {QStringLiteral("report"), {s1}};
 }
 
+// ---- server: member customers, their consumption and their points exchanges
+Schema::Area membersServer()
+{
+    // amounts and points keep four decimals, so their sums are exact on both engines
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_khzlb (djh VARCHAR(20) NOT NULL, khkh VARCHAR(30), khxm VARCHAR(50), "
+                       "pyzjh VARCHAR(50), khxb VARCHAR(4), khdh VARCHAR(30), khsj VARCHAR(30), addr VARCHAR(200), "
+                       "bz VARCHAR(200), csrq VARCHAR(5), sfzh VARCHAR(30), ygxm VARCHAR(30), "
+                       "zjfs NUMERIC(19,4) DEFAULT 0, zxhje NUMERIC(19,4) DEFAULT 0, zcbje NUMERIC(19,4) DEFAULT 0, "
+                       "zylje NUMERIC(19,4) DEFAULT 0, xhrq %DATETIME%, djrq %DATETIME%, iid %IDENTITY%)"),
+        // the member's number is the key of a save and the link of its records
+        QStringLiteral("CREATE UNIQUE INDEX jf_khzlb_djh_key ON jf_khzlb (djh)"),
+        QStringLiteral("CREATE INDEX jf_khzlb_khxm ON jf_khzlb (khxm)"),
+        QStringLiteral("CREATE INDEX jf_khzlb_csrq ON jf_khzlb (csrq)"),
+        QStringLiteral("CREATE TABLE jf_xhgmb (djh VARCHAR(20), khxm VARCHAR(50), khkh VARCHAR(30), rq %DATETIME%, "
+                       "sj VARCHAR(20), czlx VARCHAR(30), cbje NUMERIC(19,4), xhje NUMERIC(19,4), "
+                       "ylje NUMERIC(19,4), jf NUMERIC(19,4), bzsm VARCHAR(200), gmlx VARCHAR(20), "
+                       "ygxm VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_djh ON jf_xhgmb (djh)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_rq ON jf_xhgmb (rq)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_ygxm ON jf_xhgmb (ygxm)"),
+        QStringLiteral("CREATE TABLE jf_dhmxb (djh VARCHAR(20), khxm VARCHAR(50), khkh VARCHAR(30), rq %DATETIME%, "
+                       "sj VARCHAR(20), czlx VARCHAR(30), yjfs NUMERIC(19,4), jfs NUMERIC(19,4), "
+                       "xjfs NUMERIC(19,4), spmc VARCHAR(100), dgjf NUMERIC(19,4), dhsl NUMERIC(19,4), "
+                       "bzsm VARCHAR(200), ygxm VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_djh ON jf_dhmxb (djh)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_rq ON jf_dhmxb (rq)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_ygxm ON jf_dhmxb (ygxm)"),
+    };
+    return {QStringLiteral("members"), {s1}};
+}
+
 bool ensureVersionTable(QSqlDatabase &db, Failure &failure)
 {
     if (SqlDialect::tableExists(db, QStringLiteral("schema_version")))
@@ -300,10 +389,43 @@ private:
 
 } // namespace
 
+bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error)
+{
+    Failure failure{nullptr, error};
+    const bool pg = SqlDialect::isPostgres(db);
+    QStringList ddl;
+    for (const QString &c : sortColumns) {
+        const QString name = QStringLiteral("%1_sort_%2").arg(table, c);
+        // PostgreSQL orders NULLs first only from an index built that way; SQLite's indexes
+        // carry the rowid (iid) already
+        ddl << (pg ? QStringLiteral("CREATE INDEX %1 ON %2 (%3 NULLS FIRST, iid)").arg(name, table, c)
+                   : QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, c));
+    }
+    // PostgreSQL counts a category's records from the index alone when it carries the
+    // columns the path is made of
+    ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, CategoryPathExpr(db))
+               + (pg ? QStringLiteral(" INCLUDE (%1)").arg(TCategoryFiling::columns().join(QStringLiteral(", "))) : QString());
+    for (const QString &s : std::as_const(ddl))
+        if (!exec(db, s, failure))
+            return false;
+    const TTextIndex *ix = TextIndex::of(table);
+    if (!ix)
+        return true;
+    if (!pg) {
+        // FTS5 with the trigram tokenizer needs SQLite 3.34; without it searches scan
+        optional(db, TextIndex::sqliteStatements(*ix));
+        return true;
+    }
+    const QString trgm = trigramSchema(db);
+    if (!trgm.isEmpty())
+        optional(db, TextIndex::postgresStatements(*ix, trgm));
+    return true;
+}
+
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
-            processesServer()};
+            processesServer(), membersServer(), listsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()
@@ -348,6 +470,10 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
             for (const QString &ddl : step.ddl)
                 if (!(ok = exec(db, ddl, failure)))
                     break;
+            if (ok && step.apply) {
+                QSqlError e;
+                ok = step.apply(db, &e) || failure.set(e);
+            }
             if (ok && step.seed) {
                 ok = step.seed(db);
                 if (!ok) {
@@ -380,9 +506,31 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
     return true;
 }
 
+// PostgreSQL: a database made while pg_trgm could not be had gets its trigram indexes at the
+// first connection after an administrator created the extension.
+static void addMissingTrigramIndexes(QSqlDatabase &db)
+{
+    if (!SqlDialect::isPostgres(db))
+        return;
+    for (const TTextIndex &ix : TextIndex::all()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name"));
+        q.bindValue(QStringLiteral(":name"), QStringLiteral("%1_trgm_%2").arg(ix.table, ix.columns.first()).toLower());
+        if (!SqlDialect::tableExists(db, ix.table) || !q.exec() || q.next() || !db.transaction())
+            continue;
+        const QString trgm = trigramSchema(db);
+        if (!trgm.isEmpty())
+            optional(db, TextIndex::postgresStatements(ix, trgm));
+        db.commit();
+    }
+}
+
 bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, QSqlError *sqlError)
 {
-    return ensure(db, serverAreas(options), error, sqlError);
+    if (!ensure(db, serverAreas(options), error, sqlError))
+        return false;
+    addMissingTrigramIndexes(db);
+    return true;
 }
 
 bool Schema::ensureLocal(QSqlDatabase db, QString *error, QSqlError *sqlError)

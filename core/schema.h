@@ -14,6 +14,8 @@ namespace Schema {
 struct Step {
     QStringList ddl;                                  // %IDENTITY% etc. as in SqlDialect::expand
     std::function<bool(QSqlDatabase &)> seed = {};    // initial rows, same transaction
+    // what depends on the engine or on what the server allows, same transaction
+    std::function<bool(QSqlDatabase &, QSqlError *error)> apply = {};
 };
 
 struct Area {
@@ -36,6 +38,10 @@ bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error 
 bool ensureLocal(QSqlDatabase db, QString *error = nullptr, QSqlError *sqlError = nullptr);
 bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nullptr,
             QSqlError *sqlError = nullptr);
+
+// The indexes a list over a filed table needs to fetch, sort and search in SQL: its sort
+// columns, the category path and the text index (where the engine allows it).
+bool addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error);
 
 // Version reached by an area, 0 when none.
 int version(QSqlDatabase db, const QString &area);

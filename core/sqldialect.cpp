@@ -19,6 +19,13 @@ QString SqlDialect::likeOperator(const QSqlDatabase &db)
     return isPostgres(db) ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
+QString SqlDialect::orderTerm(const QSqlDatabase &db, const QString &column, bool descending)
+{
+    if (isPostgres(db))
+        return column + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST"));
+    return descending ? column + QStringLiteral(" DESC") : column;
+}
+
 QString SqlDialect::startsWithPattern(const QString &text)
 {
     QString p;

@@ -15,6 +15,9 @@ bool isPostgres(const QSqlDatabase &db);
 
 // Case-insensitive LIKE for searches.
 QString likeOperator(const QSqlDatabase &db);
+// One ORDER BY term; NULLs come first ascending and last descending on both engines, as
+// SQLite orders them.
+QString orderTerm(const QSqlDatabase &db, const QString &column, bool descending);
 // A LIKE pattern for "starts with `text`": its own "%" and "_" match only themselves. The
 // comparison is written "LIKE :p" + LikeEscape.
 QString startsWithPattern(const QString &text);

@@ -61,3 +61,19 @@ QStringList StaffStore::distinct(const QString &column) const
 QStringList StaffStore::trades() const { return distinct(QStringLiteral("gz")); }
 
 QStringList StaffStore::workshops() const { return distinct(QStringLiteral("cjmc")); }
+
+QStringList StaffStore::names()
+{
+    QStringList out;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    DbError error;
+    const bool ok = DbAccess::read(database(), q, [](QSqlQuery &r) {
+        r.prepare(QStringLiteral("SELECT ygxm FROM jf_ygb ORDER BY iid"));
+    }, &error);
+    fail(error);
+    if (ok)
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}

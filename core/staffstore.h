@@ -18,6 +18,9 @@ public:
 
     QStringList trades() const;      // distinct gz, ascending
     QStringList workshops() const;   // distinct cjmc, ascending
+    // Every name in the list's order, for the boxes that name a serving staff member. Empty
+    // with lastDbError() set when it cannot be read.
+    QStringList names();
     // iid of the staff member with this name; 0 when none, -1 when the look-up failed.
     int iidByName(const QString &ygxm) { return iidByKey(QStringLiteral("ygxm"), ygxm); }
 

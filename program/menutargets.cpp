@@ -10,6 +10,13 @@
 #include "app/tformzxbz.h"
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
+#include "membership/tformjfdhcx.h"
+#include "membership/tformkhdhtj.h"
+#include "membership/tformkhsrcx.h"
+#include "membership/tformkhzlcx.h"
+#include "membership/tformxhmxcx.h"
+#include "membership/tformxhtj.h"
+#include "membership/tformygyjcx.h"
 #include "program/tformmain.h"
 #include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
@@ -47,6 +54,13 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N19", child<TFormqtcs2>},
     {"N12", child<TFormgxmcjgdj>},
     {"N13", child<TFormgysygl>},
+    {"s_sjtj", child<TFormxhtj>},
+    {"s_xhmxcx", child<TFormxhmxcx>},
+    {"s_jfdhcx", child<TFormjfdhcx>},
+    {"N8", child<TFormygyjcx>},
+    {"N11", child<TFormkhdhtj>},
+    {"spSkinButton13", child<TFormkhzlcx>},
+    {"spSkinButton3", child<TFormkhsrcx>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"s_sjbf", child<TFormxtbf>},

@@ -39,8 +39,7 @@ constexpr int kXlsMaxRows = 65535;   // data rows below the header; row numbers 
 bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QString *error)
 {
     TListGridModel *m = grid->gridModel();
-    const int rows = m->rowCount();
-    if (rows > kXlsMaxRows) {
+    if (m->rowCount() > kXlsMaxRows) {
         if (error)
             *error = GridExportText::XlsTooManyRows;
         return false;
@@ -56,13 +55,16 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
     XlsWriteFormat(*file, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     for (const Col &c : cols)
         XlsWriteLabel(*file, 0, quint16(c.gridColumn + shift), grid->columnCaption(c.gridColumn));
-    for (int r = 0; r < rows; ++r) {
-        const quint16 row = quint16(r + 1);
+    int r = 0;
+    QString readError;
+    // each row is written as it is read from the database, in the grid's order
+    const bool read = m->streamRows([&](const QVector<QVariant> &values) {
+        const quint16 row = quint16(++r);
         for (const Col &c : cols) {
             if (c.field < 0)
                 continue;   // a column without a field
             const quint16 col = quint16(c.gridColumn + shift);
-            const QVariant v = m->fieldValue(r, c.field);
+            const QVariant &v = values[c.field];
             switch (c.kind) {
             case TGridKind::Text:
                 XlsWriteLabel(*file, row, col, v.toString());
@@ -84,10 +86,17 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
             }
         }
         // keep the window repainting without paying for it on every cell
-        if ((r & 1023) == 1023)
+        if ((r & 1023) == 0)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    }, &readError);
+    const bool written = XlsEnd(*file);
+    if (!read) {
+        if (error)
+            *error = GridExportText::XlsCannotRead;
+        return false;
     }
-    if (!XlsEnd(*file)) {
+    if (!written) {
         if (error)
             *error = GridExportText::XlsCannotWrite.arg(QDir::toNativeSeparators(fileName), file->errorString());
         return false;
@@ -135,24 +144,29 @@ bool WriteGridXlsx(TListGrid *grid, const QString &fileName, QString *error)
     }
     for (int i = 0; i < cols.size(); ++i)
         book.writeString(0, i, grid->columnCaption(cols[i].gridColumn));
-    const int rows = m->rowCount();
-    for (int r = 0; r < rows; ++r) {
+    int r = 0;
+    const bool read = m->streamRows([&](const QVector<QVariant> &values) {
+        ++r;
         for (int i = 0; i < cols.size(); ++i) {
             const Col &c = cols[i];
-            const QVariant v = m->fieldValue(r, c.field);
-            if (c.field < 0 || v.isNull())
+            if (c.field < 0 || values[c.field].isNull())
                 continue;
+            const QVariant &v = values[c.field];
             if (c.kind == TGridKind::Integer || c.kind == TGridKind::Number)
-                book.writeNumber(r + 1, i, v.toDouble());
+                book.writeNumber(r, i, v.toDouble());
             else if (c.kind == TGridKind::Text)
-                book.writeString(r + 1, i, v.toString());
+                book.writeString(r, i, v.toString());
             else
-                book.writeString(r + 1, i, GridCellText(c.kind, v));
+                book.writeString(r, i, GridCellText(c.kind, v));
         }
-        if ((r & 1023) == 1023)
+        if ((r & 1023) == 0)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!book.close()) {
+        return true;
+    }, error);
+    const bool written = book.close();
+    if (!read)
+        return false;
+    if (!written) {
         if (error)
             *error = book.errorString();
         return false;

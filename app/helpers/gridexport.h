@@ -26,6 +26,7 @@ namespace GridExportText {
 inline const QString XlsDone = QStringLiteral("数据导出完毕！");
 inline const QString XlsTooManyRows = QStringLiteral("数据超过65535行，xls文件容纳不下，请缩小查询范围后再导出！");
 inline const QString XlsCannotWrite = QStringLiteral("无法写入文件：%1\n%2");
+inline const QString XlsCannotRead = QStringLiteral("读取数据失败，文件没有写完，请重新导出！");
 inline const QString ExcelOverwrite = QStringLiteral("该文件已经存在，要覆盖吗？");
 inline const QString ExcelFailed = QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！");
 }

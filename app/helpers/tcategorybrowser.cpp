@@ -160,9 +160,9 @@ void TCategoryBrowser::updateLabels(const TCategorySelection &s)
     m_parentIndex->setText(s.parentIndex);
 }
 
-bool TCategoryBrowser::load(const TListStatement &st, bool count)
+bool TCategoryBrowser::load(const TGridQuery &query, bool count)
 {
-    if (!m_grid->setQuery(dbhouse->adoacccon(), st.sql, st.values)) {
+    if (!m_grid->setQuery(dbhouse->adoacccon(), query)) {
         DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), m_owner);
         return false;
     }
@@ -217,7 +217,7 @@ void TCategoryBrowser::categoryClick()
         return;
     // the root lists everything (and so does a category named like it from older data)
     const int id = CurrentCategoryCaption == QStringLiteral("所有") ? 0 : m_tree->utils()->SelectedNodeId();
-    load(ListQuery::category(m_options.list, id), false);
+    load(ListQuery::category(dbhouse->adoacccon(), m_options.list, m_options.categoryTable, id), false);
 }
 
 bool TCategoryBrowser::checkSelected()
@@ -256,7 +256,7 @@ void TCategoryBrowser::deleteCategory()
     if (!takeSelectedCaption())
         return;
     const int id = CurrentCategoryCaption == QStringLiteral("所有") ? 0 : m_tree->utils()->SelectedNodeId();
-    if (!load(ListQuery::category(m_options.list, id), false))
+    if (!load(ListQuery::category(dbhouse->adoacccon(), m_options.list, m_options.categoryTable, id), false))
         return;
     if (m_grid->rowCount() > 0) {
         Services::info(StillRecords, m_owner);

@@ -99,7 +99,7 @@ protected:
 
 private:
     void firstShow();
-    bool load(const TListStatement &statement, bool count);
+    bool load(const TGridQuery &query, bool count);
     bool takeSelectedCaption();
     bool checkSelected();
     void updateLabels(const TCategorySelection &s);

@@ -3,6 +3,7 @@
 #include "core/appconst.h"
 #include "core/dbaccess.h"
 #include "core/sqldialect.h"
+#include "core/textsearch.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -11,23 +12,18 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
-// typed search texts lose their NUL characters here, the same on both engines
-QVariant bindable(const QVariant &v)
-{
-    return v.typeId() == QMetaType::QString ? QVariant(DbAccess::clean(v.toString())) : v;
-}
-
 TGridKind kindOfType(QMetaType t)
 {
     switch (t.id()) {
@@ -95,6 +91,43 @@ QString GridCellText(TGridKind kind, const QVariant &v)
 
 // ---- model
 
+namespace {
+constexpr int kBlockRows = 128;
+constexpr int kMaxBlocks = 32;          // about 4,000 rows held
+constexpr int kNarrowRows = 20000;      // up to this many: read through the index, sort after
+constexpr int kFindAhead = 512;         // rows the find looks at before asking SQL
+constexpr int kFindTries = 100;         // SQL candidates the display text may turn down
+
+// Binds the values whose names the statement uses (a statement may use only some of them);
+// typed texts lose their NUL characters, the same on both engines.
+void bindUsed(QSqlQuery &q, const QString &sql, const QVariantMap &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        int at = 0;
+        while ((at = sql.indexOf(it.key(), at)) >= 0) {
+            const int next = at + int(it.key().size());
+            const QChar c = next < sql.size() ? sql.at(next) : QChar();
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('_'))) {
+                const QVariant &v = it.value();
+                q.bindValue(it.key(), v.typeId() == QMetaType::QString ? QVariant(DbAccess::clean(v.toString())) : v);
+                break;
+            }
+            at = next;
+        }
+    }
+}
+
+bool onlyOf(const QString &text, QLatin1String chars)
+{
+    for (QChar c : text)
+        if (!QString(chars).contains(c))
+            return false;
+    return true;
+}
+}
+
+TListGridModel::~TListGridModel() = default;
+
 void TListGridModel::setColumns(const QList<TGridColumn> &columns)
 {
     beginResetModel();
@@ -105,34 +138,191 @@ void TListGridModel::setColumns(const QList<TGridColumn> &columns)
     endResetModel();
 }
 
-bool TListGridModel::load(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
+// Runs a read of the list; a server that dropped the connection is reconnected once.
+bool TListGridModel::exec(QSqlQuery &q, const QString &sql, const QVariantMap &extra, const QSqlDatabase *db) const
 {
-    return run(db, [&](QSqlQuery &q) {
-        q.prepare(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, bindable(values.at(i)));
-    });
+    q.setForwardOnly(true);
+    return DbAccess::read(db ? *db : m_db, q, [&](QSqlQuery &query) {
+        query.prepare(sql);
+        bindUsed(query, sql, m_query.values);
+        bindUsed(query, sql, extra);
+    }, &m_error);
 }
 
-bool TListGridModel::loadNamed(const QSqlDatabase &db, const QString &sql, const QVariantMap &values)
+QList<TListGridModel::OrderTerm> TListGridModel::terms() const
 {
-    return run(db, [&](QSqlQuery &q) {
-        q.prepare(sql);
-        for (auto it = values.begin(); it != values.end(); ++it)
-            q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
-                        bindable(it.value()));
-    });
+    QList<OrderTerm> t = m_order;
+    if (m_keyField >= 0) {
+        const QString key = m_fieldNames[m_keyField];
+        if (t.isEmpty() || t.last().field != key)
+            t << OrderTerm{key, !m_order.isEmpty() && m_order.first().desc};
+    }
+    return t;
 }
 
-bool TListGridModel::run(const QSqlDatabase &db, const std::function<void(QSqlQuery &)> &prepare)
+QString TListGridModel::orderClause(bool reversed) const
+{
+    QStringList parts;
+    const QList<OrderTerm> t = terms();
+    for (int i = 0; i < t.size(); ++i) {
+        const bool desc = t[i].desc != reversed;
+        // the key is never NULL: said plainly, its own index serves it
+        if (m_keyField >= 0 && i == t.size() - 1)
+            parts << (desc ? t[i].field + QStringLiteral(" DESC") : t[i].field);
+        else
+            parts << SqlDialect::orderTerm(m_db, t[i].field, desc);
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+// The block holding a row the list has just found, read by seeking from that row in the
+// order's index both ways instead of counting off the rows before it. False when the order
+// does not allow it (mixed directions, more than one column, a NULL at the row): the block
+// is then read the plain way when it is shown.
+bool TListGridModel::fetchBlockAround(int pos, const Row &x) const
+{
+    const QList<OrderTerm> t = terms();
+    if (m_keyField < 0 || t.size() > 2 || (t.size() == 2 && t[0].desc != t[1].desc))
+        return false;
+    QStringList cols, names;
+    QVariantMap binds;
+    for (int i = 0; i < t.size(); ++i) {
+        const QVariant v = x.value(fieldIndex(t[i].field));
+        if (v.isNull())
+            return false;
+        cols << QStringLiteral("q.") + t[i].field;
+        names << QStringLiteral(":qm_s%1").arg(i);
+        binds.insert(names.last(), v);
+    }
+    const bool desc = t[0].desc;
+    const QString lhs = cols.size() == 1 ? cols[0] : QLatin1Char('(') + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString rhs = names.size() == 1 ? names[0] : QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const bool nullable = t.size() == 2;   // the key never is
+    const int first = pos / kBlockRows * kBlockRows;
+    const int nAfter = qMin(first + kBlockRows, m_count) - pos, nBefore = pos - first;
+    const int n = int(m_fieldNames.size());
+    const auto read = [&](const QString &cond, bool reversed, int limit, QVector<Row> *into) {
+        if (limit <= 0)
+            return true;
+        QSqlQuery q(m_db);
+        if (!exec(q, withSource(QStringLiteral("SELECT * FROM %1 WHERE ") + cond + orderClause(reversed)
+                                + QStringLiteral(" LIMIT %1").arg(limit)),
+                  binds))
+            return false;
+        while (q.next()) {
+            Row r(n);
+            for (int i = 0; i < n; ++i)
+                r[i] = q.value(i);
+            *into << std::move(r);
+        }
+        return true;
+    };
+    // a row comparison leaves out the rows whose first column is NULL: first when
+    // ascending, so before the row; last when descending, so after it
+    QVector<Row> after, before;
+    if (!read(lhs + (desc ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + rhs, false, nAfter, &after))
+        return false;
+    if (nullable && desc && after.size() < nAfter
+        && !read(cols[0] + QStringLiteral(" IS NULL"), false, nAfter - int(after.size()), &after))
+        return false;
+    if (!read(lhs + (desc ? QStringLiteral(" > ") : QStringLiteral(" < ")) + rhs, true, nBefore, &before))
+        return false;
+    if (nullable && !desc && before.size() < nBefore
+        && !read(cols[0] + QStringLiteral(" IS NULL"), true, nBefore - int(before.size()), &before))
+        return false;
+    if (after.size() != nAfter || before.size() != nBefore)
+        return false;   // the table changed since the count
+    Block b;
+    b.rows.reserve(kBlockRows);
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+        b.rows << std::move(*it);
+    for (Row &r : after)
+        b.rows << std::move(r);
+    storeBlock(first / kBlockRows, std::move(b));
+    return true;
+}
+
+// The statement over the list's rows, named q: for a few rows, the rows the index finds,
+// read once and then sorted (the planner would otherwise walk a sort index looking for
+// them); otherwise the plain select, so that a sort index serves the order.
+QString TListGridModel::withSource(const QString &selectFromQ, const QString &narrowTo) const
+{
+    const QString base = QStringLiteral("SELECT %1 FROM %2").arg(m_query.columns, m_query.from);
+    QString rows;   // the list's rows, as a table expression named q
+    QString with;
+    if (m_narrow) {
+        const QString cond = m_query.indexedWhere.isEmpty() ? m_query.where : m_query.indexedWhere;
+        with = QStringLiteral("q0 AS MATERIALIZED (%1 WHERE %2)").arg(base, cond);
+        rows = QStringLiteral("q0 q");
+    } else {
+        rows = QLatin1Char('(') + (m_query.where.isEmpty() ? base : base + QStringLiteral(" WHERE ") + m_query.where)
+               + QStringLiteral(") q");
+    }
+    if (!narrowTo.isEmpty()) {
+        // those meeting the condition first, then their order: the planner cannot walk an
+        // order's index hoping to meet one soon
+        with += (with.isEmpty() ? QString() : QStringLiteral(", "))
+                + QStringLiteral("q1 AS MATERIALIZED (SELECT * FROM %1 WHERE %2)").arg(rows, narrowTo);
+        rows = QStringLiteral("q1 q");
+    }
+    return (with.isEmpty() ? QString() : QStringLiteral("WITH ") + with + QLatin1Char(' ')) + selectFromQ.arg(rows);
+}
+
+bool TListGridModel::load(const QSqlDatabase &db, const TGridQuery &query)
 {
     beginResetModel();
-    m_rows.clear();
+    m_db = db;
+    m_query = query;
+    m_blocks.clear();
+    m_overlay.clear();
     m_open = false;
+    m_narrow = false;
+    m_count = 0;
     m_error = DbError();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!DbAccess::read(db, q, prepare, &m_error)) {
+    m_order.clear();
+    for (QString term : query.orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        term = term.simplified();
+        const bool desc = term.endsWith(QLatin1String(" desc"), Qt::CaseInsensitive);
+        if (desc || term.endsWith(QLatin1String(" asc"), Qt::CaseInsensitive))
+            term.truncate(term.lastIndexOf(QLatin1Char(' ')));
+        m_order << OrderTerm{term.toLower(), desc};
+    }
+
+    // the fields, from a statement that reads no row
+    bool ok;
+    {
+        QSqlQuery probe(db);
+        m_keyField = -1;
+        ok = exec(probe, withSource(QStringLiteral("SELECT * FROM %1 LIMIT 0")));
+        m_fieldNames.clear();
+        m_fieldTypes.clear();
+        if (ok) {
+            const QSqlRecord rec = probe.record();
+            for (int i = 0; i < rec.count(); ++i) {
+                m_fieldNames << rec.fieldName(i).toLower();
+                m_fieldTypes << rec.field(i).metaType();
+            }
+            m_keyField = query.key.isEmpty() ? -1 : int(m_fieldNames.indexOf(query.key.toLower()));
+        }
+    }
+    if (ok) {
+        QSqlQuery count(db);
+        const QString filter = m_query.indexedWhere.isEmpty() ? m_query.where : m_query.indexedWhere;
+        QString sql = m_query.countSql;
+        if (sql.isEmpty())
+            sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_query.from)
+                  + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
+        ok = exec(count, sql) && count.next();
+        if (ok)
+            m_count = count.value(0).toInt();
+    }
+    m_narrow = ok && !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && m_count <= kNarrowRows
+               && fewOfTable(m_count);
+    if (ok && m_count > 0)
+        ok = fetchBlock(0);
+    if (!ok) {
+        m_count = 0;
+        m_blocks.clear();
         m_fieldNames.clear();
         m_fieldTypes.clear();
         m_fieldKinds.clear();
@@ -140,59 +330,42 @@ bool TListGridModel::run(const QSqlDatabase &db, const std::function<void(QSqlQu
         endResetModel();
         return false;
     }
-    const QSqlRecord rec = q.record();
-    m_fieldNames.clear();
-    m_fieldTypes.clear();
-    for (int i = 0; i < rec.count(); ++i) {
-        m_fieldNames << rec.fieldName(i).toLower();
-        m_fieldTypes << rec.field(i).metaType();
-    }
-    const int n = rec.count();
-    while (q.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        m_rows.append(std::move(row));
-    }
-    // expressions without a declared type: take the type of the first value
+    const int n = int(m_fieldNames.size());
+    // SQLite reports expressions and columns of undeclared or unusual types (NUMERIC,
+    // BIGINT) as text or nothing; its values carry their real storage class, so a column
+    // whose first values are all numbers is one
+    const QVector<Row> &first = m_blocks.value(0).rows;
     for (int i = 0; i < n; ++i) {
-        if (m_fieldTypes[i].isValid() && m_fieldTypes[i].id() != QMetaType::UnknownType)
-            continue;
-        for (const auto &r : std::as_const(m_rows))
-            if (!r[i].isNull()) {
-                m_fieldTypes[i] = r[i].metaType();
-                break;
-            }
-    }
-    // SQLite reports columns of undeclared or unusual types (NUMERIC, BIGINT) as text; its
-    // values carry their real storage class, so a column whose values are all numbers is one
-    for (int i = 0; i < n; ++i) {
-        if (m_fieldTypes[i].id() != QMetaType::QString)
+        const int id = m_fieldTypes[i].id();
+        if (id != QMetaType::QString && id != QMetaType::UnknownType)
             continue;
         int numeric = 0;
         bool anyDouble = false, other = false;
-        for (const auto &r : std::as_const(m_rows)) {
-            const int id = r[i].metaType().id();
+        QMetaType seen;
+        for (const Row &r : first) {
             if (r[i].isNull())
                 continue;
-            if (id == QMetaType::LongLong || id == QMetaType::Int)
+            const int vid = r[i].metaType().id();
+            if (!seen.isValid())
+                seen = r[i].metaType();
+            if (vid == QMetaType::LongLong || vid == QMetaType::Int)
                 ++numeric;
-            else if (id == QMetaType::Double)
+            else if (vid == QMetaType::Double)
                 ++numeric, anyDouble = true;
-            else {
+            else
                 other = true;
-                break;
-            }
         }
         if (!other && numeric > 0)
             m_fieldTypes[i] = QMetaType(anyDouble ? QMetaType::Double : QMetaType::LongLong);
+        else if (id == QMetaType::UnknownType && seen.isValid())
+            m_fieldTypes[i] = seen;
     }
     m_fieldKinds.clear();
     for (const QMetaType &t : std::as_const(m_fieldTypes))
         m_fieldKinds << kindOfType(t);
     if (m_columns.isEmpty())
         for (int i = 0; i < n; ++i)
-            m_columns << TGridColumn{rec.fieldName(i), rec.fieldName(i)};
+            m_columns << TGridColumn{m_fieldNames[i], m_fieldNames[i]};
     m_colField.clear();
     for (const TGridColumn &c : std::as_const(m_columns))
         m_colField << m_fieldNames.indexOf(c.field.toLower());
@@ -201,12 +374,96 @@ bool TListGridModel::run(const QSqlDatabase &db, const std::function<void(QSqlQu
     return true;
 }
 
+bool TListGridModel::reload()
+{
+    if (m_query.from.isEmpty())
+        return false;
+    const TGridQuery q = m_query;
+    return load(m_db, q);
+}
+
+// Whether `rows` are few enough among the table's to read them all and sort them, rather
+// than walk the order's index testing each row: a walk meets the first block's rows after
+// about kBlockRows × table / rows rows, the reading costs about `rows`.
+bool TListGridModel::fewOfTable(int rows) const
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (m_keyField < 0 || !plainName.match(m_query.from).hasMatch())
+        return true;
+    // the largest key stands for the table's size: one step down an index
+    QSqlQuery q(m_db);
+    if (!exec(q, QStringLiteral("SELECT MAX(%1) FROM %2").arg(m_fieldNames[m_keyField], m_query.from)) || !q.next())
+        return true;
+    const double table = q.value(0).toDouble();
+    return double(rows) * rows <= 4.0 * kBlockRows * table;
+}
+
 void TListGridModel::clearRows()
 {
     beginResetModel();
-    m_rows.clear();
+    m_blocks.clear();
+    m_overlay.clear();
+    m_count = 0;
     m_open = false;
     endResetModel();
+}
+
+bool TListGridModel::fetchBlock(int block) const
+{
+    QSqlQuery q(m_db);
+    const int first = block * kBlockRows;
+    const QString sql = withSource(QStringLiteral("SELECT * FROM %1") + orderClause()
+                                   + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kBlockRows).arg(first));
+    Block b;
+    const int want = qMin(kBlockRows, m_count - first);
+    const int n = int(m_fieldNames.size());
+    const bool ok = exec(q, sql);
+    while (ok && b.rows.size() < want && q.next()) {
+        Row r(n);
+        for (int i = 0; i < n; ++i)
+            r[i] = q.value(i);
+        b.rows << std::move(r);
+    }
+    // rows deleted by another desk since the count leave empty rows until the next load
+    while (b.rows.size() < want)
+        b.rows << Row(n);
+    storeBlock(block, std::move(b));
+    return ok;
+}
+
+void TListGridModel::storeBlock(int block, Block b) const
+{
+    m_blocks.remove(block);
+    if (m_blocks.size() >= kMaxBlocks) {
+        auto oldest = m_blocks.begin();
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it)
+            if (it->used < oldest->used)
+                oldest = it;
+        m_blocks.erase(oldest);
+    }
+    b.used = ++m_clock;
+    m_blocks.insert(block, std::move(b));
+}
+
+const TListGridModel::Row *TListGridModel::rowAt(int row) const
+{
+    if (row < 0 || row >= m_count)
+        return nullptr;
+    const int block = row / kBlockRows;
+    auto it = m_blocks.find(block);
+    if (it == m_blocks.end()) {
+        fetchBlock(block);
+        it = m_blocks.find(block);
+        if (it == m_blocks.end())
+            return nullptr;
+    }
+    it->used = ++m_clock;
+    return &it->rows[row % kBlockRows];
+}
+
+QString TListGridModel::overlayKey(int row, const Row &r) const
+{
+    return m_keyField >= 0 ? r[m_keyField].toString() : QString::number(row);
 }
 
 int TListGridModel::fieldIndex(const QString &field) const { return m_fieldNames.indexOf(field.toLower()); }
@@ -218,16 +475,27 @@ QMetaType TListGridModel::fieldType(int fieldIdx) const
 
 QVariant TListGridModel::fieldValue(int row, int fieldIdx) const
 {
-    if (row < 0 || row >= m_rows.size() || fieldIdx < 0 || fieldIdx >= m_fieldNames.size())
+    if (fieldIdx < 0 || fieldIdx >= m_fieldNames.size())
         return QVariant();
-    return m_rows[row][fieldIdx];
+    const Row *r = rowAt(row);
+    if (!r)
+        return QVariant();
+    if (!m_overlay.isEmpty()) {
+        const auto it = m_overlay.constFind(overlayKey(row, *r));
+        if (it != m_overlay.constEnd() && it->contains(fieldIdx))
+            return it->value(fieldIdx);
+    }
+    return (*r)[fieldIdx];
 }
 
 void TListGridModel::setFieldValue(int row, int fieldIdx, const QVariant &value)
 {
-    if (row < 0 || row >= m_rows.size() || fieldIdx < 0 || fieldIdx >= m_fieldNames.size())
+    if (fieldIdx < 0 || fieldIdx >= m_fieldNames.size())
         return;
-    m_rows[row][fieldIdx] = value;
+    const Row *r = rowAt(row);
+    if (!r)
+        return;
+    m_overlay[overlayKey(row, *r)].insert(fieldIdx, value);
     for (int c = 0; c < m_colField.size(); ++c)
         if (m_colField[c] == fieldIdx)
             emit dataChanged(index(row, c), index(row, c));
@@ -243,7 +511,313 @@ TGridKind TListGridModel::columnKind(int column) const
     return f >= 0 && f < m_fieldKinds.size() ? m_fieldKinds[f] : TGridKind::Text;
 }
 
-int TListGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+bool TListGridModel::rowShows(int row, const QList<int> &columns, const QString &text, int *column) const
+{
+    for (int c : columns) {
+        const TGridKind kind = columnKind(c);
+        if (kind == TGridKind::Bool || m_columns.value(c).check)
+            continue;   // a check box shows no text
+        if (GridCellText(kind, fieldValue(row, fieldOfColumn(c))).contains(text, Qt::CaseInsensitive)) {
+            if (column)
+                *column = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- positions, in SQL
+
+// The rows before (or after) a row in the list's order, as conditions that exclude each
+// other and each of which an index can serve: NULLs first ascending and last descending, the
+// key breaking ties.
+QStringList TListGridModel::orderParts(const Row &row, bool before, const QString &param, QVariantMap *binds) const
+{
+    QStringList parts;
+    QString equal;
+    const QList<OrderTerm> t = terms();
+    for (int i = 0; i < t.size(); ++i) {
+        const QString name = QStringLiteral(":%1%2").arg(param).arg(i);
+        const QVariant v = row.value(fieldIndex(t[i].field));
+        const QString col = QStringLiteral("q.") + t[i].field;
+        QStringList here;
+        if (before != t[i].desc) {   // the rows whose value sorts lower
+            if (!v.isNull())
+                here << col + QStringLiteral(" IS NULL") << col + QStringLiteral(" < ") + name;
+        } else {
+            here << (v.isNull() ? col + QStringLiteral(" IS NOT NULL") : col + QStringLiteral(" > ") + name);
+        }
+        for (const QString &h : std::as_const(here))
+            parts << (equal.isEmpty() ? h : equal + QStringLiteral(" AND ") + h);
+        const QString eq = v.isNull() ? col + QStringLiteral(" IS NULL") : col + QStringLiteral(" = ") + name;
+        equal = equal.isEmpty() ? eq : equal + QStringLiteral(" AND ") + eq;
+        if (!v.isNull())
+            binds->insert(name, v);
+    }
+    return parts;
+}
+
+// How many rows come before a row, as a sum of counts; "%1" is the list's rows, as
+// withSource() gives them.
+QString TListGridModel::rowsBeforeSql(const Row &row, QVariantMap *binds) const
+{
+    QStringList counts;
+    for (const QString &p : orderParts(row, true, QStringLiteral("qm_x"), binds))
+        counts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE ") + p + QLatin1Char(')');
+    return counts.isEmpty() ? QStringLiteral("SELECT 0") : QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + "));
+}
+
+QString TListGridModel::rowsAfterCondition(const Row &row, QVariantMap *binds) const
+{
+    const QStringList parts = orderParts(row, false, QStringLiteral("qm_a"), binds);
+    return parts.isEmpty() ? QStringLiteral("1 = 0")
+                           : QStringLiteral("((") + parts.join(QStringLiteral(") OR (")) + QStringLiteral("))");
+}
+
+int TListGridModel::positionOf(const Row &row) const
+{
+    QVariantMap binds;
+    const QString sql = withSource(rowsBeforeSql(row, &binds));
+    QSqlQuery q(m_db);
+    if (!exec(q, sql, binds) || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+// The first row in the list's order (after `after` when given) meeting the condition;
+// -1 when none, else its row with the values in *found. `few`: the condition holds for few
+// rows, which are read first.
+int TListGridModel::firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found,
+                                  bool few) const
+{
+    QVariantMap all = binds;
+    QString cond = few ? QString() : condition;
+    if (after)
+        cond = (cond.isEmpty() ? QString() : QLatin1Char('(') + cond + QStringLiteral(") AND ")) + rowsAfterCondition(*after, &all);
+    QSqlQuery q(m_db);
+    const QString sql = withSource(QStringLiteral("SELECT * FROM %1") + (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond)
+                                       + orderClause() + QStringLiteral(" LIMIT 1"),
+                                   few ? condition : QString());
+    if (!exec(q, sql, all) || !q.next())
+        return -1;
+    Row r(m_fieldNames.size());
+    for (int i = 0; i < r.size(); ++i)
+        r[i] = q.value(i);
+    q.finish();
+    const int pos = positionOf(r);
+    // the list is about to show this row
+    if (pos >= 0 && !m_blocks.contains(pos / kBlockRows))
+        fetchBlockAround(pos, r);
+    if (found)
+        *found = std::move(r);
+    return pos;
+}
+
+int TListGridModel::linearFind(int from, const std::function<bool(int)> &match) const
+{
+    for (int i = 1; i <= m_count; ++i) {
+        const int r = (from + i) % m_count;
+        if (match(r))
+            return r;
+    }
+    return -1;
+}
+
+int TListGridModel::rowOfKey(const QVariant &key) const
+{
+    if (!m_open || m_count == 0 || key.isNull())
+        return -1;
+    if (m_keyField < 0)
+        return -1;
+    return firstRowWhere(QStringLiteral("q.") + m_fieldNames[m_keyField] + QStringLiteral(" = :qm_key"),
+                         {{QStringLiteral(":qm_key"), key}}, nullptr, nullptr);
+}
+
+int TListGridModel::locateRow(const QString &field, const QVariant &value, bool caseInsensitive, bool partial) const
+{
+    const int f = fieldIndex(field);
+    if (!m_open || m_count == 0 || f < 0)
+        return -1;
+    if (m_keyField < 0) {
+        // a list without a key is a short one: look at its rows
+        const QString wanted = value.toString();
+        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return linearFind(m_count - 1, [&](int r) {
+            const QString have = fieldValue(r, f).toString();
+            return partial ? have.startsWith(wanted, cs) : have.compare(wanted, cs) == 0;
+        });
+    }
+    const bool pg = SqlDialect::isPostgres(m_db);
+    const QString col = QStringLiteral("q.") + m_fieldNames[f];
+    QVariantMap binds;
+    QString cond;
+    if (!partial && !caseInsensitive) {
+        cond = col + QStringLiteral(" = :qm_l");
+        binds.insert(QStringLiteral(":qm_l"), value);
+    } else if (!caseInsensitive) {
+        const QString text = value.toString();
+        cond = QStringLiteral("substr(CAST(%1 AS TEXT), 1, :qm_n) = :qm_l").arg(col);
+        binds.insert(QStringLiteral(":qm_n"), int(text.toUcs4().size()));
+        binds.insert(QStringLiteral(":qm_l"), text);
+    } else {
+        QString p = value.toString();
+        p.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        cond = pg ? QStringLiteral("CAST(%1 AS TEXT) ILIKE :qm_l").arg(col) : QStringLiteral("%1 LIKE :qm_l ESCAPE '\\'").arg(col);
+        binds.insert(QStringLiteral(":qm_l"), partial ? p + QLatin1Char('%') : p);
+    }
+    return firstRowWhere(cond, binds, nullptr, nullptr);
+}
+
+// What SQL can test of "a cell shows the text": text columns through their text index or
+// LIKE, numbers and dates by their text when the text could be part of one. Rows it finds
+// are checked against what the grid shows.
+QString TListGridModel::findCondition(const QString &text, const QList<int> &columns, QVariantMap *binds) const
+{
+    QStringList texts, indexed, others;
+    const TTextIndex *ix = m_query.textTable.isEmpty() ? nullptr : TextIndex::of(m_query.textTable);
+    const bool useIndex = ix && m_keyField >= 0 && m_fieldNames[m_keyField] == ix->key && TextIndex::usable(m_db, *ix);
+    for (int c : columns) {
+        const int f = fieldOfColumn(c);
+        if (f < 0 || m_columns.value(c).check)
+            continue;
+        const QString field = m_fieldNames[f];
+        switch (columnKind(c)) {
+        case TGridKind::Text:
+            (useIndex && ix->columns.contains(field, Qt::CaseInsensitive) ? indexed : texts) << field;
+            break;
+        case TGridKind::Integer: case TGridKind::Number:
+            if (onlyOf(text, QLatin1String("0123456789.-")))
+                others << QStringLiteral("CAST(%1 AS TEXT)").arg(field);
+            break;
+        case TGridKind::Date: case TGridKind::DateTime:
+            if (onlyOf(text, QLatin1String("0123456789-: ")))
+                others << QStringLiteral("CAST(%1 AS TEXT)").arg(field);
+            break;
+        default:
+            break;
+        }
+    }
+    QStringList parts;
+    const auto add = [&](const TTextCondition &t, bool preferIndex) {
+        parts << (preferIndex && !t.indexedWhere.isEmpty() ? t.indexedWhere : t.where);
+        binds->insert(t.values);
+    };
+    if (!indexed.isEmpty())
+        add(TextSearch::contains(m_db, m_query.textTable, indexed, text, TextSearch::Wildcards::Literal,
+                                 QStringLiteral("q."), QStringLiteral("qm_fi")), true);
+    if (!texts.isEmpty())
+        add(TextSearch::contains(m_db, QString(), texts, text, TextSearch::Wildcards::Literal, QStringLiteral("q."),
+                                 QStringLiteral("qm_ft")), false);
+    if (!others.isEmpty())
+        add(TextSearch::contains(m_db, QString(), others, text, TextSearch::Wildcards::Literal, QStringLiteral("q."),
+                                 QStringLiteral("qm_fo")), false);
+    return parts.isEmpty() ? QString() : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+int TListGridModel::findRow(const QString &text, const QList<int> &columns, int from) const
+{
+    if (!m_open || m_count == 0 || text.isEmpty())
+        return -1;
+    from = qBound(-1, from, m_count - 1);
+    const auto shows = [&](int r) { return rowShows(r, columns, text); };
+    if (m_keyField < 0)
+        return linearFind(from < 0 ? m_count - 1 : from, shows);
+    // the rows just after the current one, as shown: a text found often is found here
+    const int ahead = qMin(from + kFindAhead, m_count - 1);
+    for (int r = from + 1; r <= ahead; ++r)
+        if (shows(r))
+            return r;
+    QVariantMap binds;
+    const QString cond = findCondition(text, columns, &binds);
+    if (cond.isEmpty())
+        return -1;
+    // then SQL, after the rows looked at, and again from the top
+    const auto search = [&](const Row *after, int limit) {
+        Row last;
+        bool have = after != nullptr;
+        if (have)
+            last = *after;
+        for (int i = 0; i < kFindTries; ++i) {
+            Row found;
+            const int pos = firstRowWhere(cond, binds, have ? &last : nullptr, &found, true);
+            if (pos < 0 || pos > limit)
+                return -1;
+            if (shows(pos))
+                return pos;
+            last = std::move(found);
+            have = true;
+        }
+        return -1;
+    };
+    if (ahead < m_count - 1) {
+        const Row *r = rowAt(ahead);
+        if (r) {
+            const Row after = *r;
+            const int pos = search(&after, m_count - 1);
+            if (pos >= 0)
+                return pos;
+        }
+    }
+    return search(nullptr, qMax(from, 0));
+}
+
+bool TListGridModel::streamRows(const std::function<bool(const QVector<QVariant> &)> &row, QString *error) const
+{
+    if (!m_open)
+        return true;
+    const QString sql = withSource(QStringLiteral("SELECT * FROM %1") + orderClause());
+    // PostgreSQL streams a forward-only result over its connection and ends it when another
+    // statement runs there (the grid repainting during the export): a connection of its own
+    static int serial = 0;
+    const bool own = SqlDialect::isPostgres(m_db);
+    const QString name = QStringLiteral("qm_listgrid_stream_%1").arg(++serial);
+    bool ok = true;
+    {
+        QSqlDatabase db = m_db;
+        if (own) {
+            db = QSqlDatabase::cloneDatabase(m_db, name);
+            if (!db.open()) {
+                if (error)
+                    *error = DbError(db.lastError()).message();
+                ok = false;
+            }
+        }
+        if (ok) {
+            QSqlQuery q(db);
+            if (!exec(q, sql, {}, &db)) {
+                if (error)
+                    *error = m_error.message();
+                ok = false;
+            }
+            const int n = int(m_fieldNames.size());
+            Row r(n);
+            for (int i = 0; ok && i < m_count && q.next(); ++i) {
+                for (int f = 0; f < n; ++f)
+                    r[f] = q.value(f);
+                if (!m_overlay.isEmpty()) {
+                    const auto it = m_overlay.constFind(overlayKey(i, r));
+                    if (it != m_overlay.constEnd())
+                        for (auto v = it->begin(); v != it->end(); ++v)
+                            r[v.key()] = v.value();
+                }
+                if (!row(r))
+                    break;
+            }
+            if (ok && q.lastError().isValid()) {
+                if (error)
+                    *error = DbError(q.lastError()).message();
+                ok = false;
+            }
+        }
+        if (own)
+            db.close();
+    }
+    if (own)
+        QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+int TListGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_count; }
 
 int TListGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
@@ -256,18 +830,16 @@ QVariant TListGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    const int f = fieldOfColumn(index.column());
-    const QVariant v = fieldValue(index.row(), f);
     const TGridKind kind = columnKind(index.column());
     const bool box = m_columns[index.column()].check || kind == TGridKind::Bool;
     switch (role) {
     case Qt::DisplayRole:
-        return box ? QVariant() : QVariant(GridCellText(kind, v));
+        return box ? QVariant() : QVariant(GridCellText(kind, fieldValue(index.row(), fieldOfColumn(index.column()))));
     case Qt::EditRole:
-        return v;
+        return fieldValue(index.row(), fieldOfColumn(index.column()));
     case Qt::CheckStateRole:
         if (box)
-            return GridCellBool(v) ? Qt::Checked : Qt::Unchecked;
+            return GridCellBool(fieldValue(index.row(), fieldOfColumn(index.column()))) ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     case Qt::TextAlignmentRole:
         if (isNumber(kind))
@@ -310,31 +882,11 @@ QVariant TListGridModel::headerData(int section, Qt::Orientation orientation, in
 void TListGridModel::sort(int column, Qt::SortOrder order)
 {
     const int f = fieldOfColumn(column);
-    if (f < 0)
+    if (f < 0 || !m_open)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const TGridKind kind = columnKind(column);
-    auto less = [&](const QVector<QVariant> &a, const QVector<QVariant> &b) {
-        const QVariant &x = a[f];
-        const QVariant &y = b[f];
-        if (x.isNull() || y.isNull())
-            return x.isNull() && !y.isNull();
-        switch (kind) {
-        case TGridKind::Integer: case TGridKind::Number:
-            return x.toDouble() < y.toDouble();
-        case TGridKind::Date: case TGridKind::DateTime:
-            return SqlDialect::dateTimeFromDb(x) < SqlDialect::dateTimeFromDb(y);
-        case TGridKind::Bool:
-            return GridCellBool(x) < GridCellBool(y);
-        default:
-            return QString::compare(x.toString(), y.toString()) < 0;
-        }
-    };
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(m_rows.begin(), m_rows.end(), less);
-    else
-        std::stable_sort(m_rows.begin(), m_rows.end(),
-                         [&](const auto &a, const auto &b) { return less(b, a); });
+    m_order = {OrderTerm{m_fieldNames[f], order == Qt::DescendingOrder}};
+    m_blocks.clear();
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -353,6 +905,16 @@ TListGrid::TListGrid(QWidget *parent) : QTableView(parent), m_model(new TListGri
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(m_model, &TListGridModel::checkToggled, this, &TListGrid::checkToggled);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TListGrid::applyColumns);
+    // a sort keeps the current record current
+    connect(m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        const QString key = m_model->keyName();
+        m_keptKey = key.isEmpty() ? QVariant() : currentValue(key);
+    });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
+        const int row = m_keptKey.isValid() ? m_model->rowOfKey(m_keptKey) : -1;
+        m_keptKey.clear();
+        setCurrentRowIndex(row >= 0 ? row : 0);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &idx) {
@@ -380,30 +942,23 @@ void TListGrid::applyColumns()
 
 bool TListGrid::setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
-    m_db = db;
-    m_sql = sql;
-    m_values = values;
-    m_useNamed = false;
     return m_model->load(db, sql, values);
 }
 
 bool TListGrid::setQuery(const QSqlDatabase &db, const QString &sql, const QVariantMap &values)
 {
-    m_db = db;
-    m_sql = sql;
-    m_named = values;
-    m_useNamed = true;
     return m_model->loadNamed(db, sql, values);
 }
 
+bool TListGrid::setQuery(const QSqlDatabase &db, const TGridQuery &query) { return m_model->load(db, query); }
+
 bool TListGrid::refresh()
 {
-    if (m_sql.isEmpty())
-        return false;
-    const QVariant iid = currentValue(QStringLiteral("iid"));
-    const bool ok = m_useNamed ? m_model->loadNamed(m_db, m_sql, m_named) : m_model->load(m_db, m_sql, m_values);
-    if (ok && iid.isValid())
-        locate(QStringLiteral("iid"), iid);
+    const QString key = m_model->keyName();
+    const QVariant current = key.isEmpty() ? QVariant() : currentValue(key);
+    const bool ok = m_model->reload();
+    if (ok && current.isValid())
+        locate(key, current);
     return ok;
 }
 
@@ -440,19 +995,15 @@ void TListGrid::setCurrentRowIndex(int row)
 
 bool TListGrid::locate(const QString &field, const QVariant &value, LocateOptions options)
 {
-    const int f = m_model->fieldIndex(field);
-    if (f < 0)
+    const bool byKey = field.compare(m_model->keyName(), Qt::CaseInsensitive) == 0 && !(options & PartialKey);
+    if (byKey && currentRowIndex() >= 0 && currentValue(field) == value)
+        return true;   // there already
+    const int row = byKey ? m_model->rowOfKey(value)
+                          : m_model->locateRow(field, value, options & CaseInsensitive, options & PartialKey);
+    if (row < 0)
         return false;
-    const QString wanted = value.toString();
-    const Qt::CaseSensitivity cs = options & CaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        const QString have = m_model->fieldValue(r, f).toString();
-        if (options & PartialKey ? have.startsWith(wanted, cs) : have.compare(wanted, cs) == 0) {
-            setCurrentRowIndex(r);
-            return true;
-        }
-    }
-    return false;
+    setCurrentRowIndex(row);
+    return true;
 }
 
 QList<int> TListGrid::visibleColumns() const
@@ -470,21 +1021,33 @@ QString TListGrid::columnField(int column) const { return m_model->columns().val
 
 bool TListGrid::findNext(const QString &text, int column)
 {
-    const int rows = m_model->rowCount();
-    if (text.isEmpty() || rows == 0)
-        return false;
     const QList<int> cols = column >= 0 ? QList<int>{column} : visibleColumns();
-    const int start = currentRowIndex();
-    for (int i = 1; i <= rows; ++i) {
-        const int r = (start + i) % rows;
-        for (int c : cols)
-            if (m_model->data(m_model->index(r, c), Qt::DisplayRole).toString().contains(text, Qt::CaseInsensitive)) {
-                setCurrentRowIndex(r);
-                setCurrentIndex(m_model->index(r, c));
-                return true;
-            }
-    }
-    return false;
+    const int r = m_model->findRow(text, cols, currentRowIndex());
+    if (r < 0)
+        return false;
+    int c = cols.value(0);
+    m_model->rowShows(r, cols, text, &c);
+    setCurrentRowIndex(r);
+    setCurrentIndex(m_model->index(r, c));
+    return true;
+}
+
+void TListGrid::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty() || !m_model->isOpen())
+        return;
+    // keys typed in quick succession make one text, as Qt's own search does
+    if (!m_typedAt.isValid() || m_typedAt.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_typed += search;
+    m_typedAt.start();
+    const int column = currentIndex().isValid() ? currentIndex().column() : visibleColumns().value(0, 0);
+    const QString field = columnField(column);
+    if (field.isEmpty())
+        return;
+    const int keep = column;
+    if (locate(field, m_typed, CaseInsensitive | PartialKey))
+        setCurrentIndex(m_model->index(currentRowIndex(), keep));
 }
 
 void TListGrid::showFindDialog()

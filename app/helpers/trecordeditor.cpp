@@ -457,7 +457,8 @@ void TRecordEditor::save()
         return;
     }
     emit saved(newIid);
-    Services::info(m_rules.inserted, this);
+    if (!m_rules.inserted.isEmpty())
+        Services::info(m_rules.inserted, this);
     clearFields();
     clearForNext();
     for (const Field &f : std::as_const(m_fields))

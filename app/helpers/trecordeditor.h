@@ -55,7 +55,7 @@ public:
     struct SaveRules {
         const TableDesc *table = nullptr;
         QString question;           // asked before updating the row with the key; empty: none
-        QString inserted = QStringLiteral("新增成功！");
+        QString inserted = QStringLiteral("新增成功！");   // empty: an insert says nothing
         QString updated = QStringLiteral("修改成功！");
         QString categoryTable;      // a new record is filed under the category handed over
                                     // (jiid, fid … fid8); empty: not filed

@@ -51,8 +51,9 @@ private slots:
         const std::function<QStringList(const QString &)> processes = [&db](const QString &text) {
             TListSource source = ProcessList::source();
             source.columns = QStringLiteral("iid, gxmc");
-            const TListStatement st = ListQuery::search(db, source, text);
-            return run(db, st.sql, st.values, "gxmc");
+            const TGridQuery q = ListQuery::search(db, source, text);
+            return run(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(q.columns, q.from, q.where, q.orderBy),
+                       q.values, "gxmc");
         };
         const std::function<QStringList(const QString &)> terms = [&db](const QString &name) {
             QString sql;

@@ -66,7 +66,7 @@ private slots:
                                                  "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER)")));
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO rec VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), f.values()));
         for (int cat : {7, 3, 1, 0, 41}) {
-            const TCategoryCondition c = CategoryCondition(cat, QStringLiteral("r."));
+            const TCategoryCondition c = CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("rec"), cat, QStringLiteral("r."));
             QSqlQuery q(db);
             q.prepare(QStringLiteral("SELECT count(*) FROM rec r") + (c.isAll() ? QString() : QStringLiteral(" WHERE ") + c.sql));
             c.bindTo(q);

@@ -2,6 +2,7 @@
 #include "app/helpers/tlistgrid.h"
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +98,19 @@ private slots:
         QVERIFY(!grid.locate("mc", "steel"));   // whole value only without PartialKey
         QVERIFY(!grid.locate("mc", "plate", TListGrid::CaseInsensitive | TListGrid::PartialKey));
         QCOMPARE(grid.currentRowIndex(), 4);   // stays put
+
+        // typing in the grid goes to the first row of the current column starting with it
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, 0));
+        QTest::keyClicks(&grid, QStringLiteral("st"));
+        QCOMPARE(grid.currentRowIndex(), 1);
+        QTest::keyClicks(&grid, QStringLiteral("a"));   // "sta"
+        QCOMPARE(grid.currentRowIndex(), 3);
+        QCOMPARE(grid.currentIndex().column(), 0);
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("铜"));   // from an input method
+        QApplication::sendEvent(&grid, &typed);
+        QCOMPARE(grid.currentRowIndex(), 4);
 
         const auto wheel = [&grid](int delta) {
             const QPoint pos = grid.viewport()->rect().center();

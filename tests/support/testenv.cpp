@@ -99,8 +99,10 @@ TestEnv::TestEnv(const Options &options)
     // connection file before the settings object reads it
     QString conn = QStringLiteral("[connection]\r\n");
     if (wantsPostgres()) {
-        pgSchema = QStringLiteral("qmt_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
-        TestEnv::exec(pgAdmin(), QStringLiteral("CREATE SCHEMA ") + pgSchema);
+        m_ownSchema = options.pgSchema.isEmpty();
+        pgSchema = m_ownSchema ? QStringLiteral("qmt_") + QUuid::createUuid().toString(QUuid::Id128).left(16) : options.pgSchema;
+        if (m_ownSchema)
+            TestEnv::exec(pgAdmin(), QStringLiteral("CREATE SCHEMA ") + pgSchema);
         conn += QStringLiteral("engine=postgresql\r\nport=%1\r\ncatalog=%2\r\nserver_user=%3\r\n"
                                "server_password=%4\r\nschema=%5\r\n")
                     .arg(env("TEST_PG_PORT"), env("TEST_PG_DB"), env("TEST_PG_USER"), env("TEST_PG_PASSWORD"),
@@ -145,7 +147,7 @@ TestEnv::~TestEnv()
 
 void TestEnv::dropPgSchema()
 {
-    if (pgSchema.isEmpty())
+    if (pgSchema.isEmpty() || !m_ownSchema)
         return;
     TestEnv::exec(pgAdmin(), QStringLiteral("DROP SCHEMA %1 CASCADE").arg(pgSchema));
 }

@@ -20,6 +20,7 @@ public:
         bool createLocalDb = true;
         bool openServer = true;
         bool installResponder = true;
+        QString pgSchema;   // PostgreSQL: this schema as it stands, kept afterwards; empty: a fresh one
     };
     TestEnv();
     explicit TestEnv(const Options &options);
@@ -57,6 +58,7 @@ public:
     QString pgSchema;
 
 private:
+    bool m_ownSchema = true;
     void dropPgSchema();
     QTemporaryDir m_dir;
 };

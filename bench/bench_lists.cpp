@@ -1,0 +1,444 @@
+// List timings over the real material price list window, as a user meets them, at 10,000,
+// 100,000 and 1,000,000 materials under 2,000 categories (20 top-level, 9 below each, 10
+// below those). Each figure is the median of fresh processes: the first open of the window
+// in the process, a search matching 1 % and one matching 99 %, a click on a leaf, on a
+// top-level category and on "所有", a header sort, Ctrl+F for a text found nowhere, the
+// return to a row after an edit and an .xls export; each beside the same query run straight
+// through QSqlQuery to its first 100 rows (the export: to its last row); and the resident
+// memory the open window adds.
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_lists [sizes] [runs]
+//   sizes: comma-separated row counts (default 10000,100000,1000000); runs: default 5.
+//   QM_TEST_ENGINE=postgresql with TEST_PG_* measures PostgreSQL instead.
+// The filled databases are kept between runs in $TMPDIR/qm_bench_lists (SQLite) or in the
+// schemas qm_bench_lists_<n> (PostgreSQL).
+#include "app/helpers/gridexport.h"
+#include "app/helpers/tcategorybrowser.h"
+#include "app/helpers/tcategorytree.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/categoryfiling.h"
+#include "core/sqldialect.h"
+#include "reference/tformycljgdy.h"
+#include "testenv.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// category IDs in creation order: top a, then its 9 middles, each followed by its 10 leaves
+int topId(int a) { return 1 + a * 100; }
+int midId(int a, int b) { return topId(a) + 1 + b * 11; }
+int leafId(int a, int b, int c) { return midId(a, b) + 1 + c; }
+
+const QString SearchRare = QStringLiteral("特种钢");    // 1 % of the names
+const QString SearchCommon = QStringLiteral("普通材");  // the other 99 %
+const QString Missing = QStringLiteral("不存在的材料");
+
+bool pg() { return TestEnv::wantsPostgres(); }
+
+QString cacheFile(int n)
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/qm_bench_lists");
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/materials_%1.db").arg(n);
+}
+
+QString pgSchemaFor(int n) { return QStringLiteral("qm_bench_lists_%1").arg(n); }
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+bool run(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(sql.left(300)), qPrintable(q.lastError().text()));
+    return false;
+}
+
+// Categories and materials, written by SQL so that a million rows take a minute, not an hour.
+bool fill(QSqlDatabase db, int n)
+{
+    db.transaction();
+    QSqlQuery cat(db);
+    cat.prepare(QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2, kmh, kmm) VALUES (?, ?, ?, ?, ?)"));
+    const auto add = [&cat](int id, int pid, const QString &caption) {
+        cat.addBindValue(id);
+        cat.addBindValue(pid);
+        cat.addBindValue(caption);
+        cat.addBindValue(QString::number(id));
+        cat.addBindValue(caption);
+        return cat.exec();
+    };
+    for (int a = 0; a < 20; ++a) {
+        add(topId(a), 0, QStringLiteral("类别%1").arg(a));
+        for (int b = 0; b < 9; ++b) {
+            add(midId(a, b), topId(a), QStringLiteral("类别%1-%2").arg(a).arg(b));
+            for (int c = 0; c < 10; ++c)
+                add(leafId(a, b, c), midId(a, b), QStringLiteral("类别%1-%2-%3").arg(a).arg(b).arg(c));
+        }
+    }
+    db.commit();
+    // material i lies in leaf i % 1800: a = L / 90, b = L % 90 / 10, c = L % 10
+    const QString leaf = QStringLiteral("(i % 1800)");
+    const QString a = QStringLiteral("(%1 / 90)").arg(leaf), b = QStringLiteral("(%1 % 90 / 10)").arg(leaf),
+                  c = QStringLiteral("(%1 % 10)").arg(leaf);
+    const QString top = QStringLiteral("(1 + %1 * 100)").arg(a);
+    const QString mid = QStringLiteral("(%1 + 1 + %2 * 11)").arg(top, b);
+    const QString node = QStringLiteral("(%1 + 1 + %2)").arg(mid, c);
+    const QString numbers = pg() ? QStringLiteral("SELECT i FROM generate_series(0, %1) AS g(i)").arg(n - 1)
+                                 : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                                                  "SELECT i FROM s").arg(n - 1);
+    // (no QString::arg over these: "%07d" reads as a placeholder)
+    const QString code = pg() ? QStringLiteral("'M' || lpad(i::text, 7, '0')") : QStringLiteral("printf('M%") + QStringLiteral("07d', i)");
+    const QString txt = pg() ? QStringLiteral("i::text") : QStringLiteral("i");
+    const QString sql = QStringLiteral(
+        "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, fid2, fid3, fid4, fid5, "
+        "fid6, fid7, fid8) SELECT %1, CASE WHEN i % 100 = 0 THEN '特种钢材' ELSE '普通材料' END || %2, "
+        "CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || %2, 'Φ' || (i % 50) || '×' || (i % 13), '公斤', "
+        "(i % 5000) * 0.01, (i % 5000) * 0.01 + 1, '备注', '类别', %3, %4, %5, 0, 0, 0, 0, 0, 0 FROM (%6) nums")
+                            .arg(code, txt, node, mid, top, numbers);
+    return run(db, QStringLiteral("BEGIN")) && run(db, sql) && run(db, QStringLiteral("COMMIT"))
+           // statistics as a database in use has them (PostgreSQL: and its visibility map)
+           && run(db, pg() ? QStringLiteral("VACUUM ANALYZE g_ycljgb") : QStringLiteral("ANALYZE g_ycljgb"))
+           && run(db, QStringLiteral("ANALYZE jf_qybcl"));
+}
+
+// Makes the filled database once; false when it cannot.
+bool prepare(int n)
+{
+    if (pg()) {
+        TestEnv probe;   // a connection to the server
+        QSqlQuery q(probe.server());
+        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = ? AND table_name = 'g_ycljgb'"));
+        q.addBindValue(pgSchemaFor(n));
+        if (q.exec() && q.next()) {
+            QSqlQuery rows(probe.server());
+            if (rows.exec(QStringLiteral("SELECT COUNT(*) FROM %1.g_ycljgb").arg(pgSchemaFor(n))) && rows.next()
+                && rows.value(0).toInt() == n)
+                return true;
+            run(probe.server(), QStringLiteral("DROP SCHEMA %1 CASCADE").arg(pgSchemaFor(n)));
+        }
+        if (!run(probe.server(), QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(pgSchemaFor(n))))
+            return false;
+        TestEnv::Options o;
+        o.pgSchema = pgSchemaFor(n);
+        TestEnv env(o);   // the schema steps
+        return fill(env.server(), n);
+    }
+    if (QFile::exists(cacheFile(n)))
+        return true;
+    bool ok;
+    QString made;
+    {
+        TestEnv env;
+        ok = fill(env.server(), n);
+        made = env.server().databaseName();
+        env.server().close();
+        ok = ok && QFile::copy(made, cacheFile(n) + QStringLiteral(".part"))
+             && QFile::rename(cacheFile(n) + QStringLiteral(".part"), cacheFile(n));
+    }
+    return ok;
+}
+
+double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The statement read straight through: executed, then its first `rows` rows read whole.
+double straight(QSqlDatabase db, const QString &sql, const QVariantMap &values, int rows = 100)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    q.exec();
+    const int cols = q.record().count();
+    for (int n = 0; (rows < 0 || n < rows) && q.next(); ++n)
+        for (int c = 0; c < cols; ++c)
+            q.value(c);
+    return ms(t);
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// One fresh process: every action once, as JSON on stdout.
+int child(int n)
+{
+    TestEnv::Options o;
+    o.openServer = false;
+    if (pg())
+        o.pgSchema = pgSchemaFor(n);
+    TestEnv env(o);
+    if (!pg()) {
+        // the filled file where the program looks for its database
+        const QString target = QDir(env.folder()).filePath(QStringLiteral("dat/wexogydb.db"));
+        QFile::remove(target);
+        if (!QFile::link(cacheFile(n), target))
+            return 2;
+    }
+    if (!env.openServer())
+        return 3;
+    QSqlDatabase db = env.server();
+    QJsonObject out;
+    const auto put = [&out](const char *what, double window, double direct, int rows) {
+        out.insert(QString::fromUtf8(what), QJsonObject{{"w", window}, {"d", direct}, {"rows", rows}});
+    };
+    const QString like = SqlDialect::likeOperator(db);
+    QString cols;   // what the list reads, once the window says
+    // the statements of the list as the plain select would read them
+    const auto searchSql = [&] {
+        return QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :a OR pyzjh %2 :b OR xhgg %2 :c ORDER BY clmcgg")
+            .arg(cols, like);
+    };
+    const auto pattern = [](const QString &t) {
+        const QString p = QLatin1Char('%') + t + QLatin1Char('%');
+        return QVariantMap{{":a", p}, {":b", p}, {":c", p}};
+    };
+    const auto categorySql = [&](int id, QVariantMap *values) {
+        QStringList any;
+        for (const QString &c : TCategoryFiling::columns()) {
+            any << QStringLiteral("%1 = :%1").arg(c);
+            values->insert(QLatin1Char(':') + c, id);
+        }
+        return QStringLiteral("SELECT %1 FROM g_ycljgb WHERE %2 ORDER BY iid").arg(cols, any.join(QStringLiteral(" OR ")));
+    };
+
+    // the program's main window, with its Chinese menus, is up before any list opens: its
+    // first paint (fonts, style) is not the list's
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("日常管理"))->addAction(QStringLiteral("原材料价格定义"));
+    main.setCentralWidget(new QLabel(QStringLiteral("产品报价管理系统 操作员：admin 2024-03-05")));
+    main.resize(1024, 700);
+    main.show();
+    settle();
+    const double before = residentMb();
+    QElapsedTimer t;
+    t.start();
+    auto *w = new TFormycljgdy;
+    cols = w->browser()->options().list.columns;
+    w->resize(1024, 700);
+    w->show();
+    settle();
+    const double open = ms(t);
+    auto *grid = w->findChild<TListGrid *>(QStringLiteral("dbgrid1"));
+    auto *tree = w->findChild<TCategoryTree *>(QStringLiteral("tree1"));
+    put("open", open, straight(db, searchSql(), pattern(QString())), grid->rowCount());
+    const double afterOpen = residentMb();
+    while (!tree->utils() || !tree->utils()->findNode(leafId(19, 8, 9))) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (t.elapsed() > 60000)
+            return 4;
+    }
+
+    const auto search = [&](const char *what, const QString &text) {
+        w->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(text);
+        QElapsedTimer s;
+        s.start();
+        w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        settle();
+        const double window = ms(s);
+        put(what, window, straight(db, searchSql(), pattern(text)), grid->rowCount());
+    };
+    search("search 1%", SearchRare);
+    search("search 99%", SearchCommon);
+
+    const auto click = [&](const char *what, int id) {
+        tree->selectNode(id);
+        QElapsedTimer s;
+        s.start();
+        w->browser()->categoryClick();
+        settle();
+        const double window = ms(s);
+        QVariantMap values;
+        const QString sql = id > 0 ? categorySql(id, &values) : QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY iid").arg(cols);
+        put(what, window, straight(db, sql, values), grid->rowCount());
+    };
+    click("click leaf", leafId(7, 3, 5));
+    click("click top-level", topId(7));
+    click("click 所有", 0);
+
+    // sort by price, the list of every material
+    {
+        const int priceColumn = 4;
+        QElapsedTimer s;
+        s.start();
+        grid->sortByColumn(priceColumn, Qt::AscendingOrder);
+        settle();
+        const double window = ms(s);
+        put("header sort", window, straight(db, QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY dj2").arg(cols), {}),
+            grid->rowCount());
+    }
+    {
+        QElapsedTimer s;
+        s.start();
+        const bool found = grid->findNext(Missing);
+        settle();
+        const double window = ms(s);
+        put("Ctrl+F not found", found ? -1 : window,
+            straight(db, QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :a OR pyzjh %2 :b OR xhgg %2 :c OR clbh "
+                                        "%2 :d OR dw %2 :e OR bzsm %2 :f ORDER BY dj2").arg(cols, like),
+                     {{":a", "%" + Missing + "%"}, {":b", "%" + Missing + "%"}, {":c", "%" + Missing + "%"},
+                      {":d", "%" + Missing + "%"}, {":e", "%" + Missing + "%"}, {":f", "%" + Missing + "%"}}),
+            grid->rowCount());
+    }
+    // an edit of the row in the middle of the sorted list, then back to it
+    {
+        grid->setCurrentRowIndex(grid->rowCount() / 2);
+        settle();
+        const QVariant iid = grid->currentValue(QStringLiteral("iid"));
+        QSqlQuery u(db);
+        u.prepare(QStringLiteral("UPDATE g_ycljgb SET bzsm = :b WHERE iid = :iid"));
+        u.bindValue(QStringLiteral(":b"), QStringLiteral("改过 %1").arg(getpid()));
+        u.bindValue(QStringLiteral(":iid"), iid);
+        u.exec();
+        QElapsedTimer s;
+        s.start();
+        grid->refresh();
+        grid->locate(QStringLiteral("iid"), iid);
+        settle();
+        const double window = ms(s);
+        const bool back = grid->currentValue(QStringLiteral("iid")) == iid;
+        put("return after edit", back ? window : -1,
+            straight(db, QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY dj2").arg(cols), {}), grid->rowCount());
+    }
+    // .xls holds 65,535 rows: everything when it fits, else a top-level category
+    {
+        if (grid->rowCount() > 65535) {
+            tree->selectNode(topId(3));
+            w->browser()->categoryClick();
+            settle();
+        }
+        QVariantMap values;
+        const QString sql = grid->rowCount() == n ? QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY iid").arg(cols)
+                                                  : categorySql(topId(3), &values);
+        const QString file = env.path(QStringLiteral("export.xls"));
+        QString error;
+        QElapsedTimer s;
+        s.start();
+        const bool ok = WriteGridXls(grid, XlsGridKind::DataGrid, file, &error);
+        const double window = ms(s);
+        put(grid->rowCount() == n ? "xls export, all" : "xls export, top-level", ok ? window : -1,
+            straight(db, sql, values, -1), grid->rowCount());
+    }
+    out.insert(QStringLiteral("memory"), QJsonObject{{"open", afterOpen - before}, {"end", residentMb() - before}});
+    std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+    delete w;
+    return 0;
+}
+
+double median(QList<double> v)
+{
+    v.removeIf([](double x) { return x < 0; });
+    if (v.isEmpty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const qsizetype k = v.size();
+    return k % 2 ? v[k / 2] : (v[k / 2 - 1] + v[k / 2]) / 2;
+}
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args[1] == QLatin1String("--child"))
+        return child(args[2].toInt());
+
+    QList<int> sizes{10000, 100000, 1000000};
+    if (args.size() > 1) {
+        sizes.clear();
+        for (const QString &s : args[1].split(QLatin1Char(',')))
+            sizes << s.toInt();
+    }
+    const int runs = args.size() > 2 ? args[2].toInt() : 5;
+    const char *order[] = {"open", "search 1%", "search 99%", "click leaf", "click top-level", "click 所有",
+                           "header sort", "Ctrl+F not found", "return after edit", "xls export, all",
+                           "xls export, top-level"};
+    QMap<int, QMap<QString, double>> window;
+    std::printf("%s, median of %d fresh processes; window = the real window's action, painted; "
+                "QSqlQuery = the same statement read straight to its first 100 rows\n",
+                pg() ? "PostgreSQL" : "SQLite", runs);
+    for (int n : sizes) {
+        std::fprintf(stderr, "preparing %d materials ...\n", n);
+        if (!prepare(n)) {
+            std::fprintf(stderr, "could not fill the database\n");
+            return 1;
+        }
+        QMap<QString, QList<double>> w, d;
+        QMap<QString, int> rows;
+        QList<double> memOpen, memEnd;
+        for (int r = 0; r < runs; ++r) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString::number(n)});
+            p.waitForFinished(600000);
+            const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput().trimmed().split('\n').last()).object();
+            if (o.isEmpty()) {
+                std::fprintf(stderr, "child failed (exit %d)\n", p.exitCode());
+                return 1;
+            }
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                const QJsonObject v = it.value().toObject();
+                if (it.key() == QLatin1String("memory")) {
+                    memOpen << v.value("open").toDouble();
+                    memEnd << v.value("end").toDouble();
+                    continue;
+                }
+                w[it.key()] << v.value("w").toDouble();
+                d[it.key()] << v.value("d").toDouble();
+                rows[it.key()] = v.value("rows").toInt();
+            }
+        }
+        std::printf("\n%d materials\n%-24s %10s %10s %8s %9s\n", n, "action", "window ms", "QSqlQuery", "ratio", "rows");
+        for (const char *a : order) {
+            const QString key = QString::fromUtf8(a);
+            if (!w.contains(key))
+                continue;
+            const double mw = median(w[key]), md = median(d[key]);
+            window[n][key] = mw;
+            std::printf("%-24s %10.1f %10.1f %8.2f %9d\n", a, mw, md, md > 0 ? mw / md : 0.0, rows[key]);
+        }
+        std::printf("%-24s %10.1f MB after open, %.1f MB after every action\n", "resident memory added", median(memOpen),
+                    median(memEnd));
+    }
+    // growth from one size to the next
+    for (int i = 1; i < sizes.size(); ++i) {
+        std::printf("\ngrowth %d -> %d\n", sizes[i - 1], sizes[i]);
+        for (const char *a : order) {
+            const QString key = QString::fromUtf8(a);
+            const double lo = window[sizes[i - 1]].value(key, -1), hi = window[sizes[i]].value(key, -1);
+            if (lo > 0 && hi > 0)
+                std::printf("%-24s %8.2f x\n", a, hi / lo);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The index that serves contains-searches over a table's text columns: on SQLite an FTS5
+// table with the trigram tokenizer over the table's rows, kept in step by triggers; on
+// PostgreSQL a pg_trgm GIN index per column.
+struct TTextIndex {
+    QString table;
+    QString key;            // the integer identity column (the FTS rowid)
+    QStringList columns;
+    QString ftsTable() const { return table + QStringLiteral("_fts"); }
+};
+
+namespace TextIndex {
+// The index of a table; nullptr when it has none.
+const TTextIndex *of(const QString &table);
+QList<TTextIndex> all();
+// SQLite: the FTS table, its triggers and its first fill.
+QStringList sqliteStatements(const TTextIndex &index);
+// PostgreSQL: the GIN indexes, the operator class taken from the schema pg_trgm lives in.
+QStringList postgresStatements(const TTextIndex &index, const QString &trgmSchema);
+// Whether the index is there to use (SQLite: the FTS table; PostgreSQL serves the plain
+// condition through its indexes by itself).
+bool usable(const QSqlDatabase &db, const TTextIndex &index);
+}
+
+// A contains-search as conditions on a table's rows: exactly the rows where any of the
+// columns is LIKE '%text%' (ILIKE on PostgreSQL).
+struct TTextCondition {
+    QString where;          // the LIKE test itself
+    QString indexedWhere;   // the same rows through the text index; empty: a scan it is
+    QString countSql;       // their number straight from the index; empty: count the rows
+    QVariantMap values;
+};
+
+namespace TextSearch {
+// Typed: "%" and "_" in the text are wildcards, as a search box binds them; Literal: the
+// text as it stands (the grid's find).
+enum class Wildcards { Typed, Literal };
+// `alias` qualifies the columns ("g." gives g.clmcgg); `param` names the parameters.
+TTextCondition contains(const QSqlDatabase &db, const QString &table, const QStringList &columns,
+                        const QString &text, Wildcards wildcards = Wildcards::Typed,
+                        const QString &alias = QString(), const QString &param = QStringLiteral("ts"));
+}

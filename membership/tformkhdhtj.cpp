@@ -1,0 +1,18 @@
+#include "membership/tformkhdhtj.h"
+#include "ui_tformkhdhtj.h"
+
+TFormkhdhtj::TFormkhdhtj(QWidget *parent) : TMemberQueryWindow(parent), ui(new Ui::TFormkhdhtj)
+{
+    ui->setupUi(this);
+    ui->DBGrid1->setColumns({
+        {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 100},
+        {QStringLiteral("expr1001"), QStringLiteral("服务客户兑换积分"), 130},
+    });
+    Options o = staffBoxControls();
+    o.statusBar = QStringLiteral("sb1");
+    o.totalCaptions = {QStringLiteral("总兑换积分数")};
+    o.query = MemberQueries::staffPoints;
+    setOptions(o);
+}
+
+TFormkhdhtj::~TFormkhdhtj() { delete ui; }

@@ -1,0 +1,30 @@
+#include "membership/tformxhtj.h"
+#include "ui_tformxhtj.h"
+
+TFormxhtj::TFormxhtj(QWidget *parent) : TMemberQueryWindow(parent), ui(new Ui::TFormxhtj)
+{
+    ui->setupUi(this);
+    ui->DBGrid1->setColumns({
+        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 100},
+        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 100},
+        {QStringLiteral("expr1001"), QStringLiteral("成本金额"), 110},
+        {QStringLiteral("expr1002"), QStringLiteral("消费金额"), 110},
+        {QStringLiteral("expr1003"), QStringLiteral("盈利金额"), 110},
+    });
+    Options o;
+    o.nameField = QStringLiteral("Edit1");
+    o.fromField = QStringLiteral("Edit12");
+    o.fromButton = QStringLiteral("BitBtn1");
+    o.toField = QStringLiteral("Edit13");
+    o.toButton = QStringLiteral("BitBtn2");
+    o.searchButton = QStringLiteral("spSkinButton4");
+    o.exportButton = QStringLiteral("spSkinButton7");
+    o.closeButton = QStringLiteral("spSkinButton6");
+    o.statusBar = QStringLiteral("sb1");
+    o.totalCaptions = {QStringLiteral("总成本金额"), QStringLiteral("总消费金额"), QStringLiteral("总盈利金额")};
+    o.datesRequired = true;
+    o.query = MemberQueries::consumptionTotals;
+    setOptions(o);
+}
+
+TFormxhtj::~TFormxhtj() { delete ui; }

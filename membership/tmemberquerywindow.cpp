@@ -1,0 +1,169 @@
+#include "membership/tmemberquerywindow.h"
+#include "app/helpers/dbfailure.h"
+#include "app/helpers/gridexport.h"
+#include "app/helpers/requirechild.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tdatebutton.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/appconst.h"
+#include "core/clock.h"
+#include "core/staffstore.h"
+#include "core/numbertext.h"
+#include "core/tdbhouse.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+TMemberQueryWindow::TMemberQueryWindow(QWidget *parent) : QWidget(parent) {}
+
+TMemberQueryWindow::Options TMemberQueryWindow::staffBoxControls()
+{
+    Options o;
+    o.fromField = QStringLiteral("Edit2");
+    o.fromButton = QStringLiteral("BitBtn4");
+    o.toField = QStringLiteral("Edit3");
+    o.toButton = QStringLiteral("BitBtn5");
+    o.staffField = QStringLiteral("ComboBox1");
+    o.searchButton = QStringLiteral("BitBtn1");
+    o.exportButton = QStringLiteral("BitBtn2");
+    o.closeButton = QStringLiteral("BitBtn3");
+    return o;
+}
+
+QList<TGridColumn> TMemberQueryWindow::recordColumns()
+{
+    return {
+        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
+        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
+        {QStringLiteral("rq"), QStringLiteral("日期"), 90, true, false, TGridKind::Date},
+        {QStringLiteral("sj"), QStringLiteral("时间"), 70},
+        {QStringLiteral("czlx"), QStringLiteral("操作类型"), 80},
+    };
+}
+
+void TMemberQueryWindow::setOptions(const Options &o)
+{
+    m_options = o;
+    m_grid = requireChild<TListGrid>(this, o.grid);
+    if (!o.nameField.isEmpty())
+        m_name = requireChild<QLineEdit>(this, o.nameField);
+    m_from = requireChild<QLineEdit>(this, o.fromField);
+    m_to = requireChild<QLineEdit>(this, o.toField);
+    if (!o.staffField.isEmpty())
+        m_staff = requireChild<QComboBox>(this, o.staffField);
+    new TDateButton(m_from, requireChild<QPushButton>(this, o.fromButton), m_to);
+    new TDateButton(m_to, requireChild<QPushButton>(this, o.toButton));
+    if (!o.statusBar.isEmpty()) {
+        auto *status = requireChild<QStatusBar>(this, o.statusBar);
+        for (int i = 0; i < o.totalCaptions.size(); ++i) {
+            status->addWidget(new QLabel(o.totalCaptions[i], status));
+            auto *value = new QLabel(status);
+            value->setObjectName(o.statusBar + QStringLiteral("Total%1").arg(i + 1));
+            value->setMinimumWidth(100);
+            m_totals << value;
+            status->addWidget(value);
+        }
+    }
+    connect(requireChild<QPushButton>(this, o.searchButton), &QPushButton::clicked, this, &TMemberQueryWindow::search);
+    connect(requireChild<QPushButton>(this, o.exportButton), &QPushButton::clicked, this, &TMemberQueryWindow::exportList);
+    connect(requireChild<QPushButton>(this, o.closeButton), &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TMemberQueryWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        firstShow();
+    }
+}
+
+void TMemberQueryWindow::closeEvent(QCloseEvent *event)
+{
+    m_grid->clear();
+    QWidget::closeEvent(event);
+}
+
+void TMemberQueryWindow::firstShow()
+{
+    const QDate today = Clock::today();
+    m_from->setText(today.addDays(-30).toString(AppConst::DateFormat));
+    m_to->setText(today.toString(AppConst::DateFormat));
+    if (m_name)
+        m_name->clear();
+    if (m_staff) {
+        StaffStore staff(dbhouse->adoacccon());
+        const QStringList names = staff.names();
+        if (staff.lastDbError().isError())
+            DbFailure::show(QStringLiteral("读取员工名单"), staff.lastDbError(), this);
+        m_staff->clear();
+        m_staff->addItems(names);
+        m_staff->setCurrentIndex(-1);
+        m_staff->setEditText(QString());
+    }
+}
+
+bool TMemberQueryWindow::readDate(QLineEdit *field, QDate *date)
+{
+    const QString text = field->text().trimmed();
+    *date = QDate();
+    if (text.isEmpty())
+        return true;
+    *date = QDate::fromString(text, AppConst::DateFormat);
+    if (date->isValid())
+        return true;
+    // named as its label names it
+    QString caption = field->accessibleName();
+    for (QLabel *l : findChildren<QLabel *>())
+        if (l->buddy() == field)
+            caption = l->text().trimmed();
+    Services::error(QStringLiteral("“%1”不是有效的日期：%2").arg(caption, text), this);
+    field->setFocus();
+    return false;
+}
+
+void TMemberQueryWindow::search()
+{
+    if (m_options.datesRequired && (m_from->text().trimmed().isEmpty() || m_to->text().trimmed().isEmpty())) {
+        Services::info(MemberQueryText::NoDate, this);
+        return;
+    }
+    MemberQueries::Filter f;
+    if (!readDate(m_from, &f.from) || !readDate(m_to, &f.to))
+        return;
+    if (m_name)
+        f.nameOrCard = m_name->text().trimmed();
+    if (m_staff)
+        f.staff = m_staff->currentText().trimmed();
+    QSqlDatabase db = dbhouse->adoacccon();
+    const MemberQueries::Query q = m_options.query(db, f);
+    if (!m_grid->setQuery(db, q.list.sql, q.list.values)) {
+        DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), this);
+        showTotals({});
+        return;
+    }
+    if (q.totals.sql.isEmpty() || m_totals.isEmpty())
+        return;
+    QList<double> values;
+    DbError error;
+    if (!MemberQueries::readTotals(db, q.totals, &values, &error)) {
+        DbFailure::show(QStringLiteral("合计"), error, this);
+        showTotals({});
+        return;
+    }
+    showTotals(values);
+}
+
+void TMemberQueryWindow::showTotals(const QList<double> &values)
+{
+    for (int i = 0; i < m_totals.size(); ++i)
+        m_totals[i]->setText(i < values.size() ? NumberText(values[i]) : QString());
+}
+
+void TMemberQueryWindow::exportList()
+{
+    if (m_grid->isOpen() && m_grid->rowCount() > 0)
+        ExportGridToExcel(m_grid);
+}
