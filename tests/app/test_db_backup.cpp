@@ -77,6 +77,25 @@ QStringList content(QSqlDatabase db, const QStringList &tables)
 const QStringList ServerTables = {"userk", "yhqxb", "g_jgdjb", "g_ycljgb", "jf_ygb", "x_fzb"};
 const QStringList LocalTables = {"tb_khb2", "g_clbjmxb"};
 
+// Runs the statements on the database file through a connection of its own; the first value of
+// the last one's first row.
+QVariant onFile(const QString &file, const QStringList &statements)
+{
+    const QString c = QStringLiteral("qm_test_file");
+    QVariant last;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
+        db.setDatabaseName(file);
+        if (db.open())
+            for (const QString &sql : statements)
+                last = sql.startsWith(QLatin1String("SELECT")) ? TestEnv::scalar(db, sql)
+                                                               : QVariant(TestEnv::exec(db, sql));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(c);
+    return last;
+}
+
 bool embedded() { return !TestEnv::wantsPostgres(); }
 
 // Rows on both databases that a backup must carry.
@@ -190,16 +209,9 @@ private slots:
         }
         QSqlDatabase::removeDatabase(other);
         QVERIFY(!QFile::exists(env.path("bak/darerir.mdb-wal")));
-        const QString copy = QStringLiteral("qm_test_copy");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), copy);
-            db.setDatabaseName(env.path("bak/darerir.mdb"));
-            QVERIFY(db.open());
-            QCOMPARE(TestEnv::scalar(db, "SELECT cbje FROM tb_khb2 WHERE djh = 'CP20261217001'").toDouble(), 3120.75);
-            QCOMPARE(TestEnv::scalar(db, "SELECT count(*) FROM tb_khb2").toInt(), 1);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(copy);
+        const QString copy = env.path("bak/darerir.mdb");
+        QCOMPARE(onFile(copy, {"SELECT cbje FROM tb_khb2 WHERE djh = 'CP20261217001'"}).toDouble(), 3120.75);
+        QCOMPARE(onFile(copy, {"SELECT count(*) FROM tb_khb2"}).toInt(), 1);
     }
 
     void failedBackupKeepsTheEarlierOne()
@@ -222,15 +234,7 @@ private slots:
         QVERIFY2(env.ui.lastText().startsWith(BackupFailed), qPrintable(env.ui.lastText()));
         QVERIFY(env.ui.lastText().contains(QDir::toNativeSeparators(folder)));   // names where
         QVERIFY(win.w && win.w->isVisible());
-        const QString c = QStringLiteral("qm_test_copy");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
-            db.setDatabaseName(folder + QStringLiteral("/darerir.mdb"));
-            QVERIFY(db.open());
-            QCOMPARE(TestEnv::scalar(db, "SELECT cbje FROM tb_khb2").toDouble(), 3120.75);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(c);
+        QCOMPARE(onFile(folder + QStringLiteral("/darerir.mdb"), {"SELECT cbje FROM tb_khb2"}).toDouble(), 3120.75);
         QCOMPARE(TestEnv::scalar(env.local(), "SELECT cbje FROM tb_khb2").toDouble(), 4500.0);
     }
 
@@ -261,16 +265,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         } else {
-            const QString c = QStringLiteral("qm_test_foreign");
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
-                db.setDatabaseName(file);
-                QVERIFY(db.open());
-                QVERIFY(TestEnv::exec(db, "CREATE TABLE " + table + " (no INTEGER, amount REAL)"));
-                QVERIFY(TestEnv::exec(db, "INSERT INTO " + table + " VALUES (17, 15800.25)"));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(c);
+            QVERIFY(onFile(file, {"CREATE TABLE " + table + " (no INTEGER, amount REAL)",
+                                  "INSERT INTO " + table + " VALUES (17, 15800.25)"}).toBool());
         }
         const QStringList server = content(env.server(), ServerTables);
         const QStringList local = content(env.local(), LocalTables);

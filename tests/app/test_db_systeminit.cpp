@@ -19,8 +19,11 @@ QMap<QString, int> counts(QSqlDatabase db)
     QSqlQuery q(db);
     q.exec(SqlDialect::isPostgres(db) ? QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
                                                        "table_schema = current_schema() AND table_type = 'BASE TABLE'")
-                                      : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                       "AND name NOT LIKE 'sqlite%'"));
+                                      // a text index follows its table: not a table of its own here
+                                      : QStringLiteral("SELECT name FROM sqlite_master m WHERE type = 'table' "
+                                                       "AND name NOT LIKE 'sqlite%' AND sql NOT LIKE 'CREATE VIRTUAL%' "
+                                                       "AND NOT EXISTS (SELECT 1 FROM sqlite_master v WHERE "
+                                                       "v.sql LIKE 'CREATE VIRTUAL%' AND m.name LIKE v.name || '_%')"));
     QMap<QString, int> out;
     while (q.next()) {
         const QString t = q.value(0).toString().toLower();
