@@ -1,7 +1,10 @@
 #include "core/rowbatch.h"
 #include <QSqlQuery>
 
-RowBatchWriter::RowBatchWriter(QSqlDatabase db, int batchRows) : m_db(db), m_batchRows(qMax(1, batchRows)) {}
+RowBatchWriter::RowBatchWriter(QSqlDatabase db, int batchRows, Strategy strategy)
+    : m_db(db), m_batchRows(qMax(1, batchRows)), m_strategy(strategy)
+{
+}
 
 RowBatchWriter::~RowBatchWriter()
 {
@@ -23,8 +26,8 @@ void RowBatchWriter::abandonBatch(const QSqlError &error)
 {
     m_db.rollback();
     m_open = false;
-    for (int row : std::as_const(m_pending))
-        m_failures.append({row, error});
+    for (const Pending &p : std::as_const(m_pending))
+        m_failures.append({p.row, error});
     m_pending.clear();
 }
 
@@ -42,15 +45,22 @@ bool RowBatchWriter::commit()
     return true;
 }
 
-bool RowBatchWriter::write(int row, const std::function<bool(QSqlError *)> &statements)
+bool RowBatchWriter::begin(int row)
 {
-    if (!m_open) {
-        if (!m_db.transaction()) {
-            m_failures.append({row, m_db.lastError()});
-            return false;
-        }
-        m_open = true;
+    if (m_open)
+        return true;
+    if (!m_db.transaction()) {
+        m_failures.append({row, m_db.lastError()});
+        return false;
     }
+    m_open = true;
+    return true;
+}
+
+// The row's statements in a savepoint of their own: on failure they go, and the transaction
+// goes on with the next row.
+bool RowBatchWriter::inSavepoint(int row, const std::function<bool(QSqlError *)> &statements)
+{
     QSqlError error;
     if (!exec(QStringLiteral("SAVEPOINT qm_row"), &error)) {
         abandonBatch(error);
@@ -59,7 +69,6 @@ bool RowBatchWriter::write(int row, const std::function<bool(QSqlError *)> &stat
     }
     if (!statements(&error)) {
         m_failures.append({row, error});
-        // the row's statements go; the transaction goes on with the next row
         QSqlError undo;
         if (!exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_row"), &undo)
             || !exec(QStringLiteral("RELEASE SAVEPOINT qm_row"), &undo))
@@ -71,10 +80,42 @@ bool RowBatchWriter::write(int row, const std::function<bool(QSqlError *)> &stat
         abandonBatch(error);
         return false;
     }
-    m_pending.append(row);
-    if (m_pending.size() >= m_batchRows)
-        return commit();
+    m_pending.append({row, m_strategy == Strategy::ReplayOnFailure ? statements : nullptr});
     return true;
+}
+
+// The open batch failed at its last row: rolled back and run again row by row in savepoints.
+// True when that last row was written.
+bool RowBatchWriter::replay()
+{
+    const QList<Pending> rows = m_pending;
+    m_pending.clear();
+    m_db.rollback();
+    m_open = false;
+    bool last = false;
+    for (const Pending &p : rows) {
+        if (!begin(p.row))
+            continue;
+        last = inSavepoint(p.row, p.statements);
+    }
+    return last;
+}
+
+bool RowBatchWriter::write(int row, const std::function<bool(QSqlError *)> &statements)
+{
+    if (!begin(row))
+        return false;
+    bool ok;
+    if (m_strategy == Strategy::SavepointPerRow) {
+        ok = inSavepoint(row, statements);
+    } else {
+        m_pending.append({row, statements});
+        QSqlError error;
+        ok = statements(&error) || replay();
+    }
+    if (ok && m_pending.size() >= m_batchRows)
+        return commit();
+    return ok;
 }
 
 bool RowBatchWriter::finish() { return commit(); }

@@ -5,9 +5,9 @@
 #include <QString>
 #include <functional>
 
-// Many rows written in transactions of a few hundred rows with a savepoint per row: a row
-// whose statements fail is rolled back alone and reported with its cause, the rows before
-// it stay. Rows count as written once their transaction has committed.
+// Many rows written in transactions of a few hundred rows: a row whose statements fail is
+// rolled back alone and reported with its cause, the rows before it stay. Rows count as
+// written once their transaction has committed.
 class RowBatchWriter
 {
 public:
@@ -15,8 +15,17 @@ public:
         int row;           // the caller's number for the row (a sheet row, say)
         QSqlError error;   // of the statement that failed
     };
+    enum class Strategy {
+        // every row in a savepoint of its own; the statements run once
+        SavepointPerRow,
+        // a batch runs without savepoints; when one of its rows fails, the batch is rolled
+        // back and run again with a savepoint per row. The statements may run twice, so
+        // they must hold their own copies of the row's values. Far faster on SQLite, where
+        // a savepoint copies every page its row touches.
+        ReplayOnFailure,
+    };
 
-    explicit RowBatchWriter(QSqlDatabase db, int batchRows = 250);
+    explicit RowBatchWriter(QSqlDatabase db, int batchRows = 250, Strategy strategy = Strategy::SavepointPerRow);
     ~RowBatchWriter();   // rolls back what finish() did not commit
     RowBatchWriter(const RowBatchWriter &) = delete;
     RowBatchWriter &operator=(const RowBatchWriter &) = delete;
@@ -31,14 +40,22 @@ public:
     const QList<Failure> &failures() const { return m_failures; }
 
 private:
+    struct Pending {
+        int row;
+        std::function<bool(QSqlError *)> statements;   // kept for a replay only
+    };
+    bool begin(int row);
     bool exec(const QString &sql, QSqlError *error);
+    bool inSavepoint(int row, const std::function<bool(QSqlError *)> &statements);
+    bool replay();
     bool commit();
     void abandonBatch(const QSqlError &error);
 
     QSqlDatabase m_db;
     int m_batchRows;
+    Strategy m_strategy;
     bool m_open = false;
-    QList<int> m_pending;   // rows written in the open transaction
+    QList<Pending> m_pending;   // rows written in the open transaction
     int m_written = 0;
     QList<Failure> m_failures;
 };

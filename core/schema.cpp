@@ -127,7 +127,22 @@ Schema::Area listsServer()
         return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"), materials, error)
                && Schema::addListIndexes(db, QStringLiteral("g_jgdjb"), processes, error);
     };
-    return {QStringLiteral("lists"), {s1}};
+    Schema::Step s2;   // customers
+    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList customers{QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("khdz"),
+                                    QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm"),
+                                    QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
+        return Schema::addListIndexes(db, QStringLiteral("dd_khmcb"), customers, error);
+    };
+    Schema::Step s3;   // purchased parts and their suppliers
+    s3.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList parts{QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"),
+                                QStringLiteral("xh"),   QStringLiteral("gg"),   QStringLiteral("dw"),
+                                QStringLiteral("dj")};
+        return Schema::addListIndexes(db, QStringLiteral("g_wgjb"), parts, error)
+               && Schema::addTextIndex(db, QStringLiteral("g_gysb"));
+    };
+    return {QStringLiteral("lists"), {s1, s2, s3}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms
@@ -150,6 +165,57 @@ Schema::Area processesServer()
     };
     s1.ddl << filingIndexes(QStringLiteral("g_jgdjb"));
     return {QStringLiteral("processes"), {s1}};
+}
+
+// ---- server: customers, filed in the customer category tree jf_qyb
+Schema::Area customersServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE dd_khmcb (khbh VARCHAR(30) NOT NULL, khmc VARCHAR(100), pyzjh VARCHAR(100), "
+                       "khdz VARCHAR(200), lxr VARCHAR(50), lxdh VARCHAR(50), czhm VARCHAR(50), "
+                       "bzsm VARCHAR(255), khyh VARCHAR(100), gszh VARCHAR(50), gssh VARCHAR(50), jf %DOUBLE%, "
+                       "zdkhbh VARCHAR(10), lb VARCHAR(100), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "iid %IDENTITY%)"),
+        // every save and import goes by the customer code
+        QStringLiteral("CREATE UNIQUE INDEX dd_khmcb_khbh_key ON dd_khmcb (khbh)"),
+        QStringLiteral("CREATE INDEX dd_khmcb_zdkhbh ON dd_khmcb (zdkhbh)"),
+        // products name their customer; the pick dialog lists by name
+        QStringLiteral("CREATE INDEX dd_khmcb_khmc ON dd_khmcb (khmc)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("dd_khmcb"));
+    return {QStringLiteral("customers"), {s1}};
+}
+
+// ---- server: purchased parts, their suppliers and the special-steel prices
+Schema::Area purchasedServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_wgjb (wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), "
+                       "xh VARCHAR(200), gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, gysmc VARCHAR(200), "
+                       "lxr VARCHAR(50), lxdh VARCHAR(100), czhm VARCHAR(100), drq %DATETIME%, "
+                       "wgjlb VARCHAR(100), zdbh VARCHAR(20), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "iid %IDENTITY%)"),
+        // the part code is the key of the editor and of the import
+        QStringLiteral("CREATE UNIQUE INDEX g_wgjb_wlbh_key ON g_wgjb (wlbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_zdbh ON g_wgjb (zdbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_wlmc ON g_wgjb (wlmc)"),
+        // one row per supplier name
+        QStringLiteral("CREATE TABLE g_gysb (gysmc VARCHAR(200) NOT NULL, lxr VARCHAR(50), lxdh VARCHAR(100), "
+                       "czhm VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_gysb_gysmc_key ON g_gysb (gysmc)"),
+        // one row per steel type and model
+        QStringLiteral("CREATE TABLE g_tsjgb (gclx VARCHAR(100) NOT NULL, gcxh VARCHAR(100) NOT NULL, "
+                       "mmzl %DOUBLE%, dj %DOUBLE%, drq %DATETIME%, pyzjh VARCHAR(200), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_tsjgb_key ON g_tsjgb (gclx, gcxh)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("g_wgjb"));
+    // the list import finds a material by name and specification
+    s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_import_key ON g_ycljgb (clmcgg, xhgg)");
+    return {QStringLiteral("purchased"), {s1}};
 }
 
 // ---- server: operators, rights and the core lists
@@ -408,10 +474,15 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     for (const QString &s : std::as_const(ddl))
         if (!exec(db, s, failure))
             return false;
+    return addTextIndex(db, table);
+}
+
+bool Schema::addTextIndex(QSqlDatabase &db, const QString &table)
+{
     const TTextIndex *ix = TextIndex::of(table);
     if (!ix)
         return true;
-    if (!pg) {
+    if (!SqlDialect::isPostgres(db)) {
         // FTS5 with the trigram tokenizer needs SQLite 3.34; without it searches scan
         optional(db, TextIndex::sqliteStatements(*ix));
         return true;
@@ -425,7 +496,7 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
-            processesServer(), membersServer(), listsServer()};
+            processesServer(), membersServer(), customersServer(), purchasedServer(), listsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

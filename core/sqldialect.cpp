@@ -125,7 +125,11 @@ void SqlDialect::setSqliteBusyTimeout(QSqlDatabase &db)
 void SqlDialect::useWriteAheadLog(QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // with the log a commit need not wait for the disk: the file stays whole, and only the
+    // last commits before a power cut can be lost; a batched import commits many times
+    if (q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.next()
+        && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
 }
 
 bool SqlDialect::beginWrite(QSqlDatabase db, QSqlError *error)

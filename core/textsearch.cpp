@@ -6,6 +6,11 @@ const TTextIndex kIndexes[] = {
     {QStringLiteral("g_ycljgb"), QStringLiteral("iid"),
      {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"), QStringLiteral("pyzjh"),
       QStringLiteral("dw"), QStringLiteral("bzsm")}},
+    {QStringLiteral("g_wgjb"), QStringLiteral("iid"),
+     {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"), QStringLiteral("xh"),
+      QStringLiteral("gg"), QStringLiteral("dw")}},
+    {QStringLiteral("g_gysb"), QStringLiteral("iid"),
+     {QStringLiteral("gysmc"), QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm")}},
 };
 
 int characters(const QString &s) { return int(s.toUcs4().size()); }

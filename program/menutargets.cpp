@@ -18,8 +18,10 @@
 #include "membership/tformxhtj.h"
 #include "membership/tformygyjcx.h"
 #include "program/tformmain.h"
+#include "reference/tformdyzl.h"
 #include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
+#include "reference/tformkhgl.h"
 #include "reference/tformycljgdy.h"
 #include "reference/tformygcx.h"
 #include <cstring>
@@ -61,6 +63,8 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N11", child<TFormkhdhtj>},
     {"spSkinButton13", child<TFormkhzlcx>},
     {"spSkinButton3", child<TFormkhsrcx>},
+    {"N20", child<TFormkhgl>},
+    {"spSkinButton4", modal<TFormdyzl>},   // the hidden navigation button "导入客户资料"
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"s_sjbf", child<TFormxtbf>},

@@ -1,15 +1,11 @@
 #include "reference/tformdrgys8.h"
 #include "ui_tformdrgys8.h"
+#include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/apppaths.h"
 #include "core/dberror.h"
 #include "core/processtermstore.h"
 #include "core/tdbhouse.h"
 #include "core/workbookreader.h"
-
-namespace {
-const int ListedFailures = 10;
-}
 
 TFormdrgys8::TFormdrgys8(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrgys8)
 {
@@ -21,18 +17,13 @@ TFormdrgys8::TFormdrgys8(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrg
 
 TFormdrgys8::~TFormdrgys8() { delete ui; }
 
-void TFormdrgys8::openTemplates() { Services::openFolder(AppPaths::inPrograms(QStringLiteral("导入模板"))); }
+void TFormdrgys8::openTemplates() { OpenImportTemplates(); }
 
 void TFormdrgys8::ImportProcessTerms()
 {
-    const QString file = Services::openFileName(this, QString(), AppPaths::programFolder(), ImportText::WorkbookFilter);
-    if (file.isEmpty())
-        return;
     WorkbookReader book;
-    if (!book.open(file)) {
-        Services::error(book.errorString(), this);
+    if (!ChooseImportWorkbook(this, &book))
         return;
-    }
     ui->pg1->setRange(0, book.rowCount());
     ui->pg1->setValue(0);
     ProcessTermStore store(dbhouse->adoacccon());
@@ -41,12 +32,10 @@ void TFormdrgys8::ImportProcessTerms()
     emit imported();
     ui->pg1->setValue(0);
     if (!r.failed.isEmpty()) {
-        QStringList lines;
-        for (qsizetype i = 0; i < r.failed.size() && i < ListedFailures; ++i)
-            lines << ImportText::RowFailed.arg(r.failed[i].row).arg(DbError(r.failed[i].error).message());
-        if (r.failed.size() > ListedFailures)
-            lines << QStringLiteral("……");
-        Services::error(ImportText::RowsFailed.arg(r.written).arg(r.failed.size()).arg(lines.join(QLatin1Char('\n'))), this);
+        QList<std::pair<int, QString>> failed;
+        for (const RowBatchWriter::Failure &f : r.failed)
+            failed.append({f.row, DbError(f.error).message()});
+        Services::error(ImportText::rowsFailed(r.written, failed), this);
     }
     accept();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/importtext.h"
 #include <QDialog>
 
 namespace Ui {
@@ -23,10 +24,3 @@ public slots:
 private:
     Ui::TFormdrgys8 *ui;
 };
-
-namespace ImportText {
-inline const QString WorkbookFilter = QStringLiteral("Excel files (*.xls *.xlsx);;All files (*)");
-// rows the database refused: how many were written, how many not, then one line per row
-inline const QString RowsFailed = QStringLiteral("导入完成：%1条已写入，%2行未能写入：\n%3");
-inline const QString RowFailed = QStringLiteral("第%1行：%2");
-}

@@ -19,7 +19,7 @@ private slots:
         QVERIFY(env.server().isOpen());
         QCOMPARE(SqlDialect::isPostgres(env.server()), TestEnv::wantsPostgres());
         for (const char *t : {"userk", "yhqxb", "fcd", "scd", "yhczrz", "x_fzb", "jf_qyb", "jf_qybcl",
-                              "jf_qybgxmc", "jf_qybwgj", "schema_version"})
+                              "jf_qybgxmc", "jf_qybwgj", "g_wgjb", "g_gysb", "g_tsjgb", "schema_version"})
             QVERIFY2(SqlDialect::tableExists(env.server(), QLatin1String(t)), t);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM userk")).toInt(), 1);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT userid FROM userk WHERE dm = 'admin'")).toString(),

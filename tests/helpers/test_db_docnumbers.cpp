@@ -50,13 +50,14 @@ private slots:
         TestEnv env;
         env.ui.fixedNow = QDateTime(QDate(2024, 3, 5), QTime(10, 0));
         CurrentUserId = QStringLiteral("007");
-        struct Target { const char *table; const char *column; QString (*gen)(const QSqlDatabase &); };
+        // `key`: a column the table requires, given the same value
+        struct Target { const char *table; const char *column; QString (*gen)(const QSqlDatabase &); const char *key = nullptr; };
         const QHash<QString, Target> targets{
             {"productdoc", {"g_cpxxb", "djh", NewProductDocNo}},
             {"productcode", {"g_cpxxb", "cpbh", NewProductCode}},
             {"partdoc", {"g_gyljxxb", "djh", NewPartDocNo}},
             {"partmat", {"g_gyclxxb", "zdbh", NewPartMaterialNo}},
-            {"customer", {"dd_khmcb", "zdkhbh", NewCustomerCode}},
+            {"customer", {"dd_khmcb", "zdkhbh", NewCustomerCode, "khbh"}},
             {"purchased", {"g_wgjb", "zdbh", NewPurchasedPartNo}},
             {"material", {"g_ycljgb", "zdclbh", NewMaterialCode}},
             {"member", {"jf_khzlb", "djh", NewMemberDocNo}},
@@ -67,8 +68,11 @@ private slots:
             QVERIFY(TestEnv::exec(env.server(), QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(30))")
                                                     .arg(QLatin1String(t.table), QLatin1String(t.column))));
         for (const QString &v : existing)
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
-                                                    .arg(QLatin1String(t.table), QLatin1String(t.column)), {v}));
+            QVERIFY(TestEnv::exec(env.server(), t.key ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                                                            .arg(QLatin1String(t.table), QLatin1String(t.column), QLatin1String(t.key))
+                                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
+                                                            .arg(QLatin1String(t.table), QLatin1String(t.column)),
+                                  t.key ? QVariantList{v, v} : QVariantList{v}));
         QCOMPARE(t.gen(QSqlDatabase()), expected);   // the data module's connection by default
         QCOMPARE(t.gen(env.server()), expected);     // a proposal: asking again gives the same
         QVERIFY(env.ui.shown.isEmpty());
@@ -140,6 +144,7 @@ private slots:
     {
         TestEnv env;
         CurrentUserId = QStringLiteral("007");
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP TABLE dd_khmcb")));
         QVERIFY(NewCustomerCode().isEmpty());   // no dd_khmcb table
         QVERIFY(!DocNumbers::lastError().isEmpty());
         QVERIFY(env.ui.shown.isEmpty());        // the window that asked shows it

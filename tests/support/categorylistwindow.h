@@ -15,11 +15,11 @@ struct CategoryListWindow {
     W w;
     TCategoryTree *tree;
     TListGrid *grid;
-    CategoryListWindow()
+    explicit CategoryListWindow(const char *gridName = "dbgrid1")
     {
         w.show();
         tree = child<TCategoryTree>(&w, "tree1");
-        grid = child<TListGrid>(&w, "dbgrid1");
+        grid = child<TListGrid>(&w, gridName);
     }
     // One field of every listed row.
     QStringList values(const char *field) const

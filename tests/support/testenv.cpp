@@ -1,4 +1,6 @@
 #include "testenv.h"
+#include "app/helpers/tcategorytree.h"
+#include "app/helpers/ttreeutils.h"
 #include "core/apppaths.h"
 #include "core/schema.h"
 #include "core/session.h"
@@ -206,6 +208,27 @@ QVariant TestEnv::scalar(QSqlDatabase db, const QString &sql, const QVariantList
         return {};
     }
     return q.value(0);
+}
+
+QSqlRecord TestEnv::record(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (q.exec() && q.next())
+        return q.record();
+    return {};
+}
+
+void clickNode(TCategoryTree *tree, int id)
+{
+    QTreeWidgetItem *node = tree->utils()->findNode(id);
+    QVERIFY2(node, qPrintable(QStringLiteral("no category %1").arg(id)));
+    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
 }
 
 bool TestEnv::setReadOnly(QSqlDatabase db, bool on)

@@ -2,6 +2,7 @@
 #include "scriptedresponder.h"
 #include "app/helpers/requirechild.h"
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -49,6 +50,8 @@ public:
     // Single statements for fixtures and checks; positional '?' values.
     static bool exec(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+    // The first row of a select; empty when there is none.
+    static QSqlRecord record(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     // Makes the connection refuse writes (or allow them again), as a read-only database does.
     static bool setReadOnly(QSqlDatabase db, bool on);
 
@@ -68,6 +71,9 @@ template <class T> T *child(QObject *parent, const char *name)
 {
     return requireChild<T>(parent, QString::fromUtf8(name));
 }
+
+// Clicks the category node with this ID as the operator would, its parents opened first.
+void clickNode(class TCategoryTree *tree, int id);
 
 // Put in initTestCase(): skips a PostgreSQL run when no server was given, and fails it when
 // the run demands one.

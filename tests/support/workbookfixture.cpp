@@ -1,13 +1,15 @@
 #include "workbookfixture.h"
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtDebug>
 
 namespace {
 const char *kWriter = R"(
 import sys, json
-rows = json.load(sys.stdin)
+data = json.load(sys.stdin)
+rows, second = (data['rows'], data.get('second')) if isinstance(data, dict) else (data, None)
 name = sys.argv[1]
 if name.endswith('.xlsx'):
     import openpyxl
@@ -18,6 +20,13 @@ if name.endswith('.xlsx'):
         for c, v in enumerate(row):
             if v is not None:
                 ws.cell(row=r + 1, column=c + 1, value=v)
+    if second is not None:
+        ws2 = wb.create_sheet('第二页')
+        for r, row in enumerate(second):
+            for c, v in enumerate(row):
+                if v is not None:
+                    ws2.cell(row=r + 1, column=c + 1, value=v)
+        wb.active = 1
     wb.save(name)
 else:
     import xlwt
@@ -27,22 +36,38 @@ else:
         for c, v in enumerate(row):
             if v is not None:
                 ws.write(r, c, v)
+    if second is not None:
+        ws2 = wb.add_sheet('第二页')
+        for r, row in enumerate(second):
+            for c, v in enumerate(row):
+                if v is not None:
+                    ws2.write(r, c, v)
+        ws.set_selected(False)
+        ws2.set_selected(True)
+        wb.set_active_sheet(1)
     wb.save(name)
 )";
-}
 
-bool WriteWorkbook(const QString &fileName, const QJsonArray &rows)
+bool runWriter(const QString &fileName, const QJsonDocument &input)
 {
     QProcess p;
     // Debian's python, where the Debian modules live
     const QString py = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                           : QStringLiteral("python3");
     p.start(py, {QStringLiteral("-c"), QString::fromUtf8(kWriter), fileName});
-    p.write(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+    p.write(input.toJson(QJsonDocument::Compact));
     p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         qWarning() << "workbook writer failed:" << p.readAllStandardError();
         return false;
     }
     return QFile::exists(fileName);
+}
+}
+
+bool WriteWorkbook(const QString &fileName, const QJsonArray &rows) { return runWriter(fileName, QJsonDocument(rows)); }
+
+bool WriteWorkbook(const QString &fileName, const QJsonArray &rows, const QJsonArray &secondSheet)
+{
+    return runWriter(fileName, QJsonDocument(QJsonObject{{"rows", rows}, {"second", secondSheet}}));
 }

@@ -1,0 +1,102 @@
+#include "app/helpers/tpicklist.h"
+#include "app/helpers/dbfailure.h"
+#include "app/helpers/requirechild.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/tdbhouse.h"
+#include <QAbstractButton>
+#include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+TPickList::TPickList(QDialog *owner, const Options &options) : QObject(owner), m_owner(owner), m_options(options)
+{
+    setObjectName(QStringLiteral("pickList"));
+    m_grid = requireChild<TListGrid>(owner, options.grid);
+    // Enter belongs to the field or the grid it is pressed in, never to a default button
+    for (QPushButton *b : owner->findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    if (!options.searchField.isEmpty())
+        connect(requireChild<QLineEdit>(owner, options.searchField), &QLineEdit::returnPressed, this,
+                &TPickList::search);
+    if (!options.searchButton.isEmpty())
+        connect(requireChild<QAbstractButton>(owner, options.searchButton), &QAbstractButton::clicked, this,
+                &TPickList::search);
+    if (!options.okButton.isEmpty())
+        connect(requireChild<QAbstractButton>(owner, options.okButton), &QAbstractButton::clicked, this,
+                &TPickList::accept);
+    if (!options.cancelButton.isEmpty())
+        connect(requireChild<QAbstractButton>(owner, options.cancelButton), &QAbstractButton::clicked, owner,
+                &QDialog::reject);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &TPickList::accept);
+    m_grid->installEventFilter(this);
+    owner->installEventFilter(this);
+}
+
+bool TPickList::searchFor(const QString &text)
+{
+    if (m_grid->setQuery(dbhouse->adoacccon(), ListQuery::search(dbhouse->adoacccon(), m_options.list, text)))
+        return true;
+    DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), m_owner);
+    return false;
+}
+
+void TPickList::search()
+{
+    auto *field = m_options.searchField.isEmpty() ? nullptr : m_owner->findChild<QLineEdit *>(m_options.searchField);
+    searchFor(field ? field->text() : QString());
+}
+
+void TPickList::refresh()
+{
+    if (m_grid->isOpen() && !m_grid->refresh())
+        DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), m_owner);
+}
+
+TPickList::Outcome TPickList::pickOne(const QString &text)
+{
+    if (!searchFor(text))
+        return Outcome::Failed;
+    if (m_grid->rowCount() == 0)
+        return Outcome::NoMatch;
+    if (m_grid->rowCount() == 1) {
+        m_grid->setCurrentRowIndex(0);
+        return Outcome::Chosen;
+    }
+    return Services::execDialog(m_owner) == QDialog::Accepted && hasCurrentRow() ? Outcome::Chosen : Outcome::Cancelled;
+}
+
+bool TPickList::hasCurrentRow() const
+{
+    return m_grid->isOpen() && m_grid->rowCount() > 0 && m_grid->currentRowIndex() >= 0;
+}
+
+QVariant TPickList::currentValue(const QString &field) const
+{
+    return hasCurrentRow() ? m_grid->currentValue(field) : QVariant();
+}
+
+void TPickList::accept()
+{
+    if (hasCurrentRow())
+        m_owner->accept();
+}
+
+bool TPickList::eventFilter(QObject *watched, QEvent *event)
+{
+    // shown: the operator starts in the list
+    if (watched == m_owner && event->type() == QEvent::Show)
+        m_grid->setFocus();
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

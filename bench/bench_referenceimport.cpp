@@ -1,0 +1,91 @@
+// The material list import: 10,000 rows (500 names × 20 specifications) through the
+// reference import, first into an empty table (inserts), then the same sheet again
+// (updates), beside inserting the same rows straight through QSqlQuery in one transaction.
+// Each figure is the median of five runs, each on a fresh database. Run:
+// build/bench/bench_referenceimport (QM_TEST_ENGINE=postgresql with TEST_PG_* for the server).
+#include "core/referenceimport.h"
+#include "core/sqldialect.h"
+#include "testenv.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+const int Rows = 10000;
+
+QList<QStringList> materialSheet()
+{
+    QList<QStringList> rows{{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"}};
+    for (int i = 0; i < Rows; ++i)
+        rows << QStringList{QStringLiteral("冷轧钢板%1").arg(i / 20), QStringLiteral("δ%1×1250").arg(i % 20 + 1),
+                            QString::number(4.5 + i * 0.01, 'g', 15), QString::number(5.25 + i * 0.01, 'g', 15),
+                            QStringLiteral("0.1"), QStringLiteral("7.85")};
+    return rows;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double rawInsert(QSqlDatabase db, const QList<QStringList> &rows)
+{
+    QElapsedTimer t;
+    t.start();
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, dj1, dj2, tldj, clbz, pyzjh, drq) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QVariant day = SqlDialect::toDb(db, QDate(2024, 3, 5));
+    for (int r = 1; r < rows.size(); ++r) {
+        const QStringList &c = rows[r];
+        q.bindValue(0, c[0]);
+        q.bindValue(1, c[1]);
+        for (int i = 2; i < 6; ++i)
+            q.bindValue(i, c[i].toDouble());
+        q.bindValue(6, QStringLiteral("lzgb"));
+        q.bindValue(7, day);
+        q.exec();
+    }
+    db.commit();
+    return t.nsecsElapsed() / 1e6;
+}
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QList<QStringList> rows = materialSheet();
+    const ReferenceImport::Sheet sheet{int(rows.size()), [&rows](int r, int c) { return rows[r][c]; }};
+    QList<double> raw, inserts, updates;
+    for (int run = 0; run < 5; ++run) {
+        {
+            TestEnv env;
+            raw << rawInsert(env.server(), rows);
+        }
+        TestEnv env;
+        QElapsedTimer t;
+        t.start();
+        const ReferenceImport::Result first = ReferenceImport::run(env.server(), ReferenceImport::List::Materials, sheet,
+                                                                   QDate(2024, 3, 5));
+        inserts << t.nsecsElapsed() / 1e6;
+        t.restart();
+        const ReferenceImport::Result second = ReferenceImport::run(env.server(), ReferenceImport::List::Materials,
+                                                                    sheet, QDate(2024, 3, 6));
+        updates << t.nsecsElapsed() / 1e6;
+        if (first.imported != Rows || second.imported != Rows
+            || TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb")).toInt() != Rows) {
+            std::fprintf(stderr, "import wrote the wrong rows\n");
+            return 1;
+        }
+    }
+    const double base = median(raw);
+    std::printf("engine %s, %d material rows, median of 5\n", TestEnv::wantsPostgres() ? "postgresql" : "sqlite", Rows);
+    std::printf("  QSqlQuery insert, one transaction   %8.1f ms\n", base);
+    std::printf("  import into an empty table          %8.1f ms  %.2fx\n", median(inserts), median(inserts) / base);
+    std::printf("  the same sheet again (updates)      %8.1f ms  %.2fx\n", median(updates), median(updates) / base);
+    return 0;
+}

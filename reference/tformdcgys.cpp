@@ -1,0 +1,50 @@
+#include "reference/tformdcgys.h"
+#include "ui_tformdcgys.h"
+#include "app/helpers/dbfailure.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/tdbhouse.h"
+
+TFormdcgys::TFormdcgys(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcgys)
+{
+    ui->setupUi(this);
+    ui->DBGrid1->setColumns({
+        {QStringLiteral("gysmc"), QStringLiteral("供应商名称"), 200},
+        {QStringLiteral("lxr"), QStringLiteral("联系人")},
+        {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 120},
+        {QStringLiteral("czhm"), QStringLiteral("传真号码"), 120},
+    });
+    TPickList::Options o;
+    o.list = SupplierStore::source();
+    o.grid = QStringLiteral("DBGrid1");
+    o.searchField = QStringLiteral("Edit1");
+    o.searchButton = QStringLiteral("BitBtn1");
+    o.okButton = QStringLiteral("BitBtn2");
+    o.cancelButton = QStringLiteral("BitBtn3");
+    m_pick = new TPickList(this, o);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormdcgys::deleteSupplier);
+}
+
+TFormdcgys::~TFormdcgys() { delete ui; }
+
+TPickList::Outcome TFormdcgys::pickOne(const QString &typed) { return m_pick->pickOne(typed); }
+
+SupplierStore::Supplier TFormdcgys::chosen() const
+{
+    const auto text = [this](const char *field) { return m_pick->currentValue(QLatin1String(field)).toString(); };
+    return {text("gysmc"), text("lxr"), text("lxdh"), text("czhm")};
+}
+
+void TFormdcgys::deleteSupplier()
+{
+    if (!m_pick->hasCurrentRow())
+        return;
+    if (!Services::ask(QStringLiteral("您确定选择删除的这条记录吗？"), QStringLiteral("询问"), this))
+        return;
+    SupplierStore store(dbhouse->adoacccon());
+    if (!store.remove(m_pick->currentValue(QStringLiteral("iid")).toInt())) {
+        DbFailure::show(QStringLiteral("删除供应商"), store.lastDbError(), this);
+        return;
+    }
+    m_pick->refresh();
+}

@@ -1,0 +1,50 @@
+#include "reference/tformdcwgjxx.h"
+#include "ui_tformdcwgjxx.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/purchasedpartstore.h"
+
+TPurchasedPartChoice TPurchasedPartChoice::fromGrid(const TListGrid *grid)
+{
+    TPurchasedPartChoice c;
+    if (!grid->isOpen() || grid->currentRowIndex() < 0)
+        return c;
+    const auto text = [grid](const char *field) { return grid->currentValue(QLatin1String(field)).toString(); };
+    c.iid = grid->currentValue(QStringLiteral("iid")).toInt();
+    c.wlbh = text("wlbh");
+    c.wlmc = text("wlmc");
+    c.xh = text("xh");
+    c.gg = text("gg");
+    c.dw = text("dw");
+    c.gysmc = text("gysmc");
+    c.dj = grid->currentValue(QStringLiteral("dj")).toDouble();
+    return c;
+}
+
+TFormdcwgjxx::TFormdcwgjxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcwgjxx)
+{
+    ui->setupUi(this);
+    ui->DBGrid1->setColumns({
+        {QStringLiteral("wlbh"), QStringLiteral("物料编号")},
+        {QStringLiteral("wlmc"), QStringLiteral("物料名称"), 180},
+        {QStringLiteral("pyzjh"), QStringLiteral("助记符")},
+        {QStringLiteral("xh"), QStringLiteral("型号"), 120},
+        {QStringLiteral("gg"), QStringLiteral("规格"), 120},
+        {QStringLiteral("dw"), QStringLiteral("单位")},
+        {QStringLiteral("dj"), QStringLiteral("单价")},
+    });
+    TPickList::Options o;
+    o.list = PurchasedPartStore::source();
+    o.list.columns = QStringLiteral("iid, wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc");
+    o.grid = QStringLiteral("DBGrid1");
+    o.searchField = QStringLiteral("Edit1");
+    o.searchButton = QStringLiteral("BitBtn3");
+    o.okButton = QStringLiteral("BitBtn1");
+    o.cancelButton = QStringLiteral("BitBtn2");
+    m_pick = new TPickList(this, o);
+}
+
+TFormdcwgjxx::~TFormdcwgjxx() { delete ui; }
+
+TPickList::Outcome TFormdcwgjxx::pickOne(const QString &typed) { return m_pick->pickOne(typed); }
+
+TPurchasedPartChoice TFormdcwgjxx::chosen() const { return TPurchasedPartChoice::fromGrid(ui->DBGrid1); }

@@ -1,0 +1,56 @@
+#include "reference/tformdrkh2.h"
+#include "ui_tformdrkh2.h"
+#include "app/helpers/importworkbook.h"
+#include "app/helpers/services.h"
+#include "core/customerstore.h"
+#include "core/importtext.h"
+#include "core/tdbhouse.h"
+#include "core/workbookreader.h"
+
+TFormdrkh2::TFormdrkh2(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrkh2)
+{
+    ui->setupUi(this);
+    ui->hiddenLabels->hide();
+    ui->BitBtn1->setAutoDefault(false);
+    setFixedSize(sizeHint().expandedTo(size()));
+    connect(ui->Label2, &QLabel::linkActivated, this, &TFormdrkh2::openTemplates);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormdrkh2::importCustomers);
+}
+
+TFormdrkh2::~TFormdrkh2() { delete ui; }
+
+void TFormdrkh2::setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
+                             const QString &parentIndex)
+{
+    ui->lblNodeCaption->setText(nodeCaption);
+    ui->lblNodeIndex->setText(nodeIndex);
+    ui->lblParentCaption->setText(parentCaption);
+    ui->lblParentIndex->setText(parentIndex);
+}
+
+void TFormdrkh2::openTemplates()
+{
+    OpenImportTemplates();
+}
+
+void TFormdrkh2::importCustomers()
+{
+    bool isNumber = false;
+    const int node = ui->lblNodeIndex->text().toInt(&isNumber);
+    if (!isNumber) {   // the customers window hands a category over; without one nothing is filed
+        Services::info(QStringLiteral("请先点击窗体左边类别树型表，选择好类别"), this);
+        return;
+    }
+    WorkbookReader book;
+    if (!ChooseImportWorkbook(this, &book))
+        return;
+    ui->pg1->setRange(0, book.rowCount());
+    ui->pg1->setValue(0);
+    CustomerStore store(dbhouse->adoacccon());
+    const CustomerStore::ImportResult r = store.importRows(CustomerStore::readSheet(book), ui->lblNodeCaption->text(),
+                                                           node, [this] { ui->pg1->setValue(ui->pg1->value() + 1); });
+    ui->pg1->setValue(0);
+    if (!r.failed.isEmpty())
+        Services::error(ImportText::rowsFailed(r.written, r.failed), this);
+    accept();
+}

@@ -1,0 +1,101 @@
+#include "reference/tformxzwgj.h"
+#include "ui_tformxzwgj.h"
+#include "app/helpers/tbrdateform.h"
+#include "core/docnumbers.h"
+#include "core/purchasedpartstore.h"
+#include "core/tdbhouse.h"
+#include "reference/tformdcgys.h"
+
+TFormxzwgj::TFormxzwgj(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormxzwgj)
+{
+    ui->setupUi(this);
+    ui->hiddenFields->hide();
+
+    // column, control, kind, flags, message when empty, Enter step
+    using K = Kind;
+    setFields({
+        {QStringLiteral("wlbh"), ui->Edit1, K::Text, Key | InsertOnly, QStringLiteral("物料编号不能为空！"), 1},
+        {QStringLiteral("wlmc"), ui->Edit2, K::Text, {}, QStringLiteral("物料名称不能为空！"), 2},
+        {QStringLiteral("pyzjh"), ui->Edit12, K::Text, {}, {}, 3},
+        {QStringLiteral("xh"), ui->Edit3, K::Text, {}, {}, 4},
+        {QStringLiteral("dw"), ui->Edit5, K::Text, {}, {}, 5},
+        {QStringLiteral("dj"), ui->Edit6, K::Number, {}, {}, 6},
+        {QStringLiteral("gysmc"), ui->Edit7, K::Text, {}, {}, 7},
+        {QStringLiteral("lxr"), ui->Edit8, K::Text, {}, {}, 8},
+        {QStringLiteral("lxdh"), ui->Edit9, K::Text, {}, {}, 9},
+        {QStringLiteral("czhm"), ui->Edit10, K::Text, {}, {}, 10},
+        {QStringLiteral("drq"), ui->Edit11, K::Date, {}, QStringLiteral("日期不能为空！"), 11},
+        {QStringLiteral("gg"), ui->Edit4, K::Text, {}, {}, 0},
+        {QStringLiteral("zdbh"), ui->ezdbh, K::Text, InsertOnly | KeptOnUpdate, {}, 0},
+    }, ui->BitBtn2);
+    setSaveRules({&PurchasedPartStore::table(), QStringLiteral("存在相同的外购件编号，您确定要更新此条记录吗？"),
+                  QStringLiteral("新增成功！"), QStringLiteral("修改成功！"), PurchasedPartStore::CategoryTable,
+                  QStringLiteral("wgjlb")});
+    setMnemonicSource(ui->Edit2, ui->Edit12);
+    setKeyGenerator(ui->SpeedButton1, [] { return DocNumbers::kindOf(DocNumbers::Doc::PurchasedPart); }, ui->ezdbh);
+
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { TBrDateForm::pickInto(this, ui->Edit11, ui->BitBtn2); });
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormxzwgj::chooseSupplier);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormxzwgj::~TFormxzwgj() { delete ui; }
+
+void TFormxzwgj::prepareForm(Mode mode)
+{
+    const bool isNew = mode == Mode::NewRecord;
+    ui->Label16->setVisible(isNew);
+    ui->lblNodeCaption->setVisible(isNew);
+}
+
+void TFormxzwgj::chooseSupplier()
+{
+    TFormdcgys list(this);
+    switch (list.pickOne(ui->Edit7->text().trimmed())) {
+    case TPickList::Outcome::NoMatch:
+        ui->Edit8->setFocus();
+        break;
+    case TPickList::Outcome::Chosen: {
+        const SupplierStore::Supplier s = list.chosen();
+        ui->Edit7->setText(s.gysmc);
+        ui->Edit8->setText(s.lxr);
+        ui->Edit9->setText(s.lxdh);
+        ui->Edit10->setText(s.czhm);
+        ui->Edit11->setFocus();
+        break;
+    }
+    case TPickList::Outcome::Failed:
+    case TPickList::Outcome::Cancelled:
+        break;
+    }
+}
+
+bool TFormxzwgj::beforeWrite()
+{
+    m_date = ui->Edit11->text();
+    return true;
+}
+
+void TFormxzwgj::clearForNext()
+{
+    // the next part of the same delivery: same day, same category
+    ui->Edit11->setText(m_date);
+}
+
+void TFormxzwgj::adjustValues(QVariantMap &values, bool insert)
+{
+    // the supplier's name is its key in the supplier list
+    const QString supplier = values.value(QStringLiteral("gysmc")).toString().trimmed();
+    values.insert(QStringLiteral("gysmc"), supplier);
+    if (insert && m_store)
+        m_store->setSupplier({supplier, values.value(QStringLiteral("lxr")).toString(),
+                              values.value(QStringLiteral("lxdh")).toString(),
+                              values.value(QStringLiteral("czhm")).toString()});
+}
+
+std::unique_ptr<RecordStore> TFormxzwgj::openStore()
+{
+    auto store = std::make_unique<PurchasedPartStore>(dbhouse->adoacccon());
+    m_store = store.get();
+    return store;
+}

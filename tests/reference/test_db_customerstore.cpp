@@ -1,0 +1,55 @@
+#include "core/customerstore.h"
+#include "core/dberror.h"
+#include "customerfixture.h"
+#include "core/sqldialect.h"
+#include "testenv.h"
+#include <QtTest>
+
+using namespace CustomerFixture;
+
+class TestDbCustomerStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QM_REQUIRE_ENGINE(); }
+
+    // A row the database refuses is undone alone and reported with its cause; the rows
+    // around it stay. A value too long for its column is refused alike on both engines.
+    void importFailedRowIsRolledBackAlone()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        if (SqlDialect::isPostgres(db)) {
+            QVERIFY(TestEnv::exec(db, QStringLiteral(
+                "CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.khmc = '拒收' THEN "
+                "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT OR UPDATE ON dd_khmcb "
+                                                     "FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
+        } else {
+            QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON dd_khmcb "
+                                                     "WHEN NEW.khmc = '拒收' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        }
+        CustomerStore store(db);
+        QList<CustomerStore::ImportRow> rows;
+        for (int i = 0; i < 7; ++i) {
+            const QString code = QStringLiteral("4000%1").arg(i);
+            rows.append({i + 2, code, i == 2 ? QStringLiteral("拒收") : QStringLiteral("客户") + code, "", "", "", ""});
+        }
+        rows.append({9, "40009", "名称很长" + QString(100, QChar(0x957f)), "", "", "", ""});
+        int progress = 0;
+        const auto result = store.importRows(rows, QStringLiteral("所有"), 0, [&] { ++progress; });
+        QCOMPARE(progress, 8);
+        QCOMPARE(result.written, 6);
+        QCOMPARE(result.failed.size(), 2);
+        QCOMPARE(result.failed[0].first, 4);
+        QVERIFY(!result.failed[0].second.isEmpty());
+        QVERIFY(!result.failed[0].second.contains(QStringLiteral("refused")));   // ours, not the driver's
+        QCOMPARE(result.failed[1], std::make_pair(9, DbError::tooLong(QStringLiteral("客户名称"), 100).message()));
+        QCOMPARE(count(db), 6);
+        QVERIFY(row(db, "40002").isEmpty());
+        QVERIFY(!row(db, "40006").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDbCustomerStore)
+#include "test_db_customerstore.moc"

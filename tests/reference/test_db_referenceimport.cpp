@@ -1,0 +1,228 @@
+#include "core/referenceimport.h"
+#include "core/sqldialect.h"
+#include "testenv.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+using ReferenceImport::List;
+
+namespace {
+// A sheet given row by row, headings first.
+ReferenceImport::Sheet sheet(const QList<QStringList> &rows)
+{
+    return {int(rows.size()), [rows](int r, int c) { return r < rows.size() && c < rows[r].size() ? rows[r][c] : QString(); }};
+}
+
+const QDate Day(2024, 3, 5);
+
+int count(QSqlDatabase db, const QString &table)
+{
+    return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+}
+}
+
+class TestDbReferenceImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QM_REQUIRE_ENGINE(); }
+
+    void materialsUpdateOnlyTheImportedColumns()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        // a material entered by hand: code, category, unit, note and a picture of its own
+        QVERIFY(TestEnv::exec(db, QStringLiteral(
+            "INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg, xhgg, pyzjh, dj1, dj2, dw, bzsm, cllb, jiid, fid, fid2, jffs) "
+            "VALUES ('A1', '00180001', '钢板', 'δ3', 'gbx', 4, 4, 'kg', '冷轧', '板材', 7, 3, 1, '重量')")));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycltpb (clbh, clmc, tpmc) VALUES ('A1', '钢板', '正面')")));
+        const ReferenceImport::Result r = ReferenceImport::run(db, List::Materials, sheet({
+            {"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"},
+            {" 钢板 ", "δ3", "15800.25", "16000", "0.1", "7.85"},
+            {"铝棒", "L5", "21", "22", "", "2.7"},
+            {},                                             // a blank line
+            {"", "Φ20", "9", "9", "9", "9"},                // no name: left out, deletes nothing
+            {"圆钢", "", "5", "5.5", "5", "七点八五"},      // a word in a number cell
+            {"铝棒", "L5", "23", "24", "1", "2.71"},        // the same key again: one row
+        }), Day);
+        QCOMPARE(r.imported, 4);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(r.notNumbers, 1);
+        QVERIFY(r.failed.isEmpty());
+        QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 3);
+
+        const QSqlRecord plate = TestEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '钢板'"));
+        QCOMPARE(plate.value("dj1").toDouble(), 15800.25);
+        QCOMPARE(plate.value("dj2").toDouble(), 16000.0);
+        QCOMPARE(plate.value("tldj").toDouble(), 0.1);
+        QCOMPARE(plate.value("clbz").toDouble(), 7.85);
+        QCOMPARE(plate.value("pyzjh").toString(), QStringLiteral("gb"));
+        QCOMPARE(SqlDialect::dateFromDb(plate.value("drq")), Day);
+        // what the sheet does not carry stays, and the picture still belongs to it
+        QCOMPARE(plate.value("clbh").toString(), QStringLiteral("A1"));
+        QCOMPARE(plate.value("zdclbh").toString(), QStringLiteral("00180001"));
+        QCOMPARE(plate.value("jiid").toInt(), 7);
+        QCOMPARE(plate.value("fid2").toInt(), 1);
+        QCOMPARE(plate.value("cllb").toString(), QStringLiteral("板材"));
+        QCOMPARE(plate.value("dw").toString(), QStringLiteral("kg"));
+        QCOMPARE(plate.value("bzsm").toString(), QStringLiteral("冷轧"));
+        QCOMPARE(plate.value("jffs").toString(), QStringLiteral("重量"));
+        QCOMPARE(count(db, QStringLiteral("g_ycltpb")), 1);
+
+        const QSqlRecord bar = TestEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '铝棒'"));
+        QCOMPARE(bar.value("dj1").toDouble(), 23.0);
+        QCOMPARE(bar.value("clbz").toDouble(), 2.71);
+        QVERIFY(bar.value("clbh").toString().isEmpty());
+        const QSqlRecord round = TestEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '圆钢'"));
+        QCOMPARE(round.value("clbz").toDouble(), 0.0);
+        QCOMPARE(round.value("xhgg").toString(), QString());
+
+        // the same sheet again finds every row by name and specification, an older row's
+        // missing specification included
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET xhgg = NULL WHERE clmcgg = '圆钢'")));
+        const ReferenceImport::Result again = ReferenceImport::run(db, List::Materials, sheet({
+            {"材料名称", "规格"}, {"圆钢", "", "6"}, {"钢板", "δ3", "1"}}), Day);
+        QCOMPARE(again.imported, 2);
+        QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 3);
+        QCOMPARE(TestEnv::record(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '圆钢'")).value(0).toDouble(), 6.0);
+    }
+
+    void purchasedPartsKeepContactCategoryAndNumber()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        QVERIFY(TestEnv::exec(db, QStringLiteral(
+            "INSERT INTO g_wgjb (wlbh, wlmc, lxr, wgjlb, zdbh, jiid, fid, gysmc) "
+            "VALUES ('W0070000001', '螺栓', '王工', '螺栓', 'W0070000001', 6, 4, '旧供应商')")));
+        const ReferenceImport::Result r = ReferenceImport::run(db, List::PurchasedParts, sheet({
+            {"物料编号", "物料名称", "型号", "规格", "单位", "单价", "供应商", "电话", "传真"},
+            {"W0070000001", "六角螺栓", "M12×60", "8.8级", "个", "1.25", "宁波紧固件厂", "13812345678", "0574-88812346"},
+            {"LM-12", "螺母", "M12", "", "个", "0.35", "", "", ""},
+        }), Day);
+        QCOMPARE(r.imported, 2);
+        QCOMPARE(r.skipped, 0);
+        const QSqlRecord bolt = TestEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'W0070000001'"));
+        QCOMPARE(bolt.value("wlmc").toString(), QStringLiteral("六角螺栓"));
+        QCOMPARE(bolt.value("pyzjh").toString(), QStringLiteral("ljls"));
+        QCOMPARE(bolt.value("xh").toString(), QStringLiteral("M12×60"));
+        QCOMPARE(bolt.value("gg").toString(), QStringLiteral("8.8级"));
+        QCOMPARE(bolt.value("dj").toDouble(), 1.25);
+        QCOMPARE(bolt.value("gysmc").toString(), QStringLiteral("宁波紧固件厂"));
+        QCOMPARE(bolt.value("lxdh").toString(), QStringLiteral("13812345678"));
+        QCOMPARE(bolt.value("czhm").toString(), QStringLiteral("0574-88812346"));
+        QCOMPARE(bolt.value("lxr").toString(), QStringLiteral("王工"));
+        QCOMPARE(bolt.value("jiid").toInt(), 6);
+        QCOMPARE(bolt.value("wgjlb").toString(), QStringLiteral("螺栓"));
+        QCOMPARE(bolt.value("zdbh").toString(), QStringLiteral("W0070000001"));
+        const QSqlRecord nut = TestEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'LM-12'"));
+        QVERIFY(nut.value("lxr").toString().isEmpty());
+        QCOMPARE(SqlDialect::dateFromDb(nut.value("drq")), Day);
+        // the import keeps no supplier list
+        QCOMPARE(count(db, QStringLiteral("g_gysb")), 0);
+    }
+
+    void specialSteelOneRowPerTypeAndModel()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        const ReferenceImport::Result r = ReferenceImport::run(db, List::SpecialSteel, sheet({
+            {"钢材类型", "钢材型号", "每米重量", "单价"},
+            {"不锈钢圆钢", "Φ20", "2.47", "18.5"},
+            {"不锈钢圆钢", "Φ20", "2.466", "19"},
+            {"模具钢", "Cr12MoV", "十二", "xx"},
+            {"", "Φ30", "1", "1"},
+        }), Day);
+        QCOMPARE(r.imported, 3);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(r.notNumbers, 2);
+        QCOMPARE(count(db, QStringLiteral("g_tsjgb")), 2);
+        const QSqlRecord round = TestEnv::record(db, QStringLiteral("SELECT * FROM g_tsjgb WHERE gclx = '不锈钢圆钢'"));
+        QCOMPARE(round.value("mmzl").toDouble(), 2.466);
+        QCOMPARE(round.value("dj").toDouble(), 19.0);
+        QVERIFY(!round.value("pyzjh").isNull());
+        QCOMPARE(round.value("pyzjh").toString(), QString());
+        QCOMPARE(SqlDialect::dateFromDb(round.value("drq")), Day);
+        QCOMPARE(TestEnv::record(db, QStringLiteral("SELECT mmzl FROM g_tsjgb WHERE gclx = '模具钢'")).value(0).toDouble(), 0.0);
+    }
+
+    // A row the database refuses is left out alone: the rows before it, after it and in
+    // other batches are written.
+    void failedRowIsSkippedAlone()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        if (SqlDialect::isPostgres(db)) {
+            QVERIFY(TestEnv::exec(db, QStringLiteral(
+                "CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.gclx = '坏' THEN "
+                "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(TestEnv::exec(db, QStringLiteral(
+                "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_tsjgb FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
+        } else {
+            QVERIFY(TestEnv::exec(db, QStringLiteral(
+                "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_tsjgb WHEN NEW.gclx = '坏' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        }
+        QList<QStringList> rows{{"钢材类型", "钢材型号", "每米重量", "单价"}};
+        for (int i = 0; i < 600; ++i)
+            rows << QStringList{i == 260 ? QStringLiteral("坏") : QStringLiteral("扁钢"), QString::number(i), "1.5", "4.25"};
+        rows << QStringList{QString(101, QChar(u'长')), "1", "1", "1"};   // too long for its column
+        int progressed = 0;
+        const ReferenceImport::Result r =
+            ReferenceImport::run(db, List::SpecialSteel, sheet(rows), Day, [&](int) { ++progressed; });
+        QCOMPARE(progressed, 601);
+        QCOMPARE(r.imported, 599);
+        QCOMPARE(r.skipped, 2);
+        QCOMPARE(r.failed.size(), 2);
+        QCOMPARE(r.failed[0].first, 262);   // sheet rows count from 1, headings included
+        QVERIFY(!r.failed[0].second.isEmpty());
+        QCOMPARE(r.failed[1].first, 602);
+        QVERIFY(r.failed[1].second.contains(QStringLiteral("A列")));
+        QCOMPARE(count(db, QStringLiteral("g_tsjgb")), 599);
+        const QString text = ReferenceImport::summary(r);
+        QVERIFY(text.startsWith(QStringLiteral("导入完成：共导入599行，跳过2行。")));
+        QVERIFY(text.contains(QStringLiteral("第262行没有导入：")));
+        QVERIFY(!db.transaction() || db.rollback());   // no transaction left open
+    }
+
+    void flags_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("value");
+        QTest::newRow("TRUE") << "TRUE" << true;
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("True") << "True" << true;
+        QTest::newRow("truth value of an Excel 97 file") << "1" << true;
+        QTest::newRow("FALSE") << "FALSE" << false;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("Chinese yes") << "是" << false;
+        QTest::newRow("yes") << "yes" << false;
+        QTest::newRow("2") << "2" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void flags()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, value);
+        QCOMPARE(ReferenceImport::flagValue(text), value);
+    }
+
+    void summaryText()
+    {
+        ReferenceImport::Result r;
+        r.imported = 12;
+        r.skipped = 13;
+        r.notNumbers = 3;
+        for (int i = 0; i < 12; ++i)
+            r.failed << qMakePair(i + 2, QStringLiteral("原因"));
+        const QStringList lines = ReferenceImport::summary(r).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 13);
+        QCOMPARE(lines[0], QStringLiteral("导入完成：共导入12行，跳过13行。"));
+        QCOMPARE(lines[1], QStringLiteral("有3个数值单元格不是数字，已按0导入。"));
+        QCOMPARE(lines[2], QStringLiteral("第2行没有导入：原因"));
+        QCOMPARE(lines[12], QStringLiteral("……另有2行没有导入。"));
+    }
+};
+
+QTEST_MAIN(TestDbReferenceImport)
+#include "test_db_referenceimport.moc"
