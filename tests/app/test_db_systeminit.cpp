@@ -46,6 +46,10 @@ void fill(TestEnv &env)
     QVERIFY(TestEnv::exec(db, "INSERT INTO g_jgdjb (gxmc, dj1) VALUES (?, ?)", {QStringLiteral("数控车削"), 15800.25}));
     QVERIFY(TestEnv::exec(db, "INSERT INTO g_syb (gxmc, gysy) VALUES (?, ?)",
                           {QStringLiteral("数控车削"), QStringLiteral("粗车外圆留余量0.5")}));
+    QVERIFY(TestEnv::exec(db, "INSERT INTO g_wgjb (wlbh, wlmc) VALUES (?, ?)",
+                          {QStringLiteral("W00231"), QStringLiteral("深沟球轴承 6205-2RS")}));
+    QVERIFY(TestEnv::exec(db, "INSERT INTO g_gysb (gysmc, lxr) VALUES (?, ?)",
+                          {QStringLiteral("常州恒力轴承有限公司"), QStringLiteral("赵工")}));
     QVERIFY(TestEnv::exec(db, "INSERT INTO userk (dm, loginuser, pd, userid) VALUES (?, ?, ?, ?)",
                           {QStringLiteral("0007"), QStringLiteral("李四"), QStringLiteral("x"), QStringLiteral("007")}));
     QVERIFY(TestEnv::exec(db, "INSERT INTO yhqxb (loginuser, funcename, funccname) VALUES (?, ?, ?)",
@@ -95,7 +99,7 @@ private slots:
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             QCOMPARE(after.value(it.key()), listed.contains(it.key()) ? 0 : it.value());
         if (filled) {
-            for (const char *t : {"g_csb", "g_ycljgb", "g_ycltpb", "g_jgdjb", "g_syb"})
+            for (const char *t : {"g_csb", "g_ycljgb", "g_ycltpb", "g_jgdjb", "g_syb", "g_wgjb", "g_gysb"})
                 QVERIFY2(before.value(t) > 0, t);
             QCOMPARE(after.value("userk"), 2);   // the administrator and 0007
             QCOMPARE(after.value("yhqxb"), 1);
