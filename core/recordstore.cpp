@@ -110,8 +110,11 @@ bool RecordStore::updateRow(int iid, const QVariantMap &typed)
 
 template <class Work> bool RecordStore::inTransaction(Work work)
 {
-    if (!m_db.transaction()) {
-        m_error = DbAccess::writeFailed(m_db, m_db.lastError());
+    // the write lock at once: a transaction that reads first cannot then fail on another
+    // program's write
+    QSqlError begun;
+    if (!SqlDialect::beginWrite(m_db, &begun)) {
+        m_error = DbAccess::writeFailed(m_db, begun);
         return false;
     }
     const bool ok = writeExtras() && work();

@@ -218,6 +218,26 @@ Schema::Area purchasedServer()
     return {QStringLiteral("purchased"), {s1}};
 }
 
+// ---- server: products of the customers; cost lines and quotation sheets name them by djh
+Schema::Area productsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_cpxxb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+                       "cplb VARCHAR(50), khmc VARCHAR(100), ddbh VARCHAR(50), czy VARCHAR(30), jhrq %DATETIME%, "
+                       "bjrq VARCHAR(20), zt VARCHAR(100), ywy VARCHAR(30), bzsm VARCHAR(500), "
+                       "path VARCHAR(1000), path2 VARCHAR(1000), path3 VARCHAR(1000), sfxz BOOLEAN DEFAULT FALSE, "
+                       "iid %IDENTITY%)"),
+        // every save goes by the document number: a second row with it would take another's costs
+        QStringLiteral("CREATE UNIQUE INDEX g_cpxxb_djh_key ON g_cpxxb (djh)"),
+        QStringLiteral("CREATE INDEX g_cpxxb_cpbh ON g_cpxxb (cpbh)"),
+        // the products window lists by delivery date, all or those of one customer
+        QStringLiteral("CREATE INDEX g_cpxxb_jhrq ON g_cpxxb (jhrq, cpbh)"),
+        QStringLiteral("CREATE INDEX g_cpxxb_khmc ON g_cpxxb (khmc, jhrq, cpbh)"),
+    };
+    return {QStringLiteral("products"), {s1}};
+}
+
 // ---- server: operators, rights and the core lists
 Schema::Area coreServer(const Schema::ServerOptions &options)
 {
@@ -496,7 +516,8 @@ bool Schema::addTextIndex(QSqlDatabase &db, const QString &table)
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
-            processesServer(), membersServer(), customersServer(), purchasedServer(), listsServer()};
+            processesServer(), membersServer(), customersServer(), purchasedServer(), productsServer(),
+            listsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

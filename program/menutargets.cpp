@@ -17,6 +17,7 @@
 #include "membership/tformxhmxcx.h"
 #include "membership/tformxhtj.h"
 #include "membership/tformygyjcx.h"
+#include "costing/tformcpgl.h"
 #include "program/tformmain.h"
 #include "reference/tformdyzl.h"
 #include "reference/tformgxmcjgdj.h"
@@ -65,6 +66,7 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"spSkinButton3", child<TFormkhsrcx>},
     {"N20", child<TFormkhgl>},
     {"spSkinButton4", modal<TFormdyzl>},   // the hidden navigation button "导入客户资料"
+    {"N21", child<TFormcpgl>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"s_sjbf", child<TFormxtbf>},

@@ -428,6 +428,13 @@ void TRecordEditor::save()
             showStoreError(*store);
             return;
         }
+        // another desk saved the generated number between the check and the look-up: its
+        // row is not ours to update
+        if (iid > 0 && generated) {
+            if (!generatedKeyStillFree(*store))
+                return;
+            iid = 0;   // and has removed it again since
+        }
     }
 
     if (iid > 0) {

@@ -2,7 +2,6 @@
 // everybody comes up, every write lands, a read after a drop succeeds.
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/ttreeutils.h"
-#include "core/apppaths.h"
 #include "core/operatorstore.h"
 #include "core/schema.h"
 #include "core/tdbhouse.h"
@@ -24,34 +23,26 @@ int runDesk(const QStringList &args)
     // --desk <open|categories> <program folder> <host> <name>
     if (args.size() < 6)
         return 10;
-    AppPaths::setProgramFolder(args.at(3));
-    AppPaths::setProgramName(QStringLiteral("qmanager"));
-    ScriptedResponder ui;
-    Services::setResponder(&ui);
-    TGlobal settings;
-    settings.IniPath.clear();   // the desks share the folder: the test decides what is saved
-    Global = &settings;
-    settings.server_name = args.at(4);
-    Tdbhouse data;
+    TestDesk desk(args.at(3), args.at(4));
     QString error;
-    if (!data.openServer(settings.server_name, &error)) {
+    if (!desk.open(&error)) {
         std::fprintf(stderr, "open: %s\n", qPrintable(error));
         return 2;
     }
     if (args.at(2) == QLatin1String("categories")) {
         QTreeWidget tree;
-        TTreeUtils tu(&tree, data.adoacccon(), QStringLiteral("jf_qybcl"));
+        TTreeUtils tu(&tree, desk.data()->adoacccon(), QStringLiteral("jf_qybcl"));
         tu.FillTree();
         for (int i = 0; i < CategoriesPerDesk; ++i) {
             if (!tu.AddChildNode(QStringLiteral("%1类别%2").arg(args.at(5)).arg(i), tu.root())) {
-                std::fprintf(stderr, "add %d: %s | %s\n", i, qPrintable(ui.lastText()),
+                std::fprintf(stderr, "add %d: %s | %s\n", i, qPrintable(desk.ui.lastText()),
                              qPrintable(tu.lastError().details()));
                 return 3;
             }
         }
     }
-    if (!ui.shown.isEmpty()) {
-        std::fprintf(stderr, "shown: %s\n", qPrintable(ui.lastText()));
+    if (!desk.ui.shown.isEmpty()) {
+        std::fprintf(stderr, "shown: %s\n", qPrintable(desk.ui.lastText()));
         return 4;
     }
     return 0;

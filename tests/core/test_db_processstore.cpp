@@ -7,21 +7,6 @@
 #include <QtTest>
 #include <functional>
 
-namespace {
-QStringList run(QSqlDatabase db, const QString &sql, const QVariantMap &values, const char *column)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (auto it = values.begin(); it != values.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    QStringList out;
-    if (q.exec())
-        while (q.next())
-            out << q.value(QLatin1String(column)).toString();
-    return out;
-}
-}
-
 // What the process and term lists read beside what the editors write through the shared
 // record store: names, units, and the searches by the beginning of a name.
 class TestDbProcessStore : public QObject
@@ -52,14 +37,14 @@ private slots:
             TListSource source = ProcessList::source();
             source.columns = QStringLiteral("iid, gxmc");
             const TGridQuery q = ListQuery::search(db, source, text);
-            return run(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(q.columns, q.from, q.where, q.orderBy),
-                       q.values, "gxmc");
+            return TestEnv::column(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(q.columns, q.from, q.where, q.orderBy),
+                                   q.values, QStringLiteral("gxmc"));
         };
         const std::function<QStringList(const QString &)> terms = [&db](const QString &name) {
             QString sql;
             QVariantMap values;
             ProcessTermStore::listStatement(db, name, &sql, &values);
-            return run(db, sql, values, "gxmc");
+            return TestEnv::column(db, sql, values, QStringLiteral("gxmc"));
         };
         QCOMPARE(processes(QString()), all);
         QCOMPARE(processes(QStringLiteral("车削")), (QStringList{"车削", "车削精加工"}));

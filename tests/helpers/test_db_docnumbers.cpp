@@ -97,7 +97,6 @@ private slots:
         QFETCH(QString, expected);
         TestEnv env;
         CurrentUserId = userId;
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("CREATE TABLE g_cpxxb (cpbh VARCHAR(30))")));
         for (const QString &v : existing)
             QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_cpxxb (cpbh) VALUES (?)"), {v}));
         QCOMPARE(NewProductCode(env.server()), expected);

@@ -1,5 +1,6 @@
 #include "core/materialstore.h"
 #include "core/picturestore.h"
+#include "core/productstore.h"
 #include "core/recordstore.h"
 #include "core/staffstore.h"
 #include "core/valueliststore.h"
@@ -9,7 +10,7 @@
 
 namespace {
 const TableDesc &(*const Described[])() = {&MaterialStore::table, &PictureStore::table, &StaffStore::table,
-                                           &ValueListStore::table};
+                                           &ValueListStore::table, &ProductStore::table};
 }
 
 class TestDbRecordStore : public QObject

@@ -197,6 +197,22 @@ bool TestEnv::exec(QSqlDatabase db, const QString &sql, const QVariantList &valu
     return true;
 }
 
+QStringList TestEnv::column(QSqlDatabase db, const QString &sql, const QVariantMap &values, const QString &field)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        q.bindValue(it.key(), it.value());
+    QStringList out;
+    if (!q.exec()) {
+        qWarning() << "column failed:" << sql << q.lastError().text();
+        return out;
+    }
+    while (q.next())
+        out << q.value(field).toString();
+    return out;
+}
+
 QVariant TestEnv::scalar(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);
@@ -238,3 +254,24 @@ bool TestEnv::setReadOnly(QSqlDatabase db, bool on)
                            : QStringLiteral("SET default_transaction_read_only = off"));
     return exec(db, on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"));
 }
+
+TestDesk::TestDesk(const QString &folder, const QString &host)
+{
+    AppPaths::setProgramFolder(folder);
+    AppPaths::setProgramName(QStringLiteral("qmanager"));
+    Services::setResponder(&ui);
+    m_settings = std::make_unique<TGlobal>();
+    m_settings->IniPath.clear();
+    Global = m_settings.get();
+    m_settings->server_name = host;
+    m_data = std::make_unique<Tdbhouse>();
+}
+
+TestDesk::~TestDesk()
+{
+    m_data.reset();
+    Services::setResponder(nullptr);
+    Global = nullptr;
+}
+
+bool TestDesk::open(QString *error) { return m_data->openServer(m_settings->server_name, error); }

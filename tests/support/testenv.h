@@ -5,7 +5,9 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QTemporaryDir>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <memory>
 
 class TGlobal;
@@ -52,6 +54,8 @@ public:
     static QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
     // The first row of a select; empty when there is none.
     static QSqlRecord record(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+    // One field of every row of a select with named (":x") values, as text.
+    static QStringList column(QSqlDatabase db, const QString &sql, const QVariantMap &values, const QString &field);
     // Makes the connection refuse writes (or allow them again), as a read-only database does.
     static bool setReadOnly(QSqlDatabase db, bool on);
 
@@ -64,6 +68,23 @@ private:
     bool m_ownSchema = true;
     void dropPgSchema();
     QTemporaryDir m_dir;
+};
+
+// One desk of a test with several desks on one database, in a process of its own: the
+// program on the test's folder and server, answering through its own responder. It saves
+// no settings: the desks share the folder.
+class TestDesk
+{
+public:
+    TestDesk(const QString &folder, const QString &host);
+    ~TestDesk();
+    bool open(QString *error);   // the server connection, as the login opens it
+    Tdbhouse *data() const { return m_data.get(); }
+    ScriptedResponder ui;
+
+private:
+    std::unique_ptr<TGlobal> m_settings;
+    std::unique_ptr<Tdbhouse> m_data;
 };
 
 // A named control of a window; a test that asks for one the window lacks stops at once.

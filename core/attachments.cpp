@@ -1,0 +1,62 @@
+#include "core/attachments.h"
+#include "core/apppaths.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString Attachments::safeName(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    int dots = 0;   // the dots of the run being read, not yet written
+    auto flushDots = [&] {
+        out += dots >= 2 ? QStringLiteral("_") : QString(dots, QLatin1Char('.'));
+        dots = 0;
+    };
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            ++dots;
+            continue;
+        }
+        flushDots();
+        const bool bad = c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
+        out += bad ? QLatin1Char('_') : c;
+    }
+    flushDots();
+    while (out.startsWith(QLatin1Char('.')))
+        out.remove(0, 1);
+    return out;
+}
+
+QString Attachments::datedFolder(const QDate &day, const QString &code, const QString &name)
+{
+    return day.toString(QStringLiteral("yyyyMM")) + QLatin1Char('_') + safeName(code) + QLatin1Char('_')
+           + safeName(name);
+}
+
+QString Attachments::copyInto(const QString &source, const QString &folder, const QDateTime &at, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return QString();
+    };
+    const QFileInfo from(source);
+    if (!from.isFile())
+        return fail(QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(source)));
+    const QString root = QDir::cleanPath(AppPaths::programFolder());
+    const QString dir = QDir::cleanPath(root + QLatin1Char('/') + safeName(folder));
+    const QString target = dir + QLatin1Char('/') + at.toString(QStringLiteral("yyyyMMddHHmmss"))
+                           + safeName(from.fileName());
+    // the names were made safe; this only guards against a mistake in doing so
+    if (!target.startsWith(root + QLatin1Char('/')) || QFileInfo(target).absolutePath() != dir)
+        return fail(QStringLiteral("文件夹名称不可用：%1").arg(folder));
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir)));
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return fail(QStringLiteral("无法替换已有的文件 %1").arg(QDir::toNativeSeparators(target)));
+    if (!QFile::copy(source, target))
+        return fail(QStringLiteral("无法把文件 %1 复制到 %2")
+                        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
+    return QDir::toNativeSeparators(target);
+}

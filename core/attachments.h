@@ -1,0 +1,19 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Files attached to records are copied into folders beside the program and stored as the
+// copies' full paths. Folder and file names are built from codes and names the operator
+// typed, so each part is made safe first: nothing lands outside the program folder.
+namespace Attachments {
+// `text` fit to be one folder or file name: "/", "\" and control characters become "_",
+// so does every run of two or more dots, and leading dots are dropped.
+QString safeName(const QString &text);
+// The folder of a record's files: `day` as YYYYMM, "_", the code, "_", the name.
+QString datedFolder(const QDate &day, const QString &code, const QString &name);
+// Copies `source` into `folder` of the program folder (created when missing) under the
+// name `at` as YYYYMMDDHHMMSS followed by the source's file name, replacing a file of that
+// name. Returns the copy's full path; empty, with our text in *error, when nothing was copied.
+QString copyInto(const QString &source, const QString &folder, const QDateTime &at, QString *error);
+}

@@ -1,0 +1,132 @@
+#include "costing/tformcpgl.h"
+#include "ui_tformcpgl.h"
+#include "app/helpers/dbfailure.h"
+#include "app/helpers/gridexport.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tcategorybrowser.h"
+#include "core/appconst.h"
+#include "core/productstore.h"
+#include "core/tdbhouse.h"
+#include "costing/tformxzcp.h"
+#include <QApplication>
+#include <QFocusEvent>
+#include <QSqlRecord>
+
+TFormcpgl::TFormcpgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormcpgl)
+{
+    ui->setupUi(this);
+    ui->dbgrid3->setColumns({{QStringLiteral("khmc"), QStringLiteral("客户名称"), 180}});
+    ui->dbgrid1->setColumns({
+        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
+        {QStringLiteral("cpmc"), QStringLiteral("产品名称"), 160},
+        {QStringLiteral("cplb"), QStringLiteral("产品类别")},
+        {QStringLiteral("ddbh"), QStringLiteral("订单编号")},
+        {QStringLiteral("khmc"), QStringLiteral("客户名称"), 160},
+        {QStringLiteral("bjrq"), QStringLiteral("报价日期")},
+        {QStringLiteral("jhrq"), QStringLiteral("交货日期"), 0, true, false, TGridKind::Date},
+        {QStringLiteral("ywy"), QStringLiteral("业务员")},
+        {QStringLiteral("zt"), QStringLiteral("状态")},
+        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 200},
+    });
+    // the date buttons show only while their field has the focus; they pick nothing
+    ui->BitBtn6->hide();
+    ui->BitBtn7->hide();
+    ui->Edit1->installEventFilter(this);
+    ui->Edit2->installEventFilter(this);
+
+    connect(ui->dbgrid3, &QAbstractItemView::clicked, this, &TFormcpgl::dbgrid3Click);
+    connect(ui->dbgrid3, &QAbstractItemView::activated, this, &TFormcpgl::dbgrid3Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormcpgl::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormcpgl::BitBtn2Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormcpgl::BitBtn4Click);
+    connect(ui->BitBtn9, &QPushButton::clicked, this, &TFormcpgl::BitBtn9Click);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TFormcpgl::~TFormcpgl() { delete ui; }
+
+void TFormcpgl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    const QDate today = Services::today();
+    ui->Edit1->setText(today.addDays(-365).toString(AppConst::DateFormat));
+    ui->Edit2->setText(today.addDays(180).toString(AppConst::DateFormat));
+    ui->ComboBox1->setCurrentIndex(0);
+    if (!ui->dbgrid3->setQuery(dbhouse->adoacccon(), ProductStore::customersSql()))
+        DbFailure::show(QStringLiteral("读取客户列表"), ui->dbgrid3->lastDbError(), this);
+    listAllProducts();
+}
+
+bool TFormcpgl::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *button = watched == ui->Edit1 ? ui->BitBtn6 : watched == ui->Edit2 ? ui->BitBtn7 : nullptr;
+    if (button && event->type() == QEvent::FocusIn)
+        button->show();
+    else if (button && event->type() == QEvent::FocusOut && QApplication::focusWidget() != button)
+        button->hide();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormcpgl::listAllProducts()
+{
+    if (!ui->dbgrid1->setQuery(dbhouse->adoacccon(), ProductStore::allProductsSql()))
+        DbFailure::show(QStringLiteral("读取产品列表"), ui->dbgrid1->lastDbError(), this);
+}
+
+void TFormcpgl::dbgrid3Click()
+{
+    if (!ui->dbgrid3->isOpen() || ui->dbgrid3->currentRowIndex() < 0)
+        return;
+    const QVariantMap values{{QStringLiteral(":khmc"), ui->dbgrid3->currentValue(QStringLiteral("khmc")).toString()}};
+    if (!ui->dbgrid1->setQuery(dbhouse->adoacccon(), ProductStore::customerProductsSql(), values))
+        DbFailure::show(QStringLiteral("读取产品列表"), ui->dbgrid1->lastDbError(), this);
+}
+
+void TFormcpgl::BitBtn9Click() { listAllProducts(); }
+
+void TFormcpgl::BitBtn4Click()
+{
+    if (ui->dbgrid1->isOpen() && ui->dbgrid1->rowCount() > 0)
+        ExportGridToXls(ui->dbgrid1);
+}
+
+void TFormcpgl::productsSaved(int iid)
+{
+    // every save shows all products, whichever customer was chosen
+    listAllProducts();
+    ui->dbgrid1->locate(QStringLiteral("iid"), iid);
+}
+
+void TFormcpgl::BitBtn1Click()
+{
+    if (!dbhouse->serverConnected())
+        dbhouse->Reconnect();
+    TFormxzcp editor(this);
+    editor.prepareNew();
+    connect(&editor, &TFormxzcp::saved, this, &TFormcpgl::productsSaved);
+    Services::execDialog(&editor);
+}
+
+void TFormcpgl::BitBtn2Click()
+{
+    if (!ui->dbgrid1->isOpen() || ui->dbgrid1->currentRowIndex() < 0)
+        return;
+    // read afresh: another desk may have changed it since the list was read
+    QSqlError error;
+    const QSqlRecord row = ListQuery::row(dbhouse->adoacccon(), ProductStore::listSource(),
+                                          ui->dbgrid1->currentValue(QStringLiteral("iid")), &error);
+    if (row.isEmpty()) {
+        if (error.isValid())
+            DbFailure::show(QStringLiteral("读取产品"), error, this);
+        else
+            Services::info(TCategoryBrowser::RowGone, this);
+        return;
+    }
+    TFormxzcp editor(this);
+    editor.prepareEdit(row);
+    connect(&editor, &TFormxzcp::saved, this, &TFormcpgl::productsSaved);
+    Services::execDialog(&editor);
+}
