@@ -96,6 +96,20 @@ QVariant onFile(const QString &file, const QStringList &statements)
     return last;
 }
 
+// A folder dialog of type D answered with `folder` and "确定&Y".
+template <class D>
+ScriptedResponder::DialogHandler picking(const QString &folder)
+{
+    return [folder](QDialog *d) {
+        auto *dialog = qobject_cast<D *>(d);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->setFolder(folder);
+        child<QPushButton>(d, "BitBtn2")->click();
+        return d->result();
+    };
+}
+
 bool embedded() { return !TestEnv::wantsPostgres(); }
 
 // Rows on both databases that a backup must carry.
@@ -418,14 +432,7 @@ private slots:
         env.settings->strautopath.clear();
         const QString chosen = env.path("自动备份");
         QVERIFY(QDir().mkdir(chosen));
-        env.ui.dialogs << [&](QDialog *d) {
-            auto *dialog = qobject_cast<TFormqdlj2 *>(d);
-            if (!dialog)
-                return int(QDialog::Rejected);
-            dialog->setFolder(chosen);
-            child<QPushButton>(d, "BitBtn2")->click();
-            return d->result();
-        };
+        env.ui.dialogs << picking<TFormqdlj2>(chosen);
         {
             Window win;
             QCOMPARE(win.edit("Edit213")->text(), QDir::toNativeSeparators(env.folder() + QStringLiteral("backup")));
@@ -447,14 +454,7 @@ private slots:
         QVERIFY(QDir().mkdir(other));
         const QStringList picks{other, env.folder() + QStringLiteral("dat")};
         for (const QString &pick : picks)
-            env.ui.dialogs << [pick](QDialog *d) {
-                auto *dialog = qobject_cast<Tqdljfm *>(d);
-                if (!dialog)
-                    return int(QDialog::Rejected);
-                dialog->setFolder(pick);
-                child<QPushButton>(d, "BitBtn2")->click();
-                return d->result();
-            };
+            env.ui.dialogs << picking<Tqdljfm>(pick);
         Window win;
         win.check("RadioButton2");
         win.click("BitBtn4");
