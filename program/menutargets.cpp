@@ -5,6 +5,8 @@
 // and include the window's header below. Buttons with `sameAs` follow their menu item.
 #include "program/menutargets.h"
 #include "app/tformqtcs2.h"
+#include "app/tformxtbf.h"
+#include "app/tformxtcsh.h"
 #include "app/tformzxbz.h"
 #include "app/tuserfm.h"
 #include "app/tyhsqglfm.h"
@@ -69,6 +71,8 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N16", child<TFormgygl2>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
+    {"s_sjbf", child<TFormxtbf>},
+    {"s_csh", child<TFormxtcsh>},
     {"N9", help},
     {"N4", support},
     {"n22", quit},

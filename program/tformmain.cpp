@@ -1,6 +1,7 @@
 #include "program/tformmain.h"
 #include "ui_tformmain.h"
 #include "app/helpers/requirechild.h"
+#include "app/tformxtbf.h"
 #include "core/appconst.h"
 #include "core/apppaths.h"
 #include "core/menutable.h"
@@ -295,9 +296,11 @@ void TFormmain::applyLogin(const QString &operatorCode)
 
 void TFormmain::closeEvent(QCloseEvent *event)
 {
-    if (dbhouse)
-        dbhouse->disconnectServer();
     if (Global && !Global->strautopath.isEmpty() && !QDir(Global->strautopath).exists())
         QDir().mkdir(Global->strautopath);   // one level; a missing parent stays missing
+    if (LoginSucceeded)
+        AutoBackup(this);
+    if (dbhouse)
+        dbhouse->disconnectServer();
     event->accept();
 }
