@@ -56,6 +56,14 @@ bool run(QSqlQuery &q, const QString &sql, const QVariantMap &values)
     return q.exec();
 }
 
+// A typed text between two "%", its own "%", "_" and "!" taken literally.
+QString containsPattern(QString text)
+{
+    text.replace(QLatin1Char('!'), QStringLiteral("!!")).replace(QLatin1Char('%'), QStringLiteral("!%"))
+        .replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
 // The header columns read back as the status panels show them: general format, 15 digits.
 double panelValue(double v)
 {
@@ -161,12 +169,21 @@ QString QuotationStore::searchSql(const QSqlDatabase &db, const SheetSearch &sea
     }
     if (!search.khmc.isEmpty()) {
         where += QStringLiteral(" AND khmc %1 :khmc%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape));
-        QString text = search.khmc;
-        text.replace(QLatin1Char('!'), QStringLiteral("!!")).replace(QLatin1Char('%'), QStringLiteral("!%"))
-            .replace(QLatin1Char('_'), QStringLiteral("!_"));
-        values->insert(QStringLiteral(":khmc"), QLatin1Char('%') + text + QLatin1Char('%'));
+        values->insert(QStringLiteral(":khmc"), containsPattern(search.khmc));
     }
     return headers().selectSql({}, where, QStringLiteral("djh, iid"));
+}
+
+QString QuotationStore::productPickSql(const QSqlDatabase &db, const QString &text, QVariantMap *values)
+{
+    QString where;
+    if (!text.isEmpty()) {
+        const QString like = SqlDialect::likeOperator(db);
+        where = QStringLiteral("cpbh %1 :t%2 OR cpmc %1 :t%2").arg(like, QLatin1String(SqlDialect::LikeEscape));
+        values->insert(QStringLiteral(":t"), containsPattern(text));
+    }
+    return QStringLiteral("SELECT iid, djh, cpbh, cpmc, cplb, ddbh, khmc, bjrq, jhrq, zt FROM g_cpxxb%1 ORDER BY cpbh, cpmc")
+        .arg(where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
 }
 
 QuotationStore::QuotationStore(QSqlDatabase server, QSqlDatabase local) : m_server(server), m_local(local) {}

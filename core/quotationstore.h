@@ -56,6 +56,10 @@ public:
     // The stored sheets of a search, by djh; the binds go into *values.
     static QString searchSql(const QSqlDatabase &db, const SheetSearch &search, QVariantMap *values);
 
+    // The products of the pick dialog whose code or name contains `text` (all for an empty
+    // text), by code and name; the binds go into *values.
+    static QString productPickSql(const QSqlDatabase &db, const QString &text, QVariantMap *values);
+
     QuotationStore(QSqlDatabase server, QSqlDatabase local);
 
     // Replaces the working copy by the product's cost lines (materials, processing,
