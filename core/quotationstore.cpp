@@ -46,6 +46,16 @@ struct Inserter {
         table.bind(q, db, values);
         return q.exec();
     }
+    // every row in turn; false with the failed statement's error
+    bool runAll(const QList<QVariantMap> &rows, QSqlError *error)
+    {
+        for (const QVariantMap &r : rows)
+            if (!run(r)) {
+                *error = q.lastError();
+                return false;
+            }
+        return true;
+    }
 };
 
 bool run(QSqlQuery &q, const QString &sql, const QVariantMap &values)
@@ -251,24 +261,18 @@ bool QuotationStore::generate(const SheetProduct &product, double profitPercent,
                        {QStringLiteral("qtje"), panelValue(sub.other)},
                        {QStringLiteral("wwjgje"), panelValue(sub.outsourced)}};
 
+    return replaceWorkingCopy({header}, rows);
+}
+
+bool QuotationStore::replaceWorkingCopy(const QList<QVariantMap> &heads, const QList<QVariantMap> &rows)
+{
     if (!m_local.transaction())
         return fail(m_local, m_local.lastError());
     QSqlQuery q(m_local);
     bool ok = q.exec(QStringLiteral("DELETE FROM g_clbjhzb")) && q.exec(QStringLiteral("DELETE FROM g_clbjmxb"));
     QSqlError e = q.lastError();
-    if (ok) {
-        Inserter lineIns(m_local, lines(), LineColumns);
-        for (const QVariantMap &r : rows)
-            if (!(ok = lineIns.run(r))) {
-                e = lineIns.q.lastError();
-                break;
-            }
-    }
-    if (ok) {
-        Inserter headIns(m_local, headers(), header.keys());
-        if (!(ok = headIns.run(header)))
-            e = headIns.q.lastError();
-    }
+    ok = ok && Inserter(m_local, headers(), headers().columnNames()).runAll(heads, &e)
+         && Inserter(m_local, lines(), LineColumns).runAll(rows, &e);
     if (!ok) {
         m_local.rollback();
         return fail(m_local, e);
@@ -367,19 +371,8 @@ QuotationStore::SaveResult QuotationStore::save(const QDateTime &date, const QSt
     ok = run(q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :djh"), {{Djh, djh}})
          && run(q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :djh"), {{Djh, djh}});
     QSqlError e = q.lastError();
-    if (ok) {
-        Inserter h(m_server, headers(), header.keys());
-        if (!(ok = h.run(header)))
-            e = h.q.lastError();
-    }
-    if (ok) {
-        Inserter l(m_server, lines(), LineColumns + QStringList{QStringLiteral("drq")});
-        for (const QVariantMap &r : rows)
-            if (!(ok = l.run(r))) {
-                e = l.q.lastError();
-                break;
-            }
-    }
+    ok = ok && Inserter(m_server, headers(), header.keys()).runAll({header}, &e)
+         && Inserter(m_server, lines(), LineColumns + QStringList{QStringLiteral("drq")}).runAll(rows, &e);
     if (!ok) {
         m_server.rollback();
         fail(m_server, e);
@@ -405,32 +398,7 @@ bool QuotationStore::loadWorkingCopy(const QString &djh)
         while (q.next())
             rows.append(lines().fromRecord(q.record()));
     }
-    if (!m_local.transaction())
-        return fail(m_local, m_local.lastError());
-    QSqlQuery q(m_local);
-    bool ok = q.exec(QStringLiteral("DELETE FROM g_clbjhzb")) && q.exec(QStringLiteral("DELETE FROM g_clbjmxb"));
-    QSqlError e = q.lastError();
-    if (ok) {
-        Inserter h(m_local, headers(), headers().columnNames());
-        for (const QVariantMap &r : heads)
-            if (!(ok = h.run(r))) {
-                e = h.q.lastError();
-                break;
-            }
-    }
-    if (ok) {
-        Inserter l(m_local, lines(), LineColumns);
-        for (const QVariantMap &r : rows)
-            if (!(ok = l.run(r))) {
-                e = l.q.lastError();
-                break;
-            }
-    }
-    if (!ok) {
-        m_local.rollback();
-        return fail(m_local, e);
-    }
-    return SqlDialect::finishTransaction(m_local, true, &m_error);
+    return replaceWorkingCopy(heads, rows);
 }
 
 QVariantMap QuotationStore::storedHeader(const QString &djh, bool *ok)

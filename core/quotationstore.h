@@ -95,6 +95,7 @@ public:
     DbError lastDbError() const { return m_error; }
 
 private:
+    bool replaceWorkingCopy(const QList<QVariantMap> &heads, const QList<QVariantMap> &rows);
     SheetSubtotals subtotals(QSqlDatabase db, const QString &djh, bool *ok);
     bool fail(QSqlDatabase db, const QSqlError &e);
     QSqlDatabase m_server, m_local;

@@ -28,7 +28,6 @@ Tformlsbjgl::Tformlsbjgl(QWidget *parent) : QWidget(parent), ui(new Ui::Tformlsb
     ui->BitBtn6->setAccessibleName(QStringLiteral("选择开始日期"));
     ui->BitBtn7->setAccessibleName(QStringLiteral("选择结束日期"));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tformlsbjgl::BitBtn1Click);
-    connect(ui->dbgrid1, &QAbstractItemView::clicked, this, &Tformlsbjgl::dbgrid1CellClick);
     connect(ui->dbgrid1, &TListGrid::currentRowChanged, this, &Tformlsbjgl::dbgrid1CellClick);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &Tformlsbjgl::BitBtn2Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &Tformlsbjgl::BitBtn4Click);
