@@ -88,6 +88,40 @@ QStringList filingIndexes(const QString &table)
     return out;
 }
 
+// ---- the quotation sheet: the stored sheets on the server, the working copy in the local
+// file, both of one layout
+QString sheetHeaderDdl()
+{
+    return QStringLiteral(
+        "CREATE TABLE g_clbjhzb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), cplb VARCHAR(50), "
+        "ddbh VARCHAR(50), khmc VARCHAR(100), drq %DATETIME%, ywy VARCHAR(30), cbje %DOUBLE%, llbl %DOUBLE%, "
+        "ccje %DOUBLE%, hlbl %DOUBLE%, hlhje %DOUBLE%, yclje %DOUBLE%, jgje %DOUBLE%, qtje %DOUBLE%, "
+        "wwjgje %DOUBLE%, iid %IDENTITY%)");
+}
+
+QString sheetLinesDdl()
+{
+    // the cost lines' names and notes fit: mc takes clmc (200), bzsm a line's note (255)
+    return QStringLiteral(
+        "CREATE TABLE g_clbjmxb (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(200), gg VARCHAR(200), "
+        "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(255), fylb VARCHAR(20), "
+        "drq %DATETIME%, zdjh VARCHAR(40), iid %IDENTITY%)");
+}
+
+Schema::Area quotationsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        sheetHeaderDdl(),
+        sheetLinesDdl(),
+        // a sheet is found, replaced and printed by its product's document number
+        QStringLiteral("CREATE INDEX g_clbjhzb_djh ON g_clbjhzb (djh)"),
+        QStringLiteral("CREATE INDEX g_clbjhzb_drq ON g_clbjhzb (drq, djh)"),
+        QStringLiteral("CREATE INDEX g_clbjmxb_djh ON g_clbjmxb (djh, iid)"),
+    };
+    return {QStringLiteral("quotations"), {s1}};
+}
+
 // ---- server: raw materials with their prices and pictures
 Schema::Area materialsServer()
 {
@@ -357,15 +391,8 @@ Schema::Area rightsServer()
 Schema::Area coreLocal()
 {
     Schema::Step s1;
-    const QString sheetHeader = QStringLiteral(
-        "CREATE TABLE g_clbjhzb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), cplb VARCHAR(50), "
-        "ddbh VARCHAR(50), khmc VARCHAR(100), drq %DATETIME%, ywy VARCHAR(30), cbje %DOUBLE%, llbl %DOUBLE%, "
-        "ccje %DOUBLE%, hlbl %DOUBLE%, hlhje %DOUBLE%, yclje %DOUBLE%, jgje %DOUBLE%, qtje %DOUBLE%, "
-        "wwjgje %DOUBLE%, iid %IDENTITY%)");
-    const QString sheetLines = QStringLiteral(
-        "CREATE TABLE g_clbjmxb (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(100), gg VARCHAR(100), "
-        "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(200), fylb VARCHAR(20), "
-        "drq %DATETIME%, zdjh VARCHAR(40), iid %IDENTITY%)");
+    const QString sheetHeader = sheetHeaderDdl();
+    const QString sheetLines = sheetLinesDdl();
     s1.ddl = {
         sheetHeader,
         sheetLines,
@@ -545,7 +572,7 @@ std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
             processesServer(), membersServer(), customersServer(), purchasedServer(), productsServer(),
-            listsServer(), costsServer()};
+            quotationsServer(), listsServer(), costsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

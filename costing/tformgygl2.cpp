@@ -1,4 +1,5 @@
 #include "costing/tformgygl2.h"
+#include "costing/tformkbts.h"
 #include "ui_tformgygl2.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
@@ -102,6 +103,7 @@ TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2
     connect(ui->pg1, &QTabWidget::currentChanged, this, &TFormgygl2::pg1Change);
     connect(ui->BitBtn17, &QPushButton::clicked, this, &TFormgygl2::BitBtn17Click);
     connect(ui->BitBtn18, &QPushButton::clicked, this, &TFormgygl2::BitBtn18Click);
+    connect(ui->BitBtn23, &QPushButton::clicked, this, [this] { TFormkbts::copyCostLists(this); });
     connect(ui->BitBtn5, &QPushButton::clicked, this, [this] { addLines(CostList::Materials); });
     connect(ui->BitBtn13, &QPushButton::clicked, this, [this] { addLines(CostList::Processing); });
     connect(ui->BitBtn20, &QPushButton::clicked, this, [this] { addLines(CostList::Outsourced); });

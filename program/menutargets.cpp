@@ -20,6 +20,8 @@
 #include "costing/tformcpgl.h"
 #include "costing/tformgygl2.h"
 #include "program/tformmain.h"
+#include "quotation/tformbjdsc.h"
+#include "quotation/tformlsbjgl.h"
 #include "reference/tformdyzl.h"
 #include "reference/tformgxmcjgdj.h"
 #include "reference/tformgysygl.h"
@@ -52,6 +54,13 @@ void support(TFormmain &m)
 
 void quit(TFormmain &m) { m.close(); }
 
+// the cost window's quotation-sheet buttons open the generator, a higher library
+void costWindow(TFormmain &m)
+{
+    TFormgygl2::setQuotationActions(&TFormbjdsc::generate, &TFormbjdsc::showSaved);
+    m.openChild<TFormgygl2>();
+}
+
 const std::pair<const char *, MenuTarget> Targets[] = {
     {"s_khzlgl", child<TFormycljgdy>},
     {"N5", child<TFormygcx>},
@@ -68,7 +77,8 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N20", child<TFormkhgl>},
     {"spSkinButton4", modal<TFormdyzl>},   // the hidden navigation button "导入客户资料"
     {"N21", child<TFormcpgl>},
-    {"N16", child<TFormgygl2>},
+    {"N16", costWindow},
+    {"N17", child<Tformlsbjgl>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"s_sjbf", child<TFormxtbf>},

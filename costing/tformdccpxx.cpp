@@ -1,0 +1,57 @@
+#include "costing/tformdccpxx.h"
+#include "ui_tformdccpxx.h"
+#include "app/helpers/dbfailure.h"
+#include "core/quotationstore.h"
+#include "core/tdbhouse.h"
+
+TFormdccpxx::TFormdccpxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdccpxx)
+{
+    ui->setupUi(this);
+    ui->dbgrid1->setColumns({
+        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
+        {QStringLiteral("cpmc"), QStringLiteral("产品名称"), 160},
+        {QStringLiteral("cplb"), QStringLiteral("产品类别")},
+        {QStringLiteral("ddbh"), QStringLiteral("订单编号")},
+        {QStringLiteral("khmc"), QStringLiteral("客户名称"), 160},
+        {QStringLiteral("bjrq"), QStringLiteral("报价日期")},
+        {QStringLiteral("jhrq"), QStringLiteral("交货日期"), 0, true, false, TGridKind::Date},
+        {QStringLiteral("zt"), QStringLiteral("状态")},
+    });
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormdccpxx::BitBtn3Click);
+    connect(ui->Edit1, &QLineEdit::returnPressed, this, &TFormdccpxx::BitBtn3Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormdccpxx::choose);
+    connect(ui->dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormdccpxx::choose);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormdccpxx::~TFormdccpxx() { delete ui; }
+
+bool TFormdccpxx::offer(const QString &text)
+{
+    QSqlDatabase db = dbhouse->adoacccon();
+    QVariantMap values;
+    const QString sql = QuotationStore::productPickSql(db, text.trimmed(), &values);
+    if (ui->dbgrid1->setQuery(db, sql, values))
+        return true;
+    DbFailure::show(QStringLiteral("查询"), ui->dbgrid1->lastDbError(), this);
+    return false;
+}
+
+void TFormdccpxx::BitBtn3Click() { offer(ui->Edit1->text()); }
+
+void TFormdccpxx::choose()
+{
+    // no current row: nothing is chosen, and the dialog stays
+    if (!ui->dbgrid1->isOpen() || ui->dbgrid1->currentRowIndex() < 0)
+        return;
+    m_chosen.clear();
+    for (const char *f : {"djh", "cpbh", "cpmc", "cplb", "ddbh", "khmc"})
+        m_chosen.insert(QLatin1String(f), ui->dbgrid1->currentValue(QLatin1String(f)).toString());
+    accept();
+}
+
+void TFormdccpxx::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    ui->dbgrid1->setFocus();
+}
