@@ -60,3 +60,45 @@ QString Attachments::copyInto(const QString &source, const QString &folder, cons
                         .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
     return QDir::toNativeSeparators(target);
 }
+
+QString Attachments::folderPath(const QString &folder)
+{
+    QString safe = safeName(folder);
+    if (safe.isEmpty())
+        safe = QStringLiteral("_");
+    return QDir::cleanPath(QDir::cleanPath(AppPaths::programFolder()) + QLatin1Char('/') + safe);
+}
+
+QString Attachments::copyBeside(const QString &source, const QString &folder, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return QString();
+    };
+    const QFileInfo from(source);
+    if (!from.isFile())
+        return fail(QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(source)));
+    const QString dir = folderPath(folder);
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir)));
+    QString name = safeName(from.fileName());
+    if (name.isEmpty())
+        name = QStringLiteral("_");
+    const QFileInfo named(name);
+    const QString base = named.completeBaseName();
+    const QString suffix = named.suffix().isEmpty() ? QString() : QLatin1Char('.') + named.suffix();
+    QString target = dir + QLatin1Char('/') + name;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = dir + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n) + suffix;
+    if (!QFile::copy(source, target))
+        return fail(QStringLiteral("无法把文件 %1 复制到 %2")
+                        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
+    return QDir::toNativeSeparators(target);
+}
+
+bool Attachments::isStored(const QString &path)
+{
+    const QString root = QDir::cleanPath(AppPaths::programFolder()) + QLatin1Char('/');
+    return QDir::cleanPath(QDir::fromNativeSeparators(path)).startsWith(root);
+}
