@@ -4,6 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+// The source is a file and the target folder exists (made when missing); else our text.
+bool sourceAndFolder(const QFileInfo &from, const QString &dir, QString *error)
+{
+    QString text;
+    if (!from.isFile())
+        text = QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(from.filePath()));
+    else if (!QDir().mkpath(dir))
+        text = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir));
+    if (error && !text.isEmpty())
+        *error = text;
+    return text.isEmpty();
+}
+}
+
 QString Attachments::safeName(const QString &text)
 {
     QString out;
@@ -71,17 +86,15 @@ QString Attachments::folderPath(const QString &folder)
 
 QString Attachments::copyBeside(const QString &source, const QString &folder, QString *error)
 {
+    const QFileInfo from(source);
+    const QString dir = folderPath(folder);
+    if (!sourceAndFolder(from, dir, error))
+        return QString();
     auto fail = [error](const QString &text) {
         if (error)
             *error = text;
         return QString();
     };
-    const QFileInfo from(source);
-    if (!from.isFile())
-        return fail(QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(source)));
-    const QString dir = folderPath(folder);
-    if (!QDir().mkpath(dir))
-        return fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir)));
     QString name = safeName(from.fileName());
     if (name.isEmpty())
         name = QStringLiteral("_");

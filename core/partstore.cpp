@@ -49,9 +49,8 @@ bool PartStore::has(const char *table) { return SqlDialect::tableExists(m_db, QS
 
 bool PartStore::hasPartLines() { return has("g_gyclxxb") && has("g_gygxmcb"); }
 
-bool PartStore::exec(const QString &sql, const QVariantMap &values)
+bool PartStore::run(QSqlQuery &q, const QString &sql, const QVariantMap &values)
 {
-    QSqlQuery q(m_db);
     q.prepare(sql);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         q.bindValue(it.key(), it.value());
@@ -61,16 +60,18 @@ bool PartStore::exec(const QString &sql, const QVariantMap &values)
     return false;
 }
 
+bool PartStore::exec(const QString &sql, const QVariantMap &values)
+{
+    QSqlQuery q(m_db);
+    return run(q, sql, values);
+}
+
 int PartStore::count(const QString &sql, const QVariantMap &values)
 {
     QSqlQuery q(m_db);
-    q.prepare(sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (q.exec() && q.next())
-        return q.value(0).toInt();
-    m_error = q.lastError();
-    return -1;
+    if (!run(q, sql, values))
+        return -1;
+    return q.next() ? q.value(0).toInt() : 0;
 }
 
 QStringList PartStore::plannerNames()
@@ -209,12 +210,7 @@ bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double q
     }
     const QVariantMap key{{Djh, djh}, {Cpbh, cpbh}};
     QSqlQuery old(m_db);
-    old.prepare(QStringLiteral("SELECT zsl FROM g_gyljxxb WHERE djh = :djh AND cpbh = :cpbh"));
-    old.bindValue(Djh, djh);
-    old.bindValue(Cpbh, cpbh);
-    bool ok = old.exec();
-    if (!ok)
-        m_error = old.lastError();
+    bool ok = run(old, QStringLiteral("SELECT zsl FROM g_gyljxxb WHERE djh = :djh AND cpbh = :cpbh"), key);
     const double before = ok && old.next() ? old.value(0).toDouble() : 0;
     old.finish();
     ok = ok && exec(QStringLiteral("UPDATE g_gyljxxb SET zsl = :zsl WHERE djh = :djh AND cpbh = :cpbh"),
@@ -224,13 +220,9 @@ bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double q
         const double factor = before != 0 ? quantity / before : 1;
         static const char *const totals[] = {"zzl", "clje", "zmj", "khszlz", "sclje"};
         QSqlQuery lines(m_db);
-        lines.prepare(QStringLiteral("SELECT iid, zzl, clje, zmj, khszlz, sclje FROM g_gyclxxb "
-                                     "WHERE ljbh_djh = :djh AND cpbh = :cpbh ORDER BY iid"));
-        lines.bindValue(Djh, djh);
-        lines.bindValue(Cpbh, cpbh);
-        ok = lines.exec();
-        if (!ok)
-            m_error = lines.lastError();
+        ok = run(lines, QStringLiteral("SELECT iid, zzl, clje, zmj, khszlz, sclje FROM g_gyclxxb "
+                                       "WHERE ljbh_djh = :djh AND cpbh = :cpbh ORDER BY iid"),
+                 key);
         QList<QVariantMap> updates;
         while (ok && lines.next()) {
             QVariantMap v{{QStringLiteral(":iid"), lines.value(0)}, {QStringLiteral(":sl"), quantity}};
@@ -275,11 +267,7 @@ bool PartStore::deleteDrawing(int iid, QString *orphan)
     }
     const QVariantMap key{{QStringLiteral(":iid"), iid}};
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT wjpath FROM dd_bjwjb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), iid);
-    bool ok = q.exec();
-    if (!ok)
-        m_error = q.lastError();
+    bool ok = run(q, QStringLiteral("SELECT wjpath FROM dd_bjwjb WHERE iid = :iid"), key);
     const QString path = ok && q.next() ? q.value(0).toString() : QString();
     q.finish();
     int sharing = 0;

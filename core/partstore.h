@@ -57,6 +57,7 @@ public:
 
 private:
     bool has(const char *table);
+    bool run(class QSqlQuery &q, const QString &sql, const QVariantMap &values);
     bool exec(const QString &sql, const QVariantMap &values);
     int count(const QString &sql, const QVariantMap &values);
 

@@ -135,6 +135,14 @@ struct PartsWindow {
     }
 };
 
+// Inside a dialog handler: a failed check is kept and reported after the dialog.
+QStringList failed;
+#define CHECK(cond)                                                                                                    \
+    do {                                                                                                               \
+        if (!(cond))                                                                                                   \
+            failed << QStringLiteral(#cond);                                                                           \
+    } while (false)
+
 void save(QDialog *d) { child<QPushButton>(d, "BitBtn1")->click(); }
 void set(QDialog *d, const char *field, const QString &text) { child<QLineEdit>(d, field)->setText(text); }
 QString text(QDialog *d, const char *field) { return child<QLineEdit>(d, field)->text(); }
@@ -145,7 +153,12 @@ class TestDbParts : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
-    void init() { Session::reset(); }
+    void init()
+    {
+        Session::reset();
+        failed.clear();
+    }
+    void cleanup() { QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n')))); }
 
     // The editor refuses empty fields and a number the product has; a part saved without
     // "自动编号" still gets a document number; "自动编号" puts one number in both fields; the
@@ -156,14 +169,14 @@ private slots:
         PartsWindow win;
         QCOMPARE(win.partNumbers(), (QStringList{"LJ-07", "LJ-08"}));
         QStringList afterSave;
-        desk.env.ui.dialogs << [&](QDialog *d) {
-            QCOMPARE(d->windowTitle(), QStringLiteral("编辑零件信息"));
-            QCOMPARE(text(d, "Edit3"), Bracket);
-            QCOMPARE(text(d, "Edit4"), QStringLiteral("安装支架"));
-            QCOMPARE(text(d, "Edit5"), QStringLiteral("2024-05-06"));
+        desk.env.ui.dialogs << [&](QDialog *d) -> int {
+            CHECK(d->windowTitle() == QStringLiteral("编辑零件信息"));
+            CHECK(text(d, "Edit3") == Bracket);
+            CHECK(text(d, "Edit4") == QStringLiteral("安装支架"));
+            CHECK(text(d, "Edit5") == QStringLiteral("2024-05-06"));
             auto *planner = child<QComboBox>(d, "cbgy");
-            QCOMPARE(planner->count(), 2);
-            QVERIFY(planner->findText(QStringLiteral("张三")) >= 0 && planner->findText(QStringLiteral("李四")) >= 0);
+            CHECK(planner->count() == 2);
+            CHECK(planner->findText(QStringLiteral("张三")) >= 0 && planner->findText(QStringLiteral("李四")) >= 0);
             save(d);
             set(d, "Edit1", QStringLiteral("  LJ-09 "));
             save(d);
@@ -207,7 +220,7 @@ private slots:
         Desk desk;
         PartsWindow win;
         QStringList taken;
-        desk.env.ui.dialogs << [&](QDialog *d) {
+        desk.env.ui.dialogs << [&](QDialog *d) -> int {
             set(d, "Edit1", QStringLiteral("齿轮"));
             child<QPushButton>(d, "BitBtn4")->click();
             set(d, "Edit1", QStringLiteral("LJ-08"));
@@ -219,7 +232,7 @@ private slots:
             child<QPushButton>(d, "BitBtn2")->click();
             return d->result();
         };
-        desk.env.ui.dialogs << [&](QDialog *pick) {
+        desk.env.ui.dialogs << [&](QDialog *pick) -> int {
             auto *grid = child<TListGrid>(pick, "DBGrid1");
             taken << QString::number(grid->rowCount());
             grid->setCurrentRowIndex(2);
@@ -257,10 +270,10 @@ private slots:
         Desk desk;
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
-        desk.env.ui.dialogs << [&](QDialog *d) {
-            QCOMPARE(d->windowTitle(), QStringLiteral("修改零件图号资料"));
-            QCOMPARE(child<QComboBox>(d, "cbgy")->currentText(), QStringLiteral("张三"));
-            QCOMPARE(text(d, "edjh"), BasePlate);
+        desk.env.ui.dialogs << [&](QDialog *d) -> int {
+            CHECK(d->windowTitle() == QStringLiteral("修改零件图号资料"));
+            CHECK(child<QComboBox>(d, "cbgy")->currentText() == QStringLiteral("张三"));
+            CHECK(text(d, "edjh") == BasePlate);
             set(d, "Edit1", QStringLiteral("LJ-08"));
             save(d);
             set(d, "Edit1", QStringLiteral(" LJ-07A "));
@@ -299,8 +312,8 @@ private slots:
         Desk desk;
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
-        desk.env.ui.dialogs << [&](QDialog *d) {
-            QCOMPARE(text(d, "Edit5"), QStringLiteral("2"));
+        desk.env.ui.dialogs << [&](QDialog *d) -> int {
+            CHECK(text(d, "Edit5") == QStringLiteral("2"));
             set(d, "Edit5", typed);
             save(d);
             child<QPushButton>(d, "BitBtn2")->click();
@@ -329,7 +342,7 @@ private slots:
         Desk desk;
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
-        desk.env.ui.dialogs << [&](QDialog *d) {
+        desk.env.ui.dialogs << [&](QDialog *d) -> int {
             set(d, "Edit5", typed);
             save(d);
             return d->result();
@@ -362,8 +375,8 @@ private slots:
         win.choosePart(QStringLiteral("LJ-08"));
         QStringList listed;
         auto choose = [&](const QString &path, const QString &title) {
-            return [&, path, title](QDialog *d) {
-                QCOMPARE(text(d, "Edit1"), QStringLiteral("侧板"));
+            return [&, path, title](QDialog *d) -> int {
+                CHECK(text(d, "Edit1") == QStringLiteral("侧板"));
                 desk.env.ui.fileNames << path;
                 child<QPushButton>(d, "BitBtn1")->click();
                 if (!title.isEmpty())
@@ -373,9 +386,9 @@ private slots:
                 return d->result();
             };
         };
-        desk.env.ui.dialogs << [&](QDialog *w) {
-            QCOMPARE(w->windowTitle(), QStringLiteral("关联图纸管理"));
-            QCOMPARE(text(w, "Edit2"), QStringLiteral("华东机械厂"));
+        desk.env.ui.dialogs << [&](QDialog *w) -> int {
+            CHECK(w->windowTitle() == QStringLiteral("关联图纸管理"));
+            CHECK(text(w, "Edit2") == QStringLiteral("华东机械厂"));
             auto *files = child<TListGrid>(w, "DBGridEh2");
             auto titles = [files] {
                 QStringList out;
