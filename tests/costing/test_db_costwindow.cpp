@@ -5,11 +5,14 @@
 #include "core/session.h"
 #include "core/sqldialect.h"
 #include "costing/tformgygl2.h"
+#include "program/tformmain.h"
 #include "categorylistwindow.h"
 #include "testenv.h"
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -194,6 +197,7 @@ private slots:
         QApplication::setActiveWindow(&win.w);
         auto *from = child<QPushButton>(&win.w, "BitBtn6");
         auto *to = child<QPushButton>(&win.w, "BitBtn7");
+        win.products->setFocus();
         QVERIFY(!from->isVisible() && !to->isVisible());
         child<QLineEdit>(&win.w, "Edit1")->setFocus();
         QVERIFY(from->isVisible() && !to->isVisible());
@@ -544,6 +548,26 @@ private slots:
         QCOMPARE(materials->currentRowIndex(), 1);
         QCOMPARE(win.total("sbcl"), QStringLiteral("6.1345"));
         QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
+    // N16 and its tool button open the window under the one-window protocol.
+    void menuItemAndToolButtonOpenTheWindow()
+    {
+        Desk desk;
+        TFormmain m;
+        m.show();
+        m.loginTimer()->stop();
+        m.menuItem(QStringLiteral("N16"))->trigger();
+        TFormgygl2 *w = TFormmain::instance<TFormgygl2>();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(m.windowTitle(), QStringLiteral("产品报价管理系统 - [材料报价设置管理]"));
+        QCOMPARE(w->currentProduct().value(QStringLiteral("cpmc")).toString(), QStringLiteral("电机壳体"));
+        QTest::mouseClick(child<QPushButton>(&m, "spSkinButton9"), Qt::LeftButton);
+        QTRY_COMPARE(m.mdiArea()->subWindowList().size(), 1);
+        QVERIFY(TFormmain::instance<TFormgygl2>());
+        TFormmain::instance<TFormgygl2>()->close();
+        QTRY_VERIFY(m.mdiArea()->subWindowList().isEmpty());
+        QVERIFY(desk.env.ui.shown.isEmpty());
     }
 };
 
