@@ -4,6 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+// The source is a file and the target folder exists (made when missing); else our text.
+bool sourceAndFolder(const QFileInfo &from, const QString &dir, QString *error)
+{
+    QString text;
+    if (!from.isFile())
+        text = QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(from.filePath()));
+    else if (!QDir().mkpath(dir))
+        text = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir));
+    if (error && !text.isEmpty())
+        *error = text;
+    return text.isEmpty();
+}
+}
+
 QString Attachments::safeName(const QString &text)
 {
     QString out;
@@ -59,4 +74,44 @@ QString Attachments::copyInto(const QString &source, const QString &folder, cons
         return fail(QStringLiteral("无法把文件 %1 复制到 %2")
                         .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
     return QDir::toNativeSeparators(target);
+}
+
+QString Attachments::folderPath(const QString &folder)
+{
+    QString safe = safeName(folder);
+    if (safe.isEmpty())
+        safe = QStringLiteral("_");
+    return QDir::cleanPath(QDir::cleanPath(AppPaths::programFolder()) + QLatin1Char('/') + safe);
+}
+
+QString Attachments::copyBeside(const QString &source, const QString &folder, QString *error)
+{
+    const QFileInfo from(source);
+    const QString dir = folderPath(folder);
+    if (!sourceAndFolder(from, dir, error))
+        return QString();
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return QString();
+    };
+    QString name = safeName(from.fileName());
+    if (name.isEmpty())
+        name = QStringLiteral("_");
+    const QFileInfo named(name);
+    const QString base = named.completeBaseName();
+    const QString suffix = named.suffix().isEmpty() ? QString() : QLatin1Char('.') + named.suffix();
+    QString target = dir + QLatin1Char('/') + name;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = dir + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n) + suffix;
+    if (!QFile::copy(source, target))
+        return fail(QStringLiteral("无法把文件 %1 复制到 %2")
+                        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
+    return QDir::toNativeSeparators(target);
+}
+
+bool Attachments::isStored(const QString &path)
+{
+    const QString root = QDir::cleanPath(AppPaths::programFolder()) + QLatin1Char('/');
+    return QDir::cleanPath(QDir::fromNativeSeparators(path)).startsWith(root);
 }

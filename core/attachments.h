@@ -16,4 +16,12 @@ QString datedFolder(const QDate &day, const QString &code, const QString &name);
 // name `at` as YYYYMMDDHHMMSS followed by the source's file name, replacing a file of that
 // name. Returns the copy's full path; empty, with our text in *error, when nothing was copied.
 QString copyInto(const QString &source, const QString &folder, const QDateTime &at, QString *error);
+// The full path of `folder` of the program folder, the folder made safe first.
+QString folderPath(const QString &folder);
+// Copies `source` into `folder` of the program folder (created when missing) under the
+// source's own name, or "name (2).ext" and so on when that is taken: a stored copy is never
+// replaced. Returns the copy's full path; empty, with our text in *error, when nothing was copied.
+QString copyBeside(const QString &source, const QString &folder, QString *error);
+// Whether `path` lies inside the program folder: only such files are ever deleted.
+bool isStored(const QString &path);
 }

@@ -300,6 +300,29 @@ Schema::Area costsServer()
     return {QStringLiteral("costs"), {s1}};
 }
 
+// ---- server: the parts of a product and the drawings filed for them
+Schema::Area partsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_gyljxxb (djh VARCHAR(30), ljbh VARCHAR(100), ljmc VARCHAR(200), "
+                       "cpbh VARCHAR(50), zsl %DOUBLE%, gyr VARCHAR(50), czy VARCHAR(30), drq %DATETIME%, "
+                       "path VARCHAR(1000), path2 VARCHAR(1000), path3 VARCHAR(1000), clmc VARCHAR(200), "
+                       "zzl %DOUBLE%, zclje %DOUBLE%, zflje %DOUBLE%, sclje %DOUBLE%, zbmj %DOUBLE%, "
+                       "nyxs %DOUBLE%, iid %IDENTITY%)"),
+        // the parts list, the duplicate check and every part command go by product first
+        QStringLiteral("CREATE INDEX g_gyljxxb_cpbh ON g_gyljxxb (cpbh, ljbh)"),
+        QStringLiteral("CREATE INDEX g_gyljxxb_djh ON g_gyljxxb (djh, cpbh)"),
+        QStringLiteral("CREATE TABLE dd_bjwjb (cpbh VARCHAR(50), ljbh VARCHAR(100), ljbh_djh VARCHAR(30), "
+                       "ljmc VARCHAR(200), wjpath VARCHAR(1000), wjm VARCHAR(255), bzsm VARCHAR(250), "
+                       "czy VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX dd_bjwjb_part ON dd_bjwjb (cpbh, ljbh_djh, iid)"),
+        // a stored copy is deleted only when no other row names it
+        QStringLiteral("CREATE INDEX dd_bjwjb_wjpath ON dd_bjwjb (wjpath)"),
+    };
+    return {QStringLiteral("parts"), {s1}};
+}
+
 // ---- server: operators, rights and the core lists
 Schema::Area coreServer(const Schema::ServerOptions &options)
 {
@@ -572,7 +595,7 @@ std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
             processesServer(), membersServer(), customersServer(), purchasedServer(), productsServer(),
-            quotationsServer(), listsServer(), costsServer()};
+            quotationsServer(), partsServer(), listsServer(), costsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

@@ -13,6 +13,7 @@
 #include "costing/tformxzclgl.h"
 #include "costing/tformxzgxxx.h"
 #include "costing/tformxzqtfy.h"
+#include "costing/tpartspanel.h"
 #include <QLabel>
 #include <QStatusBar>
 
@@ -115,6 +116,8 @@ TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2
     connect(ui->BitBtn8, &QPushButton::clicked, this, [this] { editLine(CostList::Materials); });
     connect(ui->BitBtn19, &QPushButton::clicked, this, [this] { editLine(CostList::Processing); });
     connect(ui->BitBtn22, &QPushButton::clicked, this, [this] { editLine(CostList::Outsourced); });
+
+    m_parts = new TPartsPanel(ui->GroupBox2, [this] { return currentProduct(); });
 }
 
 TFormgygl2::~TFormgygl2() { delete ui; }
@@ -250,6 +253,7 @@ void TFormgygl2::loadCurrentProduct()
 {
     for (CostList list : {CostList::Materials, CostList::Processing, CostList::Other, CostList::Outsourced})
         reloadList(list);
+    m_parts->reload();
 }
 
 void TFormgygl2::pg1Change(int index)

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLabel;
+class TPartsPanel;
 class TRecordGrid;
 
 namespace Ui {
@@ -60,4 +61,5 @@ private:
     Ui::TFormgygl2 *ui;
     QLabel *m_totals[4] = {};
     bool m_shown = false;
+    TPartsPanel *m_parts = nullptr;   // the hidden parts panel
 };

@@ -1,0 +1,59 @@
+#include "costing/tformxgljsl.h"
+#include "ui_tformxgljsl.h"
+#include "app/helpers/dbfailure.h"
+#include "app/helpers/services.h"
+#include "core/numbertext.h"
+#include "core/partstore.h"
+#include "core/tdbhouse.h"
+
+TFormxgljsl::TFormxgljsl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxgljsl)
+{
+    ui->setupUi(this);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxgljsl::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormxgljsl::~TFormxgljsl() { delete ui; }
+
+void TFormxgljsl::prepare(const QString &cpbh, const QString &cpmc, const QVariantMap &part)
+{
+    ui->Edit3->setText(cpbh);
+    ui->Edit4->setText(cpmc);
+    ui->Edit1->setText(part.value(QStringLiteral("ljbh")).toString());
+    ui->Edit2->setText(part.value(QStringLiteral("ljmc")).toString());
+    ui->edjh->setText(part.value(QStringLiteral("djh")).toString());
+    ui->Edit5->setText(GeneralNumberText(part.value(QStringLiteral("zsl")).toDouble()));
+}
+
+void TFormxgljsl::BitBtn1Click()
+{
+    const QPair<QLineEdit *, QString> required[] = {{ui->Edit1, QStringLiteral("零件编号不能为空！")},
+                                                    {ui->Edit2, QStringLiteral("零件名称不能为空！")},
+                                                    {ui->Edit5, QStringLiteral("制作数量不能为空！")}};
+    for (const auto &[field, message] : required)
+        if (field->text().trimmed().isEmpty()) {
+            Services::info(message, this);
+            field->setFocus();
+            return;
+        }
+    bool isNumber = false;
+    const double quantity = ui->Edit5->text().trimmed().toDouble(&isNumber);
+    if (!isNumber) {
+        Services::info(QStringLiteral("制作数量格式不对！"), this);
+        ui->Edit5->setFocus();
+        return;
+    }
+    if (quantity == 0) {
+        Services::info(QStringLiteral("制作数量不能为 0 ！"), this);
+        ui->Edit5->setFocus();
+        return;
+    }
+    PartStore store(dbhouse->adoacccon());
+    if (!store.changeQuantity(ui->Edit3->text(), ui->edjh->text(), quantity)) {
+        DbFailure::show(QStringLiteral("修改零件数量"), store.lastDbError(), this);
+        return;
+    }
+    emit saved();
+    Services::info(QStringLiteral("修改成功！"), this);
+    accept();
+}

@@ -1,0 +1,150 @@
+#include "costing/tpartspanel.h"
+#include "app/helpers/dbfailure.h"
+#include "app/helpers/requirechild.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/partstore.h"
+#include "core/tdbhouse.h"
+#include "costing/tformljthgl.h"
+#include "costing/tformxgljsl.h"
+#include "costing/tformxgljxx.h"
+#include "costing/tformxzljxx.h"
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+
+TPartsPanel::TPartsPanel(QGroupBox *group, std::function<QVariantMap()> product)
+    : QObject(group), m_group(group), m_product(std::move(product)),
+      m_parts(requireChild<TListGrid>(group, QStringLiteral("DBGridEh1"))),
+      m_materials(requireChild<TListGrid>(group, QStringLiteral("DBGridEhPartMaterials"))),
+      m_processes(requireChild<TListGrid>(group, QStringLiteral("DBGridEhPartProcesses"))),
+      m_progress(requireChild<QProgressBar>(group, QStringLiteral("pgg1")))
+{
+    m_parts->setColumns({{QStringLiteral("ljbh"), QStringLiteral("零件图号"), 120},
+                         {QStringLiteral("ljmc"), QStringLiteral("零件名称"), 140},
+                         {QStringLiteral("zsl"), QStringLiteral("数量"), 60, true, false, TGridKind::Number},
+                         {QStringLiteral("gyr"), QStringLiteral("工艺制作"), 80}});
+    m_materials->setColumns({{QStringLiteral("clbh"), QStringLiteral("材料编号")},
+                             {QStringLiteral("clmc"), QStringLiteral("材料名称"), 140},
+                             {QStringLiteral("ggr"), QStringLiteral("规格")},
+                             {QStringLiteral("gg"), QStringLiteral("下料尺寸")},
+                             {QStringLiteral("sl"), QStringLiteral("下料件数合计"), 0, true, false, TGridKind::Number},
+                             {QStringLiteral("zzl"), QStringLiteral("总重Kg"), 0, true, false, TGridKind::Number},
+                             {QStringLiteral("clje"), QStringLiteral("总材料费"), 0, true, false, TGridKind::Number}});
+    m_processes->setColumns({{QStringLiteral("pxxh"), QStringLiteral("序号"), 50, true, false, TGridKind::Number},
+                             {QStringLiteral("gxmc"), QStringLiteral("工序名称"), 120},
+                             {QStringLiteral("gxnr"), QStringLiteral("工序内容"), 160},
+                             {QStringLiteral("zbgs"), QStringLiteral("准备工时(分钟)"), 0, true, false, TGridKind::Number},
+                             {QStringLiteral("djgs"), QStringLiteral("单件工时(分钟)"), 0, true, false, TGridKind::Number},
+                             {QStringLiteral("jgje"), QStringLiteral("加工金额"), 0, true, false, TGridKind::Number}});
+    connect(m_parts, &QAbstractItemView::clicked, this, &TPartsPanel::DBGridEh1CellClick);
+    connect(m_parts, &QAbstractItemView::activated, this, &TPartsPanel::DBGridEh1CellClick);
+    const QList<QPair<const char *, void (TPartsPanel::*)()>> buttons{
+        {"BitBtn2", &TPartsPanel::BitBtn2Click},   {"BitBtn3", &TPartsPanel::BitBtn3Click},
+        {"BitBtn4", &TPartsPanel::BitBtn4Click},   {"BitBtn10", &TPartsPanel::BitBtn10Click},
+        {"BitBtn11", &TPartsPanel::BitBtn11Click}};
+    for (const auto &[name, slot] : buttons)
+        connect(requireChild<QPushButton>(group, QLatin1String(name)), &QPushButton::clicked, this, slot);
+}
+
+QString TPartsPanel::productText(const char *field) const
+{
+    return m_product().value(QLatin1String(field)).toString();
+}
+
+void TPartsPanel::reload()
+{
+    m_materials->clear();
+    m_processes->clear();
+    if (!m_parts->setQuery(dbhouse->adoacccon(), PartStore::partsSql(),
+                           QVariantMap{{QStringLiteral(":cpbh"), productText("cpbh")}}))
+        DbFailure::show(QStringLiteral("读取零件列表"), m_parts->lastDbError(), m_group->window());
+}
+
+bool TPartsPanel::hasPart() const
+{
+    return m_parts->isOpen() && m_parts->rowCount() > 0 && m_parts->currentRowIndex() >= 0;
+}
+
+QVariantMap TPartsPanel::currentPart() const
+{
+    QVariantMap part;
+    for (const char *c : {"iid", "djh", "ljbh", "ljmc", "zsl", "gyr"})
+        part.insert(QLatin1String(c), m_parts->currentValue(QLatin1String(c)));
+    return part;
+}
+
+QStringList TPartsPanel::planners()
+{
+    PartStore store(dbhouse->adoacccon());
+    const QStringList names = store.plannerNames();
+    if (store.lastDbError().isError())
+        DbFailure::show(QStringLiteral("读取员工名单"), store.lastDbError(), m_group->window());
+    return names;
+}
+
+void TPartsPanel::DBGridEh1CellClick()
+{
+    if (!hasPart())
+        return;
+    PartStore store(dbhouse->adoacccon());
+    if (!store.hasPartLines())
+        return;
+    const QVariantMap key{{QStringLiteral(":cpbh"), productText("cpbh")},
+                          {QStringLiteral(":djh"), m_parts->currentValue(QStringLiteral("djh"))}};
+    if (!m_materials->setQuery(dbhouse->adoacccon(), PartStore::partMaterialsSql(), key))
+        DbFailure::show(QStringLiteral("读取零件材料"), m_materials->lastDbError(), m_group->window());
+    if (!m_processes->setQuery(dbhouse->adoacccon(), PartStore::partProcessesSql(), key))
+        DbFailure::show(QStringLiteral("读取零件工序"), m_processes->lastDbError(), m_group->window());
+}
+
+void TPartsPanel::BitBtn2Click()
+{
+    TFormxzljxx editor(m_group->window());
+    editor.prepareNew(productText("cpbh"), productText("cpmc"), planners());
+    connect(&editor, &TFormxzljxx::saved, this, &TPartsPanel::reload);
+    Services::execDialog(&editor);
+}
+
+void TPartsPanel::BitBtn3Click()
+{
+    if (!hasPart())
+        return;
+    TFormxgljxx dialog(m_group->window());
+    dialog.prepare(productText("cpbh"), productText("cpmc"), currentPart(), planners());
+    connect(&dialog, &TFormxgljxx::saved, this, &TPartsPanel::reload);
+    Services::execDialog(&dialog);
+}
+
+void TPartsPanel::BitBtn4Click()
+{
+    if (!hasPart())
+        return;
+    if (!Services::ask(QStringLiteral("您确定要删除你选择的这条零件记录吗？"), QStringLiteral("询问"), m_group->window()))
+        return;
+    const QVariantMap part = currentPart();
+    PartStore store(dbhouse->adoacccon());
+    if (!store.deletePart(productText("cpbh"), part.value(QStringLiteral("djh")).toString(),
+                          part.value(QStringLiteral("iid")).toInt()))
+        DbFailure::show(QStringLiteral("删除零件"), store.lastDbError(), m_group->window());
+    reload();
+}
+
+void TPartsPanel::BitBtn10Click()
+{
+    if (!hasPart())
+        return;
+    TFormxgljsl dialog(m_group->window());
+    dialog.prepare(productText("cpbh"), productText("cpmc"), currentPart());
+    connect(&dialog, &TFormxgljsl::saved, this, &TPartsPanel::reload);
+    Services::execDialog(&dialog);
+}
+
+void TPartsPanel::BitBtn11Click()
+{
+    if (!hasPart())
+        return;
+    TFormljthgl window(m_group->window());
+    window.prepare(m_product(), currentPart());
+    Services::execDialog(&window);
+}
