@@ -102,6 +102,8 @@ QHash<QString, int> DbAccess::textWidths(const QSqlDatabase &db, const QString &
 
 DbError DbAccess::fitTexts(const QSqlDatabase &db, const QString &table, const QList<TextField> &fields)
 {
+    if (fields.isEmpty())
+        return {};
     for (const TextField &f : fields)
         *f.value = clean(*f.value);
     const QHash<QString, int> widths = textWidths(db, table);

@@ -238,6 +238,34 @@ Schema::Area productsServer()
     return {QStringLiteral("products"), {s1}};
 }
 
+// ---- server: the four cost lists of a product, keyed by its document number, and the names
+// offered for other-cost lines
+Schema::Area costsServer()
+{
+    Schema::Step s1;
+    const QString processLines = QStringLiteral(
+        "CREATE TABLE %1 (djh VARCHAR(30), gxmc VARCHAR(100), dw VARCHAR(20), dj %DOUBLE%, sl %DOUBLE%, "
+        "je %DOUBLE%, czy VARCHAR(30), drq %DATETIME%, bzsm VARCHAR(255), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+        "iid %IDENTITY%)");
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_clcbb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+                       "cplb VARCHAR(50), clbh VARCHAR(50), clmc VARCHAR(200), clxhgg VARCHAR(200), dw VARCHAR(20), "
+                       "dj %DOUBLE%, sl %DOUBLE%, je %DOUBLE%, czy VARCHAR(30), drq %DATETIME%, "
+                       "bzsm VARCHAR(255), iid %IDENTITY%)"),
+        processLines.arg(QStringLiteral("g_cljgb")),
+        processLines.arg(QStringLiteral("g_cljgbww")),
+        QStringLiteral("CREATE TABLE g_clqtb (djh VARCHAR(30), xmmc VARCHAR(100), je %DOUBLE%, sl %DOUBLE%, "
+                       "dj %DOUBLE%, czy VARCHAR(30), drq %DATETIME%, bzsm VARCHAR(255), cpbh VARCHAR(50), "
+                       "cpmc VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE TABLE g_clqtmcb (xmmc VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_clqtmcb_xmmc ON g_clqtmcb (xmmc)"),
+    };
+    // every list, total and copy selects a product's lines in entry order
+    for (const char *t : {"g_clcbb", "g_cljgb", "g_cljgbww", "g_clqtb"})
+        s1.ddl << QStringLiteral("CREATE INDEX %1_djh ON %1 (djh, iid)").arg(QLatin1String(t));
+    return {QStringLiteral("costs"), {s1}};
+}
+
 // ---- server: what a product uses beside its parts: purchased-part lines by product code,
 // auxiliary-material lines by quotation document number
 Schema::Area productLinesServer()
@@ -536,7 +564,7 @@ std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
             processesServer(), membersServer(), customersServer(), purchasedServer(), productsServer(),
-            productLinesServer(), listsServer()};
+            productLinesServer(), listsServer(), costsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()

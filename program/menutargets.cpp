@@ -16,6 +16,7 @@
 #include "membership/tformxhtj.h"
 #include "membership/tformygyjcx.h"
 #include "costing/tformcpgl.h"
+#include "costing/tformgygl2.h"
 #include "program/tformmain.h"
 #include "reference/tformdyzl.h"
 #include "reference/tformgxmcjgdj.h"
@@ -65,6 +66,7 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N20", child<TFormkhgl>},
     {"spSkinButton4", modal<TFormdyzl>},   // the hidden navigation button "导入客户资料"
     {"N21", child<TFormcpgl>},
+    {"N16", child<TFormgygl2>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"N9", help},

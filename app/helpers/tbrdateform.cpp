@@ -1,6 +1,7 @@
 #include "app/helpers/tbrdateform.h"
 #include "core/appconst.h"
 #include "app/helpers/services.h"
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -96,6 +97,37 @@ bool TBrDateForm::pickInto(QWidget *owner, QLineEdit *field, QWidget *next)
     if (next)
         next->setFocus();
     return true;
+}
+
+namespace {
+class DateButtonShower : public QObject
+{
+public:
+    DateButtonShower(QLineEdit *field, QAbstractButton *button) : QObject(field), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            m_button->show();
+        else if (event->type() == QEvent::FocusOut && QApplication::focusWidget() != m_button)
+            m_button->hide();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractButton *m_button;
+};
+}
+
+void TBrDateForm::attachButton(QLineEdit *field, QAbstractButton *button, QWidget *next)
+{
+    button->hide();
+    field->installEventFilter(new DateButtonShower(field, button));
+    QObject::connect(button, &QAbstractButton::clicked, field, [field, button, next] {
+        pickInto(button->window(), field, next);
+        button->hide();
+    });
 }
 
 bool TBrDateForm::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDialog>
 
+class QAbstractButton;
 class QCalendarWidget;
 class QLabel;
 class QLineEdit;
@@ -18,6 +19,9 @@ public:
     // The ">>>" button's whole job: pick a date into `field`, then focus `next`.
     // Returns true when a date was written.
     static bool pickInto(QWidget *owner, QLineEdit *field, QWidget *next = nullptr);
+    // A ">>>" button shown only while its field (or the button) has the focus: a click picks
+    // into the field, focuses `next`, and hides the button again.
+    static void attachButton(QLineEdit *field, QAbstractButton *button, QWidget *next = nullptr);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,3 +1,4 @@
+#include "core/coststore.h"
 #include "core/materialstore.h"
 #include "core/picturestore.h"
 #include "core/productstore.h"
@@ -10,7 +11,9 @@
 
 namespace {
 const TableDesc &(*const Described[])() = {&MaterialStore::table, &PictureStore::table, &StaffStore::table,
-                                           &ValueListStore::table, &ProductStore::table};
+                                           &ValueListStore::table, &ProductStore::table,
+                                           &CostStore::materials, &CostStore::processing,
+                                           &CostStore::outsourced, &CostStore::others, &CostStore::itemNames};
 }
 
 class TestDbRecordStore : public QObject

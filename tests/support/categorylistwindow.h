@@ -8,6 +8,17 @@
 #include <QPushButton>
 #include <QtTest>
 
+// A click on the category node `id`, opened and scrolled to first, as the operator does.
+inline void clickCategory(TCategoryTree *tree, int id)
+{
+    QTreeWidgetItem *node = tree->utils()->findNode(id);
+    QVERIFY(node);
+    for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+}
+
 // A list window beside its category tree, shown and driven as the operator does: tree
 // clicks, buttons, pop-up commands; its list, count and node labels read back.
 template <class W>
@@ -30,15 +41,7 @@ struct CategoryListWindow {
         return out;
     }
     QString count() { return child<QLabel>(&w, "sb1Count")->text(); }
-    void click(int id)
-    {
-        QTreeWidgetItem *node = tree->utils()->findNode(id);
-        QVERIFY(node);
-        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
+    void click(int id) { clickCategory(tree, id); }
     void button(const char *name) { QTest::mouseClick(child<QPushButton>(&w, name), Qt::LeftButton); }
     void action(const char *name) { child<QAction>(&w, name)->trigger(); }
     QStringList labels()

@@ -1,0 +1,50 @@
+#pragma once
+#include "app/helpers/tlistgrid.h"
+#include "core/coststore.h"
+#include "core/listquery.h"
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <QVariantMap>
+
+class TCategoryBrowser;
+
+// What the material and process pickers share: the price list's category tree, the list of
+// the category clicked with its tick column, each tick written to the price table at once,
+// every category click clearing the ticks of the whole table first, "选择" and "取消". The
+// list shown when a pick closes comes back at the next opening, ticks and all.
+class TPricePicker : public QDialog
+{
+    Q_OBJECT
+public:
+    ~TPricePicker() override;
+
+    // The current product, shown above the list.
+    void setProduct(const QString &cpbh, const QString &cpmc);
+    // The ticked rows of the list as it stands, from first to last, with the columns a cost
+    // line takes from them; none, with the error filled in, when they cannot be read.
+    QList<QVariantMap> pickedRows(DbError *error) const;
+
+protected:
+    struct Setup {
+        PriceList priceList;
+        QString categoryTable;
+        TListSource source;
+        QList<TGridColumn> columns;
+        QStringList picked;   // columns a cost line takes
+        int *lastNode;        // the category listed by the last click; -1: none
+    };
+    explicit TPricePicker(QWidget *parent = nullptr);
+    // After setupUi: finds the controls by name and wires them.
+    void init(const Setup &setup);
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool clearTicks();
+    void tickToggled(int row, const QString &field, bool checked);
+
+    Setup m_setup;
+    TCategoryBrowser *m_browser = nullptr;
+    TListGrid *m_grid = nullptr;
+    bool m_shown = false;
+};
