@@ -1,7 +1,6 @@
 #include "costing/tformplgl.h"
 #include "ui_tformplgl.h"
 #include "app/helpers/gridexport.h"
-#include "app/helpers/services.h"
 #include "costing/tformbjpl.h"
 #include "costing/tformxgpl.h"
 
@@ -31,16 +30,11 @@ TFormplgl::TFormplgl(QWidget *parent) : TProductLinesWindow(ProductLineStore::Ki
 
 TFormplgl::~TFormplgl() { delete ui; }
 
-void TFormplgl::open(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
-                     const QString &djh)
+void TFormplgl::openFor(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
+                      const QString &djh)
 {
-    if (djh.trimmed().isEmpty()) {
-        Services::info(NoDocument, parent);
-        return;
-    }
     TFormplgl window(parent);
-    window.setProduct(customer, cpbh, cpmc, djh);
-    Services::execDialog(&window);
+    openOn(window, customer, cpbh, cpmc, djh, NoDocument);
 }
 
 std::unique_ptr<TProductLineEditor> TFormplgl::makeEditor(bool newLines)

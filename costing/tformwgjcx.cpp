@@ -39,16 +39,11 @@ TFormwgjcx::TFormwgjcx(QWidget *parent) : TProductLinesWindow(ProductLineStore::
 
 TFormwgjcx::~TFormwgjcx() { delete ui; }
 
-void TFormwgjcx::open(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
+void TFormwgjcx::openFor(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
                       const QString &djh)
 {
-    if (cpbh.trimmed().isEmpty()) {
-        Services::info(NoProduct, parent);
-        return;
-    }
     TFormwgjcx window(parent);
-    window.setProduct(customer, cpbh, cpmc, djh);
-    Services::execDialog(&window);
+    openOn(window, customer, cpbh, cpmc, djh, NoProduct);
 }
 
 std::unique_ptr<TProductLineEditor> TFormwgjcx::makeEditor(bool newLines)

@@ -16,7 +16,7 @@ public:
 
     // What the opener does: the window on the product, shown modally; refused (with a
     // message) for a product without code, whose lines could not be told from others.
-    static void open(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
+    static void openFor(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
                      const QString &djh);
     inline static const QString NoProduct = QStringLiteral("没有产品编号，不能管理外购件！");
 

@@ -40,6 +40,17 @@ void TProductLinesWindow::setProduct(const QString &customer, const QString &cpb
         reload();
 }
 
+void TProductLinesWindow::openOn(TProductLinesWindow &window, const QString &customer, const QString &cpbh,
+                                 const QString &cpmc, const QString &djh, const QString &refusal)
+{
+    window.setProduct(customer, cpbh, cpmc, djh);
+    if (window.owner().trimmed().isEmpty()) {
+        Services::info(refusal, window.parentWidget());
+        return;
+    }
+    Services::execDialog(&window);
+}
+
 QString TProductLinesWindow::owner() const
 {
     return m_kind == ProductLineStore::Kind::PurchasedParts ? m_c.cpbh->text() : m_c.djh->text();

@@ -36,6 +36,10 @@ protected:
     };
     TProductLinesWindow(ProductLineStore::Kind kind, QWidget *parent);
     void setControls(const Controls &c);
+    // The window on the product, shown modally; refused with `refusal` when it has no owner,
+    // whose lines could not be told from others'.
+    static void openOn(TProductLinesWindow &window, const QString &customer, const QString &cpbh,
+                       const QString &cpmc, const QString &djh, const QString &refusal);
     QString owner() const;
     void showTotal();
 

@@ -191,7 +191,7 @@ private slots:
         fixture(env.server());
         env.ui.fixedNow = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
         // no document number: every product would share one list
-        TFormplgl::open(nullptr, QStringLiteral("苏州精密机械"), QStringLiteral("P-001"), QStringLiteral("减速箱"), QString());
+        TFormplgl::openFor(nullptr, QStringLiteral("苏州精密机械"), QStringLiteral("P-001"), QStringLiteral("减速箱"), QString());
         QCOMPARE(env.ui.texts(), QStringList{TFormplgl::NoDocument});
         QVERIFY(env.ui.unexpected.isEmpty());
         env.ui.clear();
