@@ -323,6 +323,25 @@ Schema::Area partsServer()
     return {QStringLiteral("parts"), {s1}};
 }
 
+// ---- server: what a product uses beside its parts: purchased-part lines by product code,
+// auxiliary-material lines by quotation document number
+Schema::Area productLinesServer()
+{
+    Schema::Step s1;
+    const QString line = QStringLiteral("wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), xh VARCHAR(200), "
+                                        "gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, sl %DOUBLE%, je %DOUBLE%, "
+                                        "drq %DATETIME%, bzsm VARCHAR(252), djh VARCHAR(30), ");
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_wgjmxb (") + line
+            + QStringLiteral("gysmc VARCHAR(200), cpbh VARCHAR(50), cpmc VARCHAR(100), iid %IDENTITY%)"),
+        // listed, totalled and replaced by product; the import replaces by product, name and code
+        QStringLiteral("CREATE INDEX g_wgjmxb_cpbh ON g_wgjmxb (cpbh, wlmc, wlbh)"),
+        QStringLiteral("CREATE TABLE g_plmxb (") + line + QStringLiteral("iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_plmxb_djh ON g_plmxb (djh)"),
+    };
+    return {QStringLiteral("productlines"), {s1}};
+}
+
 // ---- server: operators, rights and the core lists
 Schema::Area coreServer(const Schema::ServerOptions &options)
 {
@@ -595,7 +614,7 @@ std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
             processesServer(), membersServer(), customersServer(), purchasedServer(), productsServer(),
-            quotationsServer(), partsServer(), listsServer(), costsServer()};
+            quotationsServer(), partsServer(), productLinesServer(), listsServer(), costsServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()
