@@ -8,6 +8,7 @@
 #include "core/productstore.h"
 #include "core/tdbhouse.h"
 #include "costing/tformxzcp.h"
+#include "costing/productgrid.h"
 #include <QApplication>
 #include <QFocusEvent>
 #include <QSqlRecord>
@@ -15,19 +16,8 @@
 TFormcpgl::TFormcpgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormcpgl)
 {
     ui->setupUi(this);
-    ui->dbgrid3->setColumns({{QStringLiteral("khmc"), QStringLiteral("客户名称"), 180}});
-    ui->dbgrid1->setColumns({
-        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), QStringLiteral("产品名称"), 160},
-        {QStringLiteral("cplb"), QStringLiteral("产品类别")},
-        {QStringLiteral("ddbh"), QStringLiteral("订单编号")},
-        {QStringLiteral("khmc"), QStringLiteral("客户名称"), 160},
-        {QStringLiteral("bjrq"), QStringLiteral("报价日期")},
-        {QStringLiteral("jhrq"), QStringLiteral("交货日期"), 0, true, false, TGridKind::Date},
-        {QStringLiteral("ywy"), QStringLiteral("业务员")},
-        {QStringLiteral("zt"), QStringLiteral("状态")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 200},
-    });
+    ui->dbgrid3->setColumns(productCustomerColumns());
+    ui->dbgrid1->setColumns(productGridColumns(ProductGrid::Window));
     // the date buttons show only while their field has the focus; they pick nothing
     ui->BitBtn6->hide();
     ui->BitBtn7->hide();

@@ -3,20 +3,12 @@
 #include "app/helpers/dbfailure.h"
 #include "core/quotationstore.h"
 #include "core/tdbhouse.h"
+#include "costing/productgrid.h"
 
 TFormdccpxx::TFormdccpxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdccpxx)
 {
     ui->setupUi(this);
-    ui->dbgrid1->setColumns({
-        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), QStringLiteral("产品名称"), 160},
-        {QStringLiteral("cplb"), QStringLiteral("产品类别")},
-        {QStringLiteral("ddbh"), QStringLiteral("订单编号")},
-        {QStringLiteral("khmc"), QStringLiteral("客户名称"), 160},
-        {QStringLiteral("bjrq"), QStringLiteral("报价日期")},
-        {QStringLiteral("jhrq"), QStringLiteral("交货日期"), 0, true, false, TGridKind::Date},
-        {QStringLiteral("zt"), QStringLiteral("状态")},
-    });
+    ui->dbgrid1->setColumns(productGridColumns(ProductGrid::Short));
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormdccpxx::BitBtn3Click);
     connect(ui->Edit1, &QLineEdit::returnPressed, this, &TFormdccpxx::BitBtn3Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormdccpxx::choose);

@@ -14,6 +14,7 @@
 #include "costing/tformxzgxxx.h"
 #include "costing/tformxzqtfy.h"
 #include "costing/tpartspanel.h"
+#include "costing/productgrid.h"
 #include <QLabel>
 #include <QStatusBar>
 
@@ -44,17 +45,8 @@ void TFormgygl2::setQuotationActions(ProductAction generate, ProductAction showS
 TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2)
 {
     ui->setupUi(this);
-    ui->dbgrid3->setColumns({{QStringLiteral("khmc"), QStringLiteral("客户名称"), 180}});
-    ui->dbgrid1->setColumns({
-        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), QStringLiteral("产品名称"), 160},
-        {QStringLiteral("cplb"), QStringLiteral("产品类别")},
-        {QStringLiteral("ddbh"), QStringLiteral("订单编号")},
-        {QStringLiteral("khmc"), QStringLiteral("客户名称"), 160},
-        {QStringLiteral("bjrq"), QStringLiteral("报价日期")},
-        {QStringLiteral("jhrq"), QStringLiteral("交货日期"), 0, true, false, TGridKind::Date},
-        {QStringLiteral("zt"), QStringLiteral("状态")},
-    });
+    ui->dbgrid3->setColumns(productCustomerColumns());
+    ui->dbgrid1->setColumns(productGridColumns(ProductGrid::Short));
     ui->DBGridEh2->setTable(CostStore::materials());
     ui->DBGridEh2->setColumns({ro("clbh", "材料编号", 90), ro("clmc", "材料名称", 160), ro("clxhgg", "规格", 100),
                                ro("dw", "单位", 50), rw("dj", "材料单价", 80, Num), rw("sl", "数量", 70, Num),
