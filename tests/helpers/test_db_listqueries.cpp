@@ -192,7 +192,9 @@ private slots:
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid) VALUES ('旧料3', 7)")));
         for (bool analysed : {false, true}) {
             if (analysed)
-                QVERIFY(TestEnv::exec(db, QStringLiteral("ANALYZE")));
+                // these tables only: a bare ANALYZE on the server also visits other tests' schemas
+                for (const char *table : {"g_ycljgb", "jf_qybcl"})
+                    QVERIFY(TestEnv::exec(db, QStringLiteral("ANALYZE %1").arg(QLatin1String(table))));
             for (const auto &c : cats) {
                 const int node = c[0];
                 const TCategoryCondition cond = CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), node, QStringLiteral("g."));
