@@ -1,4 +1,4 @@
-// The material list import: 10,000 rows (500 names × 20 specifications) through the
+// The material list import: 10,000 rows (500 names × 20 sizes) through the
 // reference import, first into an empty table (inserts), then the same sheet again
 // (updates), beside inserting the same rows straight through QSqlQuery in one transaction.
 // Each figure is the median of five runs, each on a fresh database. Run:

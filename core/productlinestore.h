@@ -29,7 +29,7 @@ public:
     bool total(const QString &owner, double *sum);
 
     // Purchased-part lines from the first sheet of a workbook (row 1: headings): A code,
-    // B name, C specification, D quantity, E unit, F unit price, H note, I supplier,
+    // B name, C size, D quantity, E unit, F unit price, H note, I supplier,
     // K product code. A row without name or product code is skipped; every other row
     // replaces the product's lines with its name and code. Written in transactions of a few
     // hundred rows, one savepoint a row: a row that fails is left out alone.

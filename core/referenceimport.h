@@ -15,7 +15,7 @@
 namespace ReferenceImport {
 
 enum class List {
-    Materials,        // g_ycljgb by name and specification
+    Materials,        // g_ycljgb by name and size
     Processes,        // g_jgdjb by process name
     PurchasedParts,   // g_wgjb by part code
     SpecialSteel,     // g_tsjgb by steel type and model

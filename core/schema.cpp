@@ -247,7 +247,7 @@ Schema::Area purchasedServer()
         QStringLiteral("CREATE UNIQUE INDEX g_tsjgb_key ON g_tsjgb (gclx, gcxh)"),
     };
     s1.ddl << filingIndexes(QStringLiteral("g_wgjb"));
-    // the list import finds a material by name and specification
+    // the list import finds a material by name and size
     s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_import_key ON g_ycljgb (clmcgg, xhgg)");
     return {QStringLiteral("purchased"), {s1}};
 }

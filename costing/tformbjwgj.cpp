@@ -44,7 +44,7 @@ void TFormbjwgj::lookUpPart(bool mayAddParts)
         ui->Edit1->setText(c.wlbh);
         ui->Edit2->setText(c.wlmc);
         ui->Edit5->setText(QStringLiteral("1"));
-        ui->Edit4->setText(c.xh);   // the list's model and specification
+        ui->Edit4->setText(c.xh);   // the list's model and size
         ui->Edit7->setText(NumberText(c.dj));
         ui->Edit11->setText(c.gysmc);
         ui->Edit6->setText(c.dw);

@@ -11,14 +11,14 @@ TProductLineEditor::TProductLineEditor(ProductLineStore::Kind kind, QWidget *par
 {
 }
 
-void TProductLineEditor::setLineControls(QLineEdit *code, QLineEdit *name, QLineEdit *model, QLineEdit *spec,
+void TProductLineEditor::setLineControls(QLineEdit *code, QLineEdit *name, QLineEdit *model, QLineEdit *size,
                                          QLineEdit *quantity, QLineEdit *price, QLineEdit *amount, QLineEdit *djh,
                                          QLineEdit *cpbh, QLineEdit *cpmc)
 {
     m_code = code;
     m_name = name;
     m_model = model;
-    m_spec = spec;
+    m_size = size;
     m_quantity = quantity;
     m_price = price;
     m_amount = amount;
@@ -69,7 +69,7 @@ void TProductLineEditor::findByCode()
         m_code->setText(c.wlbh);
         m_name->setText(c.wlmc);
         m_model->setText(c.xh);
-        m_spec->setText(c.gg);
+        m_size->setText(c.gg);
         m_quantity->setFocus();
         return;
     }

@@ -25,18 +25,18 @@ public:
 protected:
     TProductLineEditor(ProductLineStore::Kind kind, QWidget *parent);
     // Called once after setupUi with the form's own fields.
-    void setLineControls(QLineEdit *code, QLineEdit *name, QLineEdit *model, QLineEdit *spec, QLineEdit *quantity,
+    void setLineControls(QLineEdit *code, QLineEdit *name, QLineEdit *model, QLineEdit *size, QLineEdit *quantity,
                          QLineEdit *price, QLineEdit *amount, QLineEdit *djh, QLineEdit *cpbh = nullptr,
                          QLineEdit *cpmc = nullptr);
     // The parts whose code, name or mnemonic contain the typed code: none is said, one is
-    // taken, more are offered in the pick list; code, name, model and specification follow.
+    // taken, more are offered in the pick list; code, name, model and size follow.
     void findByCode();
     void computeAmount();
 
     void adjustValues(QVariantMap &values, bool insert) override;
     std::unique_ptr<RecordStore> openStore() override;
 
-    QLineEdit *m_code = nullptr, *m_name = nullptr, *m_model = nullptr, *m_spec = nullptr;
+    QLineEdit *m_code = nullptr, *m_name = nullptr, *m_model = nullptr, *m_size = nullptr;
     QLineEdit *m_quantity = nullptr, *m_price = nullptr, *m_amount = nullptr;
 
 private:

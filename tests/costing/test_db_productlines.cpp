@@ -209,7 +209,7 @@ private slots:
             click(d, "BitBtn1");   // found nothing: the code is emptied
             seen << e(d, "Edit1")->text();
             e(d, "Edit1")->setText(QStringLiteral("B-1"));
-            click(d, "BitBtn1");   // one part: code, name, model, specification; unit and price stay
+            click(d, "BitBtn1");   // one part: code, name, model, size; unit and price stay
             seen << e(d, "Edit1")->text() << e(d, "Edit2")->text() << e(d, "Edit3")->text()
                  << e(d, "Edit4")->text() << e(d, "Edit6")->text() << e(d, "Edit7")->text();
             type(d, "Edit5", QStringLiteral("2"));

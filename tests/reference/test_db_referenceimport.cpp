@@ -78,8 +78,8 @@ private slots:
         QCOMPARE(round.value("clbz").toDouble(), 0.0);
         QCOMPARE(round.value("xhgg").toString(), QString());
 
-        // the same sheet again finds every row by name and specification, an older row's
-        // missing specification included
+        // the same sheet again finds every row by name and size, an older row's
+        // missing size included
         QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET xhgg = NULL WHERE clmcgg = '圆钢'")));
         const ReferenceImport::Result again = ReferenceImport::run(db, List::Materials, sheet({
             {"材料名称", "规格"}, {"圆钢", "", "6"}, {"钢板", "δ3", "1"}}), Day);
