@@ -323,6 +323,105 @@ Schema::Area partsServer()
     return {QStringLiteral("parts"), {s1}};
 }
 
+// ---- server: the part-level road: part materials with their blank dimensions, part
+// processes, per-part unit costs, the part-level quotation with its base rows and saved
+// copies, and the two summary tables
+QString partQuoteHeaderDdl(const QString &table)
+{
+    return QStringLiteral(
+        "CREATE TABLE %1 (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
+        "ddh VARCHAR(50), bjdh VARCHAR(50), bjrq %DATETIME%, zt VARCHAR(20), ywy VARCHAR(30), hjje %DOUBLE%, "
+        "llbl %DOUBLE%, llje %DOUBLE%, swll %DOUBLE%, swje %DOUBLE%, zgs %DOUBLE%, clje %DOUBLE%, "
+        "jgje %DOUBLE%, rclje %DOUBLE%, bmclje %DOUBLE%, tflje %DOUBLE%, wgjje %DOUBLE%, wgll %DOUBLE%, "
+        "wgjhje %DOUBLE%, glbl %DOUBLE%, glje %DOUBLE%, bzje %DOUBLE%, ysje %DOUBLE%, sjje %DOUBLE%, "
+        "gzje %DOUBLE%, clfdll %DOUBLE%, jgfdll %DOUBLE%, bzsm VARCHAR(255), yclfbz VARCHAR(20), "
+        "jgfbz VARCHAR(20), dwje %DOUBLE%, clfdbl %DOUBLE%, clfd %DOUBLE%, jgjefdbl %DOUBLE%, jgfd %DOUBLE%, "
+        "wwtje %DOUBLE%, tjbz VARCHAR(20), cljebz VARCHAR(20), jgjebz VARCHAR(20), lljebz VARCHAR(20), "
+        "xsws VARCHAR(20), drq %DATETIME%, iid %IDENTITY%)")
+        .arg(table);
+}
+
+// The detail rows of a part-level quotation: the working rows, their saved copies, the base
+// rows and the printed lines; `more` holds the columns a table has beyond the common ones.
+QString partQuoteLinesDdl(const QString &table, const QString &more)
+{
+    return QStringLiteral(
+               "CREATE TABLE %1 (djh VARCHAR(30), ljbh VARCHAR(100), ljmc VARCHAR(200), clbh VARCHAR(50), "
+               "clmc VARCHAR(200), sl %DOUBLE%, zzl %DOUBLE%, zs %DOUBLE%, clje %DOUBLE%, jgje %DOUBLE%, "
+               "rclje %DOUBLE%, bmclje %DOUBLE%, tlje %DOUBLE%, sje %DOUBLE%, cljer %DOUBLE%, jgjer %DOUBLE%, "
+               "dygje %DOUBLE%, dlje %DOUBLE%, jxje %DOUBLE%, qtje %DOUBLE%, gljez %DOUBLE%, lljez %DOUBLE%, "
+               "hjdj %DOUBLE%, hjje %DOUBLE%, cpbh VARCHAR(50), ljbz VARCHAR(4), ljbh_djh VARCHAR(30), ")
+        .arg(table)
+        + more + QStringLiteral("jiid INTEGER, iid %IDENTITY%)");
+}
+
+// A blank-dimension table: the common columns, then the form's own.
+QString blankDimensionsDdl(const QString &table, const QString &dimensions)
+{
+    return QStringLiteral("CREATE TABLE %1 (gl_iid INTEGER, djh VARCHAR(30), ljbh VARCHAR(100), cpbh VARCHAR(50), "
+                          "zdbh VARCHAR(40), clbh VARCHAR(50), %2, iid %IDENTITY%)")
+        .arg(table, dimensions);
+}
+
+Schema::Area partLevelServer()
+{
+    const QString WorkingExtra = QStringLiteral("swje %DOUBLE%, zdbh VARCHAR(40), ");
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_gyclxxb (zdbh VARCHAR(40), cpbh VARCHAR(50), ljbh_djh VARCHAR(30), "
+                       "ljbh VARCHAR(100), ljmc VARCHAR(200), djh VARCHAR(30), clbh VARCHAR(50), clmc VARCHAR(200), "
+                       "ggr VARCHAR(200), gg VARCHAR(200), jgg VARCHAR(200), bz VARCHAR(20), sl %DOUBLE%, "
+                       "zl %DOUBLE%, zzl %DOUBLE%, clje %DOUBLE%, djmj %DOUBLE%, khszl %DOUBLE%, khszlz %DOUBLE%, "
+                       "zmj %DOUBLE%, khsje %DOUBLE%, sclje %DOUBLE%, fldj %DOUBLE%, dj %DOUBLE%, dj_l %DOUBLE%, "
+                       "cldj %DOUBLE%, cldj_l %DOUBLE%, iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_gyclxxb_part ON g_gyclxxb (cpbh, ljbh_djh, iid)"),
+        QStringLiteral("CREATE INDEX g_gyclxxb_zdbh ON g_gyclxxb (zdbh)"),
+        QStringLiteral("CREATE TABLE g_gygxmcb (cpbh VARCHAR(50), ljbh_djh VARCHAR(30), ljbh VARCHAR(100), "
+                       "ljmc VARCHAR(200), djh VARCHAR(30), pxxh %DOUBLE%, gxbh VARCHAR(50), gxmc VARCHAR(100), "
+                       "gxnr VARCHAR(500), jgfs VARCHAR(50), clbh VARCHAR(50), zbgs %DOUBLE%, djgs %DOUBLE%, "
+                       "rzbl %DOUBLE%, ygxm VARCHAR(50), dj %DOUBLE%, dj_l %DOUBLE%, jgje %DOUBLE%, "
+                       "jgje_l %DOUBLE%, bzsm VARCHAR(255), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_gygxmcb_part ON g_gygxmcb (cpbh, ljbh_djh, iid)"),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_bl"), QStringLiteral("hd %DOUBLE%, cd %DOUBLE%, kd %DOUBLE%")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_ybl"), QStringLiteral("d2 %DOUBLE%, cd %DOUBLE%")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_ygl"),
+                           QStringLiteral("wjcd %DOUBLE%, hd %DOUBLE%, cd %DOUBLE%, bz VARCHAR(50)")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_fgg"),
+                           QStringLiteral("c %DOUBLE%, kd %DOUBLE%, hd %DOUBLE%, cdr %DOUBLE%")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_tsg"), QStringLiteral("cd %DOUBLE%, dj %DOUBLE%, cllx VARCHAR(50)")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_mp"), QStringLiteral("gg VARCHAR(200), zl %DOUBLE%")),
+        QStringLiteral("CREATE TABLE g_cpxxbhljb (cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
+                       "ddbh VARCHAR(50), lxr VARCHAR(50), lxdh VARCHAR(50), ljbh_djh VARCHAR(30), "
+                       "ljbh VARCHAR(100), ljsl %DOUBLE%, gyr VARCHAR(50), rwjb VARCHAR(20), jhrq %DATETIME%, "
+                       "tcrq VARCHAR(20), wcrq VARCHAR(20), xgrq VARCHAR(20), czy VARCHAR(30), dgzl %DOUBLE%, "
+                       "djgs %DOUBLE%, dgbmj %DOUBLE%, dgclje %DOUBLE%, dgclje_l %DOUBLE%, dgflje %DOUBLE%, "
+                       "dgjje %DOUBLE%, dgljdj %DOUBLE%, djjgje %DOUBLE%, djjgje_l %DOUBLE%, djjgje_rcl %DOUBLE%, "
+                       "djjgje_bmcl %DOUBLE%, gljez %DOUBLE%, lljez %DOUBLE%, iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_cpxxbhljb_part ON g_cpxxbhljb (cpbh, ljbh_djh, ljbh)"),
+        partQuoteHeaderDdl(QStringLiteral("g_cpbjhzb")),
+        QStringLiteral("CREATE INDEX g_cpbjhzb_cpbh ON g_cpbjhzb (cpbh, cpmc)"),
+        partQuoteHeaderDdl(QStringLiteral("g_cpbjhzbbak")),
+        QStringLiteral("CREATE INDEX g_cpbjhzbbak_cpbh ON g_cpbjhzbbak (cpbh)"),
+        QStringLiteral("CREATE INDEX g_cpbjhzbbak_bjrq ON g_cpbjhzbbak (bjrq, cpbh, cpmc)"),
+        partQuoteLinesDdl(QStringLiteral("g_cpbjmxb"), WorkingExtra),
+        QStringLiteral("CREATE INDEX g_cpbjmxb_cpbh ON g_cpbjmxb (cpbh, iid)"),
+        QStringLiteral("CREATE INDEX g_cpbjmxb_part ON g_cpbjmxb (cpbh, ljbh_djh)"),
+        partQuoteLinesDdl(QStringLiteral("g_cpbjmxb_bak"), QString()),
+        QStringLiteral("CREATE INDEX g_cpbjmxb_bak_cpbh ON g_cpbjmxb_bak (cpbh, iid)"),
+        partQuoteLinesDdl(QStringLiteral("g_cpbjmxbbakz"), WorkingExtra),
+        QStringLiteral("CREATE INDEX g_cpbjmxbbakz_cpbh ON g_cpbjmxbbakz (cpbh, iid)"),
+        QStringLiteral("CREATE TABLE g_hjgsb (ljbh VARCHAR(100), ljsl %DOUBLE%, gxmc VARCHAR(100), hjgs %DOUBLE%, "
+                       "hjje %DOUBLE%, iid %IDENTITY%)"),
+        QStringLiteral("CREATE TABLE g_hjzlb (clbh VARCHAR(50), clmc VARCHAR(200), xhgg VARCHAR(200), zzl %DOUBLE%, "
+                       "dj %DOUBLE%, je %DOUBLE%, iid %IDENTITY%)"),
+    };
+    for (const char *t : {"g_gygsb_bl", "g_gygsb_ybl", "g_gygsb_ygl", "g_gygsb_fgg", "g_gygsb_tsg", "g_gygsb_mp"}) {
+        s1.ddl << QStringLiteral("CREATE INDEX %1_zdbh ON %1 (zdbh)").arg(QLatin1String(t))
+               << QStringLiteral("CREATE INDEX %1_cpbh ON %1 (cpbh)").arg(QLatin1String(t));
+    }
+    return {QStringLiteral("partlevel"), {s1}};
+}
+
 // ---- server: what a product uses beside its parts: purchased-part lines by product code,
 // auxiliary-material lines by quotation document number
 Schema::Area productLinesServer()
@@ -456,7 +555,24 @@ Schema::Area coreLocal()
         QStringLiteral("CREATE TABLE gy_mxb (zdjh VARCHAR(40), ixh INTEGER, gxmc VARCHAR(100), "
                        "gxnr VARCHAR(200), gs %DOUBLE%, bzsm VARCHAR(200))"),
     };
-    return {QStringLiteral("core"), {s1}};
+    // the part-level print: one header and its lines, numbered in print order
+    Schema::Step s2;
+    s2.ddl = {
+        QStringLiteral("CREATE TABLE g_khb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
+                       "ddh VARCHAR(50), bjdh VARCHAR(50), bjrq %DATETIME%, hjje %DOUBLE%, dwje %DOUBLE%, "
+                       "llbl %DOUBLE%, llje %DOUBLE%, swll %DOUBLE%, zgs %DOUBLE%, clje %DOUBLE%, jgje %DOUBLE%, "
+                       "rclje %DOUBLE%, bmclje %DOUBLE%, tflje %DOUBLE%, wgjje %DOUBLE%, wwtje %DOUBLE%, "
+                       "glje %DOUBLE%, bzje %DOUBLE%, ysje %DOUBLE%, clfdbl %DOUBLE%, jgjefdbl %DOUBLE%, "
+                       "bzsm VARCHAR(255), cljebz VARCHAR(20), jgjebz VARCHAR(20), lljebz VARCHAR(20), "
+                       "xsws VARCHAR(20), drq %DATETIME%, tjbz VARCHAR(20), clfd %DOUBLE%, jgfd %DOUBLE%, "
+                       "glbl %DOUBLE%, zsl %DOUBLE%, zzl %DOUBLE%, zjje %DOUBLE%, sqje %DOUBLE%, swje %DOUBLE%, "
+                       "xjje %DOUBLE%, plje %DOUBLE%, dygje %DOUBLE%, dlje %DOUBLE%, jxje %DOUBLE%, "
+                       "gsmc_z VARCHAR(100), gsdz_z VARCHAR(200), gsdh_z VARCHAR(50), gslxr_z VARCHAR(50), "
+                       "gsczhm_z VARCHAR(50), khlxr VARCHAR(50), khlxdh VARCHAR(50), fplx VARCHAR(20), "
+                       "iid %IDENTITY%)"),
+        partQuoteLinesDdl(QStringLiteral("g_mxb"), QStringLiteral("swje %DOUBLE%, ixh INTEGER, ")),
+    };
+    return {QStringLiteral("core"), {s1, s2}};
 }
 
 // ---- server: the value lists of the pick boxes and the staff list
@@ -614,7 +730,7 @@ std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
     return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
             processesServer(), membersServer(), customersServer(), purchasedServer(), productsServer(),
-            quotationsServer(), partsServer(), productLinesServer(), listsServer(), costsServer()};
+            quotationsServer(), partsServer(), productLinesServer(), listsServer(), costsServer(), partLevelServer()};
 }
 
 std::vector<Schema::Area> Schema::localAreas()
