@@ -162,6 +162,8 @@ DocNumbers::Kind DocNumbers::kindOf(Doc doc)
     case Doc::PurchasedPart: return {"g_wgjb", "zdbh", QStringLiteral("W") + CurrentUserId, 7};
     case Doc::MaterialCode: return {"g_ycljgb", "zdclbh", CurrentUserId, 5, 8, 80001};
     case Doc::MemberDoc: return {"jf_khzlb", "djh", year(), 7};
+    // a part-level quotation header's own number, which its auxiliary-material lines carry
+    case Doc::PartQuoteDoc: return {"g_cpbjhzb", "djh", QStringLiteral("BJ") + CurrentUserId, 7};
     }
     return {"", "", QString(), 0};
 }
@@ -174,6 +176,24 @@ QString NewCustomerCode(const QSqlDatabase &db) { return run(db, DocNumbers::kin
 QString NewPurchasedPartNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PurchasedPart)); }
 QString NewMaterialCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MaterialCode)); }
 QString NewMemberDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MemberDoc)); }
+
+QString NewPartQuoteDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartQuoteDoc)); }
+
+QStringList DocNumbers::nextNumbers(const QSqlDatabase &db, const Kind &kind, int count, QString *error)
+{
+    QStringList out;
+    if (count <= 0)
+        return out;
+    QString number = next(db, kind, error);
+    if (number.isEmpty())
+        return out;
+    out << number;
+    const QStringView tail = QStringView(number).mid(kind.prefix.size());
+    qlonglong counter = tail.toLongLong();
+    while (out.size() < count)
+        out << kind.prefix + pad(++counter, kind.width);
+    return out;
+}
 
 QString DocNumbers::lastError() { return lastErrorText(); }
 

@@ -2,6 +2,7 @@
 #include "core/dberror.h"
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Proposals for the next number of each document kind: prefix + zero-padded counter, one
 // more than the largest numeric counter of that prefix in the table. A number is taken only
@@ -16,6 +17,7 @@ QString NewCustomerCode(const QSqlDatabase &db = QSqlDatabase());     // zdkhbh 
 QString NewPurchasedPartNo(const QSqlDatabase &db = QSqlDatabase());  // zdbh of g_wgjb
 QString NewMaterialCode(const QSqlDatabase &db = QSqlDatabase());     // zdclbh of g_ycljgb
 QString NewMemberDocNo(const QSqlDatabase &db = QSqlDatabase());      // djh of jf_khzlb
+QString NewPartQuoteDocNo(const QSqlDatabase &db = QSqlDatabase());   // djh of g_cpbjhzb
 
 namespace DocNumbers {
 // One kind of number; the generators above are instances of it.
@@ -27,12 +29,17 @@ struct Kind {
     int length = 0;        // required length of the whole value; 0: any
     int firstCounter = 1;  // counter of the first number
 };
-enum class Doc { ProductDoc, ProductCode, PartDoc, PartMaterial, Customer, PurchasedPart, MaterialCode, MemberDoc };
+enum class Doc { ProductDoc, ProductCode, PartDoc, PartMaterial, Customer, PurchasedPart, MaterialCode, MemberDoc,
+                 PartQuoteDoc };
 // The kind behind each generator, with today's prefix.
 Kind kindOf(Doc doc);
 
 // The next number of a kind; empty with *error set when the database fails.
 QString next(const QSqlDatabase &db, const Kind &kind, QString *error = nullptr);
+
+// `count` consecutive numbers after the largest of the kind, for rows written in one
+// transaction that holds the kind's numbering lock. Empty with *error set on failure.
+QStringList nextNumbers(const QSqlDatabase &db, const Kind &kind, int count, QString *error = nullptr);
 
 // At save: a generated number may have been taken by another desk since it was proposed
 // (or typed by hand into the record's key column `keyColumn` of the same table). Returns

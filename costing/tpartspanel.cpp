@@ -1,10 +1,14 @@
 #include "costing/tpartspanel.h"
+#include "app/helpers/busyguard.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
+#include "core/partcopy.h"
 #include "core/partstore.h"
+#include "core/quotationstore.h"
 #include "core/tdbhouse.h"
+#include "costing/tformkbts.h"
 #include "costing/tformljthgl.h"
 #include "costing/tformxgljsl.h"
 #include "costing/tformxgljxx.h"
@@ -42,7 +46,7 @@ TPartsPanel::TPartsPanel(QGroupBox *group, std::function<QVariantMap()> product)
     const QList<QPair<const char *, void (TPartsPanel::*)()>> buttons{
         {"BitBtn2", &TPartsPanel::BitBtn2Click},   {"BitBtn3", &TPartsPanel::BitBtn3Click},
         {"BitBtn4", &TPartsPanel::BitBtn4Click},   {"BitBtn10", &TPartsPanel::BitBtn10Click},
-        {"BitBtn11", &TPartsPanel::BitBtn11Click}};
+        {"BitBtn11", &TPartsPanel::BitBtn11Click}, {"BitBtn12", &TPartsPanel::BitBtn12Click}};
     for (const auto &[name, slot] : buttons)
         connect(requireChild<QPushButton>(group, QLatin1String(name)), &QPushButton::clicked, this, slot);
 }
@@ -147,4 +151,32 @@ void TPartsPanel::BitBtn11Click()
     TFormljthgl window(m_group->window());
     window.prepare(m_product(), currentPart());
     Services::execDialog(&window);
+}
+
+void TPartsPanel::BitBtn12Click()
+{
+    if (BusyGuard::active())
+        return;
+    QWidget *owner = m_group->window();
+    TFormkbts dialog(owner);
+    if (Services::execDialog(&dialog) != QDialog::Accepted)
+        return;
+    const QString source = dialog.sourceCode().trimmed();
+    const PartCopy::Target target{dialog.targetCode().trimmed(), dialog.targetName(), dialog.targetCustomer()};
+    const QString why = PartCopy::refusal(source, target.cpbh);
+    if (!why.isEmpty()) {
+        Services::info(why, owner);
+        return;
+    }
+    PartCopy copy(dbhouse->adoacccon());
+    bool ok = false;
+    {
+        BusyGuard busy(m_progress);
+        ok = copy.run(source, target, [&busy](int done, int total) { busy.step(done, total); });
+    }
+    if (!ok) {
+        DbFailure::show(QStringLiteral("复制"), copy.lastDbError(), owner);
+        return;
+    }
+    Services::info(SheetText::Copied, owner);
 }
