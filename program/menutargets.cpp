@@ -21,6 +21,7 @@
 #include "costing/tformgygl2.h"
 #include "program/tformmain.h"
 #include "quotation/tformbjdsc.h"
+#include "quotation/tformbjhzb.h"
 #include "quotation/tformlsbjgl.h"
 #include "reference/tformdyzl.h"
 #include "reference/tformgxmcjgdj.h"
@@ -79,6 +80,7 @@ const std::pair<const char *, MenuTarget> Targets[] = {
     {"N21", child<TFormcpgl>},
     {"N16", costWindow},
     {"N17", child<Tformlsbjgl>},
+    {"N15", child<TFormbjhzb>},
     {"s_xzczy", child<Tuserfm>},
     {"s_czysqgl", child<Tyhsqglfm>},
     {"s_sjbf", child<TFormxtbf>},

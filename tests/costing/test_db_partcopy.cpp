@@ -31,7 +31,7 @@ QStringList rows(QSqlDatabase db, const QString &sql, const QVariantList &values
     while (q.next()) {
         QStringList row;
         for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
+            row << (q.isNull(i) ? QString() : q.value(i).toString());
         out << row.join(QLatin1Char('|'));
     }
     return out;
