@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QtTest>
 
 using namespace TwoPartProduct;
@@ -248,7 +249,14 @@ void TestDbPartCopy::button()
     QVERIFY(d.env.ui.shown.isEmpty());
 
     choose(Bracket, Housing);
+    // while it runs, the window neither closes nor starts a second copy
+    bool closed = true;
+    QTimer::singleShot(0, &w, [&] {
+        closed = w.close();
+        button->click();
+    });
     button->click();
+    QVERIFY(!closed && w.isVisible());
     QCOMPARE(d.env.ui.lastText(), QString("复制成功！"));
     QCOMPARE(d.count("SELECT COUNT(*) FROM g_gyljxxb WHERE cpbh = ?", {Housing}), 2);
     QCOMPARE(d.count("SELECT COUNT(*) FROM g_gyclxxb WHERE cpbh = ?", {Housing}), 3);

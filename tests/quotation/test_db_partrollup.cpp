@@ -5,15 +5,18 @@
 #include "core/partrollup.h"
 #include "core/session.h"
 #include "core/tglobal.h"
+#include "program/tformmain.h"
 #include "quotation/tformbjhzb.h"
 #include "testenv.h"
 #include "twopartproduct.h"
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QtTest>
 
 using namespace TwoPartProduct;
@@ -81,6 +84,7 @@ private slots:
     void inHouseBasisChangesOnlyAmounts();
     void partsWithoutSummaryOrLines();
     void listWindow();
+    void hiddenEntriesOpenTheList();
 };
 
 void TestDbPartRollUp::figures_data()
@@ -290,7 +294,14 @@ void TestDbPartRollUp::listWindow()
     child<QRadioButton>(&w, "rb6")->setChecked(true);
     child<QRadioButton>(&w, "rb7")->setChecked(true);
     PartQuote::HistoryView = true;
+    // while it runs, the window neither closes nor starts a second roll-up
+    bool closed = true;
+    QTimer::singleShot(0, &w, [&] {
+        closed = w.close();
+        child<QPushButton>(&w, "BitBtn2")->click();
+    });
     child<QPushButton>(&w, "BitBtn2")->click();
+    QVERIFY(!closed && w.isVisible());
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].row.value("cpbh").toString(), Bracket);
     QCOMPARE(calls[0].row.value("khmc").toString(), QString("华东机械厂"));
@@ -334,6 +345,27 @@ void TestDbPartRollUp::listWindow()
     TFormbjhzb::setQuotationOpener({});
     TFormbjhzb::setHistoryOpener({});
     QVERIFY(d.env.ui.unexpected.isEmpty());
+}
+
+// The menu item and the tool button stay hidden, and each opens the list.
+void TestDbPartRollUp::hiddenEntriesOpenTheList()
+{
+    Desk d;
+    TFormmain m;
+    m.show();
+    m.loginTimer()->stop();
+    QVERIFY(!m.menuItem("N15")->isVisible());
+    m.menuItem("N15")->trigger();
+    QVERIFY(TFormmain::instance<TFormbjhzb>());
+    QCOMPARE(TFormmain::instance<TFormbjhzb>()->windowTitle(), QString("产品报价管理"));
+    m.CloseAllChildren();
+    QTRY_VERIFY(!TFormmain::instance<TFormbjhzb>());
+    auto *button = child<QPushButton>(&m, "spSkinButton11");
+    QVERIFY(!button->isVisibleTo(&m));
+    button->click();
+    QVERIFY(TFormmain::instance<TFormbjhzb>());
+    m.CloseAllChildren();
+    QTRY_VERIFY(m.mdiArea()->subWindowList().isEmpty());
 }
 
 QTEST_MAIN(TestDbPartRollUp)
