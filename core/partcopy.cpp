@@ -184,7 +184,6 @@ bool PartCopy::copy(const QString &source, const Target &target, const Progress 
     const QVariant todayDb = SqlDialect::toDb(m_db, today);
     const QString todayText = today.toString(AppConst::DateFormat);
     const QString stamp = QStringLiteral("CAST(:today AS %1)").arg(SqlDialect::dateTimeType(m_db));
-    const QVariantMap st{{QStringLiteral(":s"), source}, {QStringLiteral(":t"), target.cpbh}};
 
     QVector<QVariantList> lines;
     if (!r.rows(QStringLiteral("SELECT zdbh, %1 FROM g_gyclxxb WHERE cpbh = :s ORDER BY iid").arg(joined(MaterialCopied)),
@@ -245,25 +244,32 @@ bool PartCopy::copy(const QString &source, const Target &target, const Progress 
         }
     }
 
+    // A group copied whole: the target's rows replaced by the source's, in entry order, with
+    // `set` columns given `values` and the `copied` ones as they are.
+    const auto replace = [&](const char *table, const QString &set, const QString &values, const QString &copied,
+                             QVariantMap binds) {
+        binds.insert(QStringLiteral(":s"), source);
+        binds.insert(QStringLiteral(":t"), target.cpbh);
+        const QString t = QLatin1String(table);
+        return r.exec(QStringLiteral("DELETE FROM %1 WHERE cpbh = :t").arg(t), {{QStringLiteral(":t"), target.cpbh}})
+               && r.exec(QStringLiteral("INSERT INTO %1 (%2, %4) SELECT %3, %4 FROM %1 WHERE cpbh = :s ORDER BY iid")
+                             .arg(t, set, values, copied),
+                         binds);
+    };
+
     // 1. process lines
-    const QString processCols = QStringLiteral("djh, ljbh, ljmc, gxbh, gxmc, gxnr, zbgs, djgs, rzbl, ygxm, jgje, bzsm, "
-                                               "jgfs, clbh, dj, ljbh_djh, jgje_l, dj_l");
-    if (!r.exec(QStringLiteral("DELETE FROM g_gygxmcb WHERE cpbh = :t"), {{QStringLiteral(":t"), target.cpbh}})
-        || !r.exec(QStringLiteral("INSERT INTO g_gygxmcb (cpbh, pxxh, %1) SELECT :t, 0, %1 FROM g_gygxmcb "
-                                  "WHERE cpbh = :s ORDER BY iid")
-                       .arg(processCols),
-                   st))
+    if (!replace("g_gygxmcb", QStringLiteral("cpbh, pxxh"), QStringLiteral(":t, 0"),
+                 QStringLiteral("djh, ljbh, ljmc, gxbh, gxmc, gxnr, zbgs, djgs, rzbl, ygxm, jgje, bzsm, jgfs, clbh, dj, "
+                                "ljbh_djh, jgje_l, dj_l"),
+                 {}))
         return failed();
     step(1);
 
     // 2. parts
-    const QString partCols = QStringLiteral("djh, ljbh, ljmc, clmc, czy, drq, zsl, zzl, zclje, zflje, sclje, zbmj, "
-                                            "nyxs, path, path2, path3, gyr");
-    if (!r.exec(QStringLiteral("DELETE FROM g_gyljxxb WHERE cpbh = :t"), {{QStringLiteral(":t"), target.cpbh}})
-        || !r.exec(QStringLiteral("INSERT INTO g_gyljxxb (cpbh, %1) SELECT :t, %1 FROM g_gyljxxb WHERE cpbh = :s "
-                                  "ORDER BY iid")
-                       .arg(partCols),
-                   st))
+    if (!replace("g_gyljxxb", QStringLiteral("cpbh"), QStringLiteral(":t"),
+                 QStringLiteral("djh, ljbh, ljmc, clmc, czy, drq, zsl, zzl, zclje, zflje, sclje, zbmj, nyxs, path, path2, "
+                                "path3, gyr"),
+                 {}))
         return failed();
     step(2);
 
@@ -333,19 +339,13 @@ bool PartCopy::copy(const QString &source, const Target &target, const Progress 
     step(4);
 
     // 5. per-part unit costs
-    const QString unitCols = QStringLiteral("dgzl, dgclje, dgflje, dgjje, dgljdj, dgbmj, gyr, tcrq, wcrq, djgs, djjgje, "
-                                            "ljbh, rwjb, djjgje_rcl, djjgje_bmcl, ljsl, ljbh_djh, gljez, lljez, "
-                                            "dgclje_l, djjgje_l, jhrq");
-    if (!r.exec(QStringLiteral("DELETE FROM g_cpxxbhljb WHERE cpbh = :t"), {{QStringLiteral(":t"), target.cpbh}})
-        || !r.exec(QStringLiteral("INSERT INTO g_cpxxbhljb (cpbh, cpmc, khmc, ddbh, lxr, lxdh, xgrq, czy, %1) "
-                                  "SELECT :t, :cpmc, '', '', '', '', :xgrq, :czy, %1 FROM g_cpxxbhljb WHERE cpbh = :s "
-                                  "ORDER BY iid")
-                       .arg(unitCols),
-                   {{QStringLiteral(":t"), target.cpbh},
-                    {QStringLiteral(":s"), source},
-                    {QStringLiteral(":cpmc"), target.cpmc},
-                    {QStringLiteral(":xgrq"), todayText},
-                    {QStringLiteral(":czy"), CurrentOperatorCode}}))
+    if (!replace("g_cpxxbhljb", QStringLiteral("cpbh, cpmc, khmc, ddbh, lxr, lxdh, xgrq, czy"),
+                 QStringLiteral(":t, :cpmc, '', '', '', '', :xgrq, :czy"),
+                 QStringLiteral("dgzl, dgclje, dgflje, dgjje, dgljdj, dgbmj, gyr, tcrq, wcrq, djgs, djjgje, ljbh, rwjb, "
+                                "djjgje_rcl, djjgje_bmcl, ljsl, ljbh_djh, gljez, lljez, dgclje_l, djjgje_l, jhrq"),
+                 {{QStringLiteral(":cpmc"), target.cpmc},
+                  {QStringLiteral(":xgrq"), todayText},
+                  {QStringLiteral(":czy"), CurrentOperatorCode}}))
         return failed();
     step(5);
 

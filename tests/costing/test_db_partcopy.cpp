@@ -20,24 +20,6 @@
 using namespace TwoPartProduct;
 
 namespace {
-QStringList rows(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QStringList out;
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return {q.lastError().text()};
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << (q.isNull(i) ? QString() : q.value(i).toString());
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 struct Desk {
     TestEnv env;
     QSqlDatabase db;

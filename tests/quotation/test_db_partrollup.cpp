@@ -26,24 +26,6 @@ using Bases = PartRollUp::Bases;
 const Bases Outside{true, true, true};
 const Bases Inside{false, false, true};
 
-QStringList rows(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QStringList out;
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return {q.lastError().text()};
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << (q.isNull(i) ? QString() : q.value(i).toString());
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 const QString Detail = QStringLiteral("SELECT ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, gljez, "
                                       "lljez, hjdj, hjje, ljbz, ljbh_djh FROM g_cpbjmxb WHERE cpbh = ? ORDER BY iid");
 

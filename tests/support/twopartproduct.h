@@ -7,6 +7,9 @@
 #include "core/sqldialect.h"
 #include "testenv.h"
 #include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 namespace TwoPartProduct {
@@ -15,6 +18,25 @@ inline const QString Bracket = QStringLiteral("00730001");   // 安装支架, th
 inline const QString Housing = QStringLiteral("00730002");   // 电机壳体, the target
 inline const QString BasePlate = QStringLiteral("L0070000007");
 inline const QString SidePlate = QStringLiteral("L0070000008");
+
+// Every row of a select as its values joined by "|", a null as nothing.
+inline QStringList rows(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
+{
+    QStringList out;
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return {q.lastError().text()};
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row << (q.isNull(i) ? QString() : q.value(i).toString());
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
 
 inline void fixture(QSqlDatabase db)
 {
