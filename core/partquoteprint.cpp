@@ -307,7 +307,9 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
     if (ok) {
         w.prepare(lineTable().insertSql(lineTable().columnNames()));
         for (int i = 0; ok && i < lines.size(); ++i) {
-            QVariantMap r = lines[i];
+            QVariantMap r;
+            for (const QString &c : lineTable().columnNames())   // every column bound: none left from the row before
+                r.insert(c, lines[i].value(c));
             r.insert(QStringLiteral("ixh"), i + 1);
             lineTable().bind(w, m_local, r);
             ok = w.exec();
