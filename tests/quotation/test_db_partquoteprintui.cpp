@@ -1,4 +1,5 @@
 #include "core/partquoteprint.h"
+#include "core/workbookreader.h"
 #include "partprintfixture.h"
 #include "platform/reportengine.h"
 #include "platform/treportdesigner.h"
@@ -112,6 +113,24 @@ void TestPartQuotePrintUi::printsEachForm()
     // the lines print in ixh order: the total row before the purchased parts, the grand total last
     QVERIFY(text.indexOf(PartQuote::TotalRow) < text.indexOf(QStringLiteral("外购件明细")));
     QVERIFY(text.indexOf(QStringLiteral("工装费")) < text.indexOf(QStringLiteral("报价总计(元)")));
+
+    // the same page as a workbook sheet: the grand total a number beside its caption
+    const QString xlsx = d.env.path(QStringLiteral("print.xlsx"));
+    QVERIFY(e.exportSpreadsheet(xlsx));
+    QCOMPARE(d.env.ui.opened.size(), 1);
+    WorkbookReader book;
+    QVERIFY2(book.open(xlsx), qPrintable(book.errorString()));
+    int grandRow = -1;
+    QStringList grandCells;
+    for (int r = 0; r < book.rowCount(); ++r)
+        for (int c = 0; c < book.columnCount(); ++c)
+            if (book.cellText(r, c) == QStringLiteral("报价总计(元)"))
+                grandRow = r;
+    QVERIFY(grandRow >= 0);
+    for (int c = 0; c < book.columnCount(); ++c)
+        grandCells << book.cellText(grandRow, c);
+    QVERIFY2(grandCells.contains(QStringLiteral("1814.47")), qPrintable(grandCells.join('|')));
+    QVERIFY(grandCells.contains(QStringLiteral("26")));
 }
 
 void TestPartQuotePrintUi::refusalsAndMissingTemplate()
