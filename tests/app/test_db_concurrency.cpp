@@ -3,10 +3,12 @@
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/ttreeutils.h"
 #include "core/operatorstore.h"
+#include "core/partcopy.h"
 #include "core/schema.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
 #include "testenv.h"
+#include "twopartproduct.h"
 #include <QApplication>
 #include <QProcess>
 #include <QTreeWidget>
@@ -15,6 +17,7 @@
 
 namespace {
 constexpr int CategoriesPerDesk = 200;
+constexpr int CopiesPerDesk = 40;
 
 // One desk in a process of its own: opens the server database of the program folder the
 // test set up and, when asked, adds categories. Exit code 0 when everything went through.
@@ -37,6 +40,17 @@ int runDesk(const QStringList &args)
             if (!tu.AddChildNode(QStringLiteral("%1类别%2").arg(args.at(5)).arg(i), tu.root())) {
                 std::fprintf(stderr, "add %d: %s | %s\n", i, qPrintable(desk.ui.lastText()),
                              qPrintable(tu.lastError().details()));
+                return 3;
+            }
+        }
+    }
+    if (args.at(2) == QLatin1String("partcopy")) {
+        // each copy onto a product of its own, named after the desk
+        for (int i = 0; i < CopiesPerDesk; ++i) {
+            PartCopy copy(desk.data()->adoacccon());
+            const QString target = args.at(5) + QString::number(i);
+            if (!copy.run(TwoPartProduct::Bracket, {target, QStringLiteral("电机壳体"), QStringLiteral("南方模具")})) {
+                std::fprintf(stderr, "copy %d: %s\n", i, qPrintable(copy.lastDbError().details()));
                 return 3;
             }
         }
@@ -98,6 +112,20 @@ private slots:
                  2 * CategoriesPerDesk);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(DISTINCT ID) FROM jf_qybcl")).toInt(),
                  2 * CategoriesPerDesk);
+    }
+
+    // Both desks draw material line and header numbers of the same user and day.
+    void desksCopyingPartsTogetherDrawDistinctNumbers()
+    {
+        TestEnv env;
+        TwoPartProduct::fixture(env.server());
+        QCOMPARE(runDesks(env, QStringLiteral("partcopy"), 2), (QList<int>{0, 0}));
+        const QSqlDatabase db = env.server();
+        const int lines = 3 + 2 * CopiesPerDesk * 3;
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_gyclxxb")).toInt(), lines);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT zdbh) FROM g_gyclxxb")).toInt(), lines);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT djh) FROM g_cpbjhzb WHERE djh <> ''")).toInt(),
+                 2 * CopiesPerDesk);
     }
 
     void readAfterTheServerDroppedTheSession()
