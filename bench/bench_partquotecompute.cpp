@@ -58,38 +58,41 @@ void fill(QSqlDatabase db)
 void baseline(QSqlDatabase db, const PartQuoteStore::Rates &r)
 {
     db.transaction();
+    QSqlQuery part(db), material(db), total(db), sum(db);
+    part.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = ?, jgje = ?, gljez = ?, lljez = ?, hjdj = ?, hjje = ? "
+                                "WHERE cpbh = ? AND ljbh_djh = ? AND ljbz = ? AND COALESCE(ljbh, '') <> ?"));
+    material.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = ?, jgje = ? WHERE iid = ?"));
+    total.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = ?, jgje = ?, gljez = ?, lljez = ?, hjdj = NULL, hjje = ? "
+                                 "WHERE cpbh = ? AND ljbh = ?"));
     QSqlQuery read(db);
     read.setForwardOnly(true);
     read.prepare(QStringLiteral("SELECT clje, jgje, rclje, bmclje, tlje, sl, ljbh_djh, jiid, ljbz, ljbh FROM g_cpbjmxb_bak "
                                 "WHERE cpbh = ? ORDER BY iid"));
     read.addBindValue(Cpbh);
     read.exec();
-    QSqlQuery part(db), material(db), total(db), sum(db);
-    part.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = ?, jgje = ?, gljez = ?, lljez = ?, hjdj = ?, hjje = ? "
-                                "WHERE cpbh = ? AND ljbh_djh = ? AND ljbz = ? AND COALESCE(ljbh, '') <> ?"));
-    material.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = ?, jgje = ? WHERE iid = ?"));
-    QList<QVariantList> materials, totals;
-    while (read.next()) {
-        const PartQuoteStore::Price p = PartQuoteStore::price({read.value(0).toDouble(), read.value(1).toDouble(),
-                                                               read.value(2).toDouble(), read.value(3).toDouble(),
-                                                               read.value(4).toDouble(), read.value(5).toDouble()},
+    QList<QVariantList> rows, materials, totals;
+    while (read.next())
+        rows << QVariantList{read.value(0), read.value(1), read.value(2), read.value(3), read.value(4), read.value(5),
+                             read.value(6), read.value(7), read.value(8), read.value(9)};
+    read.finish();
+    for (const QVariantList &b : rows) {
+        const PartQuoteStore::Price p = PartQuoteStore::price({b[0].toDouble(), b[1].toDouble(), b[2].toDouble(),
+                                                               b[3].toDouble(), b[4].toDouble(), b[5].toDouble()},
                                                               r);
-        if (read.value(9).toString() == PartQuote::TotalRow) {
+        if (b[9].toString() == PartQuote::TotalRow) {
             totals << QVariantList{p.material, p.processing, p.fee, p.profit};
-        } else if (read.value(8).toString() == PartQuote::PartFlag) {
+        } else if (b[8].toString() == PartQuote::PartFlag) {
             for (const QVariant &v : QVariantList{p.material, p.processing, p.fee, p.profit, p.unitPrice, p.total, Cpbh,
-                                                  read.value(6), PartQuote::PartFlag, PartQuote::TotalRow})
+                                                  b[6], PartQuote::PartFlag, PartQuote::TotalRow})
                 part.addBindValue(v);
             part.exec();
         } else {
-            materials << QVariantList{p.material, p.processing, read.value(7)};
+            materials << QVariantList{p.material, p.processing, b[7]};
         }
     }
     sum.exec(QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = 'CP-BENCH-200' AND ljbz = '是' "
                             "AND ljbh <> '自制件费用用合计'"));
     sum.next();
-    total.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = ?, jgje = ?, gljez = ?, lljez = ?, hjdj = NULL, hjje = ? "
-                                 "WHERE cpbh = ? AND ljbh = ?"));
     for (const QVariantList &t : totals) {
         for (const QVariant &v : t)
             total.addBindValue(v);
