@@ -9,6 +9,7 @@
 #include "testenv.h"
 #include <QAbstractButton>
 #include <QAction>
+#include <QCalendarWidget>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -275,7 +276,7 @@ void TestPartQuoteWindow::emptyProfitRate()
 
 namespace {
 // What the close of the worked example stores, column by column.
-void checkBracketHeader(QSqlDatabase db)
+void checkBracketHeader(QSqlDatabase db, const QDate &day)
 {
     QCOMPARE(headers(db, Bracket), 1);
     const QVariantMap h = PartQuoteStore(db).header(Bracket);
@@ -293,7 +294,7 @@ void checkBracketHeader(QSqlDatabase db)
                           h.value("bjdh").toString(), h.value("bzsm").toString(), h.value("yclfbz").toString(),
                           h.value("jgfbz").toString(), h.value("zt").toString()}),
              (QStringList{"液压支架", "华东机械厂", "DD-24-031", "BJD-031", "含包装运输", "厂外价格", "厂内价格", ""}));
-    QCOMPARE(h.value("bjrq").toDateTime(), QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
+    QCOMPARE(h.value("bjrq").toDateTime(), QDateTime(day, QTime(0, 0)));
     QCOMPARE(headers(db, Frame), 1);
 }
 }
@@ -320,7 +321,14 @@ void TestPartQuoteWindow::closeStoresTheHeader()
             QVERIFY(d.env.ui.lastText().contains("2024-02-30"));
             QCOMPARE(headers(d.db, Bracket), 2);
             QVERIFY(!w->headerValues(&h, &why));
-            type(w, "Edit37", "2024-05-06");
+            // the date picker behind ">>>" puts a readable date back
+            d.env.ui.dialogs << [](QDialog *picker) {
+                picker->findChild<QCalendarWidget *>(QStringLiteral("Calendar"))->setSelectedDate(QDate(2024, 5, 8));
+                picker->findChild<QPushButton *>(QStringLiteral("OKBtn"))->click();
+                return picker->result();
+            };
+            child<QPushButton>(w, "BitBtn13")->click();
+            QCOMPARE(text(w, "Edit37"), QStringLiteral("2024-05-08"));
             click(w, "BitBtn2");
             ran = !w->isVisible();
         }();
@@ -329,7 +337,7 @@ void TestPartQuoteWindow::closeStoresTheHeader()
     TFormscbjgl::openFresh(nullptr, listRow(Bracket, QStringLiteral("液压支架"), BracketDjh), true);
     QVERIFY(ran);
     QVERIFY(!PartQuote::HistoryView);
-    checkBracketHeader(d.db);
+    checkBracketHeader(d.db, QDate(2024, 5, 8));
 }
 
 void TestPartQuoteWindow::loadStep_data()
@@ -366,6 +374,8 @@ void TestPartQuoteWindow::loadStep()
     QCOMPARE(of({"Edit20", "Edit21", "Edit22", "Edit23", "Edit24", "Edit32", "Edit33", "Edit34", "Edit35", "Edit36"}),
              fees);
     QCOMPARE(of({"Edit25", "Edit27", "Edit28", "Edit31"}), totals);
+    // the header's empty numbers show as 0
+    QCOMPARE(of({"esj", "egz", "Edit42", "Edit29"}), (QStringList{"0", "0", "0", "0"}));
     QTRY_VERIFY(loaded(w.get()));
     // the computation leaves the summary as loaded; the final price follows the total
     QCOMPARE(w->fieldTexts().value("Edit28"), totals[2]);
