@@ -57,23 +57,6 @@ QList<TGridColumn> detailColumns(bool taxed)
     };
 }
 
-QList<TGridColumn> purchasedColumns()
-{
-    return {
-        {QStringLiteral("wlbh"), QStringLiteral("物料编号")},
-        {QStringLiteral("wlmc"), QStringLiteral("物料名称"), 160},
-        {QStringLiteral("gg"), QStringLiteral("规格"), 120},
-        {QStringLiteral("sl"), QStringLiteral("数量")},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj"), QStringLiteral("单价")},
-        {QStringLiteral("je"), QStringLiteral("金额")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注"), 140},
-        {QStringLiteral("gysmc"), QStringLiteral("供货商名称"), 140},
-        {QStringLiteral("drq"), QStringLiteral("日期"), 0, true, false, TGridKind::Date},
-        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
-    };
-}
-
 void setNumber(QLineEdit *field, double value) { field->setText(NumberText(value)); }
 double num(const QVariantMap &row, const char *column)
 {
@@ -107,7 +90,7 @@ TFormscbjgl::TFormscbjgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormscb
     if (m_corner)
         m_corner->setText(QStringLiteral("序号"));
     ui->DBGrid1->verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("序号")) + 12);
-    ui->dbgrid2->setColumns(purchasedColumns());
+    ui->dbgrid2->setColumns(TFormwgjcx::lineColumns());
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -185,38 +168,42 @@ void TFormscbjgl::openHistory(QWidget *parent, const QVariantMap &savedRow)
 
 void TFormscbjgl::prepareFresh(const QVariantMap &listRow, bool profitOnAll)
 {
-    ui->Edit1->setText(text(listRow, "khmc"));
-    ui->Edit2->setText(text(listRow, "cpbh"));
-    ui->Edit3->setText(text(listRow, "cpmc"));
-    ui->Edit4->setText(text(listRow, "ddh"));
-    ui->Edit5->setText(text(listRow, "bjdh"));
-    ui->edjh->setText(text(listRow, "djh"));
-    ui->Edit37->setText(dateTimeText(listRow.value(QStringLiteral("bjrq"))));
+    fillProduct(listRow);
     ui->Panel2->setVisible(profitOnAll);
     ui->Panel1->setVisible(!profitOnAll);
 }
 
 void TFormscbjgl::prepareHistory(const QVariantMap &saved)
 {
-    ui->Edit1->setText(text(saved, "khmc"));
-    ui->Edit2->setText(text(saved, "cpbh"));
-    ui->Edit3->setText(text(saved, "cpmc"));
-    ui->Edit4->setText(text(saved, "ddh"));
-    ui->Edit5->setText(text(saved, "bjdh"));
-    ui->edjh->setText(text(saved, "djh"));
-    ui->Memo1->setPlainText(text(saved, "bzsm"));
+    fillProduct(saved);
+    fillFees(saved);
+    setNumber(ui->ewgz, num(saved, "wgjhje"));
+    ui->lts2->setText(QStringLiteral("材料费:") + text(saved, "yclfbz") + QStringLiteral(";") + QStringLiteral("加工费:")
+                      + text(saved, "jgfbz"));
+}
+
+void TFormscbjgl::fillProduct(const QVariantMap &row)
+{
+    ui->Edit1->setText(text(row, "khmc"));
+    ui->Edit2->setText(text(row, "cpbh"));
+    ui->Edit3->setText(text(row, "cpmc"));
+    ui->Edit4->setText(text(row, "ddh"));
+    ui->Edit5->setText(text(row, "bjdh"));
+    ui->edjh->setText(text(row, "djh"));
+    ui->Edit37->setText(dateTimeText(row.value(QStringLiteral("bjrq"))));
+}
+
+void TFormscbjgl::fillFees(const QVariantMap &header)
+{
     const struct {
         QLineEdit *field;
         const char *column;
-    } numbers[] = {{ui->ebz, "bzje"},    {ui->eys, "ysje"},    {ui->esj, "sjje"},  {ui->egz, "gzje"},
-                   {ui->egll, "glbl"},   {ui->Edit29, "clfdll"}, {ui->Edit30, "jgfdll"}, {ui->ewg, "wgjje"},
-                   {ui->Edit42, "wgll"}, {ui->ewgz, "wgjhje"}, {ui->esl, "swll"},  {ui->ell, "llbl"},
-                   {ui->ehj, "hjje"}};
-    for (const auto &n : numbers)
-        setNumber(n.field, num(saved, n.column));
-    ui->Edit37->setText(dateTimeText(saved.value(QStringLiteral("bjrq"))));
-    ui->lts2->setText(QStringLiteral("材料费:") + text(saved, "yclfbz") + QStringLiteral(";") + QStringLiteral("加工费:")
-                      + text(saved, "jgfbz"));
+    } fields[] = {{ui->ebz, "bzje"},    {ui->eys, "ysje"},      {ui->esj, "sjje"},      {ui->egz, "gzje"},
+                  {ui->egll, "glbl"},   {ui->ell, "llbl"},      {ui->esl, "swll"},      {ui->ewg, "wgjje"},
+                  {ui->Edit42, "wgll"}, {ui->Edit29, "clfdll"}, {ui->Edit30, "jgfdll"}, {ui->ehj, "hjje"}};
+    for (const auto &f : fields)
+        setNumber(f.field, num(header, f.column));
+    ui->Memo1->setPlainText(text(header, "bzsm"));
 }
 
 QString TFormscbjgl::cpbh() const { return ui->Edit2->text(); }
@@ -321,17 +308,8 @@ void TFormscbjgl::loadStep()
     ui->Edit31->setText(ui->Edit28->text());
     BitBtn6Click();
     setPriceTitles();
-    if (!history) {
-        const struct {
-            QLineEdit *field;
-            const char *column;
-        } fields[] = {{ui->ebz, "bzje"}, {ui->eys, "ysje"},      {ui->esj, "sjje"},      {ui->egz, "gzje"},
-                      {ui->egll, "glbl"}, {ui->ell, "llbl"},      {ui->esl, "swll"},      {ui->ewg, "wgjje"},
-                      {ui->Edit42, "wgll"}, {ui->Edit29, "clfdll"}, {ui->Edit30, "jgfdll"}, {ui->ehj, "hjje"}};
-        for (const auto &f : fields)
-            setNumber(f.field, num(header, f.column));
-        ui->Memo1->setPlainText(text(header, "bzsm"));
-    }
+    if (!history)
+        fillFees(header);
     m_timer->start();
 }
 

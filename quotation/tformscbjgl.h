@@ -61,6 +61,8 @@ private:
         QLineEdit *field;
         QString caption;
     };
+    void fillProduct(const QVariantMap &row);
+    void fillFees(const QVariantMap &header);
     void loadStep();
     bool reloadDetail();
     bool reloadPurchased();
