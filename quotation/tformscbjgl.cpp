@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -116,11 +115,10 @@ TFormscbjgl::TFormscbjgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormscb
     m_pop2->addSeparator();
     item(m_pop2, "N5", "简约报价表设计");
 
-    for (QAbstractButton *b : findChildren<QAbstractButton *>())
-        if (auto *p = qobject_cast<QPushButton *>(b)) {
-            p->setAutoDefault(false);
-            p->setDefault(false);
-        }
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     m_date = new TDateButton(ui->Edit37, ui->BitBtn13, ui->ebz);
 
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormscbjgl::ComputeQuotation);
