@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <memory>
 
 using namespace PartQuoteFixture;
 
@@ -59,6 +60,13 @@ class TestPartQuoteHistory : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
+    // the search rows share one desk; every other test makes its own
+    void init()
+    {
+        if (qstrcmp(QTest::currentTestFunction(), "search") != 0)
+            m_searchDesk.reset();
+    }
+    void cleanupTestCase() { m_searchDesk.reset(); }
     void saveTwiceKeepsOneCopy();
     void loadReplacesOnlyThatProduct();
     void removeTakesHeaderAndRows();
@@ -69,6 +77,9 @@ private slots:
     void materialSummary_data();
     void materialSummary();
     void summariesOfTwoDesksStayApart();
+
+private:
+    std::unique_ptr<Desk> m_searchDesk;
 };
 
 void TestPartQuoteHistory::saveTwiceKeepsOneCopy()
@@ -193,10 +204,14 @@ void TestPartQuoteHistory::search()
     QFETCH(QString, ddh);
     QFETCH(QString, bjdh);
     QFETCH(QStringList, found);
-    Desk d;
-    QVERIFY(d.history.save(P, headerP()));
-    QVERIFY(d.history.save(Q, headerQ()));
-    QVERIFY(d.history.save("A1-0007", header("A1-0007", "法兰盘", "苏州精密", "DD-2024-017X", "BJ-0040", {2024, 6, 1})));
+    if (!m_searchDesk) {
+        m_searchDesk = std::make_unique<Desk>();
+        PartQuoteHistory &h = m_searchDesk->history;
+        QVERIFY(h.save(P, headerP()));
+        QVERIFY(h.save(Q, headerQ()));
+        QVERIFY(h.save("A1-0007", header("A1-0007", "法兰盘", "苏州精密", "DD-2024-017X", "BJ-0040", {2024, 6, 1})));
+    }
+    Desk &d = *m_searchDesk;
     QVariantMap values;
     const QString sql = PartQuoteHistory::searchSql(d.db, {text, khmc, ddh, bjdh}, &values);
     QCOMPARE(rows(d.db, sql, values, {"cpbh"}), found);
