@@ -247,6 +247,13 @@ void TestPartQuoteHistoryWindows::historyWindow()
     QCOMPARE(d.count("SELECT COUNT(*) FROM g_cpbjmxbbakz WHERE cpbh = ?", {Q}), 2);
     QCOMPARE(g->rowCount(), 1);
 
+    // a quotation deleted at another desk is said to be gone, not opened
+    QVERIFY(TestEnv::exec(d.db, "DELETE FROM g_cpbjhzbbak WHERE cpbh = ?", {Q}));
+    click(&w, "BitBtn3");
+    QCOMPARE(d.env.ui.lastText(), PartQuoteText::Gone);
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(g->rowCount(), 0);
+
     // with an empty list export, delete and reopen end quietly
     child<QLineEdit>(&w, "Edit1")->setText("XX");
     click(&w, "BitBtn1");
