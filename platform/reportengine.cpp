@@ -1,6 +1,7 @@
 #include "platform/reportengine.h"
 #include "core/apppaths.h"
 #include "app/helpers/services.h"
+#include "platform/reportexport.h"
 #include "platform/treportdesigner.h"
 #include "platform/treportpreview.h"
 #include <QDir>
@@ -97,8 +98,33 @@ bool ReportEngine::exportPdf(const QString &path, QWidget *parent)
     return true;
 }
 
+bool ReportEngine::exportPictures(const QString &path, const char *format, QWidget *parent)
+{
+    if (!m_prepareDone && !prepare(parent))
+        return false;
+    QString error;
+    if (!Report::writePictures(m_prepared, path, format, 150, nullptr, &error))
+        return fail(error, parent);
+    return true;
+}
+
+bool ReportEngine::exportSpreadsheet(const QString &path, QWidget *parent)
+{
+    if (!m_prepareDone && !prepare(parent))
+        return false;
+    QString error;
+    if (!Report::writeWorkbook(m_prepared, path, &error))
+        return fail(error, parent);
+    Services::openFile(path);
+    return true;
+}
+
 void ReportEngine::design(QWidget *parent)
 {
+    if (!m_path.isEmpty() && !QFileInfo::exists(m_path))
+        Services::notice(QStringLiteral("报表模板文件“%1”不存在，将从空白模板开始设计，保存后即用此文件名。")
+                             .arg(QDir::toNativeSeparators(m_path)),
+                         QStringLiteral("提示"), parent);
     TReportDesigner dlg(parent);
     dlg.setDataSource(m_source);
     if (!dlg.openTemplate(m_path))

@@ -37,8 +37,12 @@ public:
     // Print dialog, then the printer.
     bool print(QWidget *parent = nullptr);
     bool exportPdf(const QString &path, QWidget *parent = nullptr);
-    // Opens the designer on the template's path (a missing file gives a blank template
-    // bound to that path); what it saves is what the next load reads.
+    // A picture file a page ("JPG" or "BMP"; several pages numbered beside the name).
+    bool exportPictures(const QString &path, const char *format, QWidget *parent = nullptr);
+    // A workbook of a sheet a page, opened afterwards with the desktop's program.
+    bool exportSpreadsheet(const QString &path, QWidget *parent = nullptr);
+    // Opens the designer on the template's path (a missing file is said, then gives a blank
+    // template bound to that path); what it saves is what the next load reads.
     void design(QWidget *parent = nullptr);
 
     // The program folder's copy of a shipped template ("report/sdg4.rmf").

@@ -26,6 +26,10 @@ PipeRegistry::PipeRegistry()
         {QStringLiteral("qdddbgy_s"), QStringLiteral("gy_mxb"), L, QStringLiteral("qkhdbgy_s"), QStringLiteral("zdjh"),
          {QStringLiteral("zdjh"), QStringLiteral("ixh")}},
         {QStringLiteral("qkdst_s"), QStringLiteral("jf_dhdyb"), Connection::Server, {}, {}, {}},
+        // the part-level quotation print: its header row and its lines in print order
+        {QStringLiteral("qljbjkh_s"), QStringLiteral("g_khb"), L, {}, {}, {}},
+        {QStringLiteral("qljbjmx_s"), QStringLiteral("g_mxb"), L, QStringLiteral("qljbjkh_s"), QStringLiteral("cpbh"),
+         {QStringLiteral("ixh")}},
     };
 }
 

@@ -133,6 +133,9 @@ private:
     int pipeIndex(const QString &name, QString *error);
     bool compile(const Band &b, CompiledBand *cb, QString *error);
     QString evaluate(const CompiledObject &co) const;
+    double textHeight(const CompiledObject &co, const QString &text) const;
+    double growth(const CompiledBand &cb) const;
+    double height(const CompiledBand &cb) const { return cb.band->height + growth(cb); }
     void place(const CompiledBand &cb);
     void startPage();
     void finishPage();
@@ -195,7 +198,7 @@ bool Preparer::compile(const Band &b, CompiledBand *cb, QString *error)
             st.font.setBold(o.bold);
             st.align = o.align;
             st.frame = o.frame;
-            st.wrap = o.wrap;
+            st.wrap = o.wrap || o.stretch;
             st.lineWidth = o.lineWidth;
             co.style = out->styles.size();
             out->styles << st;
@@ -300,15 +303,56 @@ QString Preparer::evaluate(const CompiledObject &co) const
     return s;
 }
 
+// The height a stretching text needs, wrapped at its width as the painter wraps it.
+double Preparer::textHeight(const CompiledObject &co, const QString &text) const
+{
+    if (text.isEmpty())
+        return 0;
+    static const double Dpi = 600, PxPerMm = Dpi / 25.4;
+    static const QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.setDotsPerMeterX(int(Dpi / 0.0254));
+        img.setDotsPerMeterY(int(Dpi / 0.0254));
+        return img;
+    }();
+    const QFontMetricsF fm(out->styles[co.style].font, &device);
+    const double width = std::max(1.0, co.obj->w - 1.0) * PxPerMm;   // the painter's 0.5 mm padding each side
+    const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e7), int(co.obj->align) | Qt::TextWordWrap, text);
+    return r.height() / PxPerMm + 0.5;
+}
+
+// How much taller the band prints than designed: its stretching texts grow to hold their
+// whole text, no further than one page's body.
+double Preparer::growth(const CompiledBand &cb) const
+{
+    double grow = 0;
+    for (const CompiledObject &co : cb.objs)
+        if (co.obj->kind == ObjectKind::Text && co.obj->stretch)
+            grow = std::max(grow, textHeight(co, evaluate(co)) - co.obj->h);
+    const double room = limit - bodyTop - cb.band->height;
+    return std::max(0.0, std::min(grow, room));
+}
+
 void Preparer::place(const CompiledBand &cb)
 {
     PreparedPage &page = out->pages.last();
     const double x0 = t.page.left;
+    const double grow = growth(cb);
+    // objects below a stretching text move down with its growth
+    double stretchBottom = cb.band->height;
+    if (grow > 0)
+        for (const CompiledObject &co : cb.objs)
+            if (co.obj->kind == ObjectKind::Text && co.obj->stretch)
+                stretchBottom = std::min(stretchBottom, co.obj->y + co.obj->h);
     for (const CompiledObject &co : cb.objs) {
         const ReportObject &o = *co.obj;
         PreparedItem it;
         it.kind = o.kind;
         it.rect = QRectF(x0 + o.x, y + o.y, o.w, o.h);
+        if (grow > 0 && o.kind == ObjectKind::Text && o.stretch)
+            it.rect.setHeight(o.h + grow);
+        else if (grow > 0 && o.y >= stretchBottom - 1e-6)
+            it.rect.translate(0, grow);
         it.lineWidth = o.lineWidth;
         it.style = co.style;
         if (o.kind == ObjectKind::Text) {
@@ -318,7 +362,7 @@ void Preparer::place(const CompiledBand &cb)
         }
         page.items << it;
     }
-    y += cb.band->height;
+    y += cb.band->height + grow;
 }
 
 void Preparer::startPage()
@@ -422,7 +466,7 @@ bool Preparer::run(QString *error)
                 startPage();
             }
             line = mi + 1;
-            ensure(master->band->height);
+            ensure(height(*master));
             place(*master);
         }
         if (detail) {
@@ -438,7 +482,7 @@ bool Preparer::run(QString *error)
                 idx = &all;
             }
             if (colHeader) {
-                ensure(colHeader->band->height + detail->band->height);
+                ensure(height(*colHeader) + height(*detail));
                 place(*colHeader);
             }
             inDetail = true;
@@ -447,19 +491,19 @@ bool Preparer::run(QString *error)
                 current[dp] = &row;
                 accumulate(dp, row);
                 line = k + 1;
-                ensure(detail->band->height);
+                ensure(height(*detail));
                 place(*detail);
             }
             inDetail = false;
         }
         if (masterFooter) {
-            ensure(masterFooter->band->height);
+            ensure(height(*masterFooter));
             place(*masterFooter);
         }
     }
     if (summary) {
         inSummary = true;
-        ensure(summary->band->height);
+        ensure(height(*summary));
         place(*summary);
     }
     finishPage();

@@ -112,6 +112,8 @@ QJsonObject ReportObject::toJson() const
         o["align"] = alignName(align);
         o["frame"] = frame;
         o["wrap"] = wrap;
+        if (stretch)
+            o["stretch"] = true;   // left out otherwise: files without memos stay as they were
     }
     if (kind != ObjectKind::Picture)
         o["lineWidth"] = lineWidth;
@@ -137,6 +139,7 @@ ReportObject ReportObject::fromJson(const QJsonObject &o)
     r.align = alignFromName(o.value("align").toString());
     r.frame = o.value("frame").toBool();
     r.wrap = o.value("wrap").toBool();
+    r.stretch = o.value("stretch").toBool();
     r.lineWidth = o.value("lineWidth").toDouble(0.2);
     r.picture = o.value("picture").toString();
     return r;

@@ -38,6 +38,7 @@ struct ReportObject {
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool frame = false;
     bool wrap = false;
+    bool stretch = false;                        // memo: the band grows so the whole text prints
     double lineWidth = 0.2;                      // line, rectangle and frame pen, mm
     QString picture;                             // picture file, relative to the template
 

@@ -62,7 +62,7 @@ public:
             f.setBold(o.bold);
             p->setFont(f);
             p->setPen(Qt::black);
-            p->drawText(r.adjusted(2, 0, -2, 0), int(o.align) | (o.wrap ? Qt::TextWordWrap : Qt::TextSingleLine), o.text);
+            p->drawText(r.adjusted(2, 0, -2, 0), int(o.align) | (o.wrap || o.stretch ? Qt::TextWordWrap : Qt::TextSingleLine), o.text);
             break;
         }
         case ObjectKind::Line:
@@ -181,7 +181,7 @@ TReportDesigner::TReportDesigner(QWidget *parent)
         connect(sp, &QDoubleSpinBox::valueChanged, this, &TReportDesigner::objectEdited);
     for (QLineEdit *ed : {ui->edText, ui->edFormat})
         connect(ed, &QLineEdit::textEdited, this, &TReportDesigner::objectEdited);
-    for (QCheckBox *c : {ui->chkBold, ui->chkFrame, ui->chkWrap})
+    for (QCheckBox *c : {ui->chkBold, ui->chkFrame, ui->chkWrap, ui->chkStretch})
         connect(c, &QCheckBox::toggled, this, &TReportDesigner::objectEdited);
     connect(ui->cbAlign, &QComboBox::currentIndexChanged, this, &TReportDesigner::objectEdited);
     connect(ui->spBandHeight, &QDoubleSpinBox::valueChanged, this, &TReportDesigner::bandEdited);
@@ -305,9 +305,10 @@ void TReportDesigner::showProperties()
         ui->edFormat->setText(o->format);
         ui->chkFrame->setChecked(o->frame);
         ui->chkWrap->setChecked(o->wrap);
+        ui->chkStretch->setChecked(o->stretch);
         const bool text = o->kind == ObjectKind::Text;
         for (QWidget *w : std::initializer_list<QWidget *>{ui->edText, ui->spFontSize, ui->chkBold, ui->cbAlign, ui->edFormat,
-                                                           ui->chkFrame, ui->chkWrap})
+                                                           ui->chkFrame, ui->chkWrap, ui->chkStretch})
             w->setEnabled(text);
     }
     const bool band = m_band >= 0 && m_band < m_t.bands.size();
@@ -346,6 +347,7 @@ void TReportDesigner::objectEdited()
     o->format = ui->edFormat->text();
     o->frame = ui->chkFrame->isChecked();
     o->wrap = ui->chkWrap->isChecked();
+    o->stretch = ui->chkStretch->isChecked();
     setDirty();
     rebuild();
 }

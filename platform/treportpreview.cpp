@@ -50,6 +50,9 @@ TReportPreview::TReportPreview(ReportEngine *engine, QWidget *parent)
     connect(ui->btnPrint, &QToolButton::clicked, this, &TReportPreview::printReport);
     connect(ui->btnPageSetup, &QToolButton::clicked, this, &TReportPreview::pageSetup);
     connect(ui->btnPdf, &QToolButton::clicked, this, &TReportPreview::savePdf);
+    connect(ui->btnJpeg, &QToolButton::clicked, this, [this] { savePictures("JPG"); });
+    connect(ui->btnBmp, &QToolButton::clicked, this, [this] { savePictures("BMP"); });
+    connect(ui->btnXls, &QToolButton::clicked, this, &TReportPreview::saveSpreadsheet);
     connect(ui->btnClose, &QToolButton::clicked, this, &QDialog::reject);
     m_view->fitToWidth();
     m_view->updatePreview();
@@ -139,4 +142,30 @@ void TReportPreview::savePdf()
     if (path.isEmpty())
         return;
     m_engine->exportPdf(path, this);
+}
+
+void TReportPreview::savePictures(const QByteArray &format)
+{
+    const bool jpeg = format == "JPG";
+    const QString base = QFileInfo(m_engine->templatePath()).completeBaseName();
+    QString path = Services::saveFileName(this, jpeg ? QStringLiteral("存为JPEG图片") : QStringLiteral("存为BMP图片"),
+                                          base + (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp")),
+                                          jpeg ? QStringLiteral("JPEG 图片 (*.jpg *.jpeg)") : QStringLiteral("BMP 图片 (*.bmp)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp");
+    m_engine->exportPictures(path, format.constData(), this);
+}
+
+void TReportPreview::saveSpreadsheet()
+{
+    const QString base = QFileInfo(m_engine->templatePath()).completeBaseName();
+    QString path = Services::saveFileName(this, QStringLiteral("存为Excel"), base + QStringLiteral(".xlsx"),
+                                          QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    m_engine->exportSpreadsheet(path, this);
 }

@@ -26,6 +26,8 @@ public slots:
     void printReport();
     void pageSetup();
     void savePdf();
+    void savePictures(const QByteArray &format);   // "JPG" or "BMP"
+    void saveSpreadsheet();
 
 private:
     void paintRequested(QPrinter *printer);

@@ -1,0 +1,49 @@
+#include "quotation/partquoteprintui.h"
+#include "app/helpers/dbfailure.h"
+#include "app/helpers/services.h"
+#include "core/partquoteprint.h"
+#include "core/tdbhouse.h"
+#include "platform/reportengine.h"
+#include <QFileInfo>
+
+QString PartQuotePrintUi::templatePath(const QString &templateRelative)
+{
+    QString rel = templateRelative;
+    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));   // "report\sdg.rmf" as the menus name it
+    return ReportEngine::programTemplate(rel);
+}
+
+void PartQuotePrintUi::print(QWidget *parent, const QHash<QString, QString> &fields, bool rb1Checked,
+                             const QString &templateRelative, bool brief)
+{
+    PartQuotePrint staging(dbhouse->adoacccon(), dbhouse->bdado());
+    switch (staging.stage({fields, rb1Checked, brief})) {
+    case PartQuotePrint::Result::Staged:
+        break;
+    case PartQuotePrint::Result::NoProductCode:
+        Services::info(staging.lastError(), parent);
+        return;
+    case PartQuotePrint::Result::BadNumber:
+        Services::error(staging.lastError(), parent);
+        return;
+    case PartQuotePrint::Result::Failed:
+        DbFailure::show(QStringLiteral("打印"), staging.lastDbError(), parent);
+        return;
+    }
+    ReportEngine engine;
+    if (engine.load(templatePath(templateRelative), parent))   // a missing file is named
+        engine.preview(parent);
+}
+
+void PartQuotePrintUi::design(QWidget *parent, const QString &templateRelative)
+{
+    ReportEngine engine;
+    const QString path = Report::templateFileName(templatePath(templateRelative));
+    if (QFileInfo::exists(path)) {
+        if (!engine.load(path, parent))
+            return;   // not a template: said by the load, the file is left alone
+    } else {
+        engine.setTemplate({}, path);
+    }
+    engine.design(parent);
+}
