@@ -13,10 +13,15 @@
 #include "core/rounding.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
+#include "quotation/partquotehistoryui.h"
+#include "quotation/partquoteprintui.h"
+#include "quotation/tformhjgscx.h"
+#include "quotation/tformzztj.h"
 #include "costing/tformplgl.h"
 #include "costing/tformwgjcx.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -97,7 +102,7 @@ TFormscbjgl::TFormscbjgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormscb
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &TFormscbjgl::Timer1Timer);
 
-    // print and design entries; what they run is hooked up by the program
+    // print and design entries: three detailed forms and the brief one
     m_pop1 = new QMenu(this);
     m_pop1->setObjectName(QStringLiteral("pop1"));
     m_pop2 = new QMenu(this);
@@ -114,6 +119,26 @@ TFormscbjgl::TFormscbjgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormscb
     item(m_pop2, "MenuItem3", "设计报价明细表(包括工时)");
     m_pop2->addSeparator();
     item(m_pop2, "N5", "简约报价表设计");
+    const struct {
+        const char *print, *design, *file;
+    } forms[] = {{"N1", "MenuItem1", "report/sdg.rmf"},
+                 {"N2", "MenuItem2", "report/sdg_2.rmf"},
+                 {"N3", "MenuItem3", "report/sdg_3.rmf"},
+                 {nullptr, "N5", "report/sdg_4.rmf"}};
+    for (const auto &f : forms) {
+        const QString file = QLatin1String(f.file);
+        if (f.print)
+            connect(m_pop1->findChild<QAction *>(QLatin1String(f.print)), &QAction::triggered, this,
+                    [this, file] { printQuotation(file, false); });
+        connect(m_pop2->findChild<QAction *>(QLatin1String(f.design)), &QAction::triggered, this,
+                [this, file] { PartQuotePrintUi::design(this, file); });
+    }
+    connect(ui->BitBtn16, &QPushButton::clicked, this, [this] { printQuotation(QStringLiteral("report/sdg_4.rmf"), true); });
+    connect(ui->BitBtn11, &QPushButton::clicked, this, [this] { m_pop1->popup(QCursor::pos()); });
+    connect(ui->BitBtn12, &QPushButton::clicked, this, [this] { m_pop2->popup(QCursor::pos()); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormscbjgl::BitBtn1Click);
+    connect(ui->BitBtn7, &QPushButton::clicked, this, [this] { TFormhjgscx::showFor(this, cpbh()); });
+    connect(ui->BitBtn8, &QPushButton::clicked, this, [this] { TFormzztj::showFor(this, cpbh()); });
 
     for (QPushButton *b : findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
@@ -343,6 +368,30 @@ bool TFormscbjgl::readNumbers(const QList<NumberField> &fields, QList<double> *v
         values->append(v);
     }
     return true;
+}
+
+void TFormscbjgl::printQuotation(const QString &templateRelative, bool brief)
+{
+    PartQuotePrintUi::print(this, fieldTexts(), ui->rb1->isChecked(), templateRelative, brief);
+    // the print took an empty mark-up as none
+    if (!cpbh().isEmpty() && ui->Edit42->text().trimmed().isEmpty())
+        ui->Edit42->setText(QStringLiteral("0"));
+}
+
+void TFormscbjgl::BitBtn1Click()
+{
+    QVariantMap header;
+    // without a customer or product the save refuses before anything is read
+    if (!ui->Edit1->text().isEmpty() && !cpbh().isEmpty()) {
+        if (ui->Edit37->text().trimmed().isEmpty())
+            ui->Edit37->setText(Services::today().toString(AppConst::DateFormat));
+        QString why;
+        if (!headerValues(&header, &why)) {
+            refuse(why, nullptr);
+            return;
+        }
+    }
+    PartQuoteHistoryUi::saveFrom(this, ui->Edit1->text(), cpbh(), header);
 }
 
 void TFormscbjgl::refuse(const QString &why, QLineEdit *field)

@@ -44,6 +44,7 @@ public:
 
 public slots:
     void ComputeQuotation();   // "计算", "重计算报价单"
+    void BitBtn1Click();       // "保存报价单以备查用"
     void BitBtn5Click();       // the header under the document number (hidden)
     void BitBtn6Click();       // empty summary fields become "0" (hidden)
     void BitBtn9Click();       // "导出Excel"
@@ -69,6 +70,7 @@ private:
     void setPriceTitles();
     bool readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why,
                      QLineEdit **bad = nullptr) const;
+    void printQuotation(const QString &templateRelative, bool brief);
     void refuse(const QString &why, QLineEdit *field);
     bool saveHeaderAtClose();
     QString cpbh() const;

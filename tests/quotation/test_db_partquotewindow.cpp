@@ -5,6 +5,8 @@
 #include "costing/tformplgl.h"
 #include "costing/tformwgjcx.h"
 #include "partquotedesk.h"
+#include "platform/treportpreview.h"
+#include "quotation/tformhjgscx.h"
 #include "quotation/tformscbjgl.h"
 #include "testenv.h"
 #include <QAbstractButton>
@@ -88,6 +90,7 @@ private slots:
     void purchasedPartsAndAuxiliaryMaterials();
     void hiddenHeaderWrite();
     void wheelAndExport();
+    void printSaveAndSummaryButtons();
 };
 
 void TestPartQuoteWindow::layout()
@@ -548,6 +551,40 @@ void TestPartQuoteWindow::wheelAndExport()
     QCOMPARE(sheet.cellText(0, 1), QStringLiteral("零件图号"));
     QCOMPARE(sheet.cellText(1, 1), QStringLiteral("ZJ-01"));
     QCOMPARE(sheet.cellText(1, 15), QStringLiteral("1187.835"));
+}
+
+
+// The bottom row reaches the prints, the designer, the saved copy and the summaries.
+void TestPartQuoteWindow::printSaveAndSummaryButtons()
+{
+    Desk d;
+    QDir().mkpath(d.env.path(QStringLiteral("report")));
+    QVERIFY(QFile::copy(QStringLiteral(QM_RESOURCES_DIR "/report/sdg_2.rmf"), d.env.path(QStringLiteral("report/sdg_2.rmf"))));
+    auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh);
+    QTRY_VERIFY(loaded(w.get()));
+    type(w.get(), "Edit42", QString());
+
+    int previews = 0;
+    d.env.ui.dialogs << [&previews](QDialog *dlg) {
+        previews += qobject_cast<TReportPreview *>(dlg) ? 1 : 0;
+        return int(QDialog::Rejected);
+    };
+    w->findChild<QAction *>(QStringLiteral("N2"))->trigger();
+    QCOMPARE(previews, 1);
+    QCOMPARE(TestEnv::scalar(d.env.local(), "SELECT ljbh FROM g_mxb ORDER BY ixh DESC").toString(),
+             QStringLiteral("报价总计(元)"));
+    QCOMPARE(text(w.get(), "Edit42"), QStringLiteral("0"));
+
+    // "保存报价单以备查用": one saved copy of the header and the three detail rows
+    click(w.get(), "BitBtn1");
+    QCOMPARE(d.env.ui.texts().last(), QStringLiteral("保存成功！"));
+    QCOMPARE(TestEnv::scalar(d.db, "SELECT COUNT(*) FROM g_cpbjhzbbak WHERE cpbh = ?", {Bracket}).toInt(), 1);
+    QCOMPARE(TestEnv::scalar(d.db, "SELECT COUNT(*) FROM g_cpbjmxbbakz WHERE cpbh = ?", {Bracket}).toInt(), 3);
+
+    // the product has no part processes to summarise
+    click(w.get(), "BitBtn7");
+    QCOMPARE(d.env.ui.texts().last(), QStringLiteral("没有汇总到您需要的记录！"));
+    QVERIFY2(d.env.ui.unexpected.isEmpty(), qPrintable(d.env.ui.unexpected.join('\n')));
 }
 
 QTEST_MAIN(TestPartQuoteWindow)
