@@ -11,19 +11,7 @@ TFormwgjcx::TFormwgjcx(QWidget *parent) : TProductLinesWindow(ProductLineStore::
                                           ui(new Ui::TFormwgjcx)
 {
     ui->setupUi(this);
-    ui->dbgrid2->setColumns({
-        {QStringLiteral("wlbh"), QStringLiteral("物料编号")},
-        {QStringLiteral("wlmc"), QStringLiteral("物料名称"), 160},
-        {QStringLiteral("gg"), QStringLiteral("规格"), 120},
-        {QStringLiteral("sl"), QStringLiteral("数量")},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj"), QStringLiteral("单价")},
-        {QStringLiteral("je"), QStringLiteral("金额")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注"), 140},
-        {QStringLiteral("gysmc"), QStringLiteral("供货商名称"), 140},
-        {QStringLiteral("drq"), QStringLiteral("日期"), 0, true, false, TGridKind::Date},
-        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
-    });
+    ui->dbgrid2->setColumns(lineColumns());
     setControls({ui->Edit1, ui->Edit2, ui->Edit3, ui->edjh, ui->dbgrid2, ui->sb1});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormwgjcx::newLines);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormwgjcx::editLine);
@@ -38,6 +26,23 @@ TFormwgjcx::TFormwgjcx(QWidget *parent) : TProductLinesWindow(ProductLineStore::
 }
 
 TFormwgjcx::~TFormwgjcx() { delete ui; }
+
+QList<TGridColumn> TFormwgjcx::lineColumns()
+{
+    return {
+        {QStringLiteral("wlbh"), QStringLiteral("物料编号")},
+        {QStringLiteral("wlmc"), QStringLiteral("物料名称"), 160},
+        {QStringLiteral("gg"), QStringLiteral("规格"), 120},
+        {QStringLiteral("sl"), QStringLiteral("数量")},
+        {QStringLiteral("dw"), QStringLiteral("单位")},
+        {QStringLiteral("dj"), QStringLiteral("单价")},
+        {QStringLiteral("je"), QStringLiteral("金额")},
+        {QStringLiteral("bzsm"), QStringLiteral("备注"), 140},
+        {QStringLiteral("gysmc"), QStringLiteral("供货商名称"), 140},
+        {QStringLiteral("drq"), QStringLiteral("日期"), 0, true, false, TGridKind::Date},
+        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
+    };
+}
 
 void TFormwgjcx::openFor(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
                       const QString &djh)

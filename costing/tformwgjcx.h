@@ -1,4 +1,5 @@
 #pragma once
+#include "app/helpers/tlistgrid.h"
 #include "costing/tproductlineswindow.h"
 
 namespace Ui {
@@ -18,6 +19,8 @@ public:
     // message) for a product without code, whose lines could not be told from others.
     static void openFor(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
                      const QString &djh);
+    // The columns a product's purchased-part lines are listed in.
+    static QList<TGridColumn> lineColumns();
     inline static const QString NoProduct = QStringLiteral("没有产品编号，不能管理外购件！");
 
 public slots:

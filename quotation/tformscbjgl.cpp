@@ -1,0 +1,684 @@
+#include "quotation/tformscbjgl.h"
+#include "ui_tformscbjgl.h"
+#include "app/helpers/dbfailure.h"
+#include "app/helpers/gridexport.h"
+#include "app/helpers/services.h"
+#include "app/helpers/tdatebutton.h"
+#include "app/helpers/tlistgrid.h"
+#include "core/appconst.h"
+#include "core/datetext.h"
+#include "core/numbertext.h"
+#include "core/partquote.h"
+#include "core/partquotestore.h"
+#include "core/rounding.h"
+#include "core/tdbhouse.h"
+#include "core/tglobal.h"
+#include "quotation/partquotehistoryui.h"
+#include "quotation/partquoteprintui.h"
+#include "quotation/tformhjgscx.h"
+#include "quotation/tformzztj.h"
+#include "costing/tformplgl.h"
+#include "costing/tformwgjcx.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace {
+PartQuoteStore store() { return PartQuoteStore(dbhouse->adoacccon()); }
+
+const int PriceColumn = 13;   // hjdj, then hjje
+const int MemoLength = 250;
+
+QList<TGridColumn> detailColumns(bool taxed)
+{
+    const auto n = [](const char *field, const char *caption, int width = 0) {
+        return TGridColumn{QLatin1String(field), QString::fromUtf8(caption), width, true, false, TGridKind::Number};
+    };
+    return {
+        {QStringLiteral("ljbh"), QStringLiteral("零件图号"), 112, true, false, TGridKind::Text},
+        {QStringLiteral("ljmc"), QStringLiteral("零件名称"), 84, true, false, TGridKind::Text},
+        {QStringLiteral("clmc"), QStringLiteral("材料名称"), 90, true, false, TGridKind::Text},
+        n("sl", "数量", 45),
+        n("zzl", "单重(Kg)", 62),
+        n("zs", "工时(分钟)", 66),
+        n("clje", "材料金额", 62),
+        n("jgje", "加工费", 58),
+        n("rclje", "热处理", 52),
+        n("bmclje", "表面处理费", 70),
+        n("tlje", "退废料", 52),
+        n("gljez", "管理费", 55),
+        n("lljez", "利润", 52),
+        {QStringLiteral("hjdj"), taxed ? QStringLiteral("含税单价") : QStringLiteral("不含税单价"), 72, true, false,
+         TGridKind::Number},
+        {QStringLiteral("hjje"), taxed ? QStringLiteral("含税总价") : QStringLiteral("不含税总价"), 80, true, false,
+         TGridKind::Number},
+    };
+}
+
+void setNumber(QLineEdit *field, double value) { field->setText(NumberText(value)); }
+double num(const QVariantMap &row, const char *column)
+{
+    const QVariant v = row.value(QLatin1String(column));
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+QString text(const QVariantMap &row, const char *column) { return row.value(QLatin1String(column)).toString(); }
+QString dateTimeText(const QVariant &value) { return GridCellText(TGridKind::DateTime, value); }
+
+bool taxed()
+{
+    double rate = 0;
+    return ParseNumberText(Global->s_sl, &rate) && rate > 0;
+}
+
+bool profitOnAll() { return Global->strllbz == PartQuote::ProfitOnAll; }
+
+const QString NoDocument = QStringLiteral("没有单据号，不能保存报价单表头！");
+}
+
+TFormscbjgl::TFormscbjgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormscbjgl)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(1103, 676);
+
+    ui->DBGrid1->setColumns(detailColumns(taxed()));
+    ui->DBGrid1->setSortingEnabled(false);
+    // the row-number column: its title sits in the grid's corner, above the row numbers
+    m_corner = ui->DBGrid1->findChild<QAbstractButton *>();
+    if (m_corner)
+        m_corner->setText(QStringLiteral("序号"));
+    ui->DBGrid1->verticalHeader()->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("序号")) + 12);
+    ui->dbgrid2->setColumns(TFormwgjcx::lineColumns());
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(300);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &TFormscbjgl::Timer1Timer);
+
+    // print and design entries: three detailed forms and the brief one
+    m_pop1 = new QMenu(this);
+    m_pop1->setObjectName(QStringLiteral("pop1"));
+    m_pop2 = new QMenu(this);
+    m_pop2->setObjectName(QStringLiteral("pop2"));
+    const auto item = [](QMenu *menu, const char *name, const char *caption) {
+        QAction *a = menu->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QLatin1String(name));
+    };
+    item(m_pop1, "N1", "打印报价明细表(包括单重和工时)");
+    item(m_pop1, "N2", "打印报价明细表(包括单重)");
+    item(m_pop1, "N3", "打印报价明细表(包括工时)");
+    item(m_pop2, "MenuItem1", "设计报价明细表(包括单重和工时)");
+    item(m_pop2, "MenuItem2", "设计报价明细表(包括单重)");
+    item(m_pop2, "MenuItem3", "设计报价明细表(包括工时)");
+    m_pop2->addSeparator();
+    item(m_pop2, "N5", "简约报价表设计");
+    const struct {
+        const char *print, *design, *file;
+    } forms[] = {{"N1", "MenuItem1", "report/sdg.rmf"},
+                 {"N2", "MenuItem2", "report/sdg_2.rmf"},
+                 {"N3", "MenuItem3", "report/sdg_3.rmf"},
+                 {nullptr, "N5", "report/sdg_4.rmf"}};
+    for (const auto &f : forms) {
+        const QString file = QLatin1String(f.file);
+        if (f.print)
+            connect(m_pop1->findChild<QAction *>(QLatin1String(f.print)), &QAction::triggered, this,
+                    [this, file] { printQuotation(file, false); });
+        connect(m_pop2->findChild<QAction *>(QLatin1String(f.design)), &QAction::triggered, this,
+                [this, file] { PartQuotePrintUi::design(this, file); });
+    }
+    connect(ui->BitBtn16, &QPushButton::clicked, this, [this] { printQuotation(QStringLiteral("report/sdg_4.rmf"), true); });
+    connect(ui->BitBtn11, &QPushButton::clicked, this, [this] { m_pop1->popup(QCursor::pos()); });
+    connect(ui->BitBtn12, &QPushButton::clicked, this, [this] { m_pop2->popup(QCursor::pos()); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormscbjgl::BitBtn1Click);
+    connect(ui->BitBtn7, &QPushButton::clicked, this, [this] { TFormhjgscx::showFor(this, cpbh()); });
+    connect(ui->BitBtn8, &QPushButton::clicked, this, [this] { TFormzztj::showFor(this, cpbh()); });
+
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    m_date = new TDateButton(ui->Edit37, ui->BitBtn13, ui->ebz);
+
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormscbjgl::ComputeQuotation);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormscbjgl::ComputeQuotation);
+    connect(ui->BitBtn15, &QPushButton::clicked, this, &TFormscbjgl::ComputeQuotation);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &TFormscbjgl::BitBtn5Click);
+    connect(ui->BitBtn6, &QPushButton::clicked, this, &TFormscbjgl::BitBtn6Click);
+    connect(ui->BitBtn9, &QPushButton::clicked, this, &TFormscbjgl::BitBtn9Click);
+    connect(ui->BitBtn10, &QPushButton::clicked, this, &TFormscbjgl::BitBtn10Click);
+    connect(ui->BitBtn14, &QPushButton::clicked, this, &TFormscbjgl::BitBtn14Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->Edit28, &QLineEdit::textChanged, ui->Edit31, &QLineEdit::setText);
+    connect(ui->Memo1, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = ui->Memo1->toPlainText();
+        if (t.size() <= MemoLength)
+            return;
+        ui->Memo1->setPlainText(t.left(MemoLength));
+        ui->Memo1->moveCursor(QTextCursor::End);
+    });
+    // the wheel moves the detail grid's current row while the grid has the focus
+    qApp->installEventFilter(this);
+}
+
+TFormscbjgl::~TFormscbjgl()
+{
+    qApp->removeEventFilter(this);
+    delete ui;
+}
+
+void TFormscbjgl::openFresh(QWidget *parent, const QVariantMap &listRow, bool profitOnAll)
+{
+    PartQuote::HistoryView = false;
+    TFormscbjgl w(parent);
+    w.prepareFresh(listRow, profitOnAll);
+    Services::execDialog(&w);
+}
+
+void TFormscbjgl::openHistory(QWidget *parent, const QVariantMap &savedRow)
+{
+    PartQuote::HistoryView = true;
+    TFormscbjgl w(parent);
+    w.prepareHistory(savedRow);
+    Services::execDialog(&w);
+}
+
+void TFormscbjgl::prepareFresh(const QVariantMap &listRow, bool profitOnAll)
+{
+    fillProduct(listRow);
+    ui->Panel2->setVisible(profitOnAll);
+    ui->Panel1->setVisible(!profitOnAll);
+}
+
+void TFormscbjgl::prepareHistory(const QVariantMap &saved)
+{
+    fillProduct(saved);
+    fillFees(saved);
+    setNumber(ui->ewgz, num(saved, "wgjhje"));
+    ui->lts2->setText(QStringLiteral("材料费:") + text(saved, "yclfbz") + QStringLiteral(";") + QStringLiteral("加工费:")
+                      + text(saved, "jgfbz"));
+}
+
+void TFormscbjgl::fillProduct(const QVariantMap &row)
+{
+    ui->Edit1->setText(text(row, "khmc"));
+    ui->Edit2->setText(text(row, "cpbh"));
+    ui->Edit3->setText(text(row, "cpmc"));
+    ui->Edit4->setText(text(row, "ddh"));
+    ui->Edit5->setText(text(row, "bjdh"));
+    ui->edjh->setText(text(row, "djh"));
+    ui->Edit37->setText(dateTimeText(row.value(QStringLiteral("bjrq"))));
+}
+
+void TFormscbjgl::fillFees(const QVariantMap &header)
+{
+    const struct {
+        QLineEdit *field;
+        const char *column;
+    } fields[] = {{ui->ebz, "bzje"},    {ui->eys, "ysje"},      {ui->esj, "sjje"},      {ui->egz, "gzje"},
+                  {ui->egll, "glbl"},   {ui->ell, "llbl"},      {ui->esl, "swll"},      {ui->ewg, "wgjje"},
+                  {ui->Edit42, "wgll"}, {ui->Edit29, "clfdll"}, {ui->Edit30, "jgfdll"}, {ui->ehj, "hjje"}};
+    for (const auto &f : fields)
+        setNumber(f.field, num(header, f.column));
+    ui->Memo1->setPlainText(text(header, "bzsm"));
+}
+
+QString TFormscbjgl::cpbh() const { return ui->Edit2->text(); }
+
+void TFormscbjgl::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        loadStep();
+    }
+}
+
+bool TFormscbjgl::reloadDetail()
+{
+    if (ui->DBGrid1->setQuery(dbhouse->adoacccon(), PartQuoteStore::detailSql(),
+                              QVariantMap{{QStringLiteral(":cpbh"), cpbh()}})) {
+        if (ui->DBGrid1->rowCount() > 0)
+            ui->DBGrid1->setCurrentRowIndex(0);
+        return true;
+    }
+    DbFailure::show(QStringLiteral("读取报价明细"), ui->DBGrid1->lastDbError(), this);
+    return false;
+}
+
+bool TFormscbjgl::reloadPurchased()
+{
+    if (!ui->dbgrid2->setQuery(dbhouse->adoacccon(), PartQuoteStore::purchasedSql(),
+                               QVariantMap{{QStringLiteral(":owner"), cpbh()}})) {
+        DbFailure::show(QStringLiteral("读取外购件明细"), ui->dbgrid2->lastDbError(), this);
+        return false;
+    }
+    PartQuoteStore s = store();
+    double sum = 0;
+    if (!s.purchasedTotal(cpbh(), &sum)) {
+        DbFailure::show(QStringLiteral("读取外购件明细"), s.lastDbError(), this);
+        return false;
+    }
+    setNumber(ui->ewg, sum);
+    return true;
+}
+
+void TFormscbjgl::setPriceTitles() { ui->DBGrid1->setColumns(detailColumns(taxed())); }
+
+void TFormscbjgl::loadStep()
+{
+    const bool history = PartQuote::HistoryView;
+    const bool onAll = profitOnAll();
+    if (!reloadDetail())
+        return;
+    PartQuoteStore s = store();
+    PartQuoteStore::Sums sums;
+    bool ok = s.sums(cpbh(), &sums);
+    const QVariantMap header = ok ? s.header(cpbh(), &ok) : QVariantMap();
+    double purchased = 0, auxiliary = 0;
+    if (ok)
+        ok = s.purchasedTotal(cpbh(), &purchased) && s.auxiliaryTotal(ui->edjh->text(), &auxiliary);
+    if (!ok) {
+        DbFailure::show(QStringLiteral("读取报价"), s.lastDbError(), this);
+        return;
+    }
+    const PartQuoteStore::Summary m = PartQuoteStore::summary(sums, header, purchased, auxiliary, onAll);
+
+    setNumber(ui->Edit6, m.quantity);
+    setNumber(ui->Edit7, m.weight);
+    setNumber(ui->Edit8, m.material);
+    setNumber(ui->Edit9, m.processing);
+    setNumber(ui->Edit10, m.heat);
+    setNumber(ui->Edit11, m.minutes);
+    setNumber(ui->Edit12, m.surface);
+    setNumber(ui->Edit13, m.scrap);
+    setNumber(ui->Edit39, m.labour);
+    setNumber(ui->Edit40, m.power);
+    setNumber(ui->Edit41, m.machine);
+    ui->Edit33->clear();
+    ui->Edit34->clear();
+    ui->Edit36->clear();
+    setNumber(ui->Edit15, m.outsourced);
+    setNumber(ui->Edit17, m.packaging);
+    setNumber(ui->Edit18, m.transport);
+    setNumber(onAll ? ui->Edit20 : ui->Edit32, m.feeRate);
+    setNumber(onAll ? ui->Edit23 : ui->Edit35, m.profitRate);
+    setNumber(ui->Edit26, m.taxRate);
+    if (!history)
+        ui->Edit37->setText(dateTimeText(header.value(QStringLiteral("bjrq"))));
+    setNumber(ui->Edit14, m.purchased);
+    setNumber(ui->Edit38, m.auxiliary);
+    setNumber(ui->Edit16, m.direct);
+    setNumber(ui->Edit19, m.subtotal);
+    if (onAll) {
+        setNumber(ui->Edit21, m.fee);
+        setNumber(ui->Edit22, m.profitBase);
+        setNumber(ui->Edit24, m.profit);
+    } else {
+        setNumber(ui->Edit33, m.fee);
+        setNumber(ui->Edit34, m.profitBase);
+        setNumber(ui->Edit36, m.profit);
+    }
+    setNumber(ui->Edit25, m.beforeTax);
+    setNumber(ui->Edit27, m.tax);
+    setNumber(ui->Edit28, m.total);
+    ui->Edit31->setText(ui->Edit28->text());
+    BitBtn6Click();
+    setPriceTitles();
+    if (!history)
+        fillFees(header);
+    m_timer->start();
+}
+
+void TFormscbjgl::Timer1Timer()
+{
+    m_timer->stop();
+    if (!reloadPurchased())
+        return;
+    if (!PartQuote::HistoryView) {
+        ui->lts2->hide();
+        ui->lts->show();
+        const bool outside = Global->strcljgbz == PartQuote::OutsidePrice || Global->strjgjgbz == PartQuote::OutsidePrice;
+        ui->lts->setText(outside ? QStringLiteral("厂外报价") : QStringLiteral("厂内报价"));
+        ComputeQuotation();
+    } else {
+        ui->lts->hide();
+        ui->lts2->show();
+    }
+}
+
+bool TFormscbjgl::readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why,
+                              QLineEdit **bad) const
+{
+    values->clear();
+    for (const NumberField &f : fields) {
+        double v = 0;
+        if (!ParseNumberText(f.field->text(), &v)) {
+            *why = QStringLiteral("“%1”不是有效的数字：%2").arg(f.caption, f.field->text());
+            if (bad)
+                *bad = f.field;
+            return false;
+        }
+        values->append(v);
+    }
+    return true;
+}
+
+void TFormscbjgl::printQuotation(const QString &templateRelative, bool brief)
+{
+    PartQuotePrintUi::print(this, fieldTexts(), ui->rb1->isChecked(), templateRelative, brief);
+    // the print took an empty mark-up as none
+    if (!cpbh().isEmpty() && ui->Edit42->text().trimmed().isEmpty())
+        ui->Edit42->setText(QStringLiteral("0"));
+}
+
+void TFormscbjgl::BitBtn1Click()
+{
+    QVariantMap header;
+    // without a customer or product the save refuses before anything is read
+    if (!ui->Edit1->text().isEmpty() && !cpbh().isEmpty()) {
+        if (ui->Edit37->text().trimmed().isEmpty())
+            ui->Edit37->setText(Services::today().toString(AppConst::DateFormat));
+        QString why;
+        if (!headerValues(&header, &why)) {
+            refuse(why, nullptr);
+            return;
+        }
+    }
+    PartQuoteHistoryUi::saveFrom(this, ui->Edit1->text(), cpbh(), header);
+}
+
+void TFormscbjgl::refuse(const QString &why, QLineEdit *field)
+{
+    Services::error(why, this);
+    if (field && field->isVisible())
+        field->setFocus();
+}
+
+void TFormscbjgl::ComputeQuotation()
+{
+    if (PartQuote::HistoryView)
+        return;
+    for (QLineEdit *e : {ui->Edit29, ui->Edit30})
+        if (e->text().trimmed().isEmpty())
+            e->setText(QStringLiteral("0"));
+    // every value is read before anything changes: a field that is no number stops here
+    const bool noFee = ui->egll->text().trimmed().isEmpty();
+    const bool noProfit = ui->ell->text().trimmed().isEmpty();
+    QList<NumberField> fields{{ui->Edit29, QStringLiteral("材料费浮动")}, {ui->Edit30, QStringLiteral("加工费浮动")},
+                              {ui->esl, QStringLiteral("税率")}};
+    if (!noFee)
+        fields << NumberField{ui->egll, QStringLiteral("管理费率")};
+    if (!noProfit)
+        fields << NumberField{ui->ell, QStringLiteral("利润率")};
+    QList<double> rate;
+    QString why;
+    QLineEdit *bad = nullptr;
+    if (!readNumbers(fields, &rate, &why, &bad)) {
+        refuse(why, bad);
+        return;
+    }
+    const QList<NumberField> feeFields{{ui->ebz, QStringLiteral("包装费")}, {ui->eys, QStringLiteral("运输费")},
+                                       {ui->esj, QStringLiteral("设计费")},  {ui->egz, QStringLiteral("工装费")},
+                                       {ui->ewg, QStringLiteral("外购件费")}, {ui->Edit42, QStringLiteral("外购件费上浮")}};
+    QList<NumberField> typedFees;
+    for (const NumberField &f : feeFields)
+        if (!f.field->text().trimmed().isEmpty())
+            typedFees << f;
+    QList<double> typed;
+    if (!readNumbers(typedFees, &typed, &why, &bad)) {
+        refuse(why, bad);
+        return;
+    }
+    PartQuoteStore::Rates r;
+    r.materialMarkUp = rate[0];
+    r.processingMarkUp = rate[1];
+    r.tax = rate[2];
+    r.managementFee = noFee ? 5 : rate[3];
+    r.profit = noProfit ? 10 : rate[noFee ? 3 : 4];
+    r.profitOnAll = profitOnAll();
+
+    Global->s_clfd = ui->Edit29->text().trimmed();
+    Global->s_jgfd = ui->Edit30->text().trimmed();
+    Global->s_sl = ui->esl->text().trimmed();
+    Global->s_gll = noFee ? QStringLiteral("5") : ui->egll->text().trimmed();
+    Global->s_ll = noProfit ? QStringLiteral("10") : ui->ell->text().trimmed();
+    if (!Global->SaveSettings())
+        Services::error(QStringLiteral("设置没有保存：无法写入设置文件 %1").arg(Global->IniPath), this);
+
+    PartQuoteStore s = store();
+    double totalPrice = 0;
+    if (!s.compute(cpbh(), r, &totalPrice)) {
+        DbFailure::show(QStringLiteral("计算报价"), s.lastDbError(), this);
+        return;
+    }
+    double fee[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0, t = 0; i < feeFields.size(); ++i) {
+        if (feeFields[i].field->text().trimmed().isEmpty())
+            feeFields[i].field->setText(QStringLiteral("0"));
+        else
+            fee[i] = typed[t++];
+    }
+    const double purchased = RoundDecimals(fee[4] * (fee[5] / 100 + 1), 3);
+    setNumber(ui->ewgz, purchased);
+    setNumber(ui->ehj, RoundDecimals(totalPrice + (fee[0] + fee[1] + fee[2] + fee[3] + purchased), 3));
+    reloadDetail();
+    setPriceTitles();
+}
+
+void TFormscbjgl::BitBtn6Click()
+{
+    for (QLineEdit *e : {ui->Edit9,  ui->Edit10, ui->Edit11, ui->Edit12, ui->Edit13, ui->Edit14, ui->Edit15,
+                         ui->Edit16, ui->Edit17, ui->Edit18, ui->Edit19, ui->Edit21, ui->Edit22, ui->Edit27,
+                         ui->Edit28, ui->Edit29, ui->Edit30, ui->Edit32, ui->Edit34, ui->Edit35, ui->Edit36,
+                         ui->Edit38})
+        if (e->text().isEmpty())
+            e->setText(QStringLiteral("0"));
+}
+
+void TFormscbjgl::BitBtn9Click()
+{
+    if (ui->DBGrid1->isOpen() && ui->DBGrid1->rowCount() > 0)
+        ExportGridToXls(ui->DBGrid1, XlsGridKind::PlainGrid);
+}
+
+void TFormscbjgl::BitBtn10Click()
+{
+    TFormwgjcx::openFor(this, ui->Edit1->text(), cpbh(), ui->Edit3->text(), ui->edjh->text());
+    reloadPurchased();
+}
+
+void TFormscbjgl::BitBtn14Click()
+{
+    TFormplgl::openFor(this, ui->Edit1->text(), cpbh(), ui->Edit3->text(), ui->edjh->text());
+    PartQuoteStore s = store();
+    double sum = 0;
+    if (!s.auxiliaryTotal(ui->edjh->text(), &sum)) {
+        DbFailure::show(QStringLiteral("读取辅料明细"), s.lastDbError(), this);
+        return;
+    }
+    setNumber(ui->Edit38, sum);
+}
+
+QHash<QString, QString> TFormscbjgl::fieldTexts() const
+{
+    QHash<QString, QString> out;
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        if (!e->objectName().isEmpty() && e->window() == this)
+            out.insert(e->objectName(), e->text());
+    out.insert(QStringLiteral("Memo1"), ui->Memo1->toPlainText());
+    return out;
+}
+
+bool TFormscbjgl::headerValues(QVariantMap *out, QString *why) const
+{
+    const QList<NumberField> fields{
+        {ui->ehj, QStringLiteral("合计金额")},   {ui->ell, QStringLiteral("利润率")},
+        {ui->esl, QStringLiteral("税率")},       {ui->ewg, QStringLiteral("外购件费")},
+        {ui->Edit42, QStringLiteral("外购件费上浮")}, {ui->ewgz, QStringLiteral("外购件费(含上浮)")},
+        {ui->egll, QStringLiteral("管理费率")},  {ui->ebz, QStringLiteral("包装费")},
+        {ui->eys, QStringLiteral("运输费")},     {ui->esj, QStringLiteral("设计费")},
+        {ui->egz, QStringLiteral("工装费")},     {ui->Edit29, QStringLiteral("材料费浮动")},
+        {ui->Edit30, QStringLiteral("加工费浮动")}};
+    const char *columns[] = {"hjje", "llbl", "swll", "wgjje", "wgll", "wgjhje", "glbl",
+                             "bzje", "ysje", "sjje", "gzje", "clfdll", "jgfdll"};
+    QList<double> v;
+    if (!readNumbers(fields, &v, why))
+        return false;
+    // an empty date is today's, as the other writers of the header take it
+    QDateTime date(Services::today(), QTime(0, 0));
+    if (!ui->Edit37->text().trimmed().isEmpty() && !ParseDateText(ui->Edit37->text().trimmed(), &date)) {
+        *why = QStringLiteral("“报价日期”不是有效的日期：%1").arg(ui->Edit37->text());
+        return false;
+    }
+    PartQuoteStore s(dbhouse->adoacccon());
+    bool ok = false;
+    const QVariantMap total = s.totalRow(cpbh(), &ok);
+    if (!ok) {
+        *why = QStringLiteral("读取自制件合计失败：") + s.lastError();
+        return false;
+    }
+    const auto t = [&total](const char *c) { return num(total, c); };
+    QVariantMap h{
+        {QStringLiteral("djh"), QString()},
+        {QStringLiteral("cpbh"), cpbh()},
+        {QStringLiteral("cpmc"), ui->Edit3->text()},
+        {QStringLiteral("khmc"), ui->Edit1->text()},
+        {QStringLiteral("ddh"), ui->Edit4->text()},
+        {QStringLiteral("bjdh"), ui->Edit5->text()},
+        {QStringLiteral("bjrq"), date},
+        {QStringLiteral("zt"), QVariant()},
+        {QStringLiteral("ywy"), QVariant()},
+        {QStringLiteral("llje"), t("lljez")},
+        {QStringLiteral("swje"), 0.0},
+        {QStringLiteral("zgs"), RoundDecimals(t("zs") / 60, 1)},
+        {QStringLiteral("clje"), t("clje")},
+        {QStringLiteral("jgje"), t("jgje")},
+        {QStringLiteral("rclje"), t("rclje")},
+        {QStringLiteral("bmclje"), t("bmclje")},
+        {QStringLiteral("tflje"), t("tlje")},
+        {QStringLiteral("glje"), t("gljez")},
+        {QStringLiteral("bzsm"), ui->Memo1->toPlainText()},
+        {QStringLiteral("yclfbz"), Global->strcljgbz},
+        {QStringLiteral("jgfbz"), Global->strjgjgbz},
+    };
+    for (int i = 0; i < fields.size(); ++i)
+        h.insert(QLatin1String(columns[i]), v[i]);
+    *out = h;
+    return true;
+}
+
+bool TFormscbjgl::saveHeaderAtClose()
+{
+    QVariantMap header;
+    QString why;
+    if (!headerValues(&header, &why)) {
+        Services::error(why, this);
+        return false;
+    }
+    PartQuoteStore s = store();
+    if (!s.saveHeader(cpbh(), header)) {
+        DbFailure::show(QStringLiteral("保存报价单表头"), s.lastDbError(), this);
+        return false;
+    }
+    return true;
+}
+
+void TFormscbjgl::done(int result)
+{
+    m_timer->stop();
+    // a fresh quotation keeps its header; a field that does not convert keeps the window open
+    if (!PartQuote::HistoryView && m_loaded && !cpbh().isEmpty() && !saveHeaderAtClose())
+        return;
+    ui->DBGrid1->clear();
+    ui->dbgrid2->clear();
+    QDialog::done(result);
+}
+
+void TFormscbjgl::BitBtn5Click()
+{
+    if (ui->Edit37->text().trimmed().isEmpty())
+        ui->Edit37->setText(Services::today().toString(AppConst::DateFormat));
+    const bool onAll = profitOnAll();
+    const QList<NumberField> fields{
+        {ui->Edit28, QStringLiteral("报价合计")},  {ui->Edit31, QStringLiteral("给客户的最终报价")},
+        {ui->Edit26, QStringLiteral("税率")},      {ui->Edit11, QStringLiteral("工时")},
+        {ui->Edit8, QStringLiteral("材料费")},     {ui->Edit9, QStringLiteral("小计加工费")},
+        {ui->Edit10, QStringLiteral("热处理费")},  {ui->Edit12, QStringLiteral("表面处理")},
+        {ui->Edit13, QStringLiteral("退废料")},    {ui->Edit14, QStringLiteral("外购件")},
+        {ui->Edit15, QStringLiteral("外协")},
+        {onAll ? ui->Edit23 : ui->Edit35, QStringLiteral("利润率")},
+        {onAll ? ui->Edit24 : ui->Edit36, QStringLiteral("利润")},
+        {onAll ? ui->Edit20 : ui->Edit32, QStringLiteral("管理费率")},
+        {onAll ? ui->Edit21 : ui->Edit33, QStringLiteral("管理费")},
+        {ui->Edit17, QStringLiteral("包装费")},    {ui->Edit18, QStringLiteral("运输费")},
+        {ui->Edit29, QStringLiteral("材料费浮动")}, {ui->Edit30, QStringLiteral("加工费浮动")}};
+    const char *columns[] = {"hjje",  "dwje",  "swll", "zgs",  "clje", "jgje", "rclje",
+                             "bmclje", "tflje", "wgjje", "wwtje", "llbl", "llje", "glbl",
+                             "glje",  "bzje",  "ysje"};
+    QList<double> v;
+    QString why;
+    QLineEdit *bad = nullptr;
+    if (!readNumbers(fields, &v, &why, &bad)) {
+        refuse(why, bad);
+        return;
+    }
+    QDateTime date;
+    if (!ParseDateText(ui->Edit37->text().trimmed(), &date)) {
+        refuse(QStringLiteral("“报价日期”不是有效的日期：%1").arg(ui->Edit37->text()), ui->Edit37);
+        return;
+    }
+    QVariantMap row{
+        {QStringLiteral("djh"), ui->edjh->text()},     {QStringLiteral("cpbh"), cpbh()},
+        {QStringLiteral("cpmc"), ui->Edit3->text()},   {QStringLiteral("khmc"), ui->Edit1->text()},
+        {QStringLiteral("ddh"), ui->Edit4->text()},    {QStringLiteral("bjdh"), ui->Edit5->text()},
+        {QStringLiteral("bjrq"), date},                {QStringLiteral("bzsm"), ui->Memo1->toPlainText()},
+        {QStringLiteral("clfdbl"), v[17]},             {QStringLiteral("clfd"), v[17]},
+        {QStringLiteral("jgjefdbl"), v[18]},           {QStringLiteral("jgfd"), v[18]},
+        {QStringLiteral("tjbz"), ui->rb1->isChecked() ? QStringLiteral("软件统计") : QStringLiteral("手工估价")},
+        {QStringLiteral("cljebz"), QVariant()},        {QStringLiteral("jgjebz"), QVariant()},
+        {QStringLiteral("lljebz"), QVariant()},        {QStringLiteral("xsws"), QVariant()},
+        {QStringLiteral("drq"), QVariant()},
+    };
+    for (int i = 0; i < 17; ++i)
+        row.insert(QLatin1String(columns[i]), v[i]);
+    PartQuoteStore s = store();
+    switch (s.writeDocumentHeader(row)) {
+    case PartQuoteStore::DocumentWrite::Written:
+        break;
+    case PartQuoteStore::DocumentWrite::NoDocument:
+        Services::info(NoDocument, this);
+        break;
+    case PartQuoteStore::DocumentWrite::Failed:
+        DbFailure::show(QStringLiteral("保存报价单表头"), s.lastDbError(), this);
+        break;
+    }
+}
+
+bool TFormscbjgl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_corner && !m_paintingCorner) {
+        // the corner button paints no text of its own
+        m_paintingCorner = true;
+        QCoreApplication::sendEvent(m_corner, event);
+        m_paintingCorner = false;
+        QPainter p(m_corner);
+        p.drawText(m_corner->rect(), Qt::AlignCenter, m_corner->text());
+        return true;
+    }
+    if (event->type() == QEvent::Wheel && ui->DBGrid1->hasFocus() && watched->isWidgetType()) {
+        const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
+        if (delta == 0)
+            return false;
+        QKeyEvent key(QEvent::KeyPress, delta > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(ui->DBGrid1, &key);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include <QDialog>
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+
+class QAbstractButton;
+class QLineEdit;
+class QMenu;
+class QTimer;
+class TDateButton;
+namespace Ui {
+class TFormscbjgl;
+}
+
+// "生成报价管理": a product's part-level quotation with its detail rows, purchased parts,
+// fees, rates, mark-ups and grand total; computes the prices and, for a fresh quotation,
+// stores the product's quotation header when it closes. A saved quotation reopened from the
+// history is only shown: nothing is computed and no header is stored.
+class TFormscbjgl : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFormscbjgl(QWidget *parent = nullptr);
+    ~TFormscbjgl() override;
+
+    // A fresh quotation after a roll-up: `listRow` is the product's header row chosen in the
+    // quotation list (khmc, cpbh, cpmc, ddh, bjdh, djh, bjrq); `profitOnAll` the list's
+    // profit-base choice. Shown modally.
+    static void openFresh(QWidget *parent, const QVariantMap &listRow, bool profitOnAll);
+    // A saved quotation whose rows the history window has put in place; `savedRow` is its
+    // saved header (g_cpbjhzbbak). Shown modally.
+    static void openHistory(QWidget *parent, const QVariantMap &savedRow);
+
+    void prepareFresh(const QVariantMap &listRow, bool profitOnAll);
+    void prepareHistory(const QVariantMap &savedRow);
+
+    // objectName -> text of every field (line edits and Memo1), as printing reads them.
+    QHash<QString, QString> fieldTexts() const;
+    // The product's quotation header as the window holds it (g_cpbjhzb columns, converted).
+    // False, with our message in *why and nothing written, when a field does not convert or
+    // the total row cannot be read.
+    bool headerValues(QVariantMap *out, QString *why) const;
+
+public slots:
+    void ComputeQuotation();   // "计算", "重计算报价单"
+    void BitBtn1Click();       // "保存报价单以备查用"
+    void BitBtn5Click();       // the header under the document number (hidden)
+    void BitBtn6Click();       // empty summary fields become "0" (hidden)
+    void BitBtn9Click();       // "导出Excel"
+    void BitBtn10Click();      // "外购件管理"
+    void BitBtn14Click();      // "辅料管理" (hidden)
+    void Timer1Timer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct NumberField {
+        QLineEdit *field;
+        QString caption;
+    };
+    void fillProduct(const QVariantMap &row);
+    void fillFees(const QVariantMap &header);
+    void loadStep();
+    bool reloadDetail();
+    bool reloadPurchased();
+    void setPriceTitles();
+    bool readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why,
+                     QLineEdit **bad = nullptr) const;
+    void printQuotation(const QString &templateRelative, bool brief);
+    void refuse(const QString &why, QLineEdit *field);
+    bool saveHeaderAtClose();
+    QString cpbh() const;
+
+    Ui::TFormscbjgl *ui;
+    QTimer *m_timer;
+    QMenu *m_pop1, *m_pop2;
+    TDateButton *m_date = nullptr;
+    QAbstractButton *m_corner = nullptr;
+    bool m_paintingCorner = false;
+    bool m_loaded = false;
+};
