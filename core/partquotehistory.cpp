@@ -175,7 +175,8 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
         return false;
     for (int i = 0; i < textColumns.size(); ++i)
         row.insert(textColumns[i], texts[i]);
-    row.insert(QStringLiteral("djh"), QStringLiteral(""));
+    // the saved copy keeps the header's document number, which its auxiliary materials use
+    row.insert(QStringLiteral("djh"), header.value(QStringLiteral("djh")).toString());
     row.insert(QStringLiteral("swje"), 0.0);
     row.insert(QStringLiteral("yclfbz"), Global->strcljgbz);
     row.insert(QStringLiteral("jgfbz"), Global->strjgjgbz);

@@ -8,10 +8,16 @@
 #include "core/partrollup.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
+#include "quotation/tformlsbjcx.h"
+#include "quotation/tformscbjgl.h"
 
 namespace {
-TFormbjhzb::QuotationOpener quotationOpener;
-TFormbjhzb::HistoryOpener historyOpener;
+// the real windows unless a test puts its own in
+TFormbjhzb::QuotationOpener quotationOpener = &TFormscbjgl::openFresh;
+TFormbjhzb::HistoryOpener historyOpener = [](QWidget *parent) {
+    TFormlsbjcx history(parent);
+    Services::execDialog(&history);
+};
 
 TGridColumn col(const char *field, const char *caption, TGridKind kind = TGridKind::Text, int width = 0)
 {

@@ -6,6 +6,7 @@
 #include "core/partquote.h"
 #include "core/partquotehistory.h"
 #include "core/tdbhouse.h"
+#include "quotation/tformscbjgl.h"
 
 namespace {
 QList<TGridColumn> listColumns()
@@ -35,6 +36,7 @@ QList<TGridColumn> listColumns()
 TFormlsbjcx::TFormlsbjcx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormlsbjcx)
 {
     ui->setupUi(this);
+    m_opener = &TFormscbjgl::openHistory;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(size());
     ui->dbgrid1->setColumns(listColumns());

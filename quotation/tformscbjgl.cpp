@@ -545,8 +545,9 @@ bool TFormscbjgl::headerValues(QVariantMap *out, QString *why) const
         return false;
     }
     const auto t = [&total](const char *c) { return num(total, c); };
+    // the header keeps its document number: its auxiliary materials are filed under it
     QVariantMap h{
-        {QStringLiteral("djh"), QString()},
+        {QStringLiteral("djh"), ui->edjh->text()},
         {QStringLiteral("cpbh"), cpbh()},
         {QStringLiteral("cpmc"), ui->Edit3->text()},
         {QStringLiteral("khmc"), ui->Edit1->text()},

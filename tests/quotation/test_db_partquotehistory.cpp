@@ -85,8 +85,13 @@ private:
 void TestPartQuoteHistory::saveTwiceKeepsOneCopy()
 {
     Desk d;
-    QVERIFY2(d.history.save(P, headerP()), qPrintable(d.history.lastError() + d.history.lastDbError().details()));
+    QVariantMap first = headerP();
+    first.insert("djh", "BJ0010000031");
+    QVERIFY2(d.history.save(P, first), qPrintable(d.history.lastError() + d.history.lastDbError().details()));
     QCOMPARE(d.count("SELECT COUNT(*) FROM g_cpbjhzbbak WHERE cpbh = ?", {P}), 1);
+    // the copy keeps the document number the product's auxiliary materials are filed under
+    QCOMPARE(d.history.savedHeader(TestEnv::scalar(d.db, "SELECT iid FROM g_cpbjhzbbak").toInt()).value("djh").toString(),
+             QString("BJ0010000031"));
     QStringList saved = rows(d.db, DetailSelect.arg("g_cpbjmxbbakz"), {{":cpbh", P}}, DetailFields);
     QCOMPARE(saved.size(), 4);
     // empty texts and numbers of the working rows are stored as "" and 0
@@ -97,7 +102,6 @@ void TestPartQuoteHistory::saveTwiceKeepsOneCopy()
     bool ok = false;
     QVariantMap h = d.history.savedHeader(TestEnv::scalar(d.db, "SELECT iid FROM g_cpbjhzbbak").toInt(), &ok);
     QVERIFY(ok);
-    QCOMPARE(h.value("djh").toString(), QString(""));
     QCOMPARE(h.value("khmc").toString(), QString("华东机械厂"));
     QCOMPARE(h.value("bjrq").toDateTime(), QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
     QCOMPARE(h.value("hjje").toDouble(), 1185.32);

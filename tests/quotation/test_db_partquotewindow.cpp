@@ -283,7 +283,8 @@ void checkBracketHeader(QSqlDatabase db, const QDate &day)
 {
     QCOMPARE(headers(db, Bracket), 1);
     const QVariantMap h = PartQuoteStore(db).header(Bracket);
-    QCOMPARE(h.value("djh").toString(), QString());
+    // the header keeps the document number its auxiliary materials are filed under
+    QCOMPARE(h.value("djh").toString(), BracketDjh);
     QCOMPARE(h.value("swje").toDouble(), 0.0);
     QCOMPARE(h.value("zgs").toDouble(), 1.6);
     const QStringList numbers{"hjje", "llbl", "llje", "swll", "clje", "jgje", "rclje", "bmclje", "tflje", "wgjje",
