@@ -24,32 +24,11 @@ const QString Bracket = QStringLiteral("00730001");   // 安装支架
 const QString Housing = QStringLiteral("00730002");   // 电机壳体
 const QString BasePlate = QStringLiteral("L0010000007");
 
-// The part-level tables belong to the part-level road; where the schema does not have them
-// yet, the columns the part commands touch.
-void partLineTables(QSqlDatabase db)
-{
-    const QString names = QStringLiteral("cpbh VARCHAR(50), ljbh_djh VARCHAR(30), ljbh VARCHAR(100), ljmc VARCHAR(200)");
-    const QStringList ddl{
-        QStringLiteral("CREATE TABLE IF NOT EXISTS g_gyclxxb (zdbh VARCHAR(30), %1, clbh VARCHAR(50), clmc VARCHAR(200), "
-                       "ggr VARCHAR(100), gg VARCHAR(100), sl %DOUBLE%, zzl %DOUBLE%, clje %DOUBLE%, zmj %DOUBLE%, "
-                       "khszlz %DOUBLE%, sclje %DOUBLE%, iid %IDENTITY%)").arg(names),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS g_gygxmcb (%1, pxxh %DOUBLE%, gxmc VARCHAR(100), gxnr VARCHAR(200), "
-                       "zbgs %DOUBLE%, djgs %DOUBLE%, jgje %DOUBLE%, iid %IDENTITY%)").arg(names),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS g_cpxxbhljb (cpbh VARCHAR(50), ljbh_djh VARCHAR(30), ljbh VARCHAR(100), "
-                       "ljsl %DOUBLE%, iid %IDENTITY%)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS g_cpbjmxb (%1, iid %IDENTITY%)").arg(names),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS g_cpbjmxbbakz (%1, iid %IDENTITY%)").arg(names),
-    };
-    for (const QString &s : ddl)
-        QVERIFY(TestEnv::exec(db, SqlDialect::expand(db, s)));
-}
-
 // Two products; the base plate LJ-07 of 安装支架 with two material lines, a process line and
 // its unit costs, and a copy of it in 电机壳体 under the same document number; the side plate
 // LJ-08 of 安装支架; two planners.
 void fixture(QSqlDatabase db)
 {
-    partLineTables(db);
     const QString product = QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, khmc, jhrq, zt, sfxz) "
                                            "VALUES (?, ?, ?, ?, ?, '待报价', ?)");
     QVERIFY(TestEnv::exec(db, product, {"20240070000001", Bracket, "安装支架", "华东机械厂",
