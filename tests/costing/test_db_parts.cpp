@@ -6,6 +6,7 @@
 #include "core/sqldialect.h"
 #include "costing/tformgygl2.h"
 #include "testenv.h"
+#include "twopartproduct.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -58,23 +59,7 @@ void fixture(QSqlDatabase db)
                                              "VALUES (?, 'LJ-07', ?, '底板', 'x', '底板.dwg')"), {Bracket, BasePlate}));
 }
 
-QStringList rows(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QStringList out;
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return {q.lastError().text()};
-    while (q.next()) {
-        QStringList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i).toString();
-        out << row.join(QLatin1Char('|'));
-    }
-    return out;
-}
+using TwoPartProduct::rows;
 
 struct Desk {
     TestEnv env;
