@@ -45,10 +45,6 @@ QString PartStore::partProcessesSql()
                           "WHERE cpbh = :cpbh AND ljbh_djh = :djh ORDER BY iid");
 }
 
-bool PartStore::has(const char *table) { return SqlDialect::tableExists(m_db, QString::fromLatin1(table)); }
-
-bool PartStore::hasPartLines() { return has("g_gyclxxb") && has("g_gygxmcb"); }
-
 bool PartStore::run(QSqlQuery &q, const QString &sql, const QVariantMap &values)
 {
     q.prepare(sql);
@@ -157,7 +153,7 @@ bool PartStore::deletePart(const QString &cpbh, const QString &djh, int iid)
     }
     bool ok = true;
     for (const char *table : PartLineTables)
-        if (ok && has(table))
+        if (ok)
             ok = exec(QStringLiteral("DELETE FROM %1 WHERE ljbh_djh = :djh AND cpbh = :cpbh").arg(QLatin1String(table)),
                       {{Djh, djh}, {Cpbh, cpbh}});
     ok = ok && exec(QStringLiteral("DELETE FROM g_gyljxxb WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
@@ -186,11 +182,11 @@ PartStore::Saved PartStore::renamePart(const QString &cpbh, const QString &djh, 
                   {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":ljbh"), ljbh}, {QStringLiteral(":ljmc"), ljmc},
                    {QStringLiteral(":gyr"), gyr}});
     for (const char *table : {"g_gyclxxb", "g_gygxmcb", "g_cpbjmxb", "g_cpbjmxbbakz"})
-        if (ok && has(table))
+        if (ok)
             ok = exec(QStringLiteral("UPDATE %1 SET ljbh = :ljbh, ljmc = :ljmc WHERE ljbh_djh = :djh AND cpbh = :cpbh")
                           .arg(QLatin1String(table)),
                       {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":ljbh"), ljbh}, {QStringLiteral(":ljmc"), ljmc}});
-    if (ok && has("g_cpxxbhljb"))
+    if (ok)
         ok = exec(QStringLiteral("UPDATE g_cpxxbhljb SET ljbh = :ljbh WHERE ljbh_djh = :djh AND cpbh = :cpbh"), key);
     DbError finished;
     const bool committed = SqlDialect::finishTransaction(m_db, ok, &finished);
@@ -216,7 +212,7 @@ bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double q
     ok = ok && exec(QStringLiteral("UPDATE g_gyljxxb SET zsl = :zsl WHERE djh = :djh AND cpbh = :cpbh"),
                     {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":zsl"), quantity}});
     // the totals are for the whole quantity; without a quantity before there is nothing to scale
-    if (ok && before != quantity && has("g_gyclxxb")) {
+    if (ok && before != quantity) {
         const double factor = before != 0 ? quantity / before : 1;
         static const char *const totals[] = {"zzl", "clje", "zmj", "khszlz", "sclje"};
         QSqlQuery lines(m_db);

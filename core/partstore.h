@@ -16,8 +16,7 @@ struct NewPart {
 
 // The parts of the products and the drawings filed for them. A part is one row of
 // g_gyljxxb; the part-level tables name it by the product code cpbh and its document number
-// (ljbh_djh). Those tables belong to the part-level road; a statement on one of them runs
-// only when the database has it. Every value is bound; the statements of one command run in
+// (ljbh_djh). Every value is bound; the statements of one command run in
 // one transaction. A failure returns false/-1 and keeps the cause.
 class PartStore
 {
@@ -30,7 +29,6 @@ public:
     static QString drawingsSql();        // :cpbh, :djh; by iid
     static QString partMaterialsSql();   // :cpbh, :djh; by iid
     static QString partProcessesSql();   // :cpbh, :djh; by iid
-    bool hasPartLines();                 // the material and process line tables exist
 
     // The distinct staff names, ascending.
     QStringList plannerNames();
@@ -56,7 +54,6 @@ public:
     DbError lastDbError() const { return m_error; }
 
 private:
-    bool has(const char *table);
     bool run(class QSqlQuery &q, const QString &sql, const QVariantMap &values);
     bool exec(const QString &sql, const QVariantMap &values);
     int count(const QString &sql, const QVariantMap &values);

@@ -91,9 +91,6 @@ void TPartsPanel::DBGridEh1CellClick()
 {
     if (!hasPart())
         return;
-    PartStore store(dbhouse->adoacccon());
-    if (!store.hasPartLines())
-        return;
     const QVariantMap key{{QStringLiteral(":cpbh"), productText("cpbh")},
                           {QStringLiteral(":djh"), m_parts->currentValue(QStringLiteral("djh"))}};
     if (!m_materials->setQuery(dbhouse->adoacccon(), PartStore::partMaterialsSql(), key))
