@@ -353,6 +353,8 @@ void Preparer::place(const CompiledBand &cb)
             it.rect.setHeight(o.h + grow);
         else if (grow > 0 && o.y >= stretchBottom - 1e-6)
             it.rect.translate(0, grow);
+        else if (grow > 0 && o.kind != ObjectKind::Picture && o.y + o.h >= cb.band->height - 1e-6)
+            it.rect.setHeight(o.h + grow);   // the cells of a row keep one height, their frames meet
         it.lineWidth = o.lineWidth;
         it.style = co.style;
         if (o.kind == ObjectKind::Text) {

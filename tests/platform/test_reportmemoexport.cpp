@@ -131,6 +131,29 @@ private slots:
         QCOMPARE(r.pageCount(), 1);
     }
 
+    void rowCellsGrowTogether()
+    {
+        // a long name wraps in its cell; the row's other cells grow with it, the next row
+        // starts below
+        Template t = memoTemplate(false);
+        Band &det = *t.band(BandType::Detail);
+        det.objects[0].w = 24;
+        det.objects[0].stretch = true;
+        MemorySource src = memoSource(2, QStringLiteral("含税价"));
+        src.pipes[QStringLiteral("lines")].rows[0][0] = QStringLiteral("内六角圆柱头螺钉 M8x25 8.8级");
+        PreparedReport r;
+        QString error;
+        QVERIFY2(prepare(t, QString(), src, QDate(2024, 6, 12), &r, &error), qPrintable(error));
+        const PreparedItem *name = itemWith(r, 0, QStringLiteral("内六角圆柱头螺钉 M8x25 8.8级"));
+        const PreparedItem *amount = itemWith(r, 0, QStringLiteral("1064.3"));
+        const PreparedItem *next = itemWith(r, 0, QStringLiteral("LJ-02"));
+        QVERIFY(name && amount && next);
+        QVERIFY(name->rect.height() > 6.5);
+        QCOMPARE(amount->rect.height(), name->rect.height());
+        QCOMPARE(next->rect.top(), name->rect.bottom());
+        QCOMPARE(next->rect.height(), 6.0);
+    }
+
     void memoFlagInFileAndDesigner()
     {
         TestEnv env;
