@@ -1,6 +1,7 @@
 #include "core/partquotehistory.h"
 #include "core/dbaccess.h"
 #include "core/partquote.h"
+#include "core/partquotestore.h"
 #include "core/rounding.h"
 #include "core/sqldialect.h"
 #include "core/tglobal.h"
@@ -67,39 +68,7 @@ QString roundSql(const QSqlDatabase &db, const QString &expr, int n)
 }
 }
 
-const TableDesc &PartQuoteHistory::headers()
-{
-    static const TableDesc t(
-        QStringLiteral("g_cpbjhzbbak"),
-        {{QStringLiteral("djh"), T::Text},
-         {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
-         {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
-         {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
-         {QStringLiteral("ddh"), T::Text, QStringLiteral("订单编号")},
-         {QStringLiteral("bjdh"), T::Text, QStringLiteral("报价单号")},
-         {QStringLiteral("bjrq"), T::DateTime},    {QStringLiteral("zt"), T::Text},
-         {QStringLiteral("ywy"), T::Text},         {QStringLiteral("hjje"), T::Number},
-         {QStringLiteral("llbl"), T::Number},      {QStringLiteral("llje"), T::Number},
-         {QStringLiteral("swll"), T::Number},      {QStringLiteral("swje"), T::Number},
-         {QStringLiteral("zgs"), T::Number},       {QStringLiteral("clje"), T::Number},
-         {QStringLiteral("jgje"), T::Number},      {QStringLiteral("rclje"), T::Number},
-         {QStringLiteral("bmclje"), T::Number},    {QStringLiteral("tflje"), T::Number},
-         {QStringLiteral("wgjje"), T::Number},     {QStringLiteral("wgll"), T::Number},
-         {QStringLiteral("wgjhje"), T::Number},    {QStringLiteral("glbl"), T::Number},
-         {QStringLiteral("glje"), T::Number},      {QStringLiteral("bzje"), T::Number},
-         {QStringLiteral("ysje"), T::Number},      {QStringLiteral("sjje"), T::Number},
-         {QStringLiteral("gzje"), T::Number},      {QStringLiteral("clfdll"), T::Number},
-         {QStringLiteral("jgfdll"), T::Number},
-         {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
-         {QStringLiteral("yclfbz"), T::Text},      {QStringLiteral("jgfbz"), T::Text},
-         {QStringLiteral("dwje"), T::Number},      {QStringLiteral("clfdbl"), T::Number},
-         {QStringLiteral("clfd"), T::Number},      {QStringLiteral("jgjefdbl"), T::Number},
-         {QStringLiteral("jgfd"), T::Number},      {QStringLiteral("wwtje"), T::Number},
-         {QStringLiteral("tjbz"), T::Text},        {QStringLiteral("cljebz"), T::Text},
-         {QStringLiteral("jgjebz"), T::Text},      {QStringLiteral("lljebz"), T::Text},
-         {QStringLiteral("xsws"), T::Text},        {QStringLiteral("drq"), T::DateTime}});
-    return t;
-}
+const TableDesc &PartQuoteHistory::headers() { return PartQuoteStore::savedHeaders(); }
 
 QString PartQuoteHistory::searchSql(const QSqlDatabase &db, const PartQuoteSearch &search, QVariantMap *values)
 {
@@ -162,45 +131,21 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
         if (header.contains(c))
             row.insert(c, header.value(c));
     row.insert(QStringLiteral("cpbh"), cpbh);
-    QString texts[6];
-    const QStringList textColumns{QStringLiteral("cpbh"), QStringLiteral("cpmc"), QStringLiteral("khmc"),
-                                  QStringLiteral("ddh"), QStringLiteral("bjdh"), QStringLiteral("bzsm")};
-    QList<DbAccess::TextField> fields;
-    for (int i = 0; i < textColumns.size(); ++i) {
-        texts[i] = row.value(textColumns[i]).toString();
-        fields.append({textColumns[i], headers().caption(textColumns[i]), &texts[i]});
-    }
-    m_error = DbAccess::fitTexts(m_db, headers().name(), fields);
-    if (m_error.isError())
-        return false;
-    for (int i = 0; i < textColumns.size(); ++i)
-        row.insert(textColumns[i], texts[i]);
     // the saved copy keeps the header's document number, which its auxiliary materials use
     row.insert(QStringLiteral("djh"), header.value(QStringLiteral("djh")).toString());
-    row.insert(QStringLiteral("swje"), 0.0);
-    row.insert(QStringLiteral("yclfbz"), Global->strcljgbz);
-    row.insert(QStringLiteral("jgfbz"), Global->strjgjgbz);
 
     QSqlError e;
     if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh, &e))
         return fail(e);
     QSqlQuery q(m_db);
-    // the total row read as the rows are copied, so the header matches them
-    bool ok = run(q,
-                  QStringLiteral("SELECT lljez, zs, clje, jgje, rclje, bmclje, tlje, gljez FROM g_cpbjmxb "
-                                 "WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"),
-                  {{Cpbh, cpbh}, {QStringLiteral(":total"), PartQuote::TotalRow}});
-    const bool found = ok && q.next();
-    const auto total = [&](int i) { return found ? q.value(i).toDouble() : 0.0; };
-    row.insert(QStringLiteral("llje"), total(0));
-    row.insert(QStringLiteral("zgs"), RoundDecimals(total(1) / 60, 1));
-    row.insert(QStringLiteral("clje"), total(2));
-    row.insert(QStringLiteral("jgje"), total(3));
-    row.insert(QStringLiteral("rclje"), total(4));
-    row.insert(QStringLiteral("bmclje"), total(5));
-    row.insert(QStringLiteral("tflje"), total(6));
-    row.insert(QStringLiteral("glje"), total(7));
-    q.finish();
+    bool ok = PartQuoteStore::completeHeader(m_db, cpbh, &row, &e);
+    if (ok) {
+        m_error = PartQuoteStore::fitTexts(m_db, headers(), &row);
+        if (m_error.isError()) {
+            m_db.rollback();
+            return false;
+        }
+    }
     ok = ok && run(q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
          && run(q, copyRowsSql(QStringLiteral("g_cpbjmxb"), QStringLiteral("g_cpbjmxbbakz")), {{Cpbh, cpbh}})
          && run(q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});

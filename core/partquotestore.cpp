@@ -4,6 +4,7 @@
 #include "core/productlinestore.h"
 #include "core/rounding.h"
 #include "core/sqldialect.h"
+#include "core/tglobal.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -31,11 +32,11 @@ struct BaseRow {
 };
 }
 
-const TableDesc &PartQuoteStore::headers()
+namespace {
+// g_cpbjhzb and its saved copies g_cpbjhzbbak share one layout
+QList<TableDesc::Column> headerColumns()
 {
-    static const TableDesc t(
-        QStringLiteral("g_cpbjhzb"),
-        {{QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
+    return {{QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
          {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
          {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
          {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
@@ -64,8 +65,69 @@ const TableDesc &PartQuoteStore::headers()
          {QStringLiteral("tjbz"), T::Text},
          {QStringLiteral("cljebz"), T::Text},   {QStringLiteral("jgjebz"), T::Text},
          {QStringLiteral("lljebz"), T::Text},   {QStringLiteral("xsws"), T::Text},
-         {QStringLiteral("drq"), T::DateTime}});
+         {QStringLiteral("drq"), T::DateTime}};
+}
+}
+
+const TableDesc &PartQuoteStore::headers()
+{
+    static const TableDesc t(QStringLiteral("g_cpbjhzb"), headerColumns());
     return t;
+}
+
+const TableDesc &PartQuoteStore::savedHeaders()
+{
+    static const TableDesc t(QStringLiteral("g_cpbjhzbbak"), headerColumns());
+    return t;
+}
+
+bool PartQuoteStore::completeHeader(QSqlDatabase db, const QString &cpbh, QVariantMap *row, QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT lljez, zs, clje, jgje, rclje, bmclje, tlje, gljez FROM g_cpbjmxb "
+                             "WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"));
+    q.bindValue(QStringLiteral(":cpbh"), cpbh);
+    q.bindValue(QStringLiteral(":total"), PartQuote::TotalRow);
+    if (!q.exec()) {
+        *error = q.lastError();
+        return false;
+    }
+    const bool found = q.next();
+    const auto total = [&](int i) { return found ? num(q.value(i)) : 0.0; };
+    row->insert(QStringLiteral("llje"), total(0));
+    row->insert(QStringLiteral("zgs"), RoundDecimals(total(1) / 60, 1));
+    row->insert(QStringLiteral("clje"), total(2));
+    row->insert(QStringLiteral("jgje"), total(3));
+    row->insert(QStringLiteral("rclje"), total(4));
+    row->insert(QStringLiteral("bmclje"), total(5));
+    row->insert(QStringLiteral("tflje"), total(6));
+    row->insert(QStringLiteral("glje"), total(7));
+    row->insert(QStringLiteral("swje"), 0.0);
+    row->insert(QStringLiteral("yclfbz"), Global->strcljgbz);
+    row->insert(QStringLiteral("jgfbz"), Global->strjgjgbz);
+    q.finish();
+    return true;
+}
+
+DbError PartQuoteStore::fitTexts(const QSqlDatabase &db, const TableDesc &t, QVariantMap *row)
+{
+    if (const QString unknown = t.unknownColumn(row->keys()); !unknown.isEmpty())
+        return DbError::failure(QStringLiteral("报价单没有“%1”这一栏").arg(unknown));
+    QList<QString> texts;
+    QList<DbAccess::TextField> fields;
+    for (auto it = row->cbegin(); it != row->cend(); ++it)
+        if (t.type(it.key()) == T::Text) {
+            texts << it.value().toString();
+            fields << DbAccess::TextField{it.key(), t.caption(it.key()), nullptr};
+        }
+    for (int i = 0; i < fields.size(); ++i)
+        fields[i].value = &texts[i];
+    const DbError tooLong = DbAccess::fitTexts(db, t.name(), fields);
+    if (!tooLong.isError())
+        for (int i = 0; i < fields.size(); ++i)
+            row->insert(fields[i].column, texts[i]);
+    return tooLong;
 }
 
 QString PartQuoteStore::detailSql()
@@ -332,36 +394,26 @@ bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *to
     return true;
 }
 
-bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key, const QVariantMap &row)
+bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key, const QVariantMap &row,
+                                   bool withTotals)
 {
     m_error = {};
     const TableDesc &t = headers();
     QVariantMap values = row;
-    if (const QString unknown = t.unknownColumn(values.keys()); !unknown.isEmpty()) {
-        m_error = DbError::failure(QStringLiteral("报价单没有“%1”这一栏").arg(unknown));
-        return false;
-    }
-    // texts are checked against their columns before anything is deleted
-    QList<QString> texts;
-    texts.reserve(values.size());
-    QList<DbAccess::TextField> fields;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        if (t.type(it.key()) == T::Text) {
-            texts << it.value().toString();
-            fields << DbAccess::TextField{it.key(), t.caption(it.key()), nullptr};
-        }
-    for (int i = 0; i < fields.size(); ++i)
-        fields[i].value = &texts[i];
-    if (DbError tooLong = DbAccess::fitTexts(m_db, t.name(), fields); tooLong.isError()) {
-        m_error = tooLong;
-        return false;
-    }
-    for (int i = 0; i < fields.size(); ++i)
-        values.insert(fields[i].column, texts[i]);
-
     QSqlError e;
     if (!SqlDialect::beginWrite(m_db, &e))
         return fail(e);
+    // the total row read in the write, so the header matches the rows it was stored with
+    if (withTotals && !completeHeader(m_db, key, &values, &e)) {
+        m_db.rollback();
+        return fail(e);
+    }
+    // texts are checked against their columns before anything is deleted
+    if (DbError tooLong = fitTexts(m_db, t, &values); tooLong.isError()) {
+        m_db.rollback();
+        m_error = tooLong;
+        return false;
+    }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("DELETE FROM g_cpbjhzb WHERE %1 = :key").arg(keyColumn));
     q.bindValue(QStringLiteral(":key"), key);
@@ -380,7 +432,7 @@ bool PartQuoteStore::saveHeader(const QString &cpbh, const QVariantMap &row)
 {
     QVariantMap values = row;
     values.insert(QStringLiteral("cpbh"), cpbh);
-    return replaceHeader(QStringLiteral("cpbh"), cpbh, values);
+    return replaceHeader(QStringLiteral("cpbh"), cpbh, values, true);
 }
 
 PartQuoteStore::DocumentWrite PartQuoteStore::writeDocumentHeader(const QVariantMap &row)
@@ -388,5 +440,5 @@ PartQuoteStore::DocumentWrite PartQuoteStore::writeDocumentHeader(const QVariant
     const QString djh = row.value(QStringLiteral("djh")).toString();
     if (djh.trimmed().isEmpty())
         return DocumentWrite::NoDocument;
-    return replaceHeader(QStringLiteral("djh"), djh, row) ? DocumentWrite::Written : DocumentWrite::Failed;
+    return replaceHeader(QStringLiteral("djh"), djh, row, false) ? DocumentWrite::Written : DocumentWrite::Failed;
 }

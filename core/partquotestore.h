@@ -2,6 +2,7 @@
 #include "core/dberror.h"
 #include "core/tabledesc.h"
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariantMap>
 
@@ -46,7 +47,15 @@ public:
     };
     static Price price(const Base &base, const Rates &rates);
 
-    static const TableDesc &headers();   // g_cpbjhzb
+    static const TableDesc &headers();        // g_cpbjhzb
+    static const TableDesc &savedHeaders();   // g_cpbjhzbbak, the same layout
+    // What a stored header takes from the product's total row (0 without one) and from the
+    // price-basis settings: llje, zgs, clje, jgje, rclje, bmclje, tflje, glje, swje, yclfbz,
+    // jgfbz. Read in the caller's write, so the header matches the rows stored with it.
+    static bool completeHeader(QSqlDatabase db, const QString &cpbh, QVariantMap *row, QSqlError *error);
+    // Cleans the texts of a header row in place; refuses an unknown column or a text longer
+    // than its column, naming the field.
+    static DbError fitTexts(const QSqlDatabase &db, const TableDesc &t, QVariantMap *row);
     // The product's detail rows in iid order; binds :cpbh.
     static QString detailSql();
     // The product's purchased-part lines in iid order; binds :cpbh.
@@ -68,7 +77,8 @@ public:
     // all in one transaction; *totalPrice is the total row's hjje afterwards (0 without one).
     bool compute(const QString &cpbh, const Rates &rates, double *totalPrice);
 
-    // Replaces the product's header rows by `row` (columns of headers()), in one transaction.
+    // Replaces the product's header rows by `row` (columns of headers()) completed from the
+    // total row (completeHeader), in one transaction.
     bool saveHeader(const QString &cpbh, const QVariantMap &row);
     // Replaces the header rows of the document number row["djh"]. An empty number is refused:
     // it would replace the headers of every product stored without one.
@@ -79,7 +89,7 @@ public:
     DbError lastDbError() const { return m_error; }
 
 private:
-    bool replaceHeader(const QString &keyColumn, const QString &key, const QVariantMap &row);
+    bool replaceHeader(const QString &keyColumn, const QString &key, const QVariantMap &row, bool withTotals);
     bool fail(const QSqlError &e);
     QSqlDatabase m_db;
     DbError m_error;

@@ -537,14 +537,6 @@ bool TFormscbjgl::headerValues(QVariantMap *out, QString *why) const
         *why = QStringLiteral("“报价日期”不是有效的日期：%1").arg(ui->Edit37->text());
         return false;
     }
-    PartQuoteStore s(dbhouse->adoacccon());
-    bool ok = false;
-    const QVariantMap total = s.totalRow(cpbh(), &ok);
-    if (!ok) {
-        *why = QStringLiteral("读取自制件合计失败：") + s.lastError();
-        return false;
-    }
-    const auto t = [&total](const char *c) { return num(total, c); };
     // the header keeps its document number: its auxiliary materials are filed under it
     QVariantMap h{
         {QStringLiteral("djh"), ui->edjh->text()},
@@ -556,18 +548,7 @@ bool TFormscbjgl::headerValues(QVariantMap *out, QString *why) const
         {QStringLiteral("bjrq"), date},
         {QStringLiteral("zt"), QVariant()},
         {QStringLiteral("ywy"), QVariant()},
-        {QStringLiteral("llje"), t("lljez")},
-        {QStringLiteral("swje"), 0.0},
-        {QStringLiteral("zgs"), RoundDecimals(t("zs") / 60, 1)},
-        {QStringLiteral("clje"), t("clje")},
-        {QStringLiteral("jgje"), t("jgje")},
-        {QStringLiteral("rclje"), t("rclje")},
-        {QStringLiteral("bmclje"), t("bmclje")},
-        {QStringLiteral("tflje"), t("tlje")},
-        {QStringLiteral("glje"), t("gljez")},
         {QStringLiteral("bzsm"), ui->Memo1->toPlainText()},
-        {QStringLiteral("yclfbz"), Global->strcljgbz},
-        {QStringLiteral("jgfbz"), Global->strjgjgbz},
     };
     for (int i = 0; i < fields.size(); ++i)
         h.insert(QLatin1String(columns[i]), v[i]);

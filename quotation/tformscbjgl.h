@@ -37,9 +37,9 @@ public:
 
     // objectName -> text of every field (line edits and Memo1), as printing reads them.
     QHash<QString, QString> fieldTexts() const;
-    // The product's quotation header as the window holds it (g_cpbjhzb columns, converted).
-    // False, with our message in *why and nothing written, when a field does not convert or
-    // the total row cannot be read.
+    // The product's quotation header as the window holds it (g_cpbjhzb columns, converted);
+    // the stores add what comes from the total row when they write it. False, with our
+    // message in *why, when a field does not convert.
     bool headerValues(QVariantMap *out, QString *why) const;
 
 public slots:
