@@ -2,9 +2,7 @@
 #include "core/dbaccess.h"
 #include "core/partquote.h"
 #include "core/partquotestore.h"
-#include "core/rounding.h"
 #include "core/sqldialect.h"
-#include "core/tglobal.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>

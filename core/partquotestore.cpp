@@ -237,28 +237,6 @@ QVariantMap PartQuoteStore::header(const QString &cpbh, bool *ok)
     return read && q.next() ? headers().fromRecord(q.record()) : QVariantMap();
 }
 
-QVariantMap PartQuoteStore::totalRow(const QString &cpbh, bool *ok)
-{
-    m_error = {};
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    const bool read = DbAccess::read(m_db, q, [&cpbh](QSqlQuery &x) {
-        x.prepare(QStringLiteral("SELECT sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, gljez, lljez, hjdj, hjje "
-                                 "FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"));
-        x.bindValue(QStringLiteral(":cpbh"), cpbh);
-        x.bindValue(QStringLiteral(":total"), PartQuote::TotalRow);
-    }, &m_error);
-    if (ok)
-        *ok = read;
-    QVariantMap row;
-    if (read && q.next()) {
-        const QSqlRecord r = q.record();
-        for (int i = 0; i < r.count(); ++i)
-            row.insert(r.fieldName(i).toLower(), q.value(i).isNull() ? QVariant() : QVariant(q.value(i).toDouble()));
-    }
-    return row;
-}
-
 bool PartQuoteStore::purchasedTotal(const QString &cpbh, double *sum)
 {
     ProductLineStore s(m_db, ProductLineStore::Kind::PurchasedParts);

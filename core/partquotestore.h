@@ -66,8 +66,6 @@ public:
     bool sums(const QString &cpbh, Sums *out);
     // The product's header row (the first by iid); empty when it has none.
     QVariantMap header(const QString &cpbh, bool *ok = nullptr);
-    // The product's total detail row; empty when it has none.
-    QVariantMap totalRow(const QString &cpbh, bool *ok = nullptr);
     // Sum of je over the product's purchased-part lines, and over the auxiliary-material lines
     // of a quotation's document number (0 for an empty number: no lines belong to it).
     bool purchasedTotal(const QString &cpbh, double *sum);

@@ -177,9 +177,6 @@ void TestPartQuoteStore::loadSums()
     QVERIFY(h.value("sjje").isNull());
     QVERIFY(s.header(Cover, &ok).isEmpty());
     QVERIFY(ok);
-    QCOMPARE(s.totalRow(Bracket).value("zs").toDouble(), 95.0);
-    QVERIFY(s.totalRow(Cover, &ok).isEmpty());
-    QVERIFY(ok);
 }
 
 void TestPartQuoteStore::headerSaveReplacesTheProductsRows()
