@@ -3,6 +3,7 @@
 #include "core/dbaccess.h"
 #include "core/numbertext.h"
 #include "core/partquote.h"
+#include "core/partquotestore.h"
 #include "core/rounding.h"
 #include "core/tabledesc.h"
 #include "core/tglobal.h"
@@ -184,25 +185,16 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
     const double clje = t("clje"), jgje = t("jgje"), rclje = t("rclje"), bmclje = t("bmclje"), tlje = t("tlje");
     const double wgjje = sumJe, plje = f.value(QStringLiteral("Edit38")), wwtje = f.value(QStringLiteral("Edit15"));
     const double bzje = f.value(QStringLiteral("Edit17")), ysje = f.value(QStringLiteral("Edit18"));
-    const double zjje = RoundDecimals(clje + jgje + rclje + bmclje - tlje + wgjje + plje + wwtje, 2);
-    const double xjje = zjje + bzje + ysje;
     const bool onAll = Global->strllbz == PartQuote::ProfitOnAll;
-    double glbl, glje, llbl, llje;
-    if (onAll) {
-        glbl = f.value(QStringLiteral("Edit20"));
-        llbl = f.value(QStringLiteral("Edit23"));
-        glje = xjje * glbl / 100;
-        llje = (glje + xjje) * llbl / 100;
-    } else {
-        glbl = f.value(QStringLiteral("Edit32"));
-        llbl = f.value(QStringLiteral("Edit35"));
-        glje = RoundDecimals((jgje + rclje + bmclje) * glbl / 100, 2);
-        llje = (jgje + rclje + bmclje) * llbl / 100;
-    }
-    const double sqje = xjje + llje + glje;
-    const double swll = f.value(QStringLiteral("Edit26"));
-    const double swje = RoundDecimals(sqje * swll / 100, 2);
-    const double hjje = sqje + swje;
+    PartQuoteStore::Summary m;
+    m.material = clje, m.processing = jgje, m.heat = rclje, m.surface = bmclje, m.scrap = tlje;
+    m.purchased = wgjje, m.auxiliary = plje, m.outsourced = wwtje, m.packaging = bzje, m.transport = ysje;
+    m.feeRate = f.value(onAll ? QStringLiteral("Edit20") : QStringLiteral("Edit32"));
+    m.profitRate = f.value(onAll ? QStringLiteral("Edit23") : QStringLiteral("Edit35"));
+    m.taxRate = f.value(QStringLiteral("Edit26"));
+    m = PartQuoteStore::costUp(m, onAll);
+    const double zjje = m.direct, xjje = m.subtotal, glbl = m.feeRate, glje = m.fee, llbl = m.profitRate,
+                 llje = m.profit, sqje = m.beforeTax, swll = m.taxRate, swje = m.tax, hjje = m.total;
     double taxSetting = 0;
     ParseNumberText(Global->s_sl, &taxSetting);
 

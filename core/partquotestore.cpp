@@ -161,6 +161,11 @@ PartQuoteStore::Summary PartQuoteStore::summary(const Sums &s, const QVariantMap
     m.feeRate = num(header, "glbl");
     m.profitRate = num(header, "llbl");
     m.taxRate = num(header, "swll");
+    return costUp(m, profitOnAll);
+}
+
+PartQuoteStore::Summary PartQuoteStore::costUp(Summary m, bool profitOnAll)
+{
     m.direct = RoundDecimals(m.material + m.processing + m.heat + m.surface - m.scrap + m.purchased + m.auxiliary
                                  + m.outsourced,
                              2);

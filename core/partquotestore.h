@@ -31,6 +31,9 @@ public:
     // `header` is the product's header row (empty: every number 0).
     static Summary summary(const Sums &sums, const QVariantMap &header, double purchased, double auxiliary,
                            bool profitOnAll);
+    // The build-up from the cost amounts, fees and rates already in `m`: direct cost,
+    // subtotal, fee, profit, the amount before tax, tax and total.
+    static Summary costUp(Summary m, bool profitOnAll);
 
     // The rates a computation runs with, in percent.
     struct Rates {
