@@ -1,18 +1,16 @@
 #include "core/numbertext.h"
-#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-QString NumberText(double value)
+QString NumberText(double value) { return GeneralNumberText(value); }
+
+double NumberAsShown(double value)
 {
-    if (!std::isfinite(value))
-        return QString();
-    if (value == 0)
-        return QStringLiteral("0");   // also -0
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+    double out = 0;
+    return ParseNumberText(NumberText(value), &out) ? out : value;
 }
 
 QString GeneralNumberText(double value)
@@ -20,7 +18,7 @@ QString GeneralNumberText(double value)
     if (!std::isfinite(value))
         return QString();
     if (value == 0)
-        return QStringLiteral("0");
+        return QStringLiteral("0");   // also -0
     // "d.dddddddddddddde±x": the 15 digits, then placed by the exponent
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", value);

@@ -57,33 +57,32 @@ const TableDesc &headerTable()
     return t;
 }
 
-// A window field read as a number, named by its caption when it holds none.
+// A window field read as a number, named by its caption when it holds none. The fees and
+// rates are the visible fields as the window computes with them, not the copies its load
+// step took: a print after "重计算报价单" carries the rates of that computation.
 struct NumberField {
     const char *name;
     const char *caption;
-    bool emptyIsZero;   // hidden summary fields the load step fills; an empty one reads as 0
+    bool emptyAllowed;   // an empty field reads as `empty`
+    double empty;
 };
 
 const NumberField Numbers[] = {
-    {"Edit29", "材料费浮动(正数上浮/负数下浮)", false},
-    {"Edit30", "加工费浮动(正数上浮/负数下浮)", false},
-    {"ebz", "包装费", false},
-    {"eys", "运输费", false},
-    {"esj", "设计费", false},
-    {"egz", "工装费", false},
-    {"Edit42", "+外购件费上浮", true},   // an empty mark-up prints as 0
-    {"Edit15", "⑧)外协", true},
-    {"Edit17", "包装费", true},
-    {"Edit18", "运输费", true},
-    {"Edit20", "管理费率", true},
-    {"Edit23", "利润率", true},
-    {"Edit26", "税率", true},
-    {"Edit32", "管理费率", true},
-    {"Edit35", "利润率", true},
-    {"Edit38", "②辅料费", true},
-    {"Edit39", "人工费", true},
-    {"Edit40", "+动力费", true},
-    {"Edit41", "+机械费", true},
+    {"Edit29", "材料费浮动(正数上浮/负数下浮)", false, 0},
+    {"Edit30", "加工费浮动(正数上浮/负数下浮)", false, 0},
+    {"ebz", "包装费", false, 0},
+    {"eys", "运输费", false, 0},
+    {"esj", "设计费", false, 0},
+    {"egz", "工装费", false, 0},
+    {"egll", "管理费率", true, 5},   // the computation's own defaults
+    {"ell", "利润率", true, 10},
+    {"esl", "税率", false, 0},
+    {"Edit42", "+外购件费上浮", true, 0},   // an empty mark-up prints as 0
+    {"Edit15", "⑧)外协", true, 0},
+    {"Edit38", "②辅料费", true, 0},
+    {"Edit39", "人工费", true, 0},
+    {"Edit40", "+动力费", true, 0},
+    {"Edit41", "+机械费", true, 0},
 };
 
 double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
@@ -120,13 +119,12 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
     for (const NumberField &n : Numbers) {
         const QString t = text(n.name);
         double v = 0;
-        if (t.trimmed().isEmpty() && n.emptyIsZero)
-            v = 0;
+        if (t.trimmed().isEmpty() && n.emptyAllowed)
+            v = n.empty;
         else if (!ParseNumberText(t, &v))
             return fail(QStringLiteral("“%1”不是有效的数字：%2").arg(QString::fromUtf8(n.caption), t));
         f.insert(QString::fromLatin1(n.name), v);
     }
-    const double markUp = 1 + f.value(QStringLiteral("Edit42")) / 100;
 
     // the product's detail rows, its purchased parts and, for the brief form, its customer
     QList<QVariantMap> details;
@@ -180,21 +178,25 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
     q.finish();
 
     // The header's amounts follow the product's current total row, not the sums the window
-    // took when it opened: those count material rows twice and miss later computations.
+    // took when it opened: those count material rows twice and miss later computations. Its
+    // build-up takes the fees and rates the window computes with now.
     const auto t = [&total](const char *c) { return num(total.value(QString::fromLatin1(c))); };
+    const auto field = [&f](const char *name) { return f.value(QString::fromLatin1(name)); };
     const double clje = t("clje"), jgje = t("jgje"), rclje = t("rclje"), bmclje = t("bmclje"), tlje = t("tlje");
-    const double wgjje = sumJe, plje = f.value(QStringLiteral("Edit38")), wwtje = f.value(QStringLiteral("Edit15"));
-    const double bzje = f.value(QStringLiteral("Edit17")), ysje = f.value(QStringLiteral("Edit18"));
+    const double wgjje = sumJe, plje = field("Edit38"), wwtje = field("Edit15");
+    const double ebz = field("ebz"), eys = field("eys"), esj = field("esj"), egz = field("egz");
     const bool onAll = Global->strllbz == PartQuote::ProfitOnAll;
     PartQuoteStore::Summary m;
     m.material = clje, m.processing = jgje, m.heat = rclje, m.surface = bmclje, m.scrap = tlje;
-    m.purchased = wgjje, m.auxiliary = plje, m.outsourced = wwtje, m.packaging = bzje, m.transport = ysje;
-    m.feeRate = f.value(onAll ? QStringLiteral("Edit20") : QStringLiteral("Edit32"));
-    m.profitRate = f.value(onAll ? QStringLiteral("Edit23") : QStringLiteral("Edit35"));
-    m.taxRate = f.value(QStringLiteral("Edit26"));
+    m.purchased = wgjje, m.auxiliary = plje, m.outsourced = wwtje, m.packaging = ebz, m.transport = eys;
+    m.feeRate = field("egll");
+    m.profitRate = field("ell");
+    m.taxRate = field("esl");
     m = PartQuoteStore::costUp(m, onAll);
-    const double zjje = m.direct, xjje = m.subtotal, glbl = m.feeRate, glje = m.fee, llbl = m.profitRate,
-                 llje = m.profit, sqje = m.beforeTax, swll = m.taxRate, swje = m.tax, hjje = m.total;
+    // The quotation's one total is the window's "合计金额": the parts' price, the fees and
+    // the purchased parts with their mark-up, as the lines below add up to it.
+    const double purchased = PartQuoteStore::markedUpPurchases(sumJe, field("Edit42"));
+    const double hjje = PartQuoteStore::quotationTotal(t("hjje"), ebz, eys, esj, egz, purchased);
     double taxSetting = 0;
     ParseNumberText(Global->s_sl, &taxSetting);
 
@@ -208,9 +210,9 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
         {QStringLiteral("bjrq"), QDateTime(Clock::today(), QTime(0, 0))},
         {QStringLiteral("hjje"), hjje},
         {QStringLiteral("dwje"), hjje},
-        {QStringLiteral("llbl"), llbl},
-        {QStringLiteral("llje"), llje},
-        {QStringLiteral("swll"), swll},
+        {QStringLiteral("llbl"), m.profitRate},
+        {QStringLiteral("llje"), m.profit},
+        {QStringLiteral("swll"), m.taxRate},
         {QStringLiteral("zgs"), t("zs")},
         {QStringLiteral("clje"), clje},
         {QStringLiteral("jgje"), jgje},
@@ -219,26 +221,26 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
         {QStringLiteral("tflje"), tlje},
         {QStringLiteral("wgjje"), wgjje},
         {QStringLiteral("wwtje"), wwtje},
-        {QStringLiteral("glje"), glje},
-        {QStringLiteral("bzje"), bzje},
-        {QStringLiteral("ysje"), ysje},
-        {QStringLiteral("clfdbl"), f.value(QStringLiteral("Edit29"))},
-        {QStringLiteral("jgjefdbl"), f.value(QStringLiteral("Edit30"))},
+        {QStringLiteral("glje"), m.fee},
+        {QStringLiteral("bzje"), ebz},
+        {QStringLiteral("ysje"), eys},
+        {QStringLiteral("clfdbl"), field("Edit29")},
+        {QStringLiteral("jgjefdbl"), field("Edit30")},
         {QStringLiteral("bzsm"), text("Memo1")},
         {QStringLiteral("tjbz"), in.softwareCounted ? QStringLiteral("软件统计") : QStringLiteral("手工估价")},
-        {QStringLiteral("clfd"), f.value(QStringLiteral("Edit29"))},
-        {QStringLiteral("jgfd"), f.value(QStringLiteral("Edit30"))},
-        {QStringLiteral("glbl"), glbl},
+        {QStringLiteral("clfd"), field("Edit29")},
+        {QStringLiteral("jgfd"), field("Edit30")},
+        {QStringLiteral("glbl"), m.feeRate},
         {QStringLiteral("zsl"), t("sl")},
         {QStringLiteral("zzl"), t("zzl")},
-        {QStringLiteral("zjje"), zjje},
-        {QStringLiteral("sqje"), sqje},
-        {QStringLiteral("swje"), swje},
-        {QStringLiteral("xjje"), xjje},
+        {QStringLiteral("zjje"), m.direct},
+        {QStringLiteral("sqje"), m.beforeTax},
+        {QStringLiteral("swje"), m.tax},
+        {QStringLiteral("xjje"), m.subtotal},
         {QStringLiteral("plje"), plje},
-        {QStringLiteral("dygje"), f.value(QStringLiteral("Edit39"))},
-        {QStringLiteral("dlje"), f.value(QStringLiteral("Edit40"))},
-        {QStringLiteral("jxje"), f.value(QStringLiteral("Edit41"))},
+        {QStringLiteral("dygje"), field("Edit39")},
+        {QStringLiteral("dlje"), field("Edit40")},
+        {QStringLiteral("jxje"), field("Edit41")},
         {QStringLiteral("gsmc_z"), Global->s_gsmc},
         {QStringLiteral("gsdz_z"), Global->s_gsdz},
         {QStringLiteral("gsdh_z"), Global->s_lxdh},
@@ -249,8 +251,12 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
         {QStringLiteral("fplx"), taxSetting > 0 ? QStringLiteral("含税") : QStringLiteral("不含税")},
     };
 
-    // the lines in print order; ixh follows
-    QList<QVariantMap> lines = details;
+    // the lines in print order; ixh follows. The brief form leaves the material rows out:
+    // without their material columns they would read as repeated part rows.
+    QList<QVariantMap> lines;
+    for (const QVariantMap &r : std::as_const(details))
+        if (!in.brief || r.value(QStringLiteral("ljbz")).toString() != PartQuote::MaterialFlag)
+            lines << r;
     const auto row = [&cpbh](const QString &ljbh, const QString &ljmc, const QString &clmc) {
         return QVariantMap{{QStringLiteral("ljbh"), ljbh},
                            {QStringLiteral("ljmc"), ljmc},
@@ -259,27 +265,26 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
     };
     lines << row(PurchasedHeading, {}, {})
           << row(QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单价"));
+    // each purchased part at the window's precision, so the lines add up to their total
+    const double markUp = 1 + field("Edit42") / 100;
     for (const Purchased &p : parts) {
         const QString price = QString::number(p.dj * markUp, 'f', 3);
         QVariantMap r = row(p.wlbh, p.wlmc, in.brief ? QString() : price);
         r.insert(QStringLiteral("sl"), p.sl);
         if (in.brief)
             r.insert(QStringLiteral("hjdj"), price.toDouble());
-        r.insert(QStringLiteral("hjje"), RoundDecimals(p.je * markUp, 2));
+        r.insert(QStringLiteral("hjje"), RoundDecimals(p.je * markUp, 3));
         lines << r;
     }
-    const double purchased = RoundDecimals(sumJe * markUp, 2);
     const auto amount = [&row](const QString &ljbh, double v) {
         QVariantMap r = row(ljbh, {}, {});
         r.insert(QStringLiteral("hjje"), v);
         return r;
     };
-    const double ebz = f.value(QStringLiteral("ebz")), eys = f.value(QStringLiteral("eys"));
-    const double esj = f.value(QStringLiteral("esj")), egz = f.value(QStringLiteral("egz"));
     lines << amount(PurchasedTotal, purchased) << amount(QStringLiteral("包装费"), ebz)
           << amount(QStringLiteral("运输费"), eys) << amount(QStringLiteral("设计费"), esj)
           << amount(QStringLiteral("工装费"), egz);
-    QVariantMap grand = amount(GrandTotal, t("hjje") + purchased + ebz + eys + esj + egz);
+    QVariantMap grand = amount(GrandTotal, hjje);
     grand.insert(QStringLiteral("sl"), t("sl") + sumSl);
     for (const char *c : {"zzl", "zs", "clje", "jgje", "rclje", "bmclje", "tlje"})
         grand.insert(QString::fromLatin1(c), t(c));

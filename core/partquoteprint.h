@@ -8,6 +8,8 @@
 // g_mxb of the local file, read by the report pipes qljbjkh_s and qljbjmx_s. The window's
 // fields come in as texts by objectName; every one is converted before anything is
 // written, and the staging is one transaction, so a failed print leaves the last good one.
+// Header and lines describe one quotation: the fees and rates of the visible fields, and
+// one total, the window's "合计金额", which the lines add up to.
 class PartQuotePrint
 {
 public:
@@ -15,7 +17,8 @@ public:
     struct Input {
         QHash<QString, QString> fields;   // objectName -> text
         bool softwareCounted = true;      // rb1 "由软件统计" checked
-        bool brief = false;               // the brief form: the customer's contact, unit prices as numbers
+        bool brief = false;               // the brief form: the customer's contact, unit prices as
+                                          // numbers, no material rows
     };
     enum class Result { Staged, NoProductCode, BadNumber, Failed };
 

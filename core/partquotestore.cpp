@@ -201,6 +201,17 @@ PartQuoteStore::Price PartQuoteStore::price(const Base &b, const Rates &r)
     return p;
 }
 
+double PartQuoteStore::markedUpPurchases(double purchased, double markUpPercent)
+{
+    return RoundDecimals(purchased * (markUpPercent / 100 + 1), 3);
+}
+
+double PartQuoteStore::quotationTotal(double partsPrice, double packaging, double transport, double design,
+                                      double tooling, double markedUpPurchases)
+{
+    return RoundDecimals(partsPrice + (packaging + transport + design + tooling + markedUpPurchases), 3);
+}
+
 PartQuoteStore::PartQuoteStore(QSqlDatabase server) : m_db(server) {}
 
 bool PartQuoteStore::fail(const QSqlError &e)

@@ -49,6 +49,11 @@ public:
                unitPrice = 0, total = 0;
     };
     static Price price(const Base &base, const Rates &rates);
+    // The window's grand total: the purchased parts with their mark-up (ewgz), and the parts'
+    // price (the total row's hjje) with the typed fees and those purchased parts (ehj).
+    static double markedUpPurchases(double purchased, double markUpPercent);
+    static double quotationTotal(double partsPrice, double packaging, double transport, double design,
+                                 double tooling, double markedUpPurchases);
 
     static const TableDesc &headers();        // g_cpbjhzb
     static const TableDesc &savedHeaders();   // g_cpbjhzbbak, the same layout

@@ -381,9 +381,11 @@ QuotationStore::SaveResult QuotationStore::save(const QDateTime &date, const QSt
     return SqlDialect::finishTransaction(m_server, true, &m_error) ? SaveResult::Saved : SaveResult::Failed;
 }
 
-bool QuotationStore::loadWorkingCopy(const QString &djh)
+bool QuotationStore::loadWorkingCopy(const QString &djh, bool *found)
 {
     m_error = {};
+    if (found)
+        *found = false;
     QList<QVariantMap> heads, rows;
     {
         QSqlQuery q(m_server);
@@ -391,8 +393,14 @@ bool QuotationStore::loadWorkingCopy(const QString &djh)
         if (!run(q, headers().selectSql(headers().columnNames(), QStringLiteral("djh = :djh"), QStringLiteral("iid")),
                  {{Djh, djh}}))
             return fail(m_server, q.lastError());
-        while (q.next())
+        // the working copy holds one sheet: the first header only
+        if (q.next())
             heads.append(headers().fromRecord(q.record()));
+        q.finish();
+        if (heads.isEmpty())   // no stored sheet: the working copy is left empty
+            return replaceWorkingCopy({}, {});
+        if (found)
+            *found = true;
         if (!run(q, lines().selectSql(LineColumns, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}}))
             return fail(m_server, q.lastError());
         while (q.next())

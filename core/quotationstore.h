@@ -73,8 +73,9 @@ public:
     // refused (NoSheet). 
     enum class SaveResult { Saved, NoSheet, Failed };
     SaveResult save(const QDateTime &date, const QString &onlyDjh = QString());
-    // The product's stored sheet becomes the working copy (empty when it has none).
-    bool loadWorkingCopy(const QString &djh);
+    // The product's stored sheet (its first header and its lines) becomes the working copy;
+    // without a stored header the working copy is emptied and *found is false.
+    bool loadWorkingCopy(const QString &djh, bool *found = nullptr);
 
     // History.
     SheetSubtotals storedSubtotals(const QString &djh, bool *ok = nullptr);
@@ -109,4 +110,5 @@ inline const QString GenerateFirst = QStringLiteral("请先生成报价单，再
 inline const QString Copied = QStringLiteral("复制成功！");
 inline const QString NoCode = QStringLiteral("产品编号不能为空！");
 inline const QString SameCode = QStringLiteral("二个产品编号不能相同！");
+inline const QString NoStoredSheet = QStringLiteral("没有查询到这个产吕的报价单！");
 }

@@ -24,7 +24,7 @@ TFormcpgl::TFormcpgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormcpgl)
     ui->Edit1->installEventFilter(this);
     ui->Edit2->installEventFilter(this);
 
-    connect(ui->dbgrid3, &QAbstractItemView::clicked, this, &TFormcpgl::dbgrid3Click);
+    connect(ui->dbgrid3, &TListGrid::rowChosen, this, &TFormcpgl::dbgrid3Click);
     connect(ui->dbgrid3, &QAbstractItemView::activated, this, &TFormcpgl::dbgrid3Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormcpgl::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormcpgl::BitBtn2Click);

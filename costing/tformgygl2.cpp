@@ -89,9 +89,9 @@ TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2
     TBrDateForm::attachButton(ui->Edit2, ui->BitBtn7);
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormgygl2::BitBtn1Click);
-    connect(ui->dbgrid3, &QAbstractItemView::clicked, this, &TFormgygl2::dbgrid3CellClick);
+    connect(ui->dbgrid3, &TListGrid::rowChosen, this, &TFormgygl2::dbgrid3CellClick);
     connect(ui->dbgrid3, &QAbstractItemView::activated, this, &TFormgygl2::dbgrid3CellClick);
-    connect(ui->dbgrid1, &QAbstractItemView::clicked, this, &TFormgygl2::dbgrid1CellClick);
+    connect(ui->dbgrid1, &TListGrid::rowChosen, this, &TFormgygl2::dbgrid1CellClick);
     connect(ui->dbgrid1, &QAbstractItemView::activated, this, &TFormgygl2::dbgrid1CellClick);
     connect(ui->pg1, &QTabWidget::currentChanged, this, &TFormgygl2::pg1Change);
     connect(ui->BitBtn17, &QPushButton::clicked, this, &TFormgygl2::BitBtn17Click);

@@ -17,7 +17,7 @@ TFormljthgl::TFormljthgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormljt
     ui->DBGridEh2->setColumns({{QStringLiteral("wjm"), QStringLiteral("图纸文件名"), 160},
                                {QStringLiteral("wjpath"), QStringLiteral("文件存储位置"), 240},
                                {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160}});
-    connect(ui->DBGridEh1, &QAbstractItemView::clicked, this, &TFormljthgl::DBGridEh1CellClick);
+    connect(ui->DBGridEh1, &TListGrid::rowChosen, this, &TFormljthgl::DBGridEh1CellClick);
     connect(ui->DBGridEh1, &QAbstractItemView::activated, this, &TFormljthgl::DBGridEh1CellClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormljthgl::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormljthgl::BitBtn2Click);

@@ -41,7 +41,7 @@ TPartsPanel::TPartsPanel(QGroupBox *group, std::function<QVariantMap()> product)
                              {QStringLiteral("zbgs"), QStringLiteral("准备工时(分钟)"), 0, true, false, TGridKind::Number},
                              {QStringLiteral("djgs"), QStringLiteral("单件工时(分钟)"), 0, true, false, TGridKind::Number},
                              {QStringLiteral("jgje"), QStringLiteral("加工金额"), 0, true, false, TGridKind::Number}});
-    connect(m_parts, &QAbstractItemView::clicked, this, &TPartsPanel::DBGridEh1CellClick);
+    connect(m_parts, &TListGrid::rowChosen, this, &TPartsPanel::DBGridEh1CellClick);
     connect(m_parts, &QAbstractItemView::activated, this, &TPartsPanel::DBGridEh1CellClick);
     const QList<QPair<const char *, void (TPartsPanel::*)()>> buttons{
         {"BitBtn2", &TPartsPanel::BitBtn2Click},   {"BitBtn3", &TPartsPanel::BitBtn3Click},

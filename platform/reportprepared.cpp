@@ -1,5 +1,6 @@
 #include "platform/reportprepared.h"
 #include "core/appconst.h"
+#include "core/numbertext.h"
 #include "core/sqldialect.h"
 #include <QFileInfo>
 #include <QHash>
@@ -55,7 +56,7 @@ QString applyFormat(const QVariant &v, const Format &f)
     case Format::None: {
         const int t = v.typeId();
         if (t == QMetaType::Double || t == QMetaType::Float)
-            return QString::number(v.toDouble(), 'g', 15);
+            return NumberText(v.toDouble());
         if (t == QMetaType::QDate)
             return v.toDate().toString(AppConst::DateFormat);
         if (t == QMetaType::QDateTime) {

@@ -65,8 +65,13 @@ void TFormbjdsc::generate(QWidget *owner, const QVariantMap &product)
 void TFormbjdsc::showSaved(QWidget *owner, const QVariantMap &product)
 {
     QuotationStore s = store();
-    if (!s.loadWorkingCopy(product.value(QStringLiteral("djh")).toString())) {
+    bool found = false;
+    if (!s.loadWorkingCopy(product.value(QStringLiteral("djh")).toString(), &found)) {
         DbFailure::show(QStringLiteral("读取报价单"), s.lastDbError(), owner);
+        return;
+    }
+    if (!found) {
+        Services::info(SheetText::NoStoredSheet, owner);
         return;
     }
     TFormbjdsc w(owner);

@@ -370,8 +370,24 @@ bool TFormscbjgl::readNumbers(const QList<NumberField> &fields, QList<double> *v
     return true;
 }
 
+QStringList TFormscbjgl::computedInputs() const
+{
+    QStringList out;
+    for (const QLineEdit *e : {ui->Edit29, ui->Edit30, ui->esl, ui->egll, ui->ell, ui->ebz, ui->eys, ui->esj, ui->egz,
+                               ui->ewg, ui->Edit42})
+        out << e->text();
+    return out;
+}
+
 void TFormscbjgl::printQuotation(const QString &templateRelative, bool brief)
 {
+    // a fee or rate typed since the last computation is computed first, so the printed
+    // lines, the printed header and the window describe one quotation
+    if (!PartQuote::HistoryView && m_loaded && !cpbh().isEmpty() && computedInputs() != m_computedWith) {
+        ComputeQuotation();
+        if (computedInputs() != m_computedWith)
+            return;   // the computation refused, and said why
+    }
     PartQuotePrintUi::print(this, fieldTexts(), ui->rb1->isChecked(), templateRelative, brief);
     // the print took an empty mark-up as none
     if (!cpbh().isEmpty() && ui->Edit42->text().trimmed().isEmpty())
@@ -465,9 +481,10 @@ void TFormscbjgl::ComputeQuotation()
         else
             fee[i] = typed[t++];
     }
-    const double purchased = RoundDecimals(fee[4] * (fee[5] / 100 + 1), 3);
+    const double purchased = PartQuoteStore::markedUpPurchases(fee[4], fee[5]);
     setNumber(ui->ewgz, purchased);
-    setNumber(ui->ehj, RoundDecimals(totalPrice + (fee[0] + fee[1] + fee[2] + fee[3] + purchased), 3));
+    setNumber(ui->ehj, PartQuoteStore::quotationTotal(totalPrice, fee[0], fee[1], fee[2], fee[3], purchased));
+    m_computedWith = computedInputs();
     reloadDetail();
     setPriceTitles();
 }

@@ -71,6 +71,7 @@ private:
     bool readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why,
                      QLineEdit **bad = nullptr) const;
     void printQuotation(const QString &templateRelative, bool brief);
+    QStringList computedInputs() const;   // the field texts a computation reads
     void refuse(const QString &why, QLineEdit *field);
     bool saveHeaderAtClose();
     QString cpbh() const;
@@ -82,4 +83,5 @@ private:
     QAbstractButton *m_corner = nullptr;
     bool m_paintingCorner = false;
     bool m_loaded = false;
+    QStringList m_computedWith;   // computedInputs() of the last computation
 };

@@ -1,6 +1,7 @@
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
+#include "core/numbertext.h"
 #include "core/xlsxbook.h"
 #include "core/xlswriter.h"
 #include <QApplication>
@@ -78,7 +79,9 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
                 break;
             }
             case TGridKind::Number:
-                XlsWriteNumber(*file, row, col, v.toDouble());
+                // the number the grid shows; an empty cell stays empty, as on the screen
+                if (!v.isNull())
+                    XlsWriteNumber(*file, row, col, NumberAsShown(v.toDouble()));
                 break;
             default:   // dates and Booleans: their text
                 XlsWriteLabel(*file, row, col, GridCellText(c.kind, v));
@@ -152,7 +155,9 @@ bool WriteGridXlsx(TListGrid *grid, const QString &fileName, QString *error)
             if (c.field < 0 || values[c.field].isNull())
                 continue;
             const QVariant &v = values[c.field];
-            if (c.kind == TGridKind::Integer || c.kind == TGridKind::Number)
+            if (c.kind == TGridKind::Number)
+                book.writeNumber(r, i, NumberAsShown(v.toDouble()));
+            else if (c.kind == TGridKind::Integer)
                 book.writeNumber(r, i, v.toDouble());
             else if (c.kind == TGridKind::Text)
                 book.writeString(r, i, v.toString());

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -918,6 +919,9 @@ TListGrid::TListGrid(QWidget *parent) : QTableView(parent), m_model(new TListGri
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &idx) {
+        // a click on another row was chosen when the press moved there
+        if (idx.isValid() && idx.row() == m_pressRow)
+            emit rowChosen(idx.row());
         if (idx.isValid() && m_model->columns().value(idx.column()).check) {
             const bool on = m_model->data(idx, Qt::CheckStateRole).toInt() == Qt::Checked;
             m_model->setData(idx, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
@@ -1027,9 +1031,18 @@ bool TListGrid::findNext(const QString &text, int column)
         return false;
     int c = cols.value(0);
     m_model->rowShows(r, cols, text, &c);
+    const int before = currentRowIndex();
     setCurrentRowIndex(r);
     setCurrentIndex(m_model->index(r, c));
+    chosenIfMoved(before);
     return true;
+}
+
+void TListGrid::chosenIfMoved(int before)
+{
+    const int row = currentRowIndex();
+    if (row >= 0 && row != before)
+        emit rowChosen(row);
 }
 
 void TListGrid::keyboardSearch(const QString &search)
@@ -1067,7 +1080,16 @@ void TListGrid::keyPressEvent(QKeyEvent *event)
         showFindDialog();
         return;
     }
+    const int before = currentRowIndex();
     QTableView::keyPressEvent(event);
+    chosenIfMoved(before);
+}
+
+void TListGrid::mousePressEvent(QMouseEvent *event)
+{
+    m_pressRow = currentRowIndex();
+    QTableView::mousePressEvent(event);
+    chosenIfMoved(m_pressRow);
 }
 
 void TListGrid::wheelEvent(QWheelEvent *event)
@@ -1083,8 +1105,10 @@ void TListGrid::wheelEvent(QWheelEvent *event)
     m_wheelRest -= steps * 120;
     if (steps == 0 || m_model->rowCount() == 0)
         return;
-    const int row = std::clamp(currentRowIndex() - steps, 0, m_model->rowCount() - 1);
+    const int before = currentRowIndex();
+    const int row = std::clamp(before - steps, 0, m_model->rowCount() - 1);
     setCurrentRowIndex(row);
+    chosenIfMoved(before);
 }
 
 // ---- find dialog

@@ -34,7 +34,7 @@ struct TGridColumn {
     TGridKind kind = TGridKind::Auto;
 };
 
-// A value of a column of that kind as text: numbers in their shortest exact form, dates
+// A value of a column of that kind as text: numbers in the general form (NumberText), dates
 // yyyy-MM-dd (date-times with H:mm:ss unless at midnight), Booleans "True"/"False", nulls empty.
 QString GridCellText(TGridKind kind, const QVariant &value);
 bool GridCellBool(const QVariant &value);
@@ -208,14 +208,21 @@ public:
 
 signals:
     void currentRowChanged(int row);
+    // The operator chose a row: the keys, a click, the wheel or the find moved the current
+    // row to it, or a click landed on the row that was current already (a new query or a
+    // window's own move is no choice). A list whose click loads a row's details loads them
+    // on this, so the keyboard loads exactly as a click does.
+    void rowChosen(int row);
     void checkToggled(int row, const QString &field, bool checked);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
     void applyColumns();
+    void chosenIfMoved(int before);
 
     TListGridModel *m_model;
     QVariant m_keptKey;   // the current row's key across a sort
@@ -224,6 +231,7 @@ private:
     TListGridFind *m_find = nullptr;
     bool m_wheelMovesRow = false;
     int m_wheelRest = 0;   // eighths of a degree not yet turned into a row
+    int m_pressRow = -1;   // the current row when the mouse was pressed
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TListGrid::LocateOptions)
 

@@ -130,6 +130,9 @@ bool TRecordGridModel::setData(const QModelIndex &index, const QVariant &value, 
     if (role != Qt::EditRole)
         return false;
     const QString text = value.toString().trimmed();
+    // a cell left as it is shown keeps its stored value, whatever digits the display dropped
+    if (text == GridCellText(c.kind, row.value(c.field)))
+        return true;
     QVariant typed;
     switch (c.kind) {
     case TGridKind::Number:

@@ -431,6 +431,54 @@ private slots:
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
+    // The arrow keys in the product list load the product as a click does: the tabs show the
+    // lines of the product under the cursor, and "新增材料" adds to that product. The same for
+    // the customer list.
+    void keyboardLoadsTheProduct()
+    {
+        Desk desk;
+        TestEnv &env = desk.env;
+        QSqlDatabase db = desk.db;
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_clcbb (djh, clbh, clmc, dj, sl, je, cpbh) "
+                                                 "VALUES (?, 'C0002', '圆钢 45#', 6.5, 2.4, 15.6, '00730001')"),
+                              {Bracket}));
+        CostWindow win;
+        TRecordGrid *materials = win.grid("DBGridEh2");
+        QCOMPARE(CostWindow::column(win.products, "cpmc"), (QStringList{"电机壳体", "安装支架"}));
+        QCOMPARE(materials->rowCount(), 0);
+        QApplication::setActiveWindow(&win.w);
+        win.products->setFocus();
+        QTest::keyClick(win.products, Qt::Key_Down);
+        QCOMPARE(win.w.currentProduct().value(QStringLiteral("djh")).toString(), Bracket);
+        QCOMPARE(CostWindow::column(materials, "clbh"), QStringList{"C0002"});
+
+        env.ui.dialogs << [](QDialog *d) {
+            Picker p(d);
+            p.click(4);
+            p.tick(0);
+            return p.choose();
+        };
+        win.button("BitBtn5");
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("clbh")), (QStringList{"C0002", "C0001"}));
+        QCOMPARE(CostWindow::column(materials, "clbh"), (QStringList{"C0002", "C0001"}));
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT COUNT(*) FROM g_clcbb WHERE djh <> ?"), {Bracket}).toInt(), 0);
+
+        // back up: the other product's empty lists
+        win.products->setFocus();
+        QTest::keyClick(win.products, Qt::Key_Up);
+        QCOMPARE(win.w.currentProduct().value(QStringLiteral("cpmc")).toString(), QStringLiteral("电机壳体"));
+        QCOMPARE(materials->rowCount(), 0);
+
+        // the customer list: the keys list the customer's products, and load the first
+        win.customers->setFocus();
+        QTest::keyClick(win.customers, Qt::Key_Down);
+        QCOMPARE(CostWindow::column(win.products, "cpmc"), QStringList{"电机壳体"});
+        QTest::keyClick(win.customers, Qt::Key_Up);
+        QCOMPARE(CostWindow::column(win.products, "cpmc"), (QStringList{"安装支架", "端盖"}));
+        QCOMPARE(CostWindow::column(materials, "clbh"), (QStringList{"C0002", "C0001"}));
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
     // Without a product the add buttons say so and open nothing; the picker's category
     // clicks clear every tick of its table, and a tick outlives the dialog.
     void noProductAndTicks()

@@ -10,6 +10,7 @@
 // a second product's rows stay out of every print.
 //   total row: sl 6, zzl 9.9, zs 140, clje 381.8, jgje 967.8, rclje 40, bmclje 56.8,
 //   tlje 12.8, hjje 1645.78; purchased: 4 × 12.5 = 50 and 16 × 0.85 = 13.6 (S 63.6).
+// The window's total: 1645.78 + 50 + 30 + 0 + 20 + 63.6 × 1.08 (68.688) = 1814.468.
 namespace PartPrintFixture {
 
 inline const QDateTime Now(QDate(2024, 6, 12), QTime(10, 15));
@@ -59,17 +60,20 @@ inline void fixture(QSqlDatabase db, bool withPurchased = true)
     Global->strllbz = PartQuote::ProfitOnAll;
 }
 
-// The window's fields after a load; the stale summary fields (Edit8, Edit9, Edit28) are
-// what the load step left and must not reach the print.
+// The window's fields after a computation: the visible rates 6 / 12 / 13 and fees. The
+// summary fields the load step filled (Edit8, Edit9, Edit17, Edit18, Edit20, Edit23, Edit26,
+// Edit28, Edit32, Edit35) hold the load's values and must not reach the print.
 inline QHash<QString, QString> fields()
 {
     return {{"Edit1", Customer},        {"Edit2", Code},          {"Edit3", "液压阀体"},
             {"Edit4", "DD-2024-118"},   {"Edit5", "BJ-2024-0057"}, {"edjh", "20240310000009"},
             {"Edit29", "0"},            {"Edit30", "0"},          {"ebz", "50"},
             {"eys", "30"},              {"esj", "0"},             {"egz", "20"},
-            {"Edit42", "8"},            {"Edit15", "0"},          {"Edit17", "50"},
-            {"Edit18", "30"},           {"Edit20", "6"},          {"Edit23", "12"},
-            {"Edit26", "13"},           {"Edit32", "5"},          {"Edit35", "10"},
+            {"egll", "6"},              {"ell", "12"},            {"esl", "13"},
+            {"ewg", "63.6"},            {"ewgz", "68.688"},       {"ehj", "1814.468"},
+            {"Edit42", "8"},            {"Edit15", "0"},          {"Edit17", "40"},
+            {"Edit18", "20"},           {"Edit20", "5"},          {"Edit23", "10"},
+            {"Edit26", "17"},           {"Edit32", "4"},          {"Edit35", "9"},
             {"Edit38", "25.5"},         {"Edit39", "12.75"},      {"Edit40", "0"},
             {"Edit41", "0"},            {"Edit8", "999.9"},       {"Edit9", "0"},
             {"Edit28", "1.5"},          {"Memo1", "交货期：合同签订后25天；价格含运费，不含安装调试。"}};

@@ -89,11 +89,15 @@ void TestPartQuotePrint::stagesLinesInOrder()
     QFETCH(bool, brief);
     Desk d;
     QCOMPARE(d.stage(fields(), brief), PartQuotePrint::Result::Staged);
-    const QStringList expected{"LJ-01", "LJ-01", "LJ-02", PartQuote::TotalRow, Heading, "名称", "W001", "W002", PTotal,
-                               "包装费", "运输费", "设计费", "工装费", Grand};
+    // the brief form leaves the material row out
+    QStringList expected{"LJ-01", "LJ-01", "LJ-02", PartQuote::TotalRow, Heading, "名称", "W001", "W002", PTotal,
+                         "包装费", "运输费", "设计费", "工装费", Grand};
+    if (brief)
+        expected.removeAt(1);
     QCOMPARE(d.ljbh(), expected);
+    const int copied = brief ? 3 : 4;
     const QList<QSqlRecord> rows = d.lines();
-    const QVariantList serverIids = [&] {
+    QVariantList serverIids = [&] {
         QVariantList l;
         QSqlQuery q(d.db);
         q.exec(QStringLiteral("SELECT iid FROM g_cpbjmxb WHERE cpbh = 'GJ-2024-031' ORDER BY iid"));
@@ -101,10 +105,12 @@ void TestPartQuotePrint::stagesLinesInOrder()
             l << q.value(0).toInt();
         return l;
     }();
+    if (brief)
+        serverIids.removeAt(1);
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows[i].value("ixh").toInt(), i + 1);
         QCOMPARE(rows[i].value("cpbh").toString(), Code);
-        if (i < 4)
+        if (i < copied)
             QCOMPARE(rows[i].value("jiid").toInt(), serverIids[i].toInt());
         else
             QVERIFY(rows[i].value("jiid").isNull());
@@ -113,17 +119,20 @@ void TestPartQuotePrint::stagesLinesInOrder()
     QCOMPARE(rows[0].value("hjje").toDouble(), 1063.3);
     QCOMPARE(rows[0].value("dygje").toDouble(), 12.75);
     QCOMPARE(rows[0].value("ljbh_djh").toString(), QString("20240310000001"));
-    QCOMPARE(rows[1].value("clmc").toString(), QString("45#圆钢 Φ80"));
-    QVERIFY(rows[1].value("jgje").isNull());
-    QCOMPARE(rows[5].value("ljmc").toString(), QString("规格"));
-    QCOMPARE(rows[5].value("clmc").toString(), QString("单价"));
-    QVERIFY(rows[4].value("hjje").isNull());
-    // purchased parts marked up 8 %: 12.5 → 13.5, 0.85 → 0.918; 50 → 54, 13.6 → 14.688 → 14.69
+    if (!brief) {
+        QCOMPARE(rows[1].value("clmc").toString(), QString("45#圆钢 Φ80"));
+        QVERIFY(rows[1].value("jgje").isNull());
+    }
+    QCOMPARE(rows[copied + 1].value("ljmc").toString(), QString("规格"));
+    QCOMPARE(rows[copied + 1].value("clmc").toString(), QString("单价"));
+    QVERIFY(rows[copied].value("hjje").isNull());
+    // purchased parts marked up 8 %: 12.5 → 13.5, 0.85 → 0.918; 50 → 54, 13.6 → 14.688, at
+    // the window's three decimals so they add up to the purchased total
     const QSqlRecord seal = d.line("W001"), screw = d.line("W002");
     QCOMPARE(seal.value("ljmc").toString(), QString("O型密封圈 Φ80×3.1"));
     QCOMPARE(seal.value("sl").toDouble(), 4.0);
     QCOMPARE(seal.value("hjje").toDouble(), 54.0);
-    QCOMPARE(screw.value("hjje").toDouble(), 14.69);
+    QCOMPARE(screw.value("hjje").toDouble(), 14.688);
     if (brief) {
         QCOMPARE(seal.value("clmc").toString(), QString());
         QCOMPARE(screw.value("hjdj").toDouble(), 0.918);
@@ -132,13 +141,13 @@ void TestPartQuotePrint::stagesLinesInOrder()
         QCOMPARE(screw.value("clmc").toString(), QString("0.918"));
         QVERIFY(screw.value("hjdj").isNull());
     }
-    // P = 63.6 × 1.08 = 68.688 → 68.69; fees 50, 30, 0, 20
-    QCOMPARE(d.line(PTotal).value("hjje").toDouble(), 68.69);
+    // the window's ewgz: 63.6 × 1.08 = 68.688; fees 50, 30, 0, 20
+    QCOMPARE(d.line(PTotal).value("hjje").toDouble(), 68.688);
     QCOMPARE(d.line("包装费").value("hjje").toDouble(), 50.0);
     QCOMPARE(d.line("设计费").value("hjje").toDouble(), 0.0);
-    // 1645.78 + 68.69 + 50 + 30 + 0 + 20 = 1814.47; sl 6 + 4 + 16 = 26
+    // the window's 合计金额: 1645.78 + 50 + 30 + 0 + 20 + 68.688 = 1814.468; sl 6 + 4 + 16 = 26
     const QSqlRecord g = d.line(Grand);
-    QCOMPARE(g.value("hjje").toDouble(), 1814.47);
+    QCOMPARE(g.value("hjje").toDouble(), 1814.468);
     QCOMPARE(g.value("sl").toDouble(), 26.0);
     QCOMPARE(g.value("zs").toDouble(), 140.0);
     QCOMPARE(g.value("clje").toDouble(), 381.8);
@@ -169,15 +178,17 @@ void TestPartQuotePrint::headerFollowsTotalRow_data()
     QTest::addColumn<double>("sqje");
     QTest::addColumn<double>("swje");
     QTest::addColumn<double>("hjje");
+    // The visible rates 6 / 12 / 13 and fees 50 / 30, not the load's copies (5 / 10 / 17, 40 / 20).
     // direct cost 381.8 + 967.8 + 40 + 56.8 − 12.8 + 63.6 + 25.5 + 0 = 1522.7; subtotal + 50 + 30 = 1602.7
     // all costs: fee 1602.7 × 6 % = 96.162; profit (96.162 + 1602.7) × 12 % = 203.86344;
-    //   before tax 1902.72544; tax 13 % = 247.354… → 247.35; total 2150.07544
+    //   before tax 1902.72544; tax 13 % = 247.354… → 247.35
+    // The total is the quotation's one total, the window's 合计金额 1814.468, on either basis.
     QTest::newRow("all costs") << PartQuote::ProfitOnAll << 6.0 << 96.162 << 12.0 << 203.86344 << 1902.72544 << 247.35
-                               << 2150.07544;
-    // processing base 967.8 + 40 + 56.8 = 1064.6: fee 53.23, profit 106.46; before tax 1762.39;
-    //   tax 229.1107 → 229.11; total 1991.5
-    QTest::newRow("processing") << PartQuote::ProfitOnProcessing << 5.0 << 53.23 << 10.0 << 106.46 << 1762.39 << 229.11
-                                << 1991.5;
+                               << 1814.468;
+    // processing base 967.8 + 40 + 56.8 = 1064.6: fee 63.876 → 63.88, profit 127.752; before
+    //   tax 1602.7 + 127.752 + 63.88 = 1794.332; tax 233.26316 → 233.26
+    QTest::newRow("processing") << PartQuote::ProfitOnProcessing << 6.0 << 63.88 << 12.0 << 127.752 << 1794.332 << 233.26
+                                << 1814.468;
 }
 
 void TestPartQuotePrint::headerFollowsTotalRow()
@@ -323,7 +334,8 @@ void TestPartQuotePrint::badFieldStagesNothing_data()
     QTest::newRow("packaging emptied") << "ebz" << "" << "包装费";
     QTest::newRow("comma") << "egz" << "12,5" << "工装费";
     QTest::newRow("mark-up") << "Edit42" << "8%" << "+外购件费上浮";
-    QTest::newRow("hidden rate") << "Edit26" << "十三" << "税率";
+    QTest::newRow("tax rate") << "esl" << "十三" << "税率";
+    QTest::newRow("tax rate emptied") << "esl" << "" << "税率";
 }
 
 void TestPartQuotePrint::badFieldStagesNothing()
@@ -339,8 +351,8 @@ void TestPartQuotePrint::badFieldStagesNothing()
     f["Edit1"] = QStringLiteral("常州恒力机械厂");
     QCOMPARE(d.stage(f), PartQuotePrint::Result::BadNumber);
     QVERIFY2(d.message.contains(caption), qPrintable(d.message));
-    // the previous print is left whole
-    QCOMPARE(d.lines().size(), 14);
+    // the previous print (the brief form, without the material row) is left whole
+    QCOMPARE(d.lines().size(), 13);
     QCOMPARE(d.header().value("khmc").toString(), Customer);
     QCOMPARE(d.header().value("khlxr").toString(), QString("周建国"));
     // an empty product code is refused before anything else
@@ -348,7 +360,7 @@ void TestPartQuotePrint::badFieldStagesNothing()
     f["Edit2"] = QStringLiteral("  ");
     QCOMPARE(d.stage(f), PartQuotePrint::Result::NoProductCode);
     QCOMPARE(d.message, QString("产品编号不能为空！"));
-    QCOMPARE(d.lines().size(), 14);
+    QCOMPARE(d.lines().size(), 13);
 }
 
 QTEST_MAIN(TestPartQuotePrint)

@@ -68,7 +68,7 @@ void TestPartQuotePrintUi::printsEachForm_data()
     QTest::addColumn<bool>("brief");
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
-    const QStringList detailed{"零件图号", "LJ-01", "含1种材料", "13.500", "1063.3"};
+    const QStringList detailed{"零件图号", "LJ-01", "含1种材料", "45#圆钢", "13.500", "1063.3"};
     QTest::newRow("weight and hours") << "sdg.rmf" << false << (QStringList(detailed) << "单重(Kg)" << "工时(分钟)")
                                       << QStringList{"周建国"};
     QTest::newRow("weight") << "sdg_2.rmf" << false << (QStringList(detailed) << "单重(Kg)")
@@ -78,7 +78,7 @@ void TestPartQuotePrintUi::printsEachForm_data()
     // the brief form: the customer's contact, unit prices as numbers
     QTest::newRow("brief") << "sdg_4.rmf" << true
                            << QStringList{"联系人：周建国", "0510-82345678", "O型密封圈", "13.5", "0.918"}
-                           << QStringList{"13.500", "单重(Kg)"};
+                           << QStringList{"13.500", "单重(Kg)", "45#圆钢"};
 }
 
 void TestPartQuotePrintUi::printsEachForm()
@@ -100,15 +100,17 @@ void TestPartQuotePrintUi::printsEachForm()
     const QString pdf = d.env.path(QStringLiteral("print.pdf"));
     QVERIFY(e.exportPdf(pdf));
     const QString text = pdfText(pdf);
-    // every form: company, customer, product, the lines' totals, the note and the grand total
-    // (1645.78 + 68.69 + 50 + 30 + 0 + 20 = 1814.47)
+    // every form: company, customer, product, the lines' totals, the note and the one total,
+    // the window's 合计金额 (1645.78 + 68.688 + 50 + 30 + 0 + 20 = 1814.468), on the last line
+    // and in the footer; no second total, no build-up that does not add up to it
     const QStringList common{"无锡精诚液压机械有限公司", "江南液压件厂", "GJ-2024-031", "液压阀体", "外购件费用合计",
-                             "68.69", "报价总计(元)", "1814.47", "交货期：合同签订后25天", "2150.08"};
+                             "68.688", "报价总计(元)", "报价合计：1814.468", "交货期：合同签订后25天"};
     QFETCH(QStringList, present);
     for (const QString &s : common + present)
         QVERIFY2(text.contains(s), qPrintable(s));
+    QCOMPARE(text.count(QStringLiteral("1814.468")), 2);
     QFETCH(QStringList, absent);
-    for (const QString &s : absent)
+    for (const QString &s : absent + QStringList{"管理费：", "税费：", "2150.08", "1814.47 "})
         QVERIFY2(!text.contains(s), qPrintable(s));
     // the lines print in ixh order: the total row before the purchased parts, the grand total last
     QVERIFY(text.indexOf(PartQuote::TotalRow) < text.indexOf(QStringLiteral("外购件明细")));
@@ -129,7 +131,7 @@ void TestPartQuotePrintUi::printsEachForm()
     QVERIFY(grandRow >= 0);
     for (int c = 0; c < book.columnCount(); ++c)
         grandCells << book.cellText(grandRow, c);
-    QVERIFY2(grandCells.contains(QStringLiteral("1814.47")), qPrintable(grandCells.join('|')));
+    QVERIFY2(grandCells.contains(QStringLiteral("1814.468")), qPrintable(grandCells.join('|')));
     QVERIFY(grandCells.contains(QStringLiteral("26")));
 }
 

@@ -1,6 +1,8 @@
 #include "app/helpers/tlistgrid.h"
+#include "core/numbertext.h"
 #include "core/quotationstore.h"
 #include "core/tglobal.h"
+#include "core/xlsreader.h"
 #include "costing/tformkbts.h"
 #include "platform/reportengine.h"
 #include "quotation/tformbjdsc.h"
@@ -47,6 +49,9 @@ class TestQuotationWindows : public QObject
     Q_OBJECT
 private slots:
     void generateSaveAndView();
+    void viewWithoutStoredSheet();
+    void numbersInGeneralForm_data();
+    void numbersInGeneralForm();
     void historySearchPrintAndDelete();
     void copyToSecondProduct();
 };
@@ -119,6 +124,110 @@ void TestQuotationWindows::generateSaveAndView()
     TFormbjdsc::showSaved(nullptr, productRow(d.db, Bracket));
     QVERIFY(viewed);
     QVERIFY(d.env.ui.unexpected.isEmpty());
+}
+
+// "显示生成的报价单" without a stored sheet says so and opens nothing; with two stored
+// headers for one product only the first is copied.
+void TestQuotationWindows::viewWithoutStoredSheet()
+{
+    QM_REQUIRE_ENGINE();
+    Desk d;
+    QuotationStore store(d.db, d.env.local());
+    QVERIFY(store.generate(bracket(), 20, 6.5, Day));
+    QCOMPARE(store.save(Day), QuotationStore::SaveResult::Saved);
+    int opened = 0;
+    d.env.ui.dialogs << [&opened](QDialog *) {
+        ++opened;
+        return int(QDialog::Rejected);
+    };
+    TFormbjdsc::showSaved(nullptr, productRow(d.db, Housing));
+    QCOMPARE(d.env.ui.texts(), QStringList{QStringLiteral("没有查询到这个产吕的报价单！")});
+    QCOMPARE(opened, 0);
+    QCOMPARE(TestEnv::scalar(d.env.local(), "SELECT COUNT(*) FROM g_clbjhzb").toInt(), 0);
+    QCOMPARE(TestEnv::scalar(d.env.local(), "SELECT COUNT(*) FROM g_clbjmxb").toInt(), 0);
+
+    // a second stored header for the same product (an older program's double save)
+    QVERIFY(TestEnv::exec(d.db, "INSERT INTO g_clbjhzb (djh, cpbh, cpmc, khmc, cbje, llbl, ccje, hlbl, hlhje) "
+                                "VALUES (?, '00730001', '安装支架(旧)', '华东机械厂', 1, 20, 1.2, 6.5, 0.18)",
+                          {Bracket}));
+    QStringList names;
+    int rows = -1;
+    d.env.ui.dialogs << [&](QDialog *dlg) {
+        ++opened;
+        TListGrid *g = grid(dlg, "dbgrid1");
+        rows = g->rowCount();
+        for (int r = 0; r < g->rowCount(); ++r)
+            names << g->value(r, "cpmc").toString();
+        return int(QDialog::Rejected);
+    };
+    TFormbjdsc::showSaved(nullptr, productRow(d.db, Bracket));
+    QCOMPARE(opened, 1);
+    QCOMPARE(rows, 1);
+    QCOMPARE(names, QStringList{"安装支架"});
+    QCOMPARE(TestEnv::scalar(d.env.local(), "SELECT COUNT(*) FROM g_clbjmxb").toInt(), 5);
+    QVERIFY2(d.env.ui.unexpected.isEmpty(), qPrintable(d.env.ui.unexpected.join('\n')));
+}
+
+// A number the generator writes, in its line grid, its header grid, its status panel and
+// its export, is in the general form: 15 significant digits, no trailing zeros, no exponent.
+void TestQuotationWindows::numbersInGeneralForm_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sum of two amounts") << 82.8 + 41.4 << "124.2";
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << "0.3";
+    QTest::newRow("price") << 15800.25 << "15800.25";
+    QTest::newRow("large") << 1234567.5 << "1234567.5";
+    QTest::newRow("small") << 0.0000001 << "0.0000001";
+    QTest::newRow("1e15") << 1e15 << "1000000000000000";
+    QTest::newRow("negative zero") << -0.0 << "0";
+}
+
+void TestQuotationWindows::numbersInGeneralForm()
+{
+    QM_REQUIRE_ENGINE();
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    Desk d;
+    QVERIFY(TestEnv::exec(d.db, "UPDATE g_clcbb SET je = ? WHERE djh = ?", {value, Housing}));
+    QuotationStore store(d.db, d.env.local());
+    const SheetProduct housing{Housing, "00730002", "电机壳体", "铸件", "DD-2024-018", "南方模具", "王芳"};
+    QVERIFY(store.generate(housing, 0, 1, Day));
+    // the stored amount is the one typed, not the one shown
+    QCOMPARE(TestEnv::scalar(d.env.local(), "SELECT je FROM g_clbjmxb").toDouble(), value);
+
+    TFormbjdsc w;
+    w.prepareView();
+    w.show();
+    const auto cell = [&](const char *gridName, const char *field) {
+        TListGrid *g = grid(&w, gridName);
+        for (int c = 0; c < g->columnCount(); ++c)
+            if (g->columnField(c) == QLatin1String(field))
+                return g->model()->index(0, c).data().toString();
+        return QStringLiteral("no column %1").arg(QLatin1String(field));
+    };
+    QCOMPARE(cell("dbgrid2", "je"), text);
+    QCOMPARE(cell("dbgrid1", "cbje"), text);
+    QCOMPARE(panel(&w, 2), text);
+
+    // the export writes the number the grid shows
+    const QString path = d.env.path(QStringLiteral("明细.xls"));
+    d.env.ui.fileNames << path;
+    click(&w, "BitBtn5");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    double shown = 0;
+    QVERIFY(ParseNumberText(text, &shown));
+    if (shown != value) {
+        const QByteArray raw(reinterpret_cast<const char *>(&value), sizeof value);
+        QVERIFY(!bytes.contains(raw));
+    }
+    XlsBiff2Sheet sheet;
+    QVERIFY(sheet.parse(bytes));
+    QCOMPARE(sheet.cellText(1, 6), text);
+    const QByteArray rawShown(reinterpret_cast<const char *>(&shown), sizeof shown);
+    QVERIFY(value == 0 || bytes.contains(rawShown));
 }
 
 void TestQuotationWindows::historySearchPrintAndDelete()
