@@ -143,6 +143,8 @@ void TestQuotationWindows::viewWithoutStoredSheet()
     TFormbjdsc::showSaved(nullptr, productRow(d.db, Housing));
     QCOMPARE(d.env.ui.texts(), QStringList{QStringLiteral("没有查询到这个产吕的报价单！")});
     QCOMPARE(opened, 0);
+    QCOMPARE(d.env.ui.dialogs.size(), 1);   // nothing asked for a window
+    d.env.ui.dialogs.clear();
     QCOMPARE(TestEnv::scalar(d.env.local(), "SELECT COUNT(*) FROM g_clbjhzb").toInt(), 0);
     QCOMPARE(TestEnv::scalar(d.env.local(), "SELECT COUNT(*) FROM g_clbjmxb").toInt(), 0);
 
