@@ -24,7 +24,6 @@
 #include "costing/tformplgl.h"
 #include "costing/tformwgjcx.h"
 #include "costing/tformxgcl.h"
-#include "costing/tformxggx.h"
 #include "costing/tformxgljsl.h"
 #include "costing/tformxgljxx.h"
 #include "costing/tformxgpl.h"
@@ -77,6 +76,7 @@
 #include "program/menutargets.h"
 #include "program/tformmain.h"
 #include "testenv.h"
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
@@ -98,6 +98,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 namespace {
 // Entries that open no window of their own.

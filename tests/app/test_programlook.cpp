@@ -23,8 +23,8 @@ private slots:
         box.setDetailedText(QStringLiteral("详细信息：\nconnection refused"));
         QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
-        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("是"));
-        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("否"));
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
         // the details button
         QStringList texts;
         for (QAbstractButton *b : box.findChildren<QAbstractButton *>())
