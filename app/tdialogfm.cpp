@@ -77,6 +77,16 @@ TDialogfm::TDialogfm(QWidget *parent) : QDialog(parent)
     lay->addWidget(box);
     PasswordKeyFilter::install(Edit1, [this] { okButton->click(); });
     Edit1->setFocus();
+    okButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
+}
+
+void TDialogfm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // the button box makes "确定" the default when it is shown; Enter in the field confirms
+    // through the key filter, and nowhere else
+    okButton->setDefault(false);
 }
 
 QString TDialogfm::password() const { return Edit1->text(); }

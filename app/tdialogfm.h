@@ -35,4 +35,7 @@ public:
     QLineEdit *Edit1 = nullptr;
     QPushButton *okButton = nullptr;
     QPushButton *cancelButton = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };

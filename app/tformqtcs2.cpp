@@ -1,5 +1,6 @@
 #include "app/tformqtcs2.h"
 #include "ui_tformqtcs2.h"
+#include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "core/tdbhouse.h"
@@ -21,6 +22,7 @@ TFormqtcs2::TFormqtcs2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormqtcs2
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    NameComboTexts(this);
     ui->DBGrid1->setColumns({{QStringLiteral("bz"), QStringLiteral("标志"), 160},
                              {QStringLiteral("nr"), QStringLiteral("内容"), 320}});
 

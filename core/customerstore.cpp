@@ -1,4 +1,5 @@
 #include "core/customerstore.h"
+#include "core/importlayout.h"
 #include "core/categoryfiling.h"
 #include "core/dbaccess.h"
 #include "core/pinyin.h"
@@ -65,8 +66,10 @@ QList<CustomerStore::ImportRow> CustomerStore::readSheet(const WorkbookReader &b
 {
     QList<ImportRow> rows;
     for (int r = 1; r < book.rowCount(); ++r) {
-        const auto cell = [&](int column) { return book.cellText(r, column).trimmed(); };
-        ImportRow row{r + 1, cell(0), cell(1), cell(2), cell(3), cell(4), cell(9)};
+        const auto cell = [&](const char *field) {
+            return book.cellText(r, ImportLayout::column(ImportLayout::Import::Customers, QLatin1String(field))).trimmed();
+        };
+        ImportRow row{r + 1, cell("khbh"), cell("khmc"), cell("khdz"), cell("lxr"), cell("lxdh"), cell("bzsm")};
         if (!row.khbh.isEmpty() && !row.khmc.isEmpty())
             rows.append(row);
     }

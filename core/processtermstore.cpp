@@ -1,4 +1,5 @@
 #include "core/processtermstore.h"
+#include "core/importlayout.h"
 #include "core/pinyin.h"
 #include "core/rowbatch.h"
 #include "core/sqldialect.h"
@@ -53,8 +54,9 @@ ProcessTermStore::ImportResult ProcessTermStore::importSheet(const WorkbookReade
     const QVariant day = SqlDialect::toDb(db, drq);
     RowBatchWriter writer(db);
     for (int row = 1; row < book.rowCount(); ++row) {
-        const QString gxmc = book.cellText(row, 0).trimmed();
-        const QString gysy = book.cellText(row, 1).trimmed();
+        using ImportLayout::Import;
+        const QString gxmc = book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gxmc"))).trimmed();
+        const QString gysy = book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gysy"))).trimmed();
         if (gxmc.isEmpty() || gysy.isEmpty())
             continue;
         if (progress)

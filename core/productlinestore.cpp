@@ -1,4 +1,5 @@
 #include "core/productlinestore.h"
+#include "core/importlayout.h"
 #include "core/dbaccess.h"
 #include "core/numbertext.h"
 #include "core/pinyin.h"
@@ -100,7 +101,10 @@ ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, 
                                                                const QDate &day,
                                                                const std::function<void(int)> &progress)
 {
-    enum Col { A, B, C, D, E, F, G, H, I, J, K };
+    const auto at = [](const char *field) {
+        return ImportLayout::column(ImportLayout::Import::ProductPurchasedParts, QLatin1String(field));
+    };
+    const int lastColumn = int(ImportLayout::of(ImportLayout::Import::ProductPurchasedParts).columns.size()) - 1;
     ReferenceImport::Result result;
     ProductLineStore store(db, Kind::PurchasedParts);
     QSqlQuery remove(db);
@@ -109,35 +113,36 @@ ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, 
     RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::SavepointPerRow);
     const QDateTime when(day, QTime(0, 0));
     for (int row = 1; row < sheet.rowCount; ++row) {
-        const auto cell = [&](int c) { return DbAccess::clean(sheet.cell(row, c).trimmed()); };
+        const auto cellAt = [&](int c) { return DbAccess::clean(sheet.cell(row, c).trimmed()); };
+        const auto cell = [&](const char *field) { return cellAt(at(field)); };
         QVariantMap v;
-        v[QStringLiteral("wlbh")] = cell(A);
-        v[QStringLiteral("wlmc")] = cell(B);
-        v[QStringLiteral("cpbh")] = cell(K);
+        v[QStringLiteral("wlbh")] = cell("wlbh");
+        v[QStringLiteral("wlmc")] = cell("wlmc");
+        v[QStringLiteral("cpbh")] = cell("cpbh");
         if (v[QStringLiteral("wlmc")].toString().isEmpty() || v[QStringLiteral("cpbh")].toString().isEmpty()) {
             bool blank = true;
-            for (int c = A; c <= K && blank; ++c)
-                blank = cell(c).isEmpty();
+            for (int c = 0; c <= lastColumn && blank; ++c)
+                blank = cellAt(c).isEmpty();
             if (!blank)
                 ++result.skipped;
             continue;
         }
         if (progress)
             progress(row + 1);
-        const double sl = cellNumber(cell(D), &result.notNumbers);
-        const double dj = cellNumber(cell(F), &result.notNumbers);
+        const double sl = cellNumber(cell("sl"), &result.notNumbers);
+        const double dj = cellNumber(cell("dj"), &result.notNumbers);
         v[QStringLiteral("pyzjh")] = pyzjh(v[QStringLiteral("wlmc")].toString());
         v[QStringLiteral("xh")] = QString();
-        v[QStringLiteral("gg")] = cell(C);
-        v[QStringLiteral("dw")] = cell(E);
+        v[QStringLiteral("gg")] = cell("gg");
+        v[QStringLiteral("dw")] = cell("dw");
         v[QStringLiteral("dj")] = dj;
         v[QStringLiteral("sl")] = sl;
         v[QStringLiteral("je")] = RoundDecimals(sl * dj, 3);
         v[QStringLiteral("drq")] = when;
         v[QStringLiteral("djh")] = QString();
-        v[QStringLiteral("bzsm")] = cell(H);
+        v[QStringLiteral("bzsm")] = cell("bzsm");
         v[QStringLiteral("cpmc")] = QString();
-        v[QStringLiteral("gysmc")] = cell(I);
+        v[QStringLiteral("gysmc")] = cell("gysmc");
         const int sheetRow = row + 1;
         writer.write(sheetRow, [&, v](QSqlError *error) {
             remove.bindValue(QStringLiteral(":cpbh"), v.value(QStringLiteral("cpbh")));

@@ -1,6 +1,7 @@
 #include "core/referenceimport.h"
 #include "core/dbaccess.h"
 #include "core/dberror.h"
+#include "core/importlayout.h"
 #include "core/pinyin.h"
 #include "core/rowbatch.h"
 #include "core/sqldialect.h"
@@ -16,11 +17,13 @@ namespace {
 enum class Cell { Text, Number, Flag };
 
 struct Column {
-    const char *name;
+    QString name;
     Cell kind;
+    int at;   // the sheet column it is read from
 };
 
-// The workbook's columns A, B … in order; the first `keys` of them identify the row.
+// The columns the import reads, in the order of the sheet layout; the first `keys` of them
+// identify the row.
 struct Layout {
     const char *table;
     QList<Column> columns;
@@ -29,33 +32,47 @@ struct Layout {
     bool dated;         // drq takes the import's day
 };
 
+Cell kindOf(const QString &field)
+{
+    static const QStringList numbers{QStringLiteral("dj"),   QStringLiteral("dj1"),  QStringLiteral("dj2"),
+                                     QStringLiteral("tldj"), QStringLiteral("clbz"), QStringLiteral("mmzl")};
+    static const QStringList flags{QStringLiteral("sfzl"), QStringLiteral("sfrcl"), QStringLiteral("sfbmcl")};
+    return numbers.contains(field) ? Cell::Number : flags.contains(field) ? Cell::Flag : Cell::Text;
+}
+
 Layout layoutOf(ReferenceImport::List list)
 {
     using L = ReferenceImport::List;
+    using I = ImportLayout::Import;
+    Layout l;
+    I sheet = I::TermsList;
     switch (list) {
     case L::Materials:
-        return {"g_ycljgb",
-                {{"clmcgg", Cell::Text}, {"xhgg", Cell::Text}, {"dj1", Cell::Number}, {"dj2", Cell::Number},
-                 {"tldj", Cell::Number}, {"clbz", Cell::Number}},
-                2, 0, true};
+        l = {"g_ycljgb", {}, 2, 0, true};
+        sheet = I::Materials;
+        break;
     case L::Processes:
-        return {"g_jgdjb",
-                {{"gxmc", Cell::Text}, {"dj1", Cell::Number}, {"dj2", Cell::Number}, {"sfzl", Cell::Flag},
-                 {"sfrcl", Cell::Flag}, {"sfbmcl", Cell::Flag}, {"bzsm", Cell::Text}},
-                1, 0, true};
+        l = {"g_jgdjb", {}, 1, 0, true};
+        sheet = I::Processes;
+        break;
     case L::PurchasedParts:
-        return {"g_wgjb",
-                {{"wlbh", Cell::Text}, {"wlmc", Cell::Text}, {"xh", Cell::Text}, {"gg", Cell::Text},
-                 {"dw", Cell::Text}, {"dj", Cell::Number}, {"gysmc", Cell::Text}, {"lxdh", Cell::Text},
-                 {"czhm", Cell::Text}},
-                1, 1, true};
+        l = {"g_wgjb", {}, 1, 1, true};
+        sheet = I::PurchasedParts;
+        break;
     case L::SpecialSteel:
-        return {"g_tsjgb", {{"gclx", Cell::Text}, {"gcxh", Cell::Text}, {"mmzl", Cell::Number}, {"dj", Cell::Number}},
-                2, -1, true};
+        l = {"g_tsjgb", {}, 2, -1, true};
+        sheet = I::SpecialSteel;
+        break;
     case L::ProcessTerms:
-        return {"g_syb", {{"gxmc", Cell::Text}, {"gysy", Cell::Text}}, 2, 0, false};
+        l = {"g_syb", {}, 2, 0, false};
+        sheet = I::TermsList;
+        break;
     }
-    return {};
+    const QList<ImportLayout::Column> &columns = ImportLayout::of(sheet).columns;
+    for (int at = 0; at < columns.size(); ++at)
+        if (!columns[at].field.isEmpty())
+            l.columns.append({columns[at].field, kindOf(columns[at].field), at});
+    return l;
 }
 
 QString letter(int column) { return QString(QChar(u'A' + column)); }
@@ -72,7 +89,7 @@ Statements statementsOf(const Layout &l)
 {
     Statements s;
     for (const Column &c : l.columns)
-        s.written << QLatin1String(c.name);
+        s.written << c.name;
     if (l.mnemonicOf != -2)
         s.written << QStringLiteral("pyzjh");
     if (l.dated)
@@ -148,14 +165,14 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
         QString tooLong;
         bool blank = true;
         for (int c = 0; c < columns; ++c) {
-            const QString text = notNull(DbAccess::clean(sheet.cell(row, c).trimmed()));
+            const QString text = notNull(DbAccess::clean(sheet.cell(row, layout.columns[c].at).trimmed()));
             blank = blank && text.isEmpty();
             switch (layout.columns[c].kind) {
             case Cell::Text: {
-                const int width = widths.value(QLatin1String(layout.columns[c].name));
+                const int width = widths.value(layout.columns[c].name);
                 // the engines count characters; a text no longer in UTF-16 units fits anyway
                 if (width > 0 && text.size() > width && text.toUcs4().size() > width && tooLong.isEmpty())
-                    tooLong = QStringLiteral("%1列的内容太长：最多%2个字符。").arg(letter(c)).arg(width);
+                    tooLong = QStringLiteral("%1列的内容太长：最多%2个字符。").arg(letter(layout.columns[c].at)).arg(width);
                 values << text;
                 break;
             }

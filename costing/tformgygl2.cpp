@@ -1,6 +1,7 @@
 #include "costing/tformgygl2.h"
 #include "costing/tformkbts.h"
 #include "ui_tformgygl2.h"
+#include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
@@ -45,6 +46,7 @@ void TFormgygl2::setQuotationActions(ProductAction generate, ProductAction showS
 TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2)
 {
     ui->setupUi(this);
+    NameComboTexts(this);
     ui->dbgrid3->setColumns(productCustomerColumns());
     ui->dbgrid1->setColumns(productGridColumns(ProductGrid::Short));
     ui->DBGridEh2->setTable(CostStore::materials());
@@ -79,7 +81,8 @@ TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2
         caption->setObjectName(bar->objectName() + QStringLiteral("Caption"));
         auto *total = new QLabel(QStringLiteral("0"), bar);
         total->setObjectName(bar->objectName() + QStringLiteral("Total"));
-        total->setAccessibleName(bars[i].second);
+        // read as its figure; the caption beside it says what the figure is
+        total->setAccessibleDescription(bars[i].second);
         bar->addWidget(caption);
         bar->addWidget(total, 1);
         m_totals[indexOf(order[i])] = total;

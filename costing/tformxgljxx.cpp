@@ -1,5 +1,6 @@
 #include "costing/tformxgljxx.h"
 #include "ui_tformxgljxx.h"
+#include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "core/partstore.h"
@@ -8,6 +9,7 @@
 TFormxgljxx::TFormxgljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxgljxx)
 {
     ui->setupUi(this);
+    NameComboTexts(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxgljxx::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

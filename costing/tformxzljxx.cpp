@@ -1,5 +1,6 @@
 #include "costing/tformxzljxx.h"
 #include "ui_tformxzljxx.h"
+#include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
@@ -14,6 +15,7 @@
 TFormxzljxx::TFormxzljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxzljxx)
 {
     ui->setupUi(this);
+    NameComboTexts(this);
     TBrDateForm::attachButton(ui->Edit5, ui->BitBtn3, ui->BitBtn1);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxzljxx::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,6 @@
 #include "costing/tformxzqtfy.h"
 #include "ui_tformxzfymc.h"
+#include "app/helpers/accessiblenames.h"
 #include "ui_tformxzqtfy.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/keyfilters.h"
@@ -12,6 +13,7 @@
 TFormxzqtfy::TFormxzqtfy(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxzqtfy)
 {
     ui->setupUi(this);
+    NameComboTexts(this);
     KeyFilter::installNumeric(ui->Edit1);
     TBrDateForm::attachButton(ui->Edit3, ui->BitBtn4);
     connect(ui->ini, &QPushButton::clicked, this, &TFormxzqtfy::iniClick);

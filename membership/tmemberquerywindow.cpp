@@ -1,4 +1,5 @@
 #include "membership/tmemberquerywindow.h"
+#include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/requirechild.h"
@@ -53,6 +54,7 @@ void TMemberQueryWindow::setOptions(const Options &o)
     m_to = requireChild<QLineEdit>(this, o.toField);
     if (!o.staffField.isEmpty())
         m_staff = requireChild<QComboBox>(this, o.staffField);
+    NameComboTexts(this);
     new TDateButton(m_from, requireChild<QPushButton>(this, o.fromButton), m_to);
     new TDateButton(m_to, requireChild<QPushButton>(this, o.toButton));
     if (!o.statusBar.isEmpty()) {

@@ -1,6 +1,8 @@
 #include "platform/treportpreview.h"
 #include "platform/reportpagesetup.h"
 #include "platform/reportengine.h"
+#include "app/helpers/accessiblenames.h"
+#include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
 #include "ui_treportpreview.h"
 #include <QFileInfo>
@@ -32,6 +34,7 @@ TReportPreview::TReportPreview(ReportEngine *engine, QWidget *parent)
                           QStringLiteral("150%"), QStringLiteral("200%")});
     ui->cbZoom->setCurrentIndex(1);
     ui->cbZoom->setAccessibleName(QStringLiteral("缩放"));
+    NameComboTexts(this);
     connect(ui->cbZoom, &QComboBox::textActivated, this, &TReportPreview::setZoomText);
     connect(ui->btnFirst, &QToolButton::clicked, this, [this] { goToPage(1); });
     connect(ui->btnPrev, &QToolButton::clicked, this, [this] { goToPage(currentPage() - 1); });
@@ -165,7 +168,8 @@ void TReportPreview::saveSpreadsheet()
                                           QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
+    path = WorkbookFileName(path, QStringLiteral("xlsx"));
+    if (QFileInfo::exists(path) && !Services::ask(GridExportText::ExcelOverwrite, QStringLiteral("询问"), this))
+        return;
     m_engine->exportSpreadsheet(path, this);
 }

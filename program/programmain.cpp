@@ -6,7 +6,27 @@
 #include "app/helpers/services.h"
 #include "program/tformmain.h"
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <memory>
+
+static void initProgramResources() { Q_INIT_RESOURCE(qmanager); }
+
+bool SetUpApplication(QApplication &app)
+{
+    initProgramResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/qmanager.png")));
+    auto *qtTexts = new QTranslator(&app);
+    if (!qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qtTexts;
+        return false;
+    }
+    QApplication::installTranslator(qtTexts);
+    return true;
+}
 
 void SaveSettingsAtExit(TGlobal &settings)
 {
@@ -18,6 +38,7 @@ void SaveSettingsAtExit(TGlobal &settings)
 int RunProgram(int &argc, char **argv, const std::function<void(QMainWindow *)> &shown)
 {
     QApplication app(argc, argv);
+    SetUpApplication(app);
     auto settings = std::make_unique<TGlobal>();
     Global = settings.get();
     QApplication::setApplicationDisplayName(AppConst::ProductTitle);

@@ -17,7 +17,7 @@ TFormdrgys8::TFormdrgys8(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrg
 
 TFormdrgys8::~TFormdrgys8() { delete ui; }
 
-void TFormdrgys8::openTemplates() { OpenImportTemplates(); }
+void TFormdrgys8::openTemplates() { OpenImportTemplates(ImportLayout::Import::ProcessTerms, this); }
 
 void TFormdrgys8::ImportProcessTerms()
 {

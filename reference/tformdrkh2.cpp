@@ -30,7 +30,7 @@ void TFormdrkh2::setCategory(const QString &nodeCaption, const QString &nodeInde
 
 void TFormdrkh2::openTemplates()
 {
-    OpenImportTemplates();
+    OpenImportTemplates(ImportLayout::Import::Customers, this);
 }
 
 void TFormdrkh2::importCustomers()

@@ -24,8 +24,12 @@ TFormdyzl::TFormdyzl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdyzl)
                                                    {ui->spSkinButton6, L::ProcessTerms}};
     for (const auto &[button, list] : imports)
         connect(button, &QPushButton::clicked, this, [this, list = list] { importList(list); });
-    for (QLabel *link : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label7})
-        connect(link, &QLabel::linkActivated, this, &TFormdyzl::openTemplates);
+    using I = ImportLayout::Import;
+    const std::pair<QLabel *, I> links[] = {{ui->Label1, I::Materials},      {ui->Label2, I::Processes},
+                                            {ui->Label3, I::PurchasedParts}, {ui->Label4, I::SpecialSteel},
+                                            {ui->Label7, I::TermsList}};
+    for (const auto &[link, sheet] : links)
+        connect(link, &QLabel::linkActivated, this, [this, sheet = sheet] { openTemplates(sheet); });
     connect(ui->spSkinButton5, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -49,7 +53,7 @@ QString TFormdyzl::question(ReferenceImport::List list)
     return {};
 }
 
-void TFormdyzl::openTemplates() { OpenImportTemplates(); }
+void TFormdyzl::openTemplates(ImportLayout::Import sheet) { OpenImportTemplates(sheet, this); }
 
 void TFormdyzl::importList(ReferenceImport::List list)
 {

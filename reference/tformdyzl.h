@@ -1,4 +1,5 @@
 #pragma once
+#include "core/importlayout.h"
 #include "core/referenceimport.h"
 #include <QDialog>
 
@@ -20,7 +21,7 @@ public:
 
 public slots:
     void importList(ReferenceImport::List list);
-    void openTemplates();
+    void openTemplates(ImportLayout::Import sheet);
 
 private:
     Ui::TFormdyzl *ui;

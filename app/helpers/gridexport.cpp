@@ -107,6 +107,18 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
     return true;
 }
 
+QString WorkbookFileName(const QString &chosen, const QString &extension)
+{
+    const QString suffix = QFileInfo(chosen).suffix();
+    if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
+        return chosen;
+    const bool otherWorkbook =
+        suffix.compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0 || suffix.compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
+    if (otherWorkbook || chosen.endsWith(QLatin1Char('.')))
+        return chosen.left(chosen.size() - suffix.size()) + extension;
+    return chosen + QLatin1Char('.') + extension;
+}
+
 bool ExportGridToXls(TListGrid *grid, XlsGridKind kind)
 {
     if (!grid || !grid->isOpen() || grid->rowCount() == 0)
@@ -118,8 +130,12 @@ bool ExportGridToXls(TListGrid *grid, XlsGridKind kind)
     QString name = Services::saveFileName(grid, QString(), QString(), QStringLiteral("Excel files (*.xls)"));
     if (name.isEmpty())
         return false;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".xls");
+    // a chosen file is replaced without a question; one the name was changed to is asked for
+    const QString chosen = name;
+    name = WorkbookFileName(chosen, QStringLiteral("xls"));
+    if (name != chosen && QFileInfo::exists(name)
+        && !Services::ask(GridExportText::ExcelOverwrite, QStringLiteral("询问"), grid))
+        return false;
     QString error;
     bool ok;
     {
@@ -186,8 +202,7 @@ bool ExportGridToExcel(TListGrid *grid)
     QString name = Services::saveFileName(grid, QString(), QString(), QStringLiteral("Excel文件(*.xlsx)"));
     if (name.isEmpty())
         return false;
-    if (!name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        name += QStringLiteral(".xlsx");
+    name = WorkbookFileName(name, QStringLiteral("xlsx"));
     if (QFileInfo::exists(name)) {
         if (!Services::ask(GridExportText::ExcelOverwrite, QStringLiteral("询问"), grid))
             return false;

@@ -16,7 +16,12 @@ bool ExportGridToXls(TListGrid *grid, XlsGridKind kind = XlsGridKind::DataGrid);
 // when it cannot (the export above and the benchmarks use it).
 bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QString *error);
 
-// Asks for a file name (".xlsx" added when missing), asks before replacing a file, writes an
+// The name a workbook export writes for the name chosen: `extension` ("xls" or "xlsx") put in
+// place of the other workbook extension in any letter case ("A.XLS" → "A.xlsx"), added to a
+// name without it ("aux" → "aux.xlsx"), a name that has it kept as typed.
+QString WorkbookFileName(const QString &chosen, const QString &extension);
+
+// Asks for a file name (the extension put right), asks before replacing a file, writes an
 // .xlsx workbook (captions in the first row, then every row; numbers as numbers, text as
 // text, nulls empty) and opens it. True when a file was written.
 bool ExportGridToExcel(TListGrid *grid);

@@ -3,6 +3,8 @@
 #include "core/apppaths.h"
 #include "core/importtext.h"
 #include "core/workbookreader.h"
+#include <QDir>
+#include <QFileInfo>
 
 bool ChooseImportWorkbook(QWidget *parent, WorkbookReader *book)
 {
@@ -16,4 +18,16 @@ bool ChooseImportWorkbook(QWidget *parent, WorkbookReader *book)
     return true;
 }
 
-void OpenImportTemplates() { Services::openFolder(AppPaths::inPrograms(QStringLiteral("导入模板"))); }
+bool OpenImportTemplates(ImportLayout::Import import, QWidget *parent)
+{
+    const QString folder = AppPaths::inPrograms(ImportLayout::TemplateFolder);
+    const QString text = !QFileInfo(folder).isDir() ? ImportTemplateText::NoFolder.arg(QDir::toNativeSeparators(folder))
+                         : !QFileInfo::exists(QDir(folder).filePath(ImportLayout::templateFile(import)))
+                             ? ImportTemplateText::NoFile.arg(ImportLayout::templateFile(import))
+                         : Services::openFolder(folder) ? QString()
+                                                        : ImportTemplateText::CannotOpen.arg(QDir::toNativeSeparators(folder));
+    if (text.isEmpty())
+        return true;
+    Services::notice(text, QStringLiteral("提示"), parent, QMessageBox::Warning);
+    return false;
+}

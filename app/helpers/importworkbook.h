@@ -1,4 +1,6 @@
 #pragma once
+#include "core/importlayout.h"
+#include <QString>
 
 class QWidget;
 class WorkbookReader;
@@ -8,5 +10,13 @@ class WorkbookReader;
 // was cancelled or the file cannot be read.
 bool ChooseImportWorkbook(QWidget *parent, WorkbookReader *book);
 
-// The folder of import templates beside the program, opened for the operator.
-void OpenImportTemplates();
+// The folder of import templates beside the program, opened for the operator. When the folder
+// or the import's template is missing, or the desktop cannot open the folder, the operator
+// is told so. False then.
+bool OpenImportTemplates(ImportLayout::Import import, QWidget *parent = nullptr);
+
+namespace ImportTemplateText {
+inline const QString NoFolder = QStringLiteral("找不到导入模板文件夹“%1”，请重新安装本软件或从别的电脑复制该文件夹。");
+inline const QString NoFile = QStringLiteral("导入模板文件夹中找不到模板“%1”，请重新安装本软件或从别的电脑复制该文件。");
+inline const QString CannotOpen = QStringLiteral("无法打开导入模板文件夹“%1”，请在文件管理器中打开它。");
+}

@@ -1,4 +1,5 @@
 #include "app/helpers/trecordeditor.h"
+#include "app/helpers/accessiblenames.h"
 #include "app/helpers/keyfilters.h"
 #include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
@@ -130,6 +131,7 @@ void TRecordEditor::setFields(const QList<Field> &fields, QAbstractButton *saveB
             f.widget->installEventFilter(this);
     connect(saveButton, &QAbstractButton::clicked, this, &TRecordEditor::save);
     turnOffDefaultButtons();
+    NameComboTexts(this);
 }
 
 void TRecordEditor::setSaveRules(const SaveRules &rules)

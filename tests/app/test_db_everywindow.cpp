@@ -1,10 +1,84 @@
-// Every window a menu item opens, held to what each must keep: Enter never presses a button
-// by accident, and every field and list can be named by a screen reader.
+// Every window a menu item opens, and every dialog those windows open, held to what each must
+// keep: Enter never presses a button by accident, and a screen reader can name every field,
+// list and button and reads the figures labels show.
 #include "core/menutable.h"
+#include "app/tdialogfm.h"
+#include "app/tformqdlj2.h"
+#include "app/tformqtcs2.h"
+#include "app/tformxtbf.h"
+#include "app/tformxtcsh.h"
+#include "app/tformzxbz.h"
+#include "app/tmmlr1_fm.h"
+#include "app/tqdljfm.h"
+#include "app/tuserfm.h"
+#include "app/tyhsqglfm.h"
+#include "costing/tformbjpl.h"
+#include "costing/tformbjwgj.h"
+#include "costing/tformcpgl.h"
+#include "costing/tformdccpxx.h"
+#include "costing/tformdcljxx.h"
+#include "costing/tformdrwgj.h"
+#include "costing/tformgygl2.h"
+#include "costing/tformkbts.h"
+#include "costing/tformljthgl.h"
+#include "costing/tformplgl.h"
+#include "costing/tformwgjcx.h"
+#include "costing/tformxgcl.h"
+#include "costing/tformxgljsl.h"
+#include "costing/tformxgljxx.h"
+#include "costing/tformxgpl.h"
+#include "costing/tformxgwgj.h"
+#include "costing/tformxzclgl.h"
+#include "costing/tformxzcp.h"
+#include "costing/tformxzddwj.h"
+#include "costing/tformxzgxxx.h"
+#include "costing/tformxzljxx.h"
+#include "costing/tformxzqtfy.h"
+#include "membership/tformdxts.h"
+#include "membership/tformjfdhcx.h"
+#include "membership/tformkhdhtj.h"
+#include "membership/tformkhsrcx.h"
+#include "membership/tformkhzlcx.h"
+#include "membership/tformxhmxcx.h"
+#include "membership/tformxhtj.h"
+#include "membership/tformxzkhzl.h"
+#include "membership/tformygyjcx.h"
+#include "platform/reportengine.h"
+#include "platform/treportpreview.h"
+#include "quotation/tformbjdsc.h"
+#include "quotation/tformbjhzb.h"
+#include "quotation/tformhjgscx.h"
+#include "quotation/tformlsbjcx.h"
+#include "quotation/tformlsbjgl.h"
+#include "quotation/tformscbjgl.h"
+#include "quotation/tformzztj.h"
+#include "reference/tformdcgys.h"
+#include "reference/tformdckhkqw.h"
+#include "reference/tformdcwgjxx.h"
+#include "reference/tformdcwgxx.h"
+#include "reference/tformdrgys8.h"
+#include "reference/tformdrkh2.h"
+#include "reference/tformdyzl.h"
+#include "reference/tformgxmcjgdj.h"
+#include "reference/tformgysygl.h"
+#include "reference/tformkhgl.h"
+#include "reference/tformqttp.h"
+#include "reference/tformspcxts.h"
+#include "reference/tformtpbj.h"
+#include "reference/tformxzclgg.h"
+#include "reference/tformxzddkh.h"
+#include "reference/tformxzgysy.h"
+#include "reference/tformxzjgdj.h"
+#include "reference/tformxzwgj.h"
+#include "reference/tformxzyg.h"
+#include "reference/tformycljgdy.h"
+#include "reference/tformygcx.h"
 #include "program/menutargets.h"
 #include "program/tformmain.h"
 #include "testenv.h"
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -17,9 +91,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStackedWidget>
 #include <QStyleOptionFrame>
+#include <QTabBar>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 namespace {
 // Entries that open no window of their own.
@@ -32,6 +112,23 @@ bool insideCompound(const QWidget *w, const QWidget *top)
             || qobject_cast<const QAbstractItemView *>(p))
             return true;
     return false;
+}
+
+// What a screen reader says a control is called.
+QString spokenName(QWidget *w)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name).trimmed() : QString();
+}
+
+// Whether the operator can come upon the control: not hidden on purpose, though it may sit
+// on a tab page that is not the current one.
+bool reachable(const QWidget *w, const QWidget *top)
+{
+    for (const QWidget *p = w; p && p != top; p = p->parentWidget())
+        if (p->isHidden() && !qobject_cast<const QStackedWidget *>(p->parentWidget()))
+            return false;
+    return true;
 }
 
 // What a window breaks, one line per control.
@@ -77,6 +174,38 @@ QStringList faultsOf(QWidget *top)
                 faults << QStringLiteral("%1: the date %2 does not fit (focus in %3)")
                               .arg(e->objectName(), e->text(), focused->objectName());
         }
+    }
+    // an editable combo's text field is a field of its own to a screen reader
+    for (QComboBox *c : top->findChildren<QComboBox *>())
+        if (c->isEditable() && c->lineEdit() && !insideCompound(c, top) && spokenName(c->lineEdit()).isEmpty())
+            faults << QStringLiteral("%1: the text field of the editable combo has no accessible name").arg(c->objectName());
+    // buttons are told apart by what they are called, so no two of a window share a name
+    // and a name says something (not "<" or ">|")
+    QHash<QString, QStringList> buttonsByName;
+    const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]"));
+    for (QAbstractButton *b : top->findChildren<QAbstractButton *>()) {
+        if (!(qobject_cast<QPushButton *>(b) || qobject_cast<QToolButton *>(b)) || b->objectName().isEmpty()
+            || insideCompound(b, top) || qobject_cast<QTabBar *>(b->parentWidget()) || !reachable(b, top))
+            continue;
+        const QString name = spokenName(b);
+        if (!name.contains(word))
+            faults << QStringLiteral("%1: the button's accessible name \"%2\" says nothing").arg(b->objectName(), name);
+        else
+            buttonsByName[name] << b->objectName();
+    }
+    for (auto it = buttonsByName.cbegin(); it != buttonsByName.cend(); ++it)
+        if (it.value().size() > 1)
+            faults << QStringLiteral("%1: buttons share the accessible name \"%2\"").arg(it.value().join(QLatin1Char(',')), it.key());
+    // a label that shows a figure is read by its text; a name of its own would be read instead
+    for (QLabel *l : top->findChildren<QLabel *>()) {
+        if (l->accessibleName().isEmpty() || !reachable(l, top) || !l->pixmap().isNull())
+            continue;
+        QTextDocument doc;
+        doc.setHtml(l->text());
+        const QString shows = Qt::mightBeRichText(l->text()) ? doc.toPlainText().trimmed() : l->text().trimmed();
+        if (!shows.isEmpty() && !l->accessibleName().contains(shows))
+            faults << QStringLiteral("%1: the accessible name \"%2\" replaces what the label shows (\"%3\")")
+                          .arg(l->objectName(), l->accessibleName(), shows);
     }
     faults.removeDuplicates();
     return faults;
@@ -126,6 +255,102 @@ private slots:
             env.ui.shown.clear();
         }
         QVERIFY(windows > 10);
+        if (!faults.isEmpty())
+            qWarning().noquote() << faults.join(QLatin1Char('\n'));
+        QCOMPARE(faults.size(), 0);
+    }
+
+    // The windows and dialogs the menu windows open, each made as its opener makes it.
+    void openedWindowsKeepEnterAndNames()
+    {
+        TestEnv env;
+        const QList<QPair<const char *, std::function<QWidget *()>>> windows{
+        {"TDialogfm", [] { return new TDialogfm; }},
+        {"TFormqdlj2", [] { return new TFormqdlj2; }},
+        {"TFormqtcs2", [] { return new TFormqtcs2; }},
+        {"TFormxtbf", [] { return new TFormxtbf; }},
+        {"TFormxtcsh", [] { return new TFormxtcsh; }},
+        {"TFormzxbz", [] { return new TFormzxbz; }},
+        {"Tmmlr1_fm", [] { return new Tmmlr1_fm; }},
+        {"Tqdljfm", [] { return new Tqdljfm; }},
+        {"Tuserfm", [] { return new Tuserfm; }},
+        {"Tyhsqglfm", [] { return new Tyhsqglfm; }},
+        {"TFormbjpl", [] { return new TFormbjpl; }},
+        {"TFormbjwgj", [] { return new TFormbjwgj; }},
+        {"TFormcpgl", [] { return new TFormcpgl; }},
+        {"TFormdccpxx", [] { return new TFormdccpxx; }},
+        {"TFormdcljxx", [] { return new TFormdcljxx; }},
+        {"TFormdrwgj", [] { return new TFormdrwgj; }},
+        {"TFormgygl2", [] { return new TFormgygl2; }},
+        {"TFormkbts", [] { return new TFormkbts; }},
+        {"TFormljthgl", [] { return new TFormljthgl; }},
+        {"TFormplgl", [] { return new TFormplgl; }},
+        {"TFormwgjcx", [] { return new TFormwgjcx; }},
+        {"TFormxgcl", [] { return new TFormxgcl; }},
+        {"TFormxgljsl", [] { return new TFormxgljsl; }},
+        {"TFormxgljxx", [] { return new TFormxgljxx; }},
+        {"TFormxgpl", [] { return new TFormxgpl; }},
+        {"TFormxgwgj", [] { return new TFormxgwgj; }},
+        {"TFormxzclgl", [] { return new TFormxzclgl; }},
+        {"TFormxzcp", [] { return new TFormxzcp; }},
+        {"TFormxzddwj", [] { return new TFormxzddwj; }},
+        {"TFormxzgxxx", [] { return new TFormxzgxxx; }},
+        {"TFormxzljxx", [] { return new TFormxzljxx; }},
+        {"TFormxzqtfy", [] { return new TFormxzqtfy; }},
+        {"TFormxzfymc", [] { return new TFormxzfymc; }},
+        {"TFormdxts", [] { return new TFormdxts; }},
+        {"TFormjfdhcx", [] { return new TFormjfdhcx; }},
+        {"TFormkhdhtj", [] { return new TFormkhdhtj; }},
+        {"TFormkhsrcx", [] { return new TFormkhsrcx; }},
+        {"TFormkhzlcx", [] { return new TFormkhzlcx; }},
+        {"TFormxhmxcx", [] { return new TFormxhmxcx; }},
+        {"TFormxhtj", [] { return new TFormxhtj; }},
+        {"TFormxzkhzl", [] { return new TFormxzkhzl; }},
+        {"TFormygyjcx", [] { return new TFormygyjcx; }},
+        {"TFormbjdsc", [] { return new TFormbjdsc; }},
+        {"TFormbjhzb", [] { return new TFormbjhzb; }},
+        {"TFormhjgscx", [] { return new TFormhjgscx; }},
+        {"TFormlsbjcx", [] { return new TFormlsbjcx; }},
+        {"Tformlsbjgl", [] { return new Tformlsbjgl; }},
+        {"TFormscbjgl", [] { return new TFormscbjgl; }},
+        {"TFormzztj", [] { return new TFormzztj; }},
+        {"TFormdcgys", [] { return new TFormdcgys; }},
+        {"TFormdckhkqw", [] { return new TFormdckhkqw; }},
+        {"TFormdcwgjxx", [] { return new TFormdcwgjxx; }},
+        {"TFormdcwgxx", [] { return new TFormdcwgxx; }},
+        {"TFormdrgys8", [] { return new TFormdrgys8; }},
+        {"TFormdrkh2", [] { return new TFormdrkh2; }},
+        {"TFormdyzl", [] { return new TFormdyzl; }},
+        {"TFormgxmcjgdj", [] { return new TFormgxmcjgdj; }},
+        {"TFormgysygl", [] { return new TFormgysygl; }},
+        {"TFormkhgl", [] { return new TFormkhgl; }},
+        {"TFormqttp", [] { return new TFormqttp; }},
+        {"TFormspcxts", [] { return new TFormspcxts; }},
+        {"TFormtpbj", [] { return new TFormtpbj; }},
+        {"TFormxzclgg", [] { return new TFormxzclgg; }},
+        {"TFormxzddkh", [] { return new TFormxzddkh; }},
+        {"TFormxzgysy", [] { return new TFormxzgysy; }},
+        {"TFormxzjgdj", [] { return new TFormxzjgdj; }},
+        {"TFormxzwgj", [] { return new TFormxzwgj; }},
+        {"TFormxzyg", [] { return new TFormxzyg; }},
+        {"TFormycljgdy", [] { return new TFormycljgdy; }},
+        {"TFormygcx", [] { return new TFormygcx; }},
+        {"TFormxggx", [] { return new TFormxggx(false); }},
+        {"TFormxggx outsourced", [] { return new TFormxggx(true); }},
+        };
+        QStringList faults;
+        for (const auto &[name, make] : windows) {
+            std::unique_ptr<QWidget> w(make());
+            w->show();
+            QApplication::processEvents();
+            for (QString f : faultsOf(w.get()))
+                faults << f.prepend(QLatin1String(name) + QStringLiteral(" / "));
+        }
+        ReportEngine engine;
+        TReportPreview preview(&engine);
+        preview.show();
+        for (QString f : faultsOf(&preview))
+            faults << f.prepend(QStringLiteral("TReportPreview / "));
         if (!faults.isEmpty())
             qWarning().noquote() << faults.join(QLatin1Char('\n'));
         QCOMPARE(faults.size(), 0);

@@ -235,6 +235,73 @@ private slots:
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
+    void exportFileNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("xls for xlsx") << "/home/q/aux.xls" << "xlsx" << "/home/q/aux.xlsx";
+        QTest::newRow("XLS for xlsx") << "/home/q/A.XLS" << "xlsx" << "/home/q/A.xlsx";
+        QTest::newRow("none for xlsx") << "/home/q/aux" << "xlsx" << "/home/q/aux.xlsx";
+        QTest::newRow("xlsx kept") << "/home/q/aux.xlsx" << "xlsx" << "/home/q/aux.xlsx";
+        QTest::newRow("XLSX kept") << "/home/q/报价单.XLSX" << "xlsx" << "/home/q/报价单.XLSX";
+        QTest::newRow("other extension kept") << "/home/q/报价.2024" << "xlsx" << "/home/q/报价.2024.xlsx";
+        QTest::newRow("trailing dot") << "/home/q/aux." << "xlsx" << "/home/q/aux.xlsx";
+        QTest::newRow("dotted folder") << "/home/q.xls/aux" << "xlsx" << "/home/q.xls/aux.xlsx";
+        QTest::newRow("xlsx for xls") << "/home/q/aux.Xlsx" << "xls" << "/home/q/aux.xls";
+        QTest::newRow("xls kept") << "/home/q/A.XLS" << "xls" << "/home/q/A.XLS";
+        QTest::newRow("none for xls") << "/home/q/one" << "xls" << "/home/q/one.xls";
+    }
+    void exportFileNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, extension);
+        QFETCH(QString, written);
+        QCOMPARE(WorkbookFileName(chosen, extension), written);
+    }
+
+    // A name put right to a file that exists is written only after the question.
+    void exportReplacesOnlyWhenAsked()
+    {
+        TestEnv env;
+        fixture(env);
+        insert(1, "螺栓", 3, 15800.25, "x");
+        TListGrid grid;
+        grid.setColumns({{"bh", "编号"}, {"sl", "数量"}, {"dj", "单价"}});
+        QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
+        const auto oldFile = [&](const char *name) {
+            QFile f(env.path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old workbook");
+        };
+        oldFile("aux.xls");
+        oldFile("aux.xlsx");
+        // .xlsx export, "aux.xls" chosen: aux.xlsx is the file, it exists, No keeps both
+        env.ui.fileNames << env.path("aux.xls");
+        env.ui.answers << QMessageBox::No;
+        QVERIFY(!ExportGridToExcel(&grid));
+        QCOMPARE(env.ui.texts(), QStringList{GridExportText::ExcelOverwrite});
+        QCOMPARE(readAll(env.path("aux.xls")), QByteArray("old workbook"));
+        QCOMPARE(readAll(env.path("aux.xlsx")), QByteArray("old workbook"));
+        QVERIFY(!QFile::exists(env.path("aux.xls.xlsx")));
+        // Yes replaces aux.xlsx; aux.xls stays as it was
+        env.ui.clear();
+        env.ui.fileNames << env.path("aux.xls");
+        env.ui.answers << QMessageBox::Yes;
+        QVERIFY(ExportGridToExcel(&grid));
+        QCOMPARE(readXlsxCells(env.path("aux.xlsx")).size(), 2);
+        QCOMPARE(readAll(env.path("aux.xls")), QByteArray("old workbook"));
+        // .xls export, "aux.xlsx" chosen: aux.xls exists and is asked for; No keeps it
+        env.ui.clear();
+        env.ui.fileNames << env.path("aux.xlsx");
+        env.ui.answers << QMessageBox::No;
+        QVERIFY(!ExportGridToXls(&grid));
+        QCOMPARE(env.ui.texts(), QStringList{GridExportText::ExcelOverwrite});
+        QCOMPARE(readAll(env.path("aux.xls")), QByteArray("old workbook"));
+        QVERIFY(!QFile::exists(env.path("aux.xlsx.xls")));
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
     void excelExport()
     {
         TestEnv env;
@@ -247,7 +314,8 @@ private slots:
 
         env.ui.fileNames << env.path("A.XLS");
         QVERIFY(ExportGridToExcel(&grid));
-        const QString saved = env.path("A.XLS.xlsx");
+        const QString saved = env.path("A.xlsx");   // the right extension in place of the other
+        QVERIFY(!QFile::exists(env.path("A.XLS.xlsx")));
         QVERIFY(QFile::exists(saved));
         QCOMPARE(env.ui.opened.size(), 1);
         QCOMPARE(env.ui.opened.first().toLocalFile(), saved);

@@ -69,7 +69,7 @@ QString ScriptedResponder::existingDirectory(QWidget *, const QString &caption, 
 bool ScriptedResponder::openUrl(const QUrl &url)
 {
     opened << url;
-    return true;
+    return !refuseOpen;
 }
 
 int ScriptedResponder::execDialog(QDialog *dialog)

@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include "core/importlayout.h"
 #include "app/helpers/tcategorytree.h"
 #include "app/helpers/ttreeutils.h"
 #include "core/apppaths.h"
@@ -77,6 +78,26 @@ QString TestEnv::unavailableReason()
 
 TestEnv::TestEnv() : TestEnv(Options()) {}
 
+namespace {
+// The import templates, as the build writes them beside the program: written once a run,
+// copied into each program folder.
+void copyImportTemplates(const QString &folder)
+{
+    static QTemporaryDir written;
+    static const bool ok = [] {
+        QString error;
+        if (!ImportLayout::writeTemplates(written.path(), &error))
+            qWarning("TestEnv: %s", qPrintable(error));
+        return error.isEmpty();
+    }();
+    if (!ok)
+        return;
+    for (const ImportLayout::Import import : ImportLayout::all())
+        QFile::copy(QDir(written.path()).filePath(ImportLayout::templateFile(import)),
+                    QDir(folder).filePath(ImportLayout::templateFile(import)));
+}
+}
+
 TestEnv::TestEnv(const Options &options)
 {
     Session::reset();
@@ -85,6 +106,7 @@ TestEnv::TestEnv(const Options &options)
     QDir d(m_dir.path());
     for (const char *sub : {"dat", "report", "backup", "操作说明", "导入模板"})
         d.mkpath(QString::fromUtf8(sub));
+    copyImportTemplates(d.filePath(ImportLayout::TemplateFolder));
 
     if (options.createLocalDb) {
         const QString c = QStringLiteral("qm_test_mklocal");
