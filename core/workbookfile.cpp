@@ -9,7 +9,6 @@
 #include <QtEndian>
 #include <freexl.h>
 #include <minizip/unzip.h>
-#include <cstring>
 #include <sys/stat.h>
 
 bool WorkbookCells::put(int row, int col, QStringView text)
@@ -736,14 +735,18 @@ bool WorkbookFrame::decode(const QByteArray &bytes, const WorkbookLimits &limits
         at += 12;
         if (row >= rows || col >= columns || qint64(length) * 2 > end - at)
             return false;
-        text.resize(qsizetype(length));
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
-            std::memcpy(text.data(), p + at, 2 * size_t(length));
-        else
+        QStringView view;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            // every field is an even number of bytes from the start, so the text is aligned
+            view = QStringView(reinterpret_cast<const char16_t *>(p + at), qsizetype(length));
+        } else {
+            text.resize(qsizetype(length));
             for (quint32 k = 0; k < length; ++k)
                 text[k] = QChar(qFromLittleEndian<quint16>(p + at + 2 * qsizetype(k)));
+            view = text;
+        }
         at += 2 * qsizetype(length);
-        if (!out->cells.put(int(row), int(col), text))
+        if (!out->cells.put(int(row), int(col), view))
             return false;
     }
     if (at != end)

@@ -254,6 +254,41 @@ private slots:
         QCOMPARE(r.errorString(), WorkbookText::TimedOut.arg(QDir::toNativeSeparators(path("slow.xls"))));
     }
 
+    // Found by fuzzing: a damaged part ended the XML reader in a loop that never returned,
+    // and one cell at the far corner of an own .xls made the reader walk four billion cells.
+    void fuzzFindings()
+    {
+        QByteArray items;
+        for (int i = 0; i < 2000; ++i)
+            items += "<si><t>粗车外圆" + QByteArray::number(i * 7919 % 10007) + "</t></si>";
+        const QString damaged = path("damaged-part.xlsx");
+        QVERIFY(writeXlsx(damaged, whole(sharedStrings(items)),
+                          whole(SheetStart + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + SheetEnd)));
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype at = bytes.indexOf("xl/sharedStrings.xml");   // its local header's name
+        QVERIFY(at > 0);
+        for (qsizetype i = at + 200; i < at + 260; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+        f.close();
+        WorkbookReader::setChildLimits({20000, 1024});
+        WorkbookReader r;
+        QVERIFY(!r.open(damaged));
+        QCOMPARE(r.errorString(), WorkbookText::Unreadable.arg(QDir::toNativeSeparators(damaged)));
+
+        auto xls = XlsBegin(path("corner.xls"));
+        XlsWriteLabel(*xls, 0, 0, QStringLiteral("工序名称"));
+        XlsWriteNumber(*xls, 65535, 65535, 15800.25);
+        QVERIFY(XlsEnd(*xls));
+        QVERIFY2(r.open(path("corner.xls")), qPrintable(r.errorString()));
+        QCOMPARE(r.rowCount(), 65536);
+        QCOMPARE(r.cellText(0, 0), QStringLiteral("工序名称"));
+        QCOMPARE(r.cellText(65535, 65535), QStringLiteral("15800.25"));
+        QCOMPARE(r.cellText(65535, 65534), QString());
+    }
+
     // Every kind the imports read gives through the child what it gives in this process.
     void sameAsInProcess_data()
     {
