@@ -1,10 +1,14 @@
 // The import reader against a plain loop over the same cells through the library underneath:
 // a 10,000-row × 5-column sheet as Excel 97 .xls (written by python3-xlwt, read through
 // FreeXL), as the program's own BIFF2 .xls (a plain walk over its records) and as .xlsx
-// (written by python3-openpyxl, read through minizip and QXmlStreamReader). Both sides turn
-// every cell into a QString. Each timing is the first read in a fresh process (the median
-// of several). Run: build/bench/bench_workbookreader [runs]. Target: the reader adds < 20 %.
+// (written by python3-openpyxl, read through minizip and QXmlStreamReader). The reader reads
+// in its child process (qmworkbookread); the same reading in this process is timed beside
+// it, so the first ratio is what the isolation costs, the second what the reader adds to
+// the library. All sides turn every cell into a QString. Each timing is the first read in
+// a fresh process (the median of several). Run: build/bench/bench_workbookreader [runs].
+// Targets: the child process adds < 20 %, the reader < 20 %.
 #include "core/numbertext.h"
+#include "core/workbookfile.h"
 #include "core/workbookreader.h"
 #include "core/xlswriter.h"
 #include "workbookfixture.h"
@@ -158,6 +162,19 @@ qint64 readerLoop(const QString &file)
     return chars;
 }
 
+// The same reading in this process, as the child does it.
+qint64 inProcessLoop(const QString &file)
+{
+    qint64 chars = 0;
+    WorkbookFile f;
+    if (!f.open(file))
+        return -1;
+    for (int row = 0; row < f.rowCount(); ++row)
+        for (int col = 0; col < f.columnCount(); ++col)
+            chars += f.cells().text(row, col).size();
+    return chars;
+}
+
 // In the child: one timed read; prints milliseconds and the characters read.
 int runOne(const QString &mode, const QString &file)
 {
@@ -166,6 +183,8 @@ int runOne(const QString &mode, const QString &file)
     qint64 chars = -1;
     if (mode == QLatin1String("reader"))
         chars = readerLoop(file);
+    else if (mode == QLatin1String("inprocess"))
+        chars = inProcessLoop(file);
     else if (mode == QLatin1String("freexl"))
         chars = plainFreexl(file);
     else if (mode == QLatin1String("xlsx"))
@@ -239,7 +258,8 @@ int main(int argc, char **argv)
     }
 
     std::printf("%d rows x %d columns, median of %d fresh processes each\n", Rows, Columns, runs);
-    std::printf("%-28s %10s %10s %8s\n", "kind", "reader ms", "plain ms", "ratio");
+    std::printf("%-28s %10s %12s %9s %10s %9s\n", "kind", "child ms", "in-proc. ms", "isolation", "plain ms",
+                "reader");
     const struct {
         const char *kind, *plain;
         QString file;
@@ -248,21 +268,23 @@ int main(int argc, char **argv)
                  {".xlsx (minizip + XML)", "xlsx", xlsx}};
     int rc = 0;
     for (const auto &c : cases) {
-        // reader and plain alternate, so a busy machine slows both alike
-        qint64 readerChars = 0, plainChars = 0;
-        std::vector<double> readerMs, plainMs;
+        // the three alternate, so a busy machine slows them alike
+        qint64 readerChars = 0, hereChars = 0, plainChars = 0;
+        std::vector<double> readerMs, hereMs, plainMs;
         for (int i = 0; i < runs; ++i) {
             readerMs.push_back(timeInFreshProcess(QStringLiteral("reader"), c.file, &readerChars));
+            hereMs.push_back(timeInFreshProcess(QStringLiteral("inprocess"), c.file, &hereChars));
             plainMs.push_back(timeInFreshProcess(QString::fromLatin1(c.plain), c.file, &plainChars));
         }
-        const double reader = median(readerMs), plain = median(plainMs);
-        if (*std::min_element(readerMs.begin(), readerMs.end()) < 0 || *std::min_element(plainMs.begin(), plainMs.end()) < 0) {
+        const double reader = median(readerMs), here = median(hereMs), plain = median(plainMs);
+        if (*std::min_element(readerMs.begin(), readerMs.end()) < 0 || *std::min_element(hereMs.begin(), hereMs.end()) < 0
+            || *std::min_element(plainMs.begin(), plainMs.end()) < 0) {
             std::printf("%-28s failed\n", c.kind);
             rc = 1;
             continue;
         }
-        std::printf("%-28s %10.1f %10.1f %7.2fx%s\n", c.kind, reader, plain, reader / plain,
-                    readerChars == plainChars ? "" : "  (texts differ)");
+        std::printf("%-28s %10.1f %12.1f %8.2fx %10.1f %8.2fx%s\n", c.kind, reader, here, reader / here, plain, here / plain,
+                    readerChars == plainChars && hereChars == plainChars ? "" : "  (texts differ)");
     }
     return rc;
 }

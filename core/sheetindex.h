@@ -45,6 +45,8 @@ public:
         }
     }
     int rowCount() const { return int(m_rowStart.size()) - 1; }
+    // Every cell, by row and column once finished.
+    const QVector<Cell> &cells() const { return m_cells; }
     int columnCount() const { return m_columns; }
     // The cell at (row, col); nullptr for an empty one.
     const Cell *find(int row, int col) const

@@ -1,21 +1,30 @@
 #pragma once
+#include "core/workbookfile.h"
 #include <QString>
 #include <memory>
 
-class XlsBiff2Sheet;
-
-// The first sheet of a workbook chosen for an import, cell by cell as text. Three kinds are
-// read, told apart by their first bytes, not by the file name: .xls of Excel 97 and later
-// (FreeXL), the program's own .xls exports (a bare BIFF2 stream), and .xlsx (minizip, the
-// zip library the .xlsx writer already loads, and Qt's XML stream reader). Numbers read in
-// general format (GeneralNumberText); Booleans as TRUE/FALSE, except in an Excel 97 file,
-// where FreeXL gives them as 1/0; dates of an Excel 97 file as FreeXL gives them
-// ("yyyy-mm-dd"). A file none of them takes (damaged, encrypted, another
-// format) fails to open with a message of ours naming it.
+// The first sheet of a workbook chosen for an import, cell by cell as text. The file is read
+// by a child process of ours (qmworkbookread, beside the program) with limits on its memory
+// and time, since a damaged file can crash the .xls library: a crash, a limit or a malformed
+// file fails to open with a message of ours naming the file, and nothing is read. Three
+// kinds (WorkbookFile): .xls of Excel 97 and later, the program's own .xls exports and
+// .xlsx. Numbers read in general format (GeneralNumberText); Booleans as TRUE/FALSE, except
+// in an Excel 97 file, where FreeXL gives them as 1/0; dates of an Excel 97 file as FreeXL
+// gives them ("yyyy-mm-dd").
 class WorkbookReader
 {
 public:
-    enum class Kind { None, Excel97, OwnXls, Xlsx };
+    using Kind = WorkbookFile::Kind;
+
+    // What the child may take: wall time and address space.
+    struct ChildLimits {
+        int timeoutMs = 60000;
+        int memoryMiB = 1024;
+    };
+    static void setChildLimits(const ChildLimits &limits);
+    static ChildLimits childLimits();
+    // The child's executable: beside the running program, else in the build's program folder.
+    static QString readerProgram();
 
     WorkbookReader();
     ~WorkbookReader();
@@ -35,20 +44,13 @@ public:
     QString cellText(int row, int col) const;
 
 private:
-    struct Excel97;
-    struct Cells;
-    bool openExcel97(const QString &fileName);
-    bool openOwnXls(const QString &fileName);
-    bool openXlsx(const QString &fileName);
     bool fail(const QString &text, const QString &fileName);
 
     Kind m_kind = Kind::None;
     QString m_error;
     int m_rowCount = 0;
     int m_columnCount = 0;
-    std::unique_ptr<Excel97> m_xls;
-    std::unique_ptr<XlsBiff2Sheet> m_own;
-    std::unique_ptr<Cells> m_cells;
+    std::unique_ptr<WorkbookCells> m_cells;
 };
 
 namespace WorkbookText {
@@ -57,4 +59,7 @@ inline const QString CannotOpen = QStringLiteral("文件“%1”无法打开：�
 inline const QString Unreadable = QStringLiteral("文件“%1”无法读取：它不是Excel工作簿(.xls或.xlsx)，或者已经损坏。");
 inline const QString Encrypted = QStringLiteral("文件“%1”设有密码保护，无法读取。请在Excel中取消密码后再导入。");
 inline const QString NoSheet = QStringLiteral("文件“%1”中没有工作表。");
+inline const QString TooLarge = QStringLiteral("文件“%1”超出了导入的限度（数据过多或结构异常），没有导入任何数据。");
+inline const QString TimedOut = QStringLiteral("读取文件“%1”用时过长，已停止读取，没有导入任何数据。");
+inline const QString NoReader = QStringLiteral("文件“%1”无法读取：找不到本程序的工作簿读取程序qmworkbookread，请重新安装本程序。");
 }

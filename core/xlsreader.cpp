@@ -149,10 +149,21 @@ bool XlsBiff2Sheet::parse(const QByteArray &bytes)
 QString XlsBiff2Sheet::cellText(int row, int col) const
 {
     const Cell *it = m_index.find(row, col);
-    if (!it)
-        return QString();
-    const char *d = m_bytes.constData() + it->offset;
-    switch (it->type) {
+    return it ? textOf(*it) : QString();
+}
+
+QString XlsBiff2Sheet::cellAt(int i, int *row, int *col) const
+{
+    const Cell &c = m_index.cells().at(i);
+    *row = c.row;
+    *col = c.col;
+    return textOf(c);
+}
+
+QString XlsBiff2Sheet::textOf(const Cell &c) const
+{
+    const char *d = m_bytes.constData() + c.offset;
+    switch (c.type) {
     case Integer:
         return QString::number(word(d + 7));
     case Number:

@@ -22,6 +22,9 @@ public:
     int rowCount() const { return m_index.rowCount(); }
     int columnCount() const { return m_index.columnCount(); }
     QString cellText(int row, int col) const;
+    // The cells written, by row and column (a sheet may be sparse: walk these, not the grid).
+    int cellCount() const { return int(m_index.cells().size()); }
+    QString cellAt(int i, int *row, int *col) const;
 
 private:
     struct Cell {
@@ -29,6 +32,7 @@ private:
         qint32 offset;   // of the record's data
         quint16 type;
     };
+    QString textOf(const Cell &c) const;
     class Decoder;
     QByteArray m_bytes;
     SheetIndex<Cell> m_index;
