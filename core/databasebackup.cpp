@@ -342,6 +342,9 @@ Result DatabaseBackup::finishInterrupted()
             out.message = complete && r.ok ? QStringLiteral("上次被中断的数据恢复已经完成。")
                                            : QStringLiteral("上次被中断的数据恢复没有完成，数据已退回恢复前的状态。");
             removeScratch(from + before);
+        } else {
+            out.message = QStringLiteral("上次被中断的数据恢复的临时文件已不在，无法确认数据是否完整；"
+                                         "如有疑问，请重新恢复备份。");
         }
         QFile::remove(journal);
     }
