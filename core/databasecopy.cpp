@@ -57,20 +57,6 @@ public:
         return r == SQLITE_OK ? out : QString();
     }
     bool exec(const char *sql) const { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    bool hasTable(const QString &table) const
-    {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = ?1", -1, &st,
-                               nullptr)
-            != SQLITE_OK)
-            return false;
-        const QByteArray name = table.toLower().toUtf8();
-        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        const bool found = sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        return found;
-    }
-
 private:
     sqlite3 *m_db = nullptr;
     int m_rc = SQLITE_OK;
@@ -122,21 +108,20 @@ Result DatabaseCopy::snapshot(const QString &from, const QString &to)
     return {};
 }
 
-Result DatabaseCopy::check(const QString &file, const QStringList &tables)
+Result DatabaseCopy::check(const QString &file)
 {
     const QString notOurs = QStringLiteral("文件 %1 已损坏或不是本程序的数据库备份。").arg(native(file));
     Connection c(file, false);
     if (!c.ok())
         return failed(notOurs, c.error());
+    // nothing of the file's own schema runs while it is looked at
+    c.exec("PRAGMA trusted_schema = OFF");
+    if (!singleFile(c))
+        return failed(notOurs, c.error());
     int rc = SQLITE_OK;
     const QString verdict = c.text("PRAGMA integrity_check", &rc);
     if (rc != SQLITE_OK || verdict != QLatin1String("ok"))
         return failed(notOurs, rc != SQLITE_OK ? c.error() : verdict);
-    for (const QString &t : tables)
-        if (!c.hasTable(t))
-            return failed(notOurs, QStringLiteral("no table %1").arg(t));
-    if (!singleFile(c))
-        return failed(notOurs, c.error());
     return {};
 }
 

@@ -16,9 +16,10 @@ struct Result {
 // Writes a consistent copy of the database `from` into `to` as a single file (no -wal
 // beside it). `to` is overwritten; callers give a scratch name and move it into place.
 Result snapshot(const QString &from, const QString &to);
-// Checks a scratch copy: it opens as a database, passes the integrity check and holds every
-// one of `tables`. The copy is turned into a single file on the way.
-Result check(const QString &file, const QStringList &tables);
+// Checks a scratch copy: it opens as a database and passes the integrity check. A write-ahead
+// log or rollback journal copied beside it is taken in first, so the copy is one file with
+// every committed row.
+Result check(const QString &file);
 // Replaces the whole content of the database `live` by that of the scratch copy `from`, in
 // one transaction.
 Result replaceContent(const QString &from, const QString &live);

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 
 namespace {
 
@@ -750,12 +751,94 @@ int Schema::version(QSqlDatabase db, const QString &area)
     return 0;
 }
 
+bool Schema::versions(QSqlDatabase db, QMap<QString, int> *out)
+{
+    out->clear();
+    if (!SqlDialect::tableExists(db, QStringLiteral("schema_version")))
+        return true;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT area, version FROM schema_version")))
+        return false;
+    while (q.next()) {
+        bool number = false;
+        const int v = q.value(1).toInt(&number);
+        const QString area = q.value(0).toString();
+        if (!number || v < 0 || area.isEmpty() || out->contains(area))
+            return false;
+        out->insert(area, v);
+    }
+    return true;
+}
+
+QString Schema::newerThanProgram(QSqlDatabase db, const std::vector<Area> &areas)
+{
+    QMap<QString, int> recorded;
+    if (!versions(db, &recorded))
+        return {};   // not a version table of ours; the schema work names what is wrong
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
+        int known = 0;
+        for (const Area &a : areas)
+            if (a.name == it.key())
+                known = static_cast<int>(a.steps.size());
+        if (it.value() > known)
+            return QStringLiteral("数据表组 %1 的结构版本是 %2，本程序只认识到版本 %3").arg(it.key()).arg(it.value()).arg(known);
+    }
+    return {};
+}
+
+QStringList Schema::sqliteLayout(QSqlDatabase db)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
+        return out;
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
+                   .join(QLatin1Char('|'));
+    out.sort();
+    return out;
+}
+
+QStringList Schema::sqliteLayoutAt(const std::vector<Area> &areas, const QMap<QString, int> &versions, QString *error)
+{
+    std::vector<Area> upTo;
+    for (const Area &a : areas) {
+        Area cut{a.name, {}};
+        const auto steps = static_cast<size_t>(std::max(0, versions.value(a.name)));
+        for (size_t i = 0; i < std::min(steps, a.steps.size()); ++i) {
+            Step s = a.steps[i];
+            s.seed = {};   // rows are no part of the layout
+            cut.steps.push_back(s);
+        }
+        upTo.push_back(cut);
+    }
+    const QString name = QStringLiteral("qm_layout_reference");
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else if (ensure(db, upTo, error)) {
+            out = sqliteLayout(db);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
 bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, QSqlError *sqlError)
 {
     Failure failure{error, sqlError};
     SchemaLock lock(db);
     if (lock.failed())
         return failure.set(lock.error());
+    // never a write into what a newer program made
+    const QString newer = newerThanProgram(db, areas);
+    if (!newer.isEmpty())
+        return failure.set(QSqlError(newer, QString(), QSqlError::UnknownError));
     if (!ensureVersionTable(db, failure))
         return false;
     for (const Area &area : areas) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -48,6 +49,21 @@ bool addTextIndex(QSqlDatabase &db, const QString &table);
 
 // Version reached by an area, 0 when none.
 int version(QSqlDatabase db, const QString &area);
+// The version of every area the database records (none without a version table); false when
+// the table cannot be read or holds what no program writes.
+bool versions(QSqlDatabase db, QMap<QString, int> *out);
+// A database that a newer program made: one of its areas stands past this program's steps,
+// or is one this program does not know. Empty when the program may use (and upgrade) it;
+// otherwise our words naming the area with both versions. Reads only.
+QString newerThanProgram(QSqlDatabase db, const std::vector<Area> &areas);
+
+// An SQLite database's layout: one line per table, index, trigger and view with its
+// statement, sorted.
+QStringList sqliteLayout(QSqlDatabase db);
+// The layout the steps of `areas` give a new SQLite database at the versions given (an area
+// left out: none of its steps); empty, with the reason, when they cannot be built.
+QStringList sqliteLayoutAt(const std::vector<Area> &areas, const QMap<QString, int> &versions,
+                           QString *error = nullptr);
 
 // The category tables share one layout; a caption holds at most this many characters.
 inline constexpr int CategoryCaptionLength = 100;

@@ -77,6 +77,14 @@ bool createSqliteFile(const QString &file, const Schema::ServerOptions &options,
     return built && QFileInfo::exists(file);
 }
 
+// Our words for a database that a newer program made; `what` names the file or the server.
+QString newerMessage(const QString &what, const QString &versions)
+{
+    return QStringLiteral("数据库 %1 是较新版本的程序建立的（%2），本程序不能使用它，也没有改动它。"
+                          "请使用新版本的程序。程序将退出。")
+        .arg(what, versions);
+}
+
 // Our words for a database file that opened but cannot be used.
 QString sqliteFileMessage(const QString &file, const QSqlError &error)
 {
@@ -117,6 +125,7 @@ QSqlDatabase Tdbhouse::bdado() const { return QSqlDatabase::database(localConnec
 bool Tdbhouse::openLocal(QString *error)
 {
     closeLocal();
+    m_localFailure = {};
     const QString file = AppPaths::localDatabaseFile();
     const QFileInfo fi(file);
     if (!fi.exists() || !fi.isFile() || !fi.isReadable()) {
@@ -141,9 +150,17 @@ bool Tdbhouse::openLocal(QString *error)
     QSqlQuery probe(db);
     QSqlError failure;
     QString schemaError;
+    QString newer;
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         failure = probe.lastError();
-    else if (!Schema::ensureLocal(db, &schemaError, &failure) && failure.type() == QSqlError::NoError)
+    else if (!(newer = Schema::newerThanProgram(db, Schema::localAreas())).isEmpty()) {
+        m_localFailure = {OpenFailure::Kind::Newer, newerMessage(native(file), newer), QString()};
+        if (error)
+            *error = m_localFailure.message;
+        probe.finish();
+        db.close();
+        return false;
+    } else if (!Schema::ensureLocal(db, &schemaError, &failure) && failure.type() == QSqlError::NoError)
         failure = QSqlError(schemaError, QString(), QSqlError::UnknownError);
     if (failure.type() != QSqlError::NoError) {
         if (error)
@@ -244,6 +261,9 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return openFailed(Kind::File, sqliteFileMessage(file, probe.lastError()), probe.lastError().text(), error);
         probe.finish();
+        const QString newer = Schema::newerThanProgram(db, Schema::serverAreas(options));
+        if (!newer.isEmpty())
+            return openFailed(Kind::Newer, newerMessage(native(file), newer), QString(), error);
         SqlDialect::useWriteAheadLog(db);
         for (const char *suffix : {"-wal", "-shm"})
             AppPaths::restrictToOwner(file + QLatin1String(suffix));
@@ -257,6 +277,14 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
                               QStringLiteral("连接设置文件 %1 中的 schema=%2 在数据库服务器上不存在（或没有使用权限）。"
                                              "程序将退出。")
                                   .arg(native(Global->ConnectionPath), Global->server_schema),
+                              QString(), error);
+    }
+    if (pg) {
+        const QString newer = Schema::newerThanProgram(db, Schema::serverAreas(options));
+        if (!newer.isEmpty())
+            return openFailed(Kind::Newer,
+                              newerMessage(Global ? Global->server_catalog + QLatin1Char('@') + host.trimmed() : host,
+                                           newer),
                               QString(), error);
     }
     QString schemaError;

@@ -29,6 +29,7 @@ public:
             Settings,      // the connection file is at fault (or names a missing schema)
             File,          // the embedded database file: empty, damaged, cannot be created
             Schema,        // the tables could not be created or brought up to date
+            Newer,         // a newer program made the database; left as it is
         };
         Kind kind = Kind::None;
         QString message;   // ours, naming the file and the cause; empty for Unreachable
@@ -42,6 +43,8 @@ public:
     // server was not reached; lastOpenFailure() has both.
     bool openServer(const QString &host, QString *error = nullptr);
     OpenFailure lastOpenFailure() const { return m_openFailure; }
+    // Why the local file did not open, as far as it is more than the file's message.
+    OpenFailure lastLocalFailure() const { return m_localFailure; }
     // Rebuilds and opens the server connection from the settings; errors are swallowed and
     // the connection stays closed.
     void Reconnect();
@@ -59,6 +62,7 @@ private:
     void configureServer(QSqlDatabase &db, const QString &host) const;
     bool openFailed(OpenFailure::Kind kind, const QString &message, const QString &details, QString *error);
     OpenFailure m_openFailure;
+    OpenFailure m_localFailure;
 };
 
 // The amount of a material, processing or outsourced-processing cost line when it is

@@ -4,6 +4,7 @@
 #include "app/tformxtbf.h"
 #include "core/appconst.h"
 #include "core/apppaths.h"
+#include "core/databasebackup.h"
 #include "core/menutable.h"
 #include "program/menutargets.h"
 #include "core/operatorlogin.h"
@@ -259,10 +260,21 @@ void TFormmain::showEvent(QShowEvent *event)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
+    // a restore that a kill stopped is completed (or undone) before any database opens
+    const DatabaseBackup::Result interrupted = DatabaseBackup::finishInterrupted();
+    if (!interrupted.message.isEmpty())
+        Services::detailed(interrupted.message, interrupted.details, this, QString(),
+                           interrupted.ok ? QMessageBox::Information : QMessageBox::Critical);
+    if (!interrupted.ok) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
     QString error;
     if (!dbhouse || !dbhouse->openLocal(&error)) {
-        // the file and the cause under the details
-        Services::detailed(QStringLiteral("bddata error"), error, this, QString(), QMessageBox::Information);
+        if (dbhouse && dbhouse->lastLocalFailure().kind == Tdbhouse::OpenFailure::Kind::Newer)
+            Services::detailed(error, QString(), this, QString(), QMessageBox::Critical);
+        else   // the file and the cause under the details
+            Services::detailed(QStringLiteral("bddata error"), error, this, QString(), QMessageBox::Information);
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }

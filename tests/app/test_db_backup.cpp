@@ -6,6 +6,7 @@
 #include "core/apppaths.h"
 #include "core/databasebackup.h"
 #include "core/session.h"
+#include "core/sqldialect.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
 #include <QAction>
@@ -22,6 +23,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 const QString Done = QStringLiteral("数据备份完毕");
@@ -141,6 +145,29 @@ void change(TestEnv &env)
 QStringList leftovers(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("\\.(new|old|restore|before)-")));
+}
+
+// Every table of the database, every row: what a refused restore must leave as it was.
+QStringList dump(QSqlDatabase db)
+{
+    QStringList tables = SqlDialect::isPostgres(db)
+                             ? TestEnv::column(db, QStringLiteral("SELECT table_name AS t FROM information_schema.tables "
+                                                                  "WHERE table_schema = current_schema()"),
+                                               {}, QStringLiteral("t"))
+                             : db.tables();
+    tables.sort();
+    return content(db, tables);
+}
+
+QString journal() { return AppPaths::localDatabaseFile() + QStringLiteral(".restore-journal"); }
+
+// Copies `from` to `to` with the files SQLite keeps beside it.
+bool copyDatabase(const QString &from, const QString &to)
+{
+    for (const char *suffix : {"", "-wal"})
+        if (QFile::exists(from + QLatin1String(suffix)) && !QFile::copy(from + QLatin1String(suffix), to + QLatin1String(suffix)))
+            return false;
+    return true;
 }
 
 QStringList backupNames()
@@ -316,6 +343,221 @@ private slots:
         win.restoreFrom(env.path("bak/darerir.mdb"));
         QVERIFY2(env.ui.lastText().startsWith(RestoreFailed), qPrintable(env.ui.lastText()));
         QCOMPARE(content(env.local(), LocalTables), local);   // not half a restore
+    }
+
+    // A backup is ours only with a layout the program makes, at versions it knows; anything
+    // else is refused before a byte of the data in use changes.
+    void crafted_data()
+    {
+        QTest::addColumn<bool>("server");            // the server file beside, else darerir.mdb
+        QTest::addColumn<QStringList>("statements");  // run on the backup file
+        QTest::addColumn<QStringList>("named");       // what the message says
+        QTest::newRow("trigger on the cost lines")
+            << true << QStringList{"CREATE TRIGGER g_clcbb_ai2 AFTER INSERT ON g_clcbb BEGIN DELETE FROM g_cpxxb; END"}
+            << QStringList{"不是本程序的数据库备份"};
+        QTest::newRow("trigger in the local file")
+            << false << QStringList{"CREATE TRIGGER tb_khb2_ai AFTER INSERT ON tb_khb2 BEGIN DELETE FROM g_clbjmxb; END"}
+            << QStringList{"不是本程序的数据库备份"};
+        QTest::newRow("userk with other columns")
+            << true
+            << QStringList{"DROP TABLE userk", "CREATE TABLE userk (dm VARCHAR(30), yhm VARCHAR(30), kl VARCHAR(30))",
+                           "INSERT INTO userk VALUES ('admin', '系统管理员', '1')"}
+            << QStringList{"不是本程序的数据库备份"};
+        QTest::newRow("view of its own") << false << QStringList{"CREATE VIEW tb_all AS SELECT * FROM tb_khb2"}
+                                         << QStringList{"不是本程序的数据库备份"};
+        QTest::newRow("index of its own") << true << QStringList{"CREATE INDEX userk_pd ON userk (pd)"}
+                                          << QStringList{"不是本程序的数据库备份"};
+        QTest::newRow("newer local file")
+            << false
+            << QStringList{"ALTER TABLE tb_khb2 RENAME COLUMN cbje TO cbje_total",
+                           "UPDATE schema_version SET version = 3 WHERE area = 'core'"}
+            << QStringList{"较新版本", "core", "版本是 3", "认识到版本 2"};
+        QTest::newRow("newer server file")
+            << true
+            << QStringList{"ALTER TABLE g_ycljgb RENAME COLUMN dw TO jldw",
+                           "UPDATE schema_version SET version = 2 WHERE area = 'materials'"}
+            << QStringList{"较新版本", "materials", "版本是 2", "认识到版本 1"};
+        QTest::newRow("area of a newer program") << true
+                                                 << QStringList{"INSERT INTO schema_version (area, version) VALUES ('warehouse', 1)"}
+                                                 << QStringList{"较新版本", "warehouse", "版本是 1", "认识到版本 0"};
+    }
+
+    void crafted()
+    {
+        QFETCH(bool, server);
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, named);
+        if (server && !embedded())
+            QSKIP("the server database is not a file of ours");
+        TestEnv env;
+        fill(env);
+        {
+            Window win;
+            win.backupTo(env.path("bak"));
+        }
+        const QString file = env.path(QStringLiteral("bak/") + (server ? backupNames().last() : QStringLiteral("darerir.mdb")));
+        onFile(file, statements);
+        change(env);
+        const QStringList serverRows = dump(env.server());
+        const QStringList localRows = dump(env.local());
+        env.ui.clear();
+        env.ui.answers << QMessageBox::Yes;
+        Window win;
+        win.restoreFrom(env.path("bak/darerir.mdb"));
+        QCOMPARE(env.ui.shown.size(), 2);
+        const QString text = env.ui.lastText();
+        QVERIFY2(text.startsWith(RestoreFailed), qPrintable(text));
+        QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
+        for (const QString &n : named)
+            QVERIFY2(text.contains(n), qPrintable(text));
+        QCOMPARE(dump(env.server()), serverRows);
+        QCOMPARE(dump(env.local()), localRows);
+        QCOMPARE(leftovers(env.folder() + QStringLiteral("dat")), QStringList());
+        QVERIFY(!QFile::exists(journal()));
+    }
+
+    // A backup an older program wrote is restored and brought up to date.
+    void olderBackupIsRestoredAndUpgraded()
+    {
+        TestEnv env;
+        fill(env);
+        {
+            Window win;
+            win.backupTo(env.path("bak"));
+        }
+        onFile(env.path("bak/darerir.mdb"), {"DROP TABLE g_khb", "DROP TABLE g_mxb",
+                                              "UPDATE schema_version SET version = 1 WHERE area = 'core'"});
+        change(env);
+        env.ui.clear();
+        env.ui.answers << QMessageBox::Yes;
+        {
+            Window win;
+            win.restoreFrom(env.path("bak/darerir.mdb"));
+            QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
+        }
+        QCOMPARE(TestEnv::scalar(env.local(), "SELECT cbje FROM tb_khb2").toDouble(), 3120.75);
+        QCOMPARE(TestEnv::scalar(env.local(), "SELECT version FROM schema_version WHERE area = 'core'").toInt(), 2);
+        QVERIFY(TestEnv::exec(env.local(), "INSERT INTO g_khb (djh, hjje) VALUES (?, ?)", {QStringLiteral("CP20261217001"), 15800.25}));
+    }
+
+    // A chosen backup with a write-ahead log beside it is restored with the rows in the log.
+    void restoreTakesTheLogBesideTheBackup()
+    {
+        TestEnv env;
+        fill(env);
+        {
+            Window win;
+            win.backupTo(env.path("bak"));
+        }
+        QVERIFY(QDir().mkdir(env.path("wal")));
+        const QString c = QStringLiteral("qm_test_wal_writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
+            db.setDatabaseName(env.path("bak/darerir.mdb"));
+            QVERIFY(db.open());
+            QCOMPARE(TestEnv::scalar(db, "PRAGMA journal_mode = WAL").toString(), QStringLiteral("wal"));
+            TestEnv::scalar(db, "PRAGMA wal_autocheckpoint = 0");
+            QVERIFY(TestEnv::exec(db, "INSERT INTO tb_khb2 (djh, cpbh, khmc, cbje) VALUES (?, ?, ?, ?)",
+                                  {QStringLiteral("CP20261217009"), QStringLiteral("P-4410"), QStringLiteral("无锡永固"), 15800.25}));
+            // taken while the writer still has it open: the row is in the log only
+            for (const QString &name : backupNames())
+                QVERIFY(copyDatabase(env.path("bak/") + name, env.path("wal/") + name));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(c);
+        QVERIFY(QFileInfo(env.path("wal/darerir.mdb-wal")).size() > 0);
+        change(env);
+        env.ui.clear();
+        env.ui.answers << QMessageBox::Yes;
+        {
+            Window win;
+            win.restoreFrom(env.path("wal/darerir.mdb"));
+            QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
+        }
+        QCOMPARE(TestEnv::scalar(env.local(), "SELECT cbje FROM tb_khb2 WHERE djh = 'CP20261217009'").toDouble(), 15800.25);
+        QCOMPARE(TestEnv::scalar(env.local(), "SELECT count(*) FROM tb_khb2").toInt(), 2);
+        QCOMPARE(leftovers(env.folder() + QStringLiteral("dat")), QStringList());
+    }
+
+    // A restore killed after its first file: the next start finishes it (or, when its copy is
+    // gone, puts the pair from before it back), and no scratch file stays.
+    void killedRestoreIsFinishedAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("copyLost");   // the last file's restore copy gone before the start
+        QTest::newRow("completed") << false;
+        QTest::newRow("rolled back") << true;
+    }
+
+    void killedRestoreIsFinishedAtTheNextStart()
+    {
+        QFETCH(bool, copyLost);
+        if (copyLost && !embedded())
+            QSKIP("one file only: nothing to mix");
+        TestEnv env;
+        fill(env);
+        {
+            Window win;
+            win.backupTo(env.path("bak"));
+        }
+        const QStringList backedUpServer = dump(env.server());
+        const QStringList backedUpLocal = dump(env.local());
+        change(env);
+        const QStringList changedServer = dump(env.server());
+        const QStringList changedLocal = dump(env.local());
+        // a scratch file of a program that stopped long ago
+        const QString dat = env.folder() + QStringLiteral("dat/");
+        env.data->closeLocal();
+        env.data->disconnectServer();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            DatabaseBackup::afterFileReplaced = [](int replaced) {
+                if (replaced == 0)
+                    ::raise(SIGKILL);
+            };
+            DatabaseBackup::restore(env.path("bak/darerir.mdb"));
+            ::_exit(3);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QVERIFY(QFile::exists(journal()));
+        QVERIFY(!leftovers(dat).isEmpty());
+        const QString staleNew = dat + QStringLiteral("darerir.mdb.new-%1").arg(child);
+        {
+            QFile f(staleNew);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (copyLost)
+            QVERIFY(QFile::remove(DatabaseBackup::files().last().live + QStringLiteral(".restore-%1").arg(child)));
+        else if (embedded()) {
+            // the kill landed between the two files
+            QVERIFY(env.openServer());
+            QCOMPARE(dump(env.server()), changedServer);
+            env.data->disconnectServer();
+        }
+
+        env.ui.clear();
+        auto m = LoginKit::shownMain();   // the next start
+        QVERIFY(m->isVisible());
+        QCOMPARE(env.ui.texts(), QStringList{copyLost ? QStringLiteral("上次被中断的数据恢复没有完成，数据已退回恢复前的状态。")
+                                                       : QStringLiteral("上次被中断的数据恢复已经完成。")});
+        QVERIFY(env.openServer());
+        QCOMPARE(dump(env.local()), copyLost ? changedLocal : backedUpLocal);
+        if (embedded())
+            QCOMPARE(dump(env.server()), copyLost ? changedServer : backedUpServer);
+        else
+            QCOMPARE(dump(env.server()), changedServer);
+        QCOMPARE(leftovers(dat), QStringList());
+        QVERIFY(!QFile::exists(journal()));
+
+        // and a restore runs again afterwards
+        env.ui.clear();
+        env.ui.answers << QMessageBox::Yes;
+        Window win;
+        win.restoreFrom(env.path("bak/darerir.mdb"));
+        QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
+        QCOMPARE(dump(env.local()), backedUpLocal);
     }
 
     void refusals_data()

@@ -1,6 +1,7 @@
 // Start-up against faulty settings, connection files and database files: the program names
 // the file and the cause and stops; it never goes on with other data than the file meant.
 #include "core/apppaths.h"
+#include "core/sqldialect.h"
 #include "core/tdbhouse.h"
 #include "core/tglobal.h"
 #include "logintestkit.h"
@@ -273,6 +274,80 @@ private slots:
         QVERIFY2(details.contains(QStringLiteral("已损坏")), qPrintable(details));
         QCOMPARE(readBytes(local), junk);
         verifyNoDatabase(env);
+    }
+
+    // A database a newer program made is refused with both versions named, and nothing is
+    // written into it; an older one is brought up to date.
+    void newerServerDatabaseIsRefused()
+    {
+        TestEnv env;
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("ALTER TABLE g_ycljgb RENAME COLUMN dw TO jldw")));
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("UPDATE schema_version SET version = 2 WHERE area = 'materials'")));
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DELETE FROM schema_version WHERE area = 'report'")));
+        const QStringList versions = TestEnv::column(env.server(), QStringLiteral("SELECT area || ' ' || version AS v "
+                                                                                    "FROM schema_version ORDER BY area"),
+                                                     {}, QStringLiteral("v"));
+        env.data->disconnectServer();
+
+        auto m = LoginKit::shownMain();
+        env.ui.dialogs << LoginKit::attempts({{"admin", "1"}});
+        m->Timer1Timer();
+        QVERIFY(!m->isVisible());
+        QCOMPARE(env.ui.shown.size(), 1);
+        const QString text = env.ui.shown.first().text;
+        for (const QString &named : {QStringLiteral("较新版本"), QStringLiteral("materials"), QStringLiteral("版本是 2"),
+                                     QStringLiteral("认识到版本 1")})
+            QVERIFY2(text.contains(named), qPrintable(text));
+        QCOMPARE(env.data->lastOpenFailure().kind, Tdbhouse::OpenFailure::Kind::Newer);
+
+        // untouched: the older area was not brought up, the renamed column not added back
+        QVERIFY(!env.data->openServer(LoginKit::serverHost()));
+        QSqlDatabase db = env.data->adoacccon();
+        QVERIFY(db.open());
+        QCOMPARE(TestEnv::column(db, QStringLiteral("SELECT area || ' ' || version AS v FROM schema_version ORDER BY area"),
+                                 {}, QStringLiteral("v")),
+                 versions);
+        QVERIFY(TestEnv::exec(db, QStringLiteral("SELECT jldw FROM g_ycljgb")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("statement failed")));
+        QVERIFY(!TestEnv::exec(db, QStringLiteral("SELECT dw FROM g_ycljgb")));
+    }
+
+    void newerLocalFileIsRefused()
+    {
+        TestEnv::Options o;
+        o.openServer = false;
+        TestEnv env(o);
+        QVERIFY(TestEnv::exec(env.local(), QStringLiteral("UPDATE schema_version SET version = 3 WHERE area = 'core'")));
+        QVERIFY(TestEnv::exec(env.local(), QStringLiteral("DROP TABLE g_khb")));
+        env.data->closeLocal();
+        auto m = std::make_unique<TFormmain>();
+        m->show();
+        QTRY_VERIFY(!m->isVisible());
+        QVERIFY(!m->loginTimer()->isActive());
+        QCOMPARE(env.ui.shown.size(), 1);
+        const QString text = env.ui.shown.first().text;
+        for (const QString &named : {QDir::toNativeSeparators(AppPaths::localDatabaseFile()), QStringLiteral("core"),
+                                     QStringLiteral("版本是 3"), QStringLiteral("认识到版本 2")})
+            QVERIFY2(text.contains(named), qPrintable(text));
+        QCOMPARE(env.data->lastLocalFailure().kind, Tdbhouse::OpenFailure::Kind::Newer);
+        QSqlDatabase db = env.data->bdado();
+        QVERIFY(db.open());
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT version FROM schema_version WHERE area = 'core'")).toInt(), 3);
+        QVERIFY(!SqlDialect::tableExists(db, QStringLiteral("g_khb")));
+    }
+
+    void olderLocalFileIsUpgraded()
+    {
+        TestEnv::Options o;
+        o.openServer = false;
+        TestEnv env(o);
+        QVERIFY(TestEnv::exec(env.local(), QStringLiteral("UPDATE schema_version SET version = 1 WHERE area = 'core'")));
+        QVERIFY(TestEnv::exec(env.local(), QStringLiteral("DROP TABLE g_khb")));
+        QVERIFY(TestEnv::exec(env.local(), QStringLiteral("DROP TABLE g_mxb")));
+        QVERIFY(env.data->openLocal());
+        QCOMPARE(TestEnv::scalar(env.local(), QStringLiteral("SELECT version FROM schema_version WHERE area = 'core'")).toInt(), 2);
+        QVERIFY(SqlDialect::tableExists(env.local(), QStringLiteral("g_khb")));
+        QVERIFY(SqlDialect::tableExists(env.local(), QStringLiteral("g_mxb")));
     }
 
     void unwritableSettingsAreToldOnceAtExit_data()
