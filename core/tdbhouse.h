@@ -42,6 +42,9 @@ public:
     // server was not reached; lastOpenFailure() has both.
     bool openServer(const QString &host, QString *error = nullptr);
     OpenFailure lastOpenFailure() const { return m_openFailure; }
+    // After a connection that opened: what the operator must still be told about the data
+    // (product codes that stand twice); empty when nothing.
+    QString openWarning() const { return m_openWarning; }
     // Rebuilds and opens the server connection from the settings; errors are swallowed and
     // the connection stays closed.
     void Reconnect();
@@ -59,6 +62,7 @@ private:
     void configureServer(QSqlDatabase &db, const QString &host) const;
     bool openFailed(OpenFailure::Kind kind, const QString &message, const QString &details, QString *error);
     OpenFailure m_openFailure;
+    QString m_openWarning;
 };
 
 // The amount of a material, processing or outsourced-processing cost line when it is

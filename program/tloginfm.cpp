@@ -85,6 +85,8 @@ void Tloginfm::BitBtn1Click()
     }
     if (Global)
         Global->server_name = host;
+    if (!dbhouse->openWarning().isEmpty())
+        Services::info(dbhouse->openWarning(), this);
 
     const QString code = ui->Edit1->text();
     const QString password = ui->Edit2->text();
