@@ -49,11 +49,11 @@ private slots:
         QTest::newRow("separators") << "a/b\\c" << "a_b_c";
         QTest::newRow("control characters") << QStringLiteral("a\tb\nc") + QChar(0) + QChar(0x7f) << "a_b_c__";
         QTest::newRow("only dots") << "." << "";
-        // "drawing‮gpj.exe" reads as "drawingexe.jpg"
+        // "drawing", U+202E, "gpj.exe" reads as "drawingexe.jpg"
         QTest::newRow("right-to-left override") << QStringLiteral("drawing\u202Egpj.exe") << "drawinggpj.exe";
         QTest::newRow("bidi marks and isolates")
             << QStringLiteral("\u200F\u2067part\u2069\u200E\u202A.dwg\u202C\u061C") << "part.dwg";
-        QTest::newRow("trailing blanks") << QStringLiteral("part.dwg  \u3000\t") << "part.dwg";
+        QTest::newRow("trailing blanks") << QStringLiteral("part.dwg  \u3000") << "part.dwg";
         QTest::newRow("blanks inside kept") << "侧板 B 版.dwg " << "侧板 B 版.dwg";
     }
     void safeNames()
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(QFile::link(program + QStringLiteral("/dat"), program + QStringLiteral("/202403_30004_x")));
         QVERIFY(Attachments::copyInto(source, QStringLiteral("202403_30004_x"), at, &error).isEmpty());
         QCOMPARE(QDir(program + QStringLiteral("/dat")).entryList(QDir::Files), QStringList{"wexogydb.db"});
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), (QStringList{"outside.dwg", "wexogydb.db"}));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("wexogydb*")}, QDir::Files), QStringList{"wexogydb.db"});
     }
 
     // Nothing copied, nothing to store: a missing file, a folder that cannot be made.

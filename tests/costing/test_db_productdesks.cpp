@@ -62,8 +62,9 @@ int runDesk(const QStringList &args)
             child<QPushButton>(&editor, "BitBtn1")->click();
             if (ui.texts() == QStringList{QStringLiteral("新增成功！")})
                 break;
-            if (attempt < 20 && (ui.texts() == QStringList{DocNumbers::reproposedText(proposed, djh->text())}
-                                 || ui.texts() == QStringList{DocNumbers::reproposedText(proposedCode, code->text())})) {
+            // a desk that keeps losing the race to the other one saves again, as an operator would
+            if (attempt < 500 && (ui.texts() == QStringList{DocNumbers::reproposedText(proposed, djh->text())}
+                                  || ui.texts() == QStringList{DocNumbers::reproposedText(proposedCode, code->text())})) {
                 ++reproposed;
                 continue;
             }
