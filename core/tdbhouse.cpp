@@ -78,16 +78,16 @@ bool createSqliteFile(const QString &file, const Schema::ServerOptions &options,
 }
 
 // What the operator is told while product codes stand twice (the upgrade left them as they were).
-QString productCodeWarning(QStringList codes)
+QString productCodeWarning(const QStringList &codes)
 {
     if (codes.isEmpty())
         return {};
-    const qsizetype all = codes.size();
-    if (all > 20)
-        codes = codes.mid(0, 20) << QStringLiteral("等共 %1 个").arg(all);
+    QString named = codes.mid(0, 20).join(QStringLiteral("、"));
+    if (codes.size() > 20)
+        named += QStringLiteral("等共 %1 个").arg(codes.size());
     return QStringLiteral("数据库中有多个产品使用同一个产品编号：%1。零件、图纸和外购件按产品编号归属，"
                           "请管理员把这些编号改为互不相同；程序没有改动这些产品。")
-        .arg(codes.join(QStringLiteral("、")));
+        .arg(named);
 }
 
 // Our words for a database file that opened but cannot be used.
