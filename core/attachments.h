@@ -8,7 +8,8 @@
 // typed, so each part is made safe first: nothing lands outside the program folder.
 namespace Attachments {
 // `text` fit to be one folder or file name: "/", "\" and control characters become "_",
-// so does every run of two or more dots, and leading dots are dropped.
+// so does every run of two or more dots; leading dots, trailing blanks and the bidi controls
+// that make a name read other than it is ("gpj.exe" shown as "exe.jpg") are dropped.
 QString safeName(const QString &text);
 // The folder of a record's files: `day` as YYYYMM, "_", the code, "_", the name.
 QString datedFolder(const QDate &day, const QString &code, const QString &name);
@@ -16,12 +17,17 @@ QString datedFolder(const QDate &day, const QString &code, const QString &name);
 // name `at` as YYYYMMDDHHMMSS followed by the source's file name, replacing a file of that
 // name. Returns the copy's full path; empty, with our text in *error, when nothing was copied.
 QString copyInto(const QString &source, const QString &folder, const QDateTime &at, QString *error);
-// The full path of `folder` of the program folder, the folder made safe first.
+// The full path of `folder` of the program folder, the folder made safe first; a name the
+// program's own folders use (dat, backup …) gets a "_" in front, so a product coded "dat"
+// never files into the database folder.
 QString folderPath(const QString &folder);
 // Copies `source` into `folder` of the program folder (created when missing) under the
 // source's own name, or "name (2).ext" and so on when that is taken: a stored copy is never
 // replaced. Returns the copy's full path; empty, with our text in *error, when nothing was copied.
 QString copyBeside(const QString &source, const QString &folder, QString *error);
-// Whether `path` lies inside the program folder: only such files are ever deleted.
+// Whether `path` is a stored copy: a file (no link) right inside one of the attachment or
+// drawing folders of the program folder, where it stays after links and ".." are resolved.
+// The program's own folders (the databases in dat among them) never qualify; only stored
+// copies are ever deleted.
 bool isStored(const QString &path);
 }

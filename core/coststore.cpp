@@ -5,6 +5,7 @@
 #include "core/sqldialect.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace {
 using T = TableDesc::Type;
@@ -28,6 +29,18 @@ TableDesc processTable(const QString &name, const QString &processCaption)
 }
 
 double number(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toDouble() : 0.0; }
+
+// The columns a line's amount is made of: a post writing one of them needs all three unchanged.
+const char *const AmountColumns[] = {"sl", "dj", "je"};
+
+bool sameNumber(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    const double x = a.toDouble(), y = b.toDouble();
+    // read back through the driver's text: equal up to the last bit or two
+    return x == y || qAbs(x - y) <= 1e-12 * std::max({1.0, qAbs(x), qAbs(y)});
+}
 }
 
 const TableDesc &CostStore::materials()
@@ -192,6 +205,52 @@ int CostStore::addOther(const CostProduct &product, const QString &name, double 
 bool CostStore::postLine(CostList list, int iid, const QVariantMap &typed)
 {
     return updateLine(list, iid, postedValues(list, typed));
+}
+
+bool CostStore::postEdits(CostList list, int iid, const QVariantMap &read, const QVariantMap &values)
+{
+    bool amountWritten = false;
+    for (const char *c : AmountColumns)
+        amountWritten = amountWritten || values.contains(QLatin1String(c));
+    if (!amountWritten)
+        return updateLine(list, iid, values);
+    m_error = {};
+    QSqlError begun;
+    if (!SqlDialect::beginWrite(m_db, &begun)) {
+        m_error = DbAccess::writeFailed(m_db, begun);
+        return false;
+    }
+    RecordStore store(m_db, table(list));
+    bool ok = true;
+    if (SqlDialect::isPostgres(m_db)) {
+        // SQLite's write lock is held already; here the row is locked until the commit
+        QSqlQuery lock(m_db);
+        lock.prepare(QStringLiteral("SELECT iid FROM %1 WHERE iid = :iid FOR UPDATE").arg(table(list).name()));
+        lock.bindValue(QStringLiteral(":iid"), iid);
+        if (!lock.exec()) {
+            m_error = DbAccess::writeFailed(m_db, lock.lastError());
+            ok = false;
+        }
+    }
+    if (ok) {
+        const QVariantMap stored = store.row(iid);
+        if (store.lastDbError().isError()) {
+            m_error = store.lastDbError();
+            ok = false;
+        } else if (!stored.isEmpty()) {   // a line gone meanwhile is said by the update
+            for (const char *c : AmountColumns)
+                if (!sameNumber(stored.value(QLatin1String(c)), read.value(QLatin1String(c)))) {
+                    m_error = DbError::failure(CostText::LineChanged);
+                    ok = false;
+                    break;
+                }
+        }
+    }
+    if (ok) {
+        ok = store.updateRow(iid, values);
+        m_error = store.lastDbError();
+    }
+    return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
 
 bool CostStore::updateLine(CostList list, int iid, const QVariantMap &values)

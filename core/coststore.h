@@ -67,6 +67,12 @@ public:
     // The columns of one line by iid, as typed in a grid (see postedValues) or in a line
     // editor (as given). False when it failed or the line is gone.
     bool postLine(CostList list, int iid, const QVariantMap &typed);
+    // A grid post: writes `values` (derived by postedValues, only what differs from the line
+    // as read) to the line in one transaction. When it writes the quantity, price or amount,
+    // all three must still be those of `read`, so the stored amount is always the stored
+    // quantity × the stored price; a line another desk changed meanwhile is left as it is
+    // and the post fails with CostText::LineChanged.
+    bool postEdits(CostList list, int iid, const QVariantMap &read, const QVariantMap &values);
     bool updateLine(CostList list, int iid, const QVariantMap &values);
     bool removeLine(CostList list, int iid);
     QVariantMap line(CostList list, int iid);   // empty when gone or failed
@@ -98,4 +104,6 @@ inline const QString NoName = QStringLiteral("费用名称不能为空！");
 inline const QString DeleteMaterial = QStringLiteral("您确定要删除你选择的这条材料记录吗？");
 inline const QString DeleteProcess = QStringLiteral("您确定要删除你选择的这条工序名称记录吗？");
 inline const QString DeleteRecord = QStringLiteral("您确定要删除你选择的这条记录吗？");
+inline const QString LineChanged =
+    QStringLiteral("这一行在您读取之后已被别的窗口或用户修改，您的修改没有保存。已重新读取这一行，请核对后再修改。");
 }

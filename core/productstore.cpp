@@ -1,5 +1,6 @@
 #include "core/productstore.h"
 #include "core/dbaccess.h"
+#include "core/sqldialect.h"
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -82,4 +83,27 @@ QStringList ProductStore::categories()
 QStringList ProductStore::customerNames(int limit)
 {
     return texts(QStringLiteral("SELECT khmc FROM dd_khmcb ORDER BY khmc LIMIT :n"), {{QStringLiteral(":n"), limit}});
+}
+
+bool ProductStore::writeExtras()
+{
+    m_codeTaken = false;
+    if (m_newCode.isEmpty())
+        return true;
+    QSqlError locked;
+    if (!SqlDialect::lockNumbering(database(), table().name(), &locked)) {
+        fail(DbAccess::writeFailed(database(), locked));
+        return false;
+    }
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT 1 FROM g_cpxxb WHERE cpbh = :cpbh"));
+    q.bindValue(QStringLiteral(":cpbh"), m_newCode);
+    if (!q.exec()) {
+        fail(DbAccess::writeFailed(database(), q.lastError()));
+        return false;
+    }
+    m_codeTaken = q.next();
+    if (m_codeTaken)
+        fail(DbError::duplicate());
+    return !m_codeTaken;
 }

@@ -15,6 +15,12 @@ public:
 
     explicit ProductStore(QSqlDatabase db);
 
+    // The code of the product about to be inserted. The insert then takes the product
+    // numbering lock, as drawing any number does, and refuses the code when a product has
+    // it (codeTaken()), so two desks never store one code twice.
+    void setNewCode(const QString &cpbh) { m_newCode = cpbh; }
+    bool codeTaken() const { return m_codeTaken; }
+
     // Distinct product categories in ascending order (the editor's category list).
     QStringList categories();
     // The names of the first `limit` customers by name: whether there are none, one or more,
@@ -27,6 +33,11 @@ public:
     // Every customer by name, for the window's customer list.
     static QString customersSql();
 
+protected:
+    bool writeExtras() override;
+
 private:
     QStringList texts(const QString &sql, const QVariantMap &values = {});
+    QString m_newCode;
+    bool m_codeTaken = false;
 };

@@ -270,7 +270,15 @@ Schema::Area productsServer()
         QStringLiteral("CREATE INDEX g_cpxxb_jhrq ON g_cpxxb (jhrq, cpbh)"),
         QStringLiteral("CREATE INDEX g_cpxxb_khmc ON g_cpxxb (khmc, jhrq, cpbh)"),
     };
-    return {QStringLiteral("products"), {s1}};
+    // parts, drawings and purchased parts name their product by its code: one product a code.
+    // A database that holds a code twice keeps its rows as they are: the index waits until
+    // the codes are told apart, and every connection says which they are meanwhile.
+    Schema::Step s2;
+    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+        QStringList twice;
+        return Schema::uniqueProductCodes(db, &twice, error);
+    };
+    return {QStringLiteral("products"), {s1, s2}};
 }
 
 // ---- server: the four cost lists of a product, keyed by its document number, and the names
@@ -645,6 +653,16 @@ Schema::Area membersServer()
     return {QStringLiteral("members"), {s1}};
 }
 
+bool indexExists(const QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(SqlDialect::isPostgres(db)
+                  ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name")
+                  : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = :name"));
+    q.bindValue(QStringLiteral(":name"), name.toLower());
+    return q.exec() && q.next();
+}
+
 bool ensureVersionTable(QSqlDatabase &db, Failure &failure)
 {
     if (SqlDialect::tableExists(db, QStringLiteral("schema_version")))
@@ -911,6 +929,43 @@ static void addMissingTrigramIndexes(QSqlDatabase &db)
             optional(db, TextIndex::postgresStatements(ix, trgm));
         db.commit();
     }
+}
+
+bool Schema::uniqueProductCodes(QSqlDatabase &db, QStringList *twice, QSqlError *error)
+{
+    twice->clear();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT cpbh FROM g_cpxxb GROUP BY cpbh HAVING COUNT(*) > 1 ORDER BY cpbh"));
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError();
+        return false;
+    }
+    while (q.next())
+        *twice << q.value(0).toString();
+    if (!twice->isEmpty())
+        return true;
+    q.finish();
+    Failure failure{nullptr, error};
+    return exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON g_cpxxb (cpbh)").arg(ProductCodeIndex), failure);
+}
+
+QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
+{
+    QStringList twice;
+    if (indexExists(db, ProductCodeIndex))
+        return twice;
+    // upgraded while a code stood twice: the index comes once the codes are told apart
+    QSqlError begun;
+    if (!SqlDialect::beginWrite(db, &begun)) {
+        if (error)
+            *error = begun;
+        return twice;
+    }
+    const bool ok = indexExists(db, ProductCodeIndex) || uniqueProductCodes(db, &twice, error);
+    if (!ok || !twice.isEmpty() || !db.commit())
+        db.rollback();
+    return twice;
 }
 
 bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, QSqlError *sqlError)

@@ -47,6 +47,16 @@ bool addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &s
 // engine cannot have it, searches read the table instead: never a failure.
 bool addTextIndex(QSqlDatabase &db, const QString &table);
 
+// Product codes (g_cpxxb.cpbh) are unique through this index. A database upgraded while it
+// held a code twice keeps its rows, unchanged, and goes without the index until they differ.
+inline const QString ProductCodeIndex = QStringLiteral("g_cpxxb_cpbh_key");
+// Inside a write transaction: the index when no code stands twice; otherwise the codes that
+// do, in *twice, and no index. False (with the driver's error) when a statement failed.
+bool uniqueProductCodes(QSqlDatabase &db, QStringList *twice, QSqlError *error = nullptr);
+// At a connection: the codes that still keep the index away, for the operator to be told;
+// once there are none the index is added here. Empty when the index is in place.
+QStringList duplicateProductCodes(QSqlDatabase db, QSqlError *error = nullptr);
+
 // Version reached by an area, 0 when none.
 int version(QSqlDatabase db, const QString &area);
 // The version of every area the database records (none without a version table); false when

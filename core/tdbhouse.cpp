@@ -85,6 +85,19 @@ QString newerMessage(const QString &what, const QString &versions)
         .arg(what, versions);
 }
 
+// What the operator is told while product codes stand twice (the upgrade left them as they were).
+QString productCodeWarning(const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return {};
+    QString named = codes.mid(0, 20).join(QStringLiteral("、"));
+    if (codes.size() > 20)
+        named += QStringLiteral("等共 %1 个").arg(codes.size());
+    return QStringLiteral("数据库中有多个产品使用同一个产品编号：%1。零件、图纸和外购件按产品编号归属，"
+                          "请管理员把这些编号改为互不相同；程序没有改动这些产品。")
+        .arg(named);
+}
+
 // Our words for a database file that opened but cannot be used.
 QString sqliteFileMessage(const QString &file, const QSqlError &error)
 {
@@ -223,6 +236,7 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
     using Kind = OpenFailure::Kind;
     disconnectServer();
     m_openFailure = {};
+    m_openWarning.clear();
     if (Global && !Global->ConnectionProblem.isEmpty())
         return openFailed(Kind::Settings, Global->ConnectionProblem, QString(), error);
     const bool pg = isPostgresEngine();
@@ -297,6 +311,7 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
                           QStringLiteral("数据库表无法建立或升级：%1").arg(e.isError() ? e.message() : schemaError),
                           schemaError, error);
     }
+    m_openWarning = productCodeWarning(Schema::duplicateProductCodes(db));
     return true;
 }
 

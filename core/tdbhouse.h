@@ -45,6 +45,9 @@ public:
     OpenFailure lastOpenFailure() const { return m_openFailure; }
     // Why the local file did not open, as far as it is more than the file's message.
     OpenFailure lastLocalFailure() const { return m_localFailure; }
+    // After a connection that opened: what the operator must still be told about the data
+    // (product codes that stand twice); empty when nothing.
+    QString openWarning() const { return m_openWarning; }
     // Rebuilds and opens the server connection from the settings; errors are swallowed and
     // the connection stays closed.
     void Reconnect();
@@ -63,6 +66,7 @@ private:
     bool openFailed(OpenFailure::Kind kind, const QString &message, const QString &details, QString *error);
     OpenFailure m_openFailure;
     OpenFailure m_localFailure;
+    QString m_openWarning;
 };
 
 // The amount of a material, processing or outsourced-processing cost line when it is

@@ -122,13 +122,14 @@ void TFormgygl2::setUpGrid(CostList list, const QString &writeCaption)
     TRecordGrid *grid = gridOf(list);
     grid->setWriteCaption(writeCaption);
     grid->setBeforePost([list](const QVariantMap &typed) { return CostStore::postedValues(list, typed); });
-    grid->setWriter([list](int iid, const QVariantMap &values, DbError *error) {
+    grid->setWriter([list](int iid, const QVariantMap &read, const QVariantMap &values, DbError *error) {
         CostStore store(dbhouse->adoacccon());
-        const bool ok = store.updateLine(list, iid, values);
+        const bool ok = store.postEdits(list, iid, read, values);
         *error = store.lastDbError();
         return ok;
     });
     connect(grid, &TRecordGrid::linePosted, this, [this, list] { showTotal(list); });
+    connect(grid, &TRecordGrid::lineReread, this, [this, list] { showTotal(list); });
     connect(grid, &TRecordGrid::cellClicked, this, [this, list, grid] {
         CurrentRecordIid = grid->currentValue(QStringLiteral("iid")).toInt();
         showTotal(list);

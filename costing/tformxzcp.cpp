@@ -191,9 +191,7 @@ bool TFormxzcp::beforeWrite()
             return false;
         }
         if (free != code) {
-            ui->Edit1->setText(free);
-            m_generatedCode = free;
-            Services::info(DocNumbers::reproposedText(code, free), this);
+            proposeAfresh(code);
             return false;
         }
     }
@@ -223,4 +221,43 @@ void TFormxzcp::adjustValues(QVariantMap &values, bool insert)
         // a change saved with an empty file row keeps the file stored earlier
         if (insert || !m_copies[i].isEmpty())
             values.insert(QLatin1String(PathColumns[i]), m_copies[i]);
+}
+
+std::unique_ptr<RecordStore> TFormxzcp::openStore()
+{
+    auto store = std::make_unique<ProductStore>(dbhouse->adoacccon());
+    // a new product's code is checked again under the numbering lock, inside its insert
+    if (mode() == Mode::NewRecord)
+        store->setNewCode(ui->Edit1->text());
+    return store;
+}
+
+void TFormxzcp::showStoreError(const RecordStore &store)
+{
+    const auto *products = dynamic_cast<const ProductStore *>(&store);
+    if (!products || !products->codeTaken()) {
+        TRecordEditor::showStoreError(store);
+        return;
+    }
+    const QString code = ui->Edit1->text();
+    if (!m_generatedCode.isEmpty() && code == m_generatedCode) {
+        proposeAfresh(code);
+        return;
+    }
+    Services::info(QStringLiteral("产品编号“%1”已有别的产品使用，请换一个编号。").arg(code), this);
+    ui->Edit1->setFocus();
+}
+
+void TFormxzcp::proposeAfresh(const QString &taken)
+{
+    DbError error;
+    const QString free = DocNumbers::stillFree(dbhouse->adoacccon(), DocNumbers::kindOf(DocNumbers::Doc::ProductCode),
+                                               taken, nullptr, &error);
+    if (free.isEmpty()) {
+        Services::dbError(error, this);
+        return;
+    }
+    ui->Edit1->setText(free);
+    m_generatedCode = free;
+    Services::info(DocNumbers::reproposedText(taken, free), this);
 }

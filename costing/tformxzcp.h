@@ -31,8 +31,12 @@ protected:
     void clearForNext() override;
     bool beforeWrite() override;
     void adjustValues(QVariantMap &values, bool insert) override;
+    std::unique_ptr<RecordStore> openStore() override;
+    void showStoreError(const RecordStore &store) override;
 
 private:
+    // The proposed code `taken` is another product's by now: the next free one is proposed.
+    void proposeAfresh(const QString &taken);
     void fillLists();
     void chooseCustomer(bool withEditing);
     bool trimmedNotEmpty(class QLineEdit *field, const QString &message);

@@ -133,6 +133,9 @@ void Tloginfm::BitBtn1Click()
     emit passwordChecked(CurrentOperatorCode);
     if (passed) {
         LoginSucceeded = true;
+        // told only to an operator who logged in
+        if (!dbhouse->openWarning().isEmpty())
+            Services::info(dbhouse->openWarning(), this);
         accept();
     } else if (m_failed >= 3) {
         LoginSucceeded = false;

@@ -107,6 +107,8 @@ protected:
     virtual bool beforeWrite() { return true; }   // its own checks, after the field checks
     virtual void adjustValues(QVariantMap &values, bool insert) {}   // derived columns
     virtual std::unique_ptr<RecordStore> openStore();
+    // A failed write of the store openStore() gave, said to the operator.
+    virtual void showStoreError(const RecordStore &store);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -127,7 +129,6 @@ private:
     // At save: false when the generated key was taken and a free one is now proposed (or the
     // check failed), both said to the operator.
     bool generatedKeyStillFree(const RecordStore &store);
-    void showStoreError(const RecordStore &store);
 
     Mode m_mode = Mode::NewRecord;
     int m_iid = 0;

@@ -3,6 +3,7 @@
 #include "core/appconst.h"
 #include "core/dbaccess.h"
 #include "core/numbertext.h"
+#include "core/recordstore.h"
 #include "core/tabledesc.h"
 #include <QApplication>
 #include <QDateTime>
@@ -64,6 +65,16 @@ void TRecordGridModel::revert(int row)
         return;
     m_rows[row] = m_before;
     m_pending = -1;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void TRecordGridModel::replace(int row, const QVariantMap &fresh)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row] = fresh;
+    if (m_pending == row)
+        m_pending = -1;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -293,17 +304,33 @@ bool TRecordGrid::postRow(int row, bool evenUntouched)
     const QVariantMap held = m_model->row(row);
     const int iid = held.value(m_model->table().identity()).toInt();
     DbError error;
-    const bool ok = m_writer && m_writer(iid, changed, &error);
+    const bool ok = m_writer && m_writer(iid, stored, changed, &error);
     if (ok) {
-        m_model->settle(row, values);
+        // only the changed columns were written: the others may hold another desk's values
+        const QVariantMap fresh = RecordStore(m_db, m_model->table()).row(iid);
+        if (fresh.isEmpty())
+            m_model->settle(row, values);
+        else
+            m_model->replace(row, fresh);
         emit linePosted(row);
     } else {
         DbFailure::show(m_writeCaption, error, this);
         // the line shows again what is stored, not edits that were never written
-        m_model->revert(row);
+        reloadRow(row, iid);
     }
     m_posting = false;
     return ok;
+}
+
+void TRecordGrid::reloadRow(int row, int iid)
+{
+    RecordStore store(m_db, m_model->table());
+    const QVariantMap fresh = store.row(iid);
+    if (fresh.isEmpty())   // gone, or unreadable: the line as it was read
+        m_model->revert(row);
+    else
+        m_model->replace(row, fresh);
+    emit lineReread(row);
 }
 
 void TRecordGrid::writeCheck(int row)
@@ -314,7 +341,7 @@ void TRecordGrid::writeCheck(int row)
         const QVariantMap values{{c.field, m_model->row(row).value(c.field)}};
         DbError error;
         const int iid = m_model->row(row).value(m_model->table().identity()).toInt();
-        if (m_writer && m_writer(iid, values, &error)) {
+        if (m_writer && m_writer(iid, m_model->stored(row), values, &error)) {
             emit linePosted(row);
         } else {
             DbFailure::show(m_writeCaption, error, this);

@@ -49,6 +49,8 @@ public:
     void settle(int row, const QVariantMap &stored);
     // After a failed write: the row as it was before its edits.
     void revert(int row);
+    // After a failed write: the row as read again, its edits dropped.
+    void replace(int row, const QVariantMap &fresh);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -76,13 +78,15 @@ private:
 // any of its cells and when the grid loses the focus (the last two post the line even when
 // untouched, should the rule change it); a check box is written the moment it turns over. Before every write the owner's hook turns the typed columns into the written ones
 // (derived amounts); after it the line shows what was stored. A failed write is said in our
-// words and the line keeps its edits. Rows are never inserted or deleted from the keyboard.
+// words and the line is read again, so it shows what is stored (another desk's change
+// included). Rows are never inserted or deleted from the keyboard.
 class TRecordGrid : public QTableView
 {
     Q_OBJECT
 public:
-    // Writes the line `iid` with the columns given; false with the error filled in.
-    using Writer = std::function<bool(int iid, const QVariantMap &values, DbError *error)>;
+    // Writes the line `iid` with the columns given; `read` is the line as the grid read it,
+    // for a writer that refuses a line changed since. False with the error filled in.
+    using Writer = std::function<bool(int iid, const QVariantMap &read, const QVariantMap &values, DbError *error)>;
     using BeforePost = std::function<QVariantMap(const QVariantMap &typed)>;
 
     explicit TRecordGrid(QWidget *parent = nullptr);
@@ -118,12 +122,15 @@ signals:
     void cellClicked(int row);
     // A line was written (after a post or a check box).
     void linePosted(int row);
+    // A line was read again after a failed write (another desk may have changed it).
+    void lineReread(int row);
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     bool postRow(int row, bool evenUntouched = false);
+    void reloadRow(int row, int iid);
     void writeCheck(int row);
     void focusMoved(QWidget *old, QWidget *now);
 

@@ -148,6 +148,24 @@ private slots:
         QVERIFY(env.server().isOpen());
     }
 
+    // Product codes that stand twice (an upgrade keeps them) are named to an operator who
+    // logged in, and to nobody before.
+    void duplicateProductCodesAreToldAfterLogin()
+    {
+        TestEnv env;
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP INDEX g_cpxxb_cpbh_key")));
+        for (const char *djh : {"20240010000001", "20240010000002"})
+            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc) VALUES (?, '00130001', '法兰')"),
+                                  {djh}));
+        auto m = LoginKit::shownMain();
+        env.ui.dialogs << LoginKit::attempts({{"admin", "2"}, {"admin", "1"}});
+        m->Timer1Timer();
+        QVERIFY(LoginSucceeded);
+        QCOMPARE(env.ui.texts().size(), 2);
+        QCOMPARE(env.ui.texts().first(), QStringLiteral("口令错误!,请核对后重新输入！"));
+        QVERIFY2(env.ui.texts().last().contains(QStringLiteral("00130001")), qPrintable(env.ui.texts().last()));
+    }
+
     void unreachableHostIsNotSaved()
     {
         if (!TestEnv::wantsPostgres())

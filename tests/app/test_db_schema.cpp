@@ -43,6 +43,48 @@ private slots:
         QVERIFY(!TestEnv::exec(env.server(), QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2) VALUES (1, 0, 'b')")));
     }
 
+    // A database from before unique product codes, holding two codes twice: the upgrade keeps
+    // every row as it was and goes without the index, and each connection names the codes;
+    // once they differ, the next connection adds the index.
+    void duplicateProductCodesAreReportedNotChanged()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        QVERIFY(TestEnv::exec(db, QStringLiteral("DROP INDEX %1").arg(Schema::ProductCodeIndex)));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE schema_version SET version = 1 WHERE area = 'products'")));
+        const QString product = QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, khmc) VALUES (?, ?, ?, '华东机械厂')");
+        const QList<QVariantList> rows{{"20240010000001", "00130001", "法兰"}, {"20240010000002", "00130002", "模架"},
+                                       {"20240010000003", "00130001", "法兰盘"}, {"20240010000004", "00130009", "轴"},
+                                       {"20240010000005", "00130002", "模架 B"}};
+        for (const QVariantList &row : rows)
+            QVERIFY(TestEnv::exec(db, product, row));
+        const QString dump = QStringLiteral("SELECT djh, cpbh, cpmc FROM g_cpxxb ORDER BY djh");
+        const QStringList before = TestEnv::column(db, dump, {}, QStringLiteral("cpbh"));
+
+        env.data->disconnectServer();
+        QVERIFY(env.openServer());
+        db = env.server();
+        QCOMPARE(Schema::version(db, QStringLiteral("products")), 2);
+        QCOMPARE(TestEnv::column(db, dump, {}, QStringLiteral("cpbh")), before);
+        QCOMPARE(TestEnv::column(db, dump, {}, QStringLiteral("cpmc")),
+                 (QStringList{"法兰", "模架", "法兰盘", "轴", "模架 B"}));
+        QCOMPARE(Schema::duplicateProductCodes(db), (QStringList{"00130001", "00130002"}));
+        const QString warning = env.data->openWarning();
+        QVERIFY2(warning.contains(QStringLiteral("00130001、00130002")), qPrintable(warning));
+        QVERIFY(!warning.contains(QStringLiteral("00130009")));
+
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_cpxxb SET cpbh = ? WHERE djh = ?"), {"00130003", "20240010000003"}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_cpxxb SET cpbh = ? WHERE djh = ?"), {"00130004", "20240010000005"}));
+        env.data->disconnectServer();
+        QVERIFY(env.openServer());
+        db = env.server();
+        QVERIFY(env.data->openWarning().isEmpty());
+        QVERIFY(Schema::duplicateProductCodes(db).isEmpty());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("statement failed")));
+        QVERIFY(!TestEnv::exec(db, product, {"20240010000006", "00130009", "轴套"}));
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_cpxxb")).toInt(), 5);
+    }
+
     void localFileHasStagingTables()
     {
         TestEnv env;

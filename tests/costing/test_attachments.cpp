@@ -49,6 +49,12 @@ private slots:
         QTest::newRow("separators") << "a/b\\c" << "a_b_c";
         QTest::newRow("control characters") << QStringLiteral("a\tb\nc") + QChar(0) + QChar(0x7f) << "a_b_c__";
         QTest::newRow("only dots") << "." << "";
+        // "drawing", U+202E, "gpj.exe" reads as "drawingexe.jpg"
+        QTest::newRow("right-to-left override") << QStringLiteral("drawing\u202Egpj.exe") << "drawinggpj.exe";
+        QTest::newRow("bidi marks and isolates")
+            << QStringLiteral("\u200F\u2067part\u2069\u200E\u202A.dwg\u202C\u061C") << "part.dwg";
+        QTest::newRow("trailing blanks") << QStringLiteral("part.dwg  \u3000") << "part.dwg";
+        QTest::newRow("blanks inside kept") << "侧板 B 版.dwg " << "侧板 B 版.dwg";
     }
     void safeNames()
     {
@@ -90,6 +96,55 @@ private slots:
         QCOMPARE(stored, QDir::cleanPath(m_program) + QStringLiteral("/202403_____etc___x/20240315093005_photo.jpg"));
         QCOMPARE(QDir(m_program).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("202403_____etc___x")});
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("program")});
+    }
+
+    // Only copies in attachment and drawing folders count as stored: never the program's own
+    // files (the databases in dat), nor a path that leaves through ".." or a link.
+    void storedCopiesOnly()
+    {
+        const QString program = QDir::cleanPath(m_program);
+        QVERIFY(QDir().mkpath(program + QStringLiteral("/dat")) && QDir().mkpath(program + QStringLiteral("/30001")));
+        const QString database = program + QStringLiteral("/dat/wexogydb.db");
+        writeFile(database, "SQLite format 3");
+        writeFile(program + QStringLiteral("/wexogy.ini"), "[conn]");
+        const QString drawing = program + QStringLiteral("/30001/part.dwg");
+        writeFile(drawing, "DWG");
+        QVERIFY(QFile::link(program + QStringLiteral("/dat"), program + QStringLiteral("/30002")));
+        QVERIFY(QFile::link(database, program + QStringLiteral("/30001/link.dwg")));
+        QVERIFY(QFile::link(m_dir.path(), program + QStringLiteral("/30003")));
+        writeFile(m_dir.path() + QStringLiteral("/outside.dwg"), "DWG");
+
+        QVERIFY(Attachments::isStored(drawing));
+        QVERIFY(Attachments::isStored(QDir::toNativeSeparators(drawing)));
+        for (const QString &relative : {QStringLiteral("dat/wexogydb.db"), QStringLiteral("DAT/../dat/wexogydb.db"),
+                                        QStringLiteral("30001/../dat/wexogydb.db"), QStringLiteral("wexogy.ini"),
+                                        QStringLiteral("30002/wexogydb.db"), QStringLiteral("30001/link.dwg"),
+                                        QStringLiteral("30003/outside.dwg"), QStringLiteral("30001"),
+                                        QStringLiteral("30001/missing.dwg")})
+            QVERIFY2(!Attachments::isStored(program + QLatin1Char('/') + relative), qPrintable(relative));
+        QVERIFY(!Attachments::isStored(QString()));
+
+        // a product coded "dat" (or "Dat") files into a folder of its own
+        const QString source = m_dir.path() + QStringLiteral("/wexogydb.db");
+        writeFile(source, "not the database");
+        QString error;
+        for (const QString &code : {QStringLiteral("dat"), QStringLiteral("Dat"), QStringLiteral("dat ")}) {
+            const QString stored = QDir::fromNativeSeparators(Attachments::copyBeside(source, code, &error));
+            QVERIFY2(!stored.isEmpty(), qPrintable(error));
+            QVERIFY2(stored.startsWith(program + QStringLiteral("/_")), qPrintable(stored));
+            QVERIFY(Attachments::isStored(stored));
+        }
+        QCOMPARE(Attachments::folderPath(QStringLiteral("backup")), program + QStringLiteral("/_backup"));
+        QCOMPARE(readFile(database), QByteArray("SQLite format 3"));
+
+        // a drawings folder that is a link to another place stores nothing there
+        QVERIFY(Attachments::copyBeside(source, QStringLiteral("30002"), &error).isEmpty());
+        QVERIFY(Attachments::copyBeside(source, QStringLiteral("30003"), &error).isEmpty());
+        const QDateTime at(QDate(2024, 3, 15), QTime(9, 30, 5));
+        QVERIFY(QFile::link(program + QStringLiteral("/dat"), program + QStringLiteral("/202403_30004_x")));
+        QVERIFY(Attachments::copyInto(source, QStringLiteral("202403_30004_x"), at, &error).isEmpty());
+        QCOMPARE(QDir(program + QStringLiteral("/dat")).entryList(QDir::Files), QStringList{"wexogydb.db"});
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("wexogydb*")}, QDir::Files), QStringList{"wexogydb.db"});
     }
 
     // Nothing copied, nothing to store: a missing file, a folder that cannot be made.

@@ -138,6 +138,64 @@ private slots:
         QVERIFY(store.lastError().contains(QStringLiteral("已不存在")));
     }
 
+    // Two desks post one line from what each read: the second post of a quantity, price or
+    // amount over a line changed since is refused in our words and writes nothing, so the
+    // stored amount stays the stored quantity × price; a note alone is still written.
+    void postsOverAChangedLine_data()
+    {
+        QTest::addColumn<CostList>("list");
+        QTest::newRow("materials") << CostList::Materials;
+        QTest::newRow("outsourced") << CostList::Outsourced;
+        QTest::newRow("other") << CostList::Other;
+    }
+    void postsOverAChangedLine()
+    {
+        QFETCH(CostList, list);
+        TestEnv env;
+        CostStore deskA(env.server()), deskB(env.server());
+        int iid = 0;
+        if (list == CostList::Other) {
+            iid = deskA.addOther(Bracket, QStringLiteral("运输费"), 158.25, Day, QString());
+        } else {
+            const QVariantMap row = list == CostList::Materials ? material(QStringLiteral("C0001"), QStringLiteral("冷轧板 SPCC"), 15.8)
+                                                                : process(QStringLiteral("镀锌"), 15.8);
+            QCOMPARE(deskA.addFromPriceList(list, Bracket, {row}, Day), 1);
+            iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT MAX(iid) FROM %1").arg(CostStore::table(list).name())).toInt();
+        }
+        const QVariantMap readA = deskA.line(list, iid), readB = deskB.line(list, iid);
+        // the grid's editable numbers as typed, then derived as a post derives them
+        auto edited = [list](const QVariantMap &line, const char *column, double value) {
+            QVariantMap typed;
+            for (const char *c : {"sl", "dj", "je"})
+                typed.insert(QLatin1String(c), line.value(QLatin1String(c)));
+            typed.insert(QLatin1String(column), value);
+            return CostStore::postedValues(list, typed);
+        };
+        const QVariantMap byB = edited(readB, list == CostList::Other ? "je" : "dj", 16.25);
+        QVERIFY2(deskB.postEdits(list, iid, readB, byB), qPrintable(deskB.lastError()));
+        const QVariantMap storedByB = deskB.line(list, iid);
+
+        const QVariantMap byA = edited(readA, list == CostList::Other ? "je" : "sl", 0.3335);
+        QVERIFY(!deskA.postEdits(list, iid, readA, byA));
+        QCOMPARE(deskA.lastError(), CostText::LineChanged);
+        QCOMPARE(deskA.line(list, iid), storedByB);
+
+        QVERIFY2(deskA.postEdits(list, iid, readA, {{QStringLiteral("bzsm"), QStringLiteral("加急")}}),
+                 qPrintable(deskA.lastError()));
+        const QVariantMap now = deskA.line(list, iid);
+        QCOMPARE(now.value(QStringLiteral("bzsm")).toString(), QStringLiteral("加急"));
+        QCOMPARE(now.value(QStringLiteral("je")), storedByB.value(QStringLiteral("je")));
+
+        // read afresh, the quantity goes through with the amount of the stored price
+        const QVariantMap again = deskA.line(list, iid);
+        QVERIFY2(deskA.postEdits(list, iid, again, edited(again, list == CostList::Other ? "je" : "sl", 0.3335)),
+                 qPrintable(deskA.lastError()));
+        const QVariantMap last = deskA.line(list, iid);
+        QCOMPARE(last.value(QStringLiteral("je")).toDouble(),
+                 list == CostList::Other ? 0.3335 : CostStore::postedAmount(0.3335, 16.25));
+        QCOMPARE(last.value(QStringLiteral("dj")).toDouble(), list == CostList::Other ? 0.3335 : 16.25);
+    }
+
     // A pick of more lines than one batch adds them all, in order.
     void largePickInBatches()
     {

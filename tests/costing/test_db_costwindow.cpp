@@ -2,6 +2,7 @@
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/trecordgrid.h"
 #include "app/helpers/ttreeutils.h"
+#include "core/coststore.h"
 #include "core/session.h"
 #include "core/sqldialect.h"
 #include "costing/tformgygl2.h"
@@ -555,6 +556,55 @@ private slots:
         QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("sl, je")), (QStringList{"1|1.2345", "0.5|3.25"}));
         QCOMPARE(win.total("sbcl"), QStringLiteral("4.4845"));
         QCOMPARE(env.ui.shown.size(), 1);
+    }
+
+    // Two windows on one line (price 5, quantity 2, amount 10): B stores price 7; A's quantity,
+    // typed over the line as A read it, is refused with our message and A's line and total
+    // are read again; typed once more, it is stored with the amount 3 × 7.
+    void twoWindowsOnOneLine()
+    {
+        Desk desk;
+        TestEnv &env = desk.env;
+        QSqlDatabase db = desk.db;
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_clcbb (djh, cpbh, cpmc, clbh, clmc, dw, dj, sl, je, czy) "
+                                                 "VALUES (?, '00730001', '安装支架', 'C0002', '圆钢 45#', '米', 5, 2, 10, '李明')"),
+                              {Bracket}));
+        CostWindow a, b;
+        for (CostWindow *w : {&a, &b})
+            CostWindow::clickCell(w->products, 1, 0);
+        TRecordGrid *inA = a.grid("DBGridEh2"), *inB = b.grid("DBGridEh2");
+        QCOMPARE(inA->rowCount(), 1);
+        QCOMPARE(inB->rowCount(), 1);
+
+        CostWindow::type(inB, 0, 4, QStringLiteral("7"));
+        CostWindow::clickCell(inB, 0, 0);
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("dj, sl, je")), QStringList{"7|2|14"});
+        QCOMPARE(b.total("sbcl"), QStringLiteral("14"));
+        QVERIFY(env.ui.shown.isEmpty());
+
+        CostWindow::type(inA, 0, 5, QStringLiteral("3"));
+        CostWindow::clickCell(inA, 0, 0);
+        QCOMPARE(env.ui.shown.size(), 1);
+        QVERIFY2(env.ui.lastText().startsWith(QStringLiteral("保存材料失败")), qPrintable(env.ui.lastText()));
+        QVERIFY(env.ui.lastText().contains(CostText::LineChanged));
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("dj, sl, je")), QStringList{"7|2|14"});
+        QCOMPARE(inA->value(0, QStringLiteral("dj")).toDouble(), 7.0);
+        QCOMPARE(inA->value(0, QStringLiteral("sl")).toDouble(), 2.0);
+        QCOMPARE(a.total("sbcl"), QStringLiteral("14"));
+
+        CostWindow::type(inA, 0, 5, QStringLiteral("3"));
+        CostWindow::clickCell(inA, 0, 0);
+        QCOMPARE(env.ui.shown.size(), 1);
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("dj, sl, je")), QStringList{"7|3|21"});
+        QCOMPARE(a.total("sbcl"), QStringLiteral("21"));
+
+        // a note typed in B over the old quantity touches no amount: it is stored as it is
+        CostWindow::type(inB, 0, 7, QStringLiteral("按图纸下料"));
+        CostWindow::clickCell(inB, 0, 0);
+        QCOMPARE(env.ui.shown.size(), 1);
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("dj, sl, je, bzsm")), QStringList{"7|3|21|按图纸下料"});
+        QCOMPARE(inB->value(0, QStringLiteral("sl")).toDouble(), 3.0);
+        QCOMPARE(inB->value(0, QStringLiteral("je")).toDouble(), 21.0);
     }
 
     // A material picked twice gives two lines; the line editor changes the one it opened.

@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlError>
@@ -393,6 +395,40 @@ private slots:
         QCOMPARE(rows(desk.db, QStringLiteral("SELECT ljbh, ljbh_djh, ljmc FROM dd_bjwjb WHERE cpbh = ? AND ljbh = 'LJ-08'"),
                       {Bracket}),
                  QStringList{"LJ-08|L0010000008|侧板"});
+    }
+
+    // A drawing row whose path another desk pointed at the program's own files: "删除" removes
+    // the row and leaves the file.
+    void deleteLeavesTheProgramsFiles()
+    {
+        Desk desk;
+        QStringList files{AppPaths::localDatabaseFile(), desk.env.path(Bracket + QStringLiteral("/../dat/darerir.mdb"))};
+        if (!SqlDialect::isPostgres(desk.db))
+            files << desk.db.databaseName();
+        QVERIFY(QDir().mkpath(desk.env.path(Bracket)));
+        for (const QString &file : std::as_const(files)) {
+            QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+            QVERIFY(TestEnv::exec(desk.db, QStringLiteral("UPDATE dd_bjwjb SET wjpath = ?"), {QDir::toNativeSeparators(file)}));
+            const qint64 size = QFileInfo(file).size();
+            PartsWindow win;
+            win.choosePart(QStringLiteral("LJ-07"));
+            int listed = -1;
+            desk.env.ui.dialogs << [&](QDialog *w) -> int {
+                auto *drawings = child<TListGrid>(w, "DBGridEh2");
+                drawings->setCurrentRowIndex(0);
+                desk.env.ui.answers << QMessageBox::Yes;
+                child<QPushButton>(w, "BitBtn2")->click();
+                listed = drawings->rowCount();
+                return QDialog::Rejected;
+            };
+            win.button("BitBtn11");
+            QCOMPARE(listed, 0);
+            QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+            QCOMPARE(QFileInfo(file).size(), size);
+            QVERIFY(TestEnv::exec(desk.db, QStringLiteral("INSERT INTO dd_bjwjb (cpbh, ljbh, ljbh_djh, ljmc, wjpath, wjm) "
+                                                         "VALUES (?, 'LJ-07', ?, '底板', 'x', '底板.dwg')"), {Bracket, BasePlate}));
+        }
+        QCOMPARE(desk.env.ui.texts(), QStringList(files.size(), QStringLiteral("您确定要删除你选择的这条记录吗？")));
     }
 
     // A code or file name typed by someone never reaches outside the program folder.

@@ -23,14 +23,24 @@ private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
 
     // One row per document number: a second one is refused as a duplicate, whatever else
-    // it carries; product codes may repeat.
+    // it carries; so is a second product with a code, even past the store's own check.
     void documentNumberIsUnique()
     {
         TestEnv env;
         ProductStore store(env.server());
         QVERIFY(store.insert(product(QStringLiteral("20240070000001"), QStringLiteral("00730001"),
                                      QStringLiteral("华东机械厂"), QDate(2024, 4, 30))) > 0);
-        QVERIFY(store.insert(product(QStringLiteral("20240070000002"), QStringLiteral("00730001"),
+        store.setNewCode(QStringLiteral("00730001"));
+        QCOMPARE(store.insert(product(QStringLiteral("20240070000002"), QStringLiteral("00730001"),
+                                      QStringLiteral("华东机械厂"), QDate(2024, 4, 30))), 0);
+        QVERIFY(store.codeTaken());
+        QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
+        store.setNewCode(QString());
+        QCOMPARE(store.insert(product(QStringLiteral("20240070000002"), QStringLiteral("00730001"),
+                                      QStringLiteral("华东机械厂"), QDate(2024, 4, 30))), 0);
+        QVERIFY(!store.codeTaken());
+        QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
+        QVERIFY(store.insert(product(QStringLiteral("20240070000002"), QStringLiteral("00730002"),
                                      QStringLiteral("华东机械厂"), QDate(2024, 4, 30))) > 0);
         QCOMPARE(store.insert(product(QStringLiteral("20240070000001"), QStringLiteral("00730009"),
                                       QStringLiteral("南方模具"), QDate(2024, 5, 1))), 0);
