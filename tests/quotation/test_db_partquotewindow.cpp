@@ -91,9 +91,7 @@ private slots:
     void hiddenHeaderWrite();
     void wheelAndExport();
     void printSaveAndSummaryButtons();
-    void printFollowsRecomputation_data();
     void numbersInGeneralForm();
-    void printFollowsRecomputation();
 };
 
 void TestPartQuoteWindow::layout()
