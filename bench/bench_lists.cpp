@@ -11,12 +11,19 @@
 //   QM_TEST_ENGINE=postgresql with TEST_PG_* measures PostgreSQL instead.
 // The filled databases are kept between runs in $TMPDIR/qm_bench_lists (SQLite) or in the
 // schemas qm_bench_lists_<n> (PostgreSQL).
+// The history list of the quotation sheets (历史报单查询, its default date range holding
+// about 40 % of the sheets): QT_QPA_PLATFORM=offscreen build/bench/bench_lists history
+// [sizes] [runs] (default 100000,1000000 sheets, 5 runs): the open, a jump to the last row and
+// one to the middle, beside the same statements through QSqlQuery and beside the block at
+// that position counted off by OFFSET as the list read it before.
 #include "app/helpers/gridexport.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "app/helpers/tlistgrid.h"
 #include "core/categoryfiling.h"
 #include "core/sqldialect.h"
+#include "core/quotationstore.h"
+#include "quotation/tformlsbjgl.h"
 #include "reference/tformycljgdy.h"
 #include "testenv.h"
 #include <QApplication>
@@ -363,6 +370,228 @@ double median(QList<double> v)
     const qsizetype k = v.size();
     return k % 2 ? v[k / 2] : (v[k / 2 - 1] + v[k / 2]) / 2;
 }
+
+// ---- the history list of the quotation sheets
+
+QString historyFile(int n)
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/qm_bench_lists");
+    QDir().mkpath(dir);
+    return dir + QStringLiteral("/history_%1.db").arg(n);
+}
+
+QString historySchema(int n) { return QStringLiteral("qm_bench_history_%1").arg(n); }
+
+// n sheets: numbers in order, dates spread over the 913 days before today so that the
+// window's default range (a year back, a year ahead) holds 40 % of them, in every part of the
+// number order.
+bool fillHistory(QSqlDatabase db, int n)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString numbers = pg() ? QStringLiteral("SELECT i FROM generate_series(0, %1) AS g(i)").arg(n - 1)
+                                 : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                                                  "SELECT i FROM s").arg(n - 1);
+    const QString djh = pg() ? QStringLiteral("'BJ' || lpad(i::text, 7, '0')") : QStringLiteral("printf('BJ%") + QStringLiteral("07d', i)");
+    const QString drq = pg() ? QStringLiteral("TIMESTAMP '%1' - ((i * 7919) % 913) * INTERVAL '1 day'").arg(today)
+                             : QStringLiteral("datetime('%1', '-' || ((i * 7919) % 913) || ' days')").arg(today);
+    const QString sql = QStringLiteral(
+        "INSERT INTO g_clbjhzb (djh, cpbh, cpmc, cplb, ddbh, khmc, drq, ywy, cbje, llbl, ccje) SELECT %1, "
+        "'CP' || (i % 50000), '产品' || (i % 977), '类别', 'DD' || (i % 70000), '客户公司' || (i % 3001), %2, '张三', "
+        "(i % 5000) * 1.25, 15, (i % 5000) * 1.4375 FROM (%3) nums").arg(djh, drq, numbers);
+    return run(db, QStringLiteral("BEGIN")) && run(db, sql) && run(db, QStringLiteral("COMMIT"))
+           && run(db, pg() ? QStringLiteral("VACUUM ANALYZE g_clbjhzb") : QStringLiteral("ANALYZE g_clbjhzb"));
+}
+
+bool prepareHistory(int n)
+{
+    if (pg()) {
+        TestEnv probe;
+        QSqlQuery q(probe.server());
+        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1.g_clbjhzb").arg(historySchema(n))) && q.next()
+            && q.value(0).toInt() == n)
+            return true;
+        run(probe.server(), QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(historySchema(n)));
+        if (!run(probe.server(), QStringLiteral("CREATE SCHEMA %1").arg(historySchema(n))))
+            return false;
+        TestEnv::Options o;
+        o.pgSchema = historySchema(n);
+        TestEnv env(o);
+        return fillHistory(env.server(), n);
+    }
+    if (QFile::exists(historyFile(n)))
+        return true;
+    TestEnv env;
+    bool ok = fillHistory(env.server(), n);
+    const QString made = env.server().databaseName();
+    env.server().close();
+    return ok && QFile::copy(made, historyFile(n) + QStringLiteral(".part"))
+           && QFile::rename(historyFile(n) + QStringLiteral(".part"), historyFile(n));
+}
+
+// One fresh process: the window opened, then the middle row, then the last; each beside the
+// same statements run straight and beside the OFFSET read of the block.
+int historyChild(int n)
+{
+    TestEnv::Options o;
+    o.openServer = false;
+    if (pg())
+        o.pgSchema = historySchema(n);
+    TestEnv env(o);
+    if (!pg()) {
+        const QString target = QDir(env.folder()).filePath(QStringLiteral("dat/wexogydb.db"));
+        QFile::remove(target);
+        if (!QFile::link(historyFile(n), target))
+            return 2;
+    }
+    if (!env.openServer())
+        return 3;
+    QSqlDatabase db = env.server();
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("报价管理"))->addAction(QStringLiteral("历史报单查询"));
+    main.setCentralWidget(new QLabel(QStringLiteral("产品报价管理系统 操作员：admin 2024-03-05")));
+    main.resize(1024, 700);
+    main.show();
+    settle();
+
+    QJsonObject out;
+    const auto put = [&out](const char *what, double window, double direct, double offset, int rows) {
+        out.insert(QString::fromUtf8(what), QJsonObject{{"w", window}, {"d", direct}, {"o", offset}, {"rows", rows}});
+    };
+    QElapsedTimer t;
+    t.start();
+    auto *w = new Tformlsbjgl;
+    w->resize(1024, 700);
+    w->show();
+    settle();
+    const double open = ms(t);
+    auto *grid = w->findChild<TListGrid *>(QStringLiteral("dbgrid1"));
+    const int count = grid->rowCount();
+
+    // the list's statements, as the window's search gives them
+    const QDate today = QDate::currentDate();
+    SheetSearch search;
+    search.from = today.addDays(-365);
+    search.to = today.addDays(365);
+    const TGridQuery q = QuotationStore::searchQuery(db, search);
+    const QString rows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(q.columns, q.from, q.where);
+    const QString asc = pg() ? QStringLiteral(" ORDER BY djh NULLS FIRST, iid") : QStringLiteral(" ORDER BY djh, iid");
+    const QString desc = pg() ? QStringLiteral(" ORDER BY djh DESC NULLS LAST, iid DESC") : QStringLiteral(" ORDER BY djh DESC, iid DESC");
+    {
+        QElapsedTimer s;
+        s.start();
+        QSqlQuery c(db);
+        c.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(q.from, q.indexedWhere));
+        for (auto it = q.values.begin(); it != q.values.end(); ++it)
+            c.bindValue(it.key(), it.value());
+        c.exec();
+        c.next();
+        const double counted = ms(s);
+        put("history open", open, counted + straight(db, rows + asc + QStringLiteral(" LIMIT 128"), q.values, -1), -1, count);
+    }
+    // the middle: the key at that position over the order's columns alone, then its block
+    {
+        const int pos = count / 2;
+        QElapsedTimer s;
+        s.start();
+        grid->setCurrentRowIndex(pos);
+        settle();
+        const double window = grid->currentRowIndex() == pos ? ms(s) : -1;
+        QElapsedTimer d;
+        d.start();
+        const int first = pos / 128 * 128;
+        QSqlQuery k(db);
+        k.prepare(QStringLiteral("SELECT djh, iid FROM %1 WHERE %2%3 LIMIT 1 OFFSET %4").arg(q.from, q.where, asc).arg(first));
+        for (auto it = q.values.begin(); it != q.values.end(); ++it)
+            k.bindValue(it.key(), it.value());
+        k.exec();
+        k.next();
+        QVariantMap at = q.values;
+        at.insert(QStringLiteral(":k0"), k.value(0));
+        at.insert(QStringLiteral(":k1"), k.value(1));
+        k.finish();
+        const double direct = ms(d) + straight(db, rows + QStringLiteral(" AND (djh, iid) >= (:k0, :k1)") + asc
+                                                      + QStringLiteral(" LIMIT 128"), at, -1);
+        QVariantMap plain = q.values;
+        const QString offset = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT 128 OFFSET %5")
+                                   .arg(q.columns, q.from, q.indexedWhere, asc).arg(first);
+        put("history middle row", window, direct, straight(db, offset, plain, -1), count);
+    }
+    {
+        QElapsedTimer s;
+        s.start();
+        grid->setCurrentRowIndex(count - 1);
+        settle();
+        const double window = grid->currentRowIndex() == count - 1 ? ms(s) : -1;
+        const QString offset = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT 128 OFFSET %5")
+                                   .arg(q.columns, q.from, q.indexedWhere, asc).arg(qMax(0, count - 128));
+        put("history last row", window, straight(db, rows + desc + QStringLiteral(" LIMIT 128"), q.values, -1),
+            straight(db, offset, q.values, -1), count);
+    }
+    std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+    delete w;
+    return 0;
+}
+
+QString minMedMax(const QList<double> &v)
+{
+    QList<double> s = v;
+    s.removeIf([](double x) { return x < 0; });
+    if (s.isEmpty())
+        return QStringLiteral("-");
+    std::sort(s.begin(), s.end());
+    return QStringLiteral("%1/%2/%3").arg(s.first(), 0, 'f', 1).arg(median(s), 0, 'f', 1).arg(s.last(), 0, 'f', 1);
+}
+
+int historyMain(const QStringList &args)
+{
+    QList<int> sizes{100000, 1000000};
+    if (args.size() > 2) {
+        sizes.clear();
+        for (const QString &s : args[2].split(QLatin1Char(',')))
+            sizes << s.toInt();
+    }
+    const int runs = args.size() > 3 ? args[3].toInt() : 5;
+    std::printf("%s, history list, %d fresh processes (min/median/max ms); window = the real window's action, "
+                "painted; QSqlQuery = the same statements read straight; OFFSET = that block counted off, as "
+                "the list read it before\n",
+                pg() ? "PostgreSQL" : "SQLite", runs);
+    for (int n : sizes) {
+        std::fprintf(stderr, "preparing %d sheets ...\n", n);
+        if (!prepareHistory(n)) {
+            std::fprintf(stderr, "could not fill the database\n");
+            return 1;
+        }
+        QMap<QString, QList<double>> w, d, off;
+        QMap<QString, int> rows;
+        for (int r = 0; r < runs; ++r) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--history-child"), QString::number(n)});
+            p.waitForFinished(600000);
+            const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput().trimmed().split('\n').last()).object();
+            if (o.isEmpty()) {
+                std::fprintf(stderr, "child failed (exit %d)\n", p.exitCode());
+                return 1;
+            }
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                const QJsonObject v = it.value().toObject();
+                w[it.key()] << v.value("w").toDouble();
+                d[it.key()] << v.value("d").toDouble();
+                off[it.key()] << v.value("o").toDouble();
+                rows[it.key()] = v.value("rows").toInt();
+            }
+        }
+        std::printf("\n%d sheets\n%-20s %20s %20s %8s %20s %9s\n", n, "action", "window ms", "QSqlQuery ms", "ratio",
+                    "OFFSET ms", "rows");
+        for (const char *a : {"history open", "history middle row", "history last row"}) {
+            const QString key = QString::fromUtf8(a);
+            const double mw = median(w[key]), md = median(d[key]);
+            std::printf("%-20s %20s %20s %8.2f %20s %9d\n", a, qPrintable(minMedMax(w[key])), qPrintable(minMedMax(d[key])),
+                        md > 0 ? mw / md : 0.0, qPrintable(minMedMax(off[key])), rows[key]);
+        }
+    }
+    return 0;
+}
 }
 
 int main(int argc, char **argv)
@@ -372,6 +601,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() > 2 && args[1] == QLatin1String("--child"))
         return child(args[2].toInt());
+    if (args.size() > 2 && args[1] == QLatin1String("--history-child"))
+        return historyChild(args[2].toInt());
+    if (args.size() > 1 && args[1] == QLatin1String("history"))
+        return historyMain(args);
 
     QList<int> sizes{10000, 100000, 1000000};
     if (args.size() > 1) {

@@ -168,9 +168,10 @@ QString QuotationStore::storedLinesSql()
     return lines().selectSql({}, QStringLiteral("djh = :djh"), QStringLiteral("iid"));
 }
 
-QString QuotationStore::searchSql(const QSqlDatabase &db, const SheetSearch &search, QVariantMap *values)
+namespace {
+QString sheetSearchWhere(const QSqlDatabase &db, const SheetSearch &search, QVariantMap *values, const QString &date)
 {
-    QString where = QStringLiteral("drq >= :rq0 AND drq <= :rq1");
+    QString where = QStringLiteral("%1 >= :rq0 AND %1 <= :rq1").arg(date);
     values->insert(QStringLiteral(":rq0"), SqlDialect::toDb(db, QDateTime(search.from, QTime(0, 0))));
     values->insert(QStringLiteral(":rq1"), SqlDialect::toDb(db, QDateTime(search.to, QTime(0, 0))));
     if (!search.ddbh.isEmpty()) {
@@ -181,7 +182,28 @@ QString QuotationStore::searchSql(const QSqlDatabase &db, const SheetSearch &sea
         where += QStringLiteral(" AND khmc %1 :khmc%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape));
         values->insert(QStringLiteral(":khmc"), containsPattern(search.khmc));
     }
-    return headers().selectSql({}, where, QStringLiteral("djh, iid"));
+    return where;
+}
+}
+
+QString QuotationStore::searchSql(const QSqlDatabase &db, const SheetSearch &search, QVariantMap *values)
+{
+    return headers().selectSql({}, sheetSearchWhere(db, search, values, QStringLiteral("drq")), QStringLiteral("djh, iid"));
+}
+
+TGridQuery QuotationStore::searchQuery(const QSqlDatabase &db, const SheetSearch &search)
+{
+    TGridQuery q;
+    const TableDesc &t = headers();
+    q.columns = (QStringList{t.identity()} + t.columnNames()).join(QStringLiteral(", "));
+    q.from = t.name();
+    // read whole when few: the rows of the date's own index
+    q.indexedWhere = sheetSearchWhere(db, search, &q.values, QStringLiteral("drq"));
+    // otherwise along the order's index (djh, iid, drq), the date tested there: SQLite would
+    // take the date's index and sort the whole range for every block ("+drq" keeps it off it)
+    q.where = SqlDialect::isPostgres(db) ? q.indexedWhere : sheetSearchWhere(db, search, &q.values, QStringLiteral("+drq"));
+    q.orderBy = QStringLiteral("djh, iid");
+    return q;
 }
 
 QString QuotationStore::productPickSql(const QSqlDatabase &db, const QString &text, QVariantMap *values)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/gridquery.h"
 #include "core/coststore.h"
 #include "core/dberror.h"
 #include "core/tabledesc.h"
@@ -55,6 +56,9 @@ public:
     static QString storedLinesSql();
     // The stored sheets of a search, by djh; the binds go into *values.
     static QString searchSql(const QSqlDatabase &db, const SheetSearch &search, QVariantMap *values);
+    // The same rows as the history list reads them: in djh order along the index that holds
+    // the date too, counted through the date's own index.
+    static TGridQuery searchQuery(const QSqlDatabase &db, const SheetSearch &search);
 
     // The products of the pick dialog whose code or name contains `text` (all for an empty
     // text), by code and name; the binds go into *values.

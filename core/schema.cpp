@@ -120,7 +120,18 @@ Schema::Area quotationsServer()
         QStringLiteral("CREATE INDEX g_clbjhzb_drq ON g_clbjhzb (drq, djh)"),
         QStringLiteral("CREATE INDEX g_clbjmxb_djh ON g_clbjmxb (djh, iid)"),
     };
-    return {QStringLiteral("quotations"), {s1}};
+    Schema::Step s2;   // the history list, in its order (djh, iid) with its date filter in the index
+    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+        // PostgreSQL orders NULLs first only from an index built that way
+        QSqlQuery q(db);
+        if (q.exec(SqlDialect::isPostgres(db) ? QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh NULLS FIRST, iid, drq)")
+                                              : QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh, iid, drq)")))
+            return true;
+        if (error)
+            *error = q.lastError();
+        return false;
+    };
+    return {QStringLiteral("quotations"), {s1, s2}};
 }
 
 // ---- server: raw materials with their prices and pictures

@@ -87,9 +87,7 @@ void Tformlsbjgl::BitBtn1Click()
     s.ddbh = ui->Edit3->text().trimmed();
     s.khmc = ui->Edit4->text().trimmed();
     QSqlDatabase db = dbhouse->adoacccon();
-    QVariantMap values;
-    const QString sql = QuotationStore::searchSql(db, s, &values);
-    if (!ui->dbgrid1->setQuery(db, sql, values)) {
+    if (!ui->dbgrid1->setQuery(db, QuotationStore::searchQuery(db, s))) {
         DbFailure::show(QStringLiteral("查询"), ui->dbgrid1->lastDbError(), this);
         return;
     }

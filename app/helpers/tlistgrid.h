@@ -1,6 +1,7 @@
 #pragma once
 #include "core/dberror.h"
 #include "core/gridquery.h"
+#include "core/listpager.h"
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -17,11 +18,6 @@ class QComboBox;
 class QLineEdit;
 class TListGridFind;
 
-// What a grid column holds, and so how it is shown and exported on every engine: dates as
-// yyyy-MM-dd whether the engine stores text or a date, Booleans as a check box (text
-// "True"/"False" in exports) whether it stores 1 or true. Auto: from the driver's field type.
-enum class TGridKind { Auto, Text, Integer, Number, Date, DateTime, Bool };
-
 // One column of a list grid: the query field it shows, its caption and width; hidden columns
 // stay in the grid (and leave a gap in the .xls export); check columns show a check box that
 // a click turns over.
@@ -34,15 +30,9 @@ struct TGridColumn {
     TGridKind kind = TGridKind::Auto;
 };
 
-// A value of a column of that kind as text: numbers in the general form (NumberText), dates
-// yyyy-MM-dd (date-times with H:mm:ss unless at midnight), Booleans "True"/"False", nulls empty.
-QString GridCellText(TGridKind kind, const QVariant &value);
-bool GridCellBool(const QVariant &value);
-
-// The rows of a query as a list grid shows them, never all held: counted in SQL, fetched in
-// blocks around what the view shows (a few thousand rows kept at most), sorted, located and
-// searched in SQL, and streamed whole to the exports. Check boxes turned over are kept by
-// the row's key until the next load.
+// The rows of a query as a list grid shows them, read through a TListPager (counted, read in
+// blocks, sorted, located and searched in SQL, streamed whole to the exports). Check boxes
+// turned over are kept by the row's key until the next load.
 class TListGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -67,9 +57,10 @@ public:
     bool reload();   // the same query again, in its own order
     void clearRows();
     // Why the last load failed, in our words; lastDbError() has the driver's text too.
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
-    bool isOpen() const { return m_open; }
+    QString lastError() const { return m_pager.lastError().message(); }
+    DbError lastDbError() const { return m_pager.lastError(); }
+    bool isOpen() const { return m_pager.isOpen(); }
+    const TListPager &pager() const { return m_pager; }
 
     int fieldIndex(const QString &field) const;   // -1 when the query has no such field
     QMetaType fieldType(int fieldIdx) const;
@@ -78,7 +69,7 @@ public:
     // The kind of a grid column: its own, or the field's when it says Auto.
     TGridKind columnKind(int column) const;
     int columnField(int column) const { return fieldOfColumn(column); }
-    QString keyName() const { return m_keyField >= 0 ? m_fieldNames[m_keyField] : QString(); }
+    QString keyName() const { return m_pager.keyName(); }
     // The texts of a row's cells in the given grid columns, as shown.
     bool rowShows(int row, const QList<int> &columns, const QString &text, int *column = nullptr) const;
 
@@ -106,53 +97,16 @@ signals:
     void checkToggled(int row, const QString &field, bool checked);
 
 private:
-    struct OrderTerm {
-        QString field;
-        bool desc = false;
-    };
-    using Row = QVector<QVariant>;
-    struct Block {
-        QVector<Row> rows;
-        quint64 used = 0;
-    };
+    using Row = TListPager::Row;
 
     int fieldOfColumn(int column) const;
-    const Row *rowAt(int row) const;
-    bool fetchBlock(int block) const;
-    QString withSource(const QString &selectFromQ, const QString &narrowTo = QString()) const;
-    QString orderClause(bool reversed = false) const;
-    bool fetchBlockAround(int pos, const Row &x) const;
-    bool fewOfTable(int rows) const;
-    void storeBlock(int block, Block b) const;
-    QList<OrderTerm> terms() const;
-    QStringList orderParts(const Row &row, bool before, const QString &param, QVariantMap *binds) const;
-    QString rowsBeforeSql(const Row &row, QVariantMap *binds) const;
-    QString rowsAfterCondition(const Row &row, QVariantMap *binds) const;
-    int positionOf(const Row &row) const;
-    int firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found,
-                      bool few = false) const;
-    QString findCondition(const QString &text, const QList<int> &columns, QVariantMap *binds) const;
     QString overlayKey(int row, const Row &r) const;
-    bool exec(class QSqlQuery &q, const QString &sql, const QVariantMap &extra = {},
-              const QSqlDatabase *db = nullptr) const;
-    int linearFind(int from, const std::function<bool(int)> &match) const;
 
     QList<TGridColumn> m_columns;
-    QSqlDatabase m_db;
-    TGridQuery m_query;
-    QList<OrderTerm> m_order;
-    bool m_narrow = false;           // few rows: read them through the index, then sort
-    QStringList m_fieldNames;        // lower case
-    QVector<QMetaType> m_fieldTypes;
+    TListPager m_pager;
     QVector<TGridKind> m_fieldKinds;  // from the field types
     QVector<int> m_colField;         // grid column -> field index
-    int m_keyField = -1;
-    int m_count = 0;
-    mutable QHash<int, Block> m_blocks;
-    mutable quint64 m_clock = 0;
     QHash<QString, QHash<int, QVariant>> m_overlay;   // ticks by row key
-    mutable DbError m_error;
-    bool m_open = false;
 };
 
 // The list grid every list window uses: row numbers in the vertical header, whole-row

@@ -1,12 +1,12 @@
 #include "app/helpers/ttreeutils.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
+#include "core/categorytreequery.h"
 #include "core/dbaccess.h"
 #include "core/sqldialect.h"
 #include "core/schema.h"
 #include <QApplication>
 #include <QHash>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
@@ -46,38 +46,22 @@ void TTreeUtils::FillTree()
     m_tree->clear();
     QTreeWidgetItem *rootItem = makeItem(0, m_rootCaption, true);
 
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    m_lastSql = QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY %1").arg(m_id, m_pid, m_caption, m_table);
-    QHash<int, QVector<QPair<int, QString>>> children;
-    if (q.exec(m_lastSql)) {
-        while (q.next())
-            children[q.value(1).toInt()].append({q.value(0).toInt(), q.value(2).toString()});
-        m_lastMessage = QStringLiteral("执行成功！");
-    } else {
-        m_lastMessage = DbError(q.lastError()).message();
-    }
+    TCategoryTreeQuery query(m_db, m_table, m_id, m_pid, m_caption);
+    QVector<TCategoryNode> nodes;
+    const bool read = query.read(&nodes);
+    m_lastSql = query.lastSql();
+    m_lastMessage = read ? QStringLiteral("执行成功！") : query.lastError().message();
 
-    // depth first from the root; a row whose parent is missing (or a cycle) is not shown
+    // parents come before their children
     QIcon icon = m_tree->style()->standardIcon(QStyle::SP_DirClosedIcon);
     icon.addPixmap(m_tree->style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
-    QSet<int> seen{0};
-    QVector<QPair<QTreeWidgetItem *, int>> stack{{rootItem, 0}};
-    while (!stack.isEmpty()) {
-        const auto [parentItem, parentId] = stack.takeLast();
-        const auto kids = children.value(parentId);
-        QList<QTreeWidgetItem *> items;
-        for (const auto &[id, caption] : kids) {
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            auto *item = new QTreeWidgetItem(QStringList{caption});
-            item->setData(0, kNodeRole, QVariant::fromValue(TNodeData{id, caption}));
-            item->setIcon(0, icon);
-            items << item;
-            stack.append({item, id});
-        }
-        parentItem->addChildren(items);
+    QHash<int, QTreeWidgetItem *> items{{0, rootItem}};
+    for (const TCategoryNode &n : std::as_const(nodes)) {
+        auto *item = new QTreeWidgetItem(QStringList{n.caption});
+        item->setData(0, kNodeRole, QVariant::fromValue(TNodeData{n.id, n.caption}));
+        item->setIcon(0, icon);
+        items.value(n.parentId)->addChild(item);
+        items.insert(n.id, item);
     }
     m_tree->addTopLevelItem(rootItem);
     m_tree->expandAll();
