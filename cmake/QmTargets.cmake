@@ -1,8 +1,9 @@
 # One static library per source folder; sources are picked up by glob so that new windows
 # need no list edits. Includes name their folder from the project root ("core/tglobal.h").
-# CORE: a library without Widgets (Core, Gui and Sql only).
+# CORE: a library without Widgets (Core, Gui and Sql only). RECURSE: the folder's subfolders
+# belong to it too (core/ by subsystem).
 function(qm_folder_library name)
-  cmake_parse_arguments(ARG "CORE" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE;RECURSE" "" "DEPS;LIBS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY QM_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY QM_DEPS_${name} ${ARG_DEPS})
   file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -13,7 +14,12 @@ function(qm_folder_library name)
   else()
     set(_qt Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport)
   endif()
-  file(GLOB _src CONFIGURE_DEPENDS
+  if(ARG_RECURSE)
+    set(_glob GLOB_RECURSE)
+  else()
+    set(_glob GLOB)
+  endif()
+  file(${_glob} _src CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
