@@ -61,9 +61,5 @@ private:
     OpenFailure m_openFailure;
 };
 
-// The amount of a material, processing or outsourced-processing cost line when it is
-// posted: price × quantity rounded to 3 decimals, whatever was typed as the amount.
-double CostLineAmount(double dj, double sl);
-
 // The program-wide data module, set when it is created.
 extern Tdbhouse *dbhouse;

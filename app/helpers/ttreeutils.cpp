@@ -53,9 +53,6 @@ void TTreeUtils::FillTree()
     if (q.exec(m_lastSql)) {
         while (q.next())
             children[q.value(1).toInt()].append({q.value(0).toInt(), q.value(2).toString()});
-        m_lastMessage = QStringLiteral("执行成功！");
-    } else {
-        m_lastMessage = DbError(q.lastError()).message();
     }
 
     // depth first from the root; a row whose parent is missing (or a cycle) is not shown
@@ -145,7 +142,6 @@ bool TTreeUtils::run(QSqlQuery &q, const QString &sql, const QVariantList &value
         ok = q.exec();
     }
     m_lastError = ok ? DbError() : DbAccess::writeFailed(m_db, q.lastError());
-    m_lastMessage = ok ? QStringLiteral("执行成功！") : m_lastError.message();
     return ok;
 }
 
@@ -170,7 +166,6 @@ bool TTreeUtils::commit()
 
 void TTreeUtils::failed(const QString &what)
 {
-    m_lastMessage = m_lastError.message();
     DbFailure::show(what, m_lastError, m_tree);
 }
 
