@@ -17,7 +17,6 @@ public:
     ~Tyhsqglfm() override;
 
     List activeList() const { return m_active; }
-    QString chosenCode() const { return m_code; }
 
 public slots:
     void grant();        // "授权"

@@ -3,7 +3,7 @@
 // Run: build/bench/bench_report [template]   (default: the program folder's report/sdg4.rmf)
 // Target: layer / bare under 1.5.
 #define QM_RESOURCES_DIR ""
-#include "../tests/platform/reportfixture.h"
+#include "reportfixture.h"
 #include "platform/reportengine.h"
 #include "testenv.h"
 #include <QApplication>

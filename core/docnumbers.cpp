@@ -177,7 +177,6 @@ QString NewPurchasedPartNo(const QSqlDatabase &db) { return run(db, DocNumbers::
 QString NewMaterialCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MaterialCode)); }
 QString NewMemberDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MemberDoc)); }
 
-QString NewPartQuoteDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartQuoteDoc)); }
 
 QStringList DocNumbers::nextNumbers(const QSqlDatabase &db, const Kind &kind, int count, QString *error)
 {

@@ -17,7 +17,6 @@ QString NewCustomerCode(const QSqlDatabase &db = QSqlDatabase());     // zdkhbh 
 QString NewPurchasedPartNo(const QSqlDatabase &db = QSqlDatabase());  // zdbh of g_wgjb
 QString NewMaterialCode(const QSqlDatabase &db = QSqlDatabase());     // zdclbh of g_ycljgb
 QString NewMemberDocNo(const QSqlDatabase &db = QSqlDatabase());      // djh of jf_khzlb
-QString NewPartQuoteDocNo(const QSqlDatabase &db = QSqlDatabase());   // djh of g_cpbjhzb
 
 namespace DocNumbers {
 // One kind of number; the generators above are instances of it.

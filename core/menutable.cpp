@@ -1,6 +1,6 @@
 // The main window's menus and panel buttons in one table: it builds the menus, is what
-// ApplyRights walks, and seeds the function lists fcd/scd of a new database. The comments
-// name the window an item will open once it is written (program/menutargets.cpp).
+// ApplyRights walks, and seeds the function lists fcd/scd of a new database. What an item
+// opens is program/menutargets.cpp; the comments name the window for a reader.
 #include "core/menutable.h"
 #include <cstring>
 

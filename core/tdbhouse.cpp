@@ -1,6 +1,5 @@
 #include "core/tdbhouse.h"
 #include "core/apppaths.h"
-#include "core/rounding.h"
 #include "core/schema.h"
 #include "core/tglobal.h"
 #include "core/dberror.h"
@@ -334,5 +333,3 @@ QSqlDatabase Tdbhouse::cloneServer(const QString &name) const
     QSqlDatabase db = QSqlDatabase::cloneDatabase(serverConnectionName(), name);
     return db;
 }
-
-double CostLineAmount(double dj, double sl) { return RoundDecimals(dj * sl, 3); }

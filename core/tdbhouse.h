@@ -69,9 +69,5 @@ private:
     QString m_openWarning;
 };
 
-// The amount of a material, processing or outsourced-processing cost line when it is
-// posted: price × quantity rounded to 3 decimals, whatever was typed as the amount.
-double CostLineAmount(double dj, double sl);
-
 // The program-wide data module, set when it is created.
 extern Tdbhouse *dbhouse;

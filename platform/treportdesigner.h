@@ -22,7 +22,6 @@ public:
     void setDataSource(Report::DataSource *source) { m_source = source; }
     QString path() const { return m_path; }
     const Report::Template &reportTemplate() const { return m_t; }
-    bool isModified() const { return m_dirty; }
     QGraphicsScene *scene() const { return m_scene; }
 
     // The current band and object (-1: none), as the canvas selection sets them.

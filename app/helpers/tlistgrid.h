@@ -147,7 +147,6 @@ public:
     // For the exports: grid columns that are shown, their captions and fields.
     QList<int> visibleColumns() const;
     int columnCount() const { return m_model->columnCount(); }
-    bool isColumnVisible(int column) const { return !isColumnHidden(column); }
     QString columnCaption(int column) const;
     QString columnField(int column) const;
 

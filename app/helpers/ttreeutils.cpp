@@ -50,7 +50,7 @@ void TTreeUtils::FillTree()
     QVector<TCategoryNode> nodes;
     const bool read = query.read(&nodes);
     m_lastSql = query.lastSql();
-    m_lastMessage = read ? QStringLiteral("执行成功！") : query.lastError().message();
+    Q_UNUSED(read);   // a tree that cannot be read is shown empty, as before
 
     // parents come before their children
     QIcon icon = m_tree->style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -129,7 +129,6 @@ bool TTreeUtils::run(QSqlQuery &q, const QString &sql, const QVariantList &value
         ok = q.exec();
     }
     m_lastError = ok ? DbError() : DbAccess::writeFailed(m_db, q.lastError());
-    m_lastMessage = ok ? QStringLiteral("执行成功！") : m_lastError.message();
     return ok;
 }
 
@@ -154,7 +153,6 @@ bool TTreeUtils::commit()
 
 void TTreeUtils::failed(const QString &what)
 {
-    m_lastMessage = m_lastError.message();
     DbFailure::show(what, m_lastError, m_tree);
 }
 

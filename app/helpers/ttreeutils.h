@@ -67,7 +67,6 @@ public:
     QTreeWidgetItem *findNode(int id) const;
     static int levelOf(const QTreeWidgetItem *node);   // root = 0
     int MaxNodeId() const;                             // largest ID shown; 0 with only the root
-    QString lastMessage() const { return m_lastMessage; }
     QString lastSql() const { return m_lastSql; }
     DbError lastError() const { return m_lastError; }
 
@@ -94,6 +93,6 @@ private:
     QTreeWidget *m_tree;
     QSqlDatabase m_db;
     QString m_table, m_id, m_pid, m_caption, m_rootCaption;
-    QString m_lastSql, m_lastMessage;
+    QString m_lastSql;
     DbError m_lastError;
 };

@@ -1,5 +1,4 @@
 #include "core/rounding.h"
-#include "core/tdbhouse.h"
 #include <QtTest>
 
 class TestRounding : public QObject
@@ -30,23 +29,6 @@ private slots:
         QCOMPARE(RoundDecimals(x, n), expected);
     }
 
-    // The amount a cost line gets when it is posted, whatever was typed.
-    void postingRule_data()
-    {
-        QTest::addColumn<double>("sl");
-        QTest::addColumn<double>("dj");
-        QTest::addColumn<double>("je");
-        QTest::newRow("exact tie to even") << 1.0 << 0.0625 << 0.062;
-        QTest::newRow("exact tie up") << 1.0 << 0.1875 << 0.188;
-        QTest::newRow("just above the tie") << 3.0 << 0.3335 << 1.001;
-    }
-    void postingRule()
-    {
-        QFETCH(double, sl);
-        QFETCH(double, dj);
-        QFETCH(double, je);
-        QCOMPARE(CostLineAmount(dj, sl), je);
-    }
 };
 
 QTEST_APPLESS_MAIN(TestRounding)
