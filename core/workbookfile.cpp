@@ -649,7 +649,7 @@ bool WorkbookFrame::decode(const QByteArray &bytes, const WorkbookLimits &limits
     const auto word = [p](qsizetype at) { return qFromLittleEndian<quint32>(p + at); };
     const int failure = quint8(p[4]), kind = quint8(p[5]);
     const quint32 rows = word(8), columns = word(12), count = word(16);
-    if (failure > MaxFailure || kind > MaxKind || rows > quint32(MaxRows) || columns > quint32(MaxColumns)
+    if (failure > MaxFailure || kind > MaxKind || rows > quint32(MaxRows) || columns > 65536u   // BIFF2 columns go to 65535
         || count > quint64(limits.cells))
         return false;
     if (failure != 0) {
