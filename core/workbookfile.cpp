@@ -1,6 +1,7 @@
 #include "core/workbookfile.h"
 #include "core/numbertext.h"
 #include "core/xlsreader.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -65,7 +66,6 @@ public:
             unzClose(m_zip);
     }
     bool isOpen() const { return m_zip != nullptr; }
-    unzFile handle() const { return m_zip; }
 
     // Makes the part the current one; false when it is missing.
     bool locate(const QString &name, quint64 *size)
@@ -78,12 +78,20 @@ public:
         return true;
     }
 
-    // A small part's bytes; false when it is missing, damaged or not small.
-    bool read(const QString &name, QByteArray *out)
+    // A part's bytes; false when it is missing or damaged, or larger than `limit` (then
+    // `tooLarge` is set; nothing larger is unpacked, whatever the package says of its size).
+    bool read(const QString &name, QByteArray *out, qint64 limit = MaxSmallPart, bool *tooLarge = nullptr)
     {
         out->clear();
         quint64 size = 0;
-        if (!locate(name, &size) || size > quint64(MaxSmallPart) || unzOpenCurrentFile(m_zip) != UNZ_OK)
+        if (!locate(name, &size))
+            return false;
+        if (size > quint64(limit)) {
+            if (tooLarge)
+                *tooLarge = true;
+            return false;
+        }
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return false;
         out->resize(qsizetype(size));
         qsizetype got = 0;
@@ -97,72 +105,6 @@ public:
 
 private:
     unzFile m_zip;
-};
-
-// The current part of a package, unpacked as it is read, so that a part is never held whole:
-// the XML reader asks for a block at a time. Reading stops with an error past `limit` bytes,
-// whatever the package says of the part's size.
-class PartDevice : public QIODevice
-{
-public:
-    PartDevice(unzFile zip, qint64 limit) : m_zip(zip), m_limit(limit) {}
-    ~PartDevice() override
-    {
-        if (isOpen())
-            unzCloseCurrentFile(m_zip);
-    }
-    bool openPart()
-    {
-        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
-            return false;
-        return open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    // also after an error: the XML reader asks this to know whether more data may come
-    bool atEnd() const override { return (m_end || m_failed) && QIODevice::atEnd(); }
-    // true when the part was read to its end, its CRC checked, within the limit (the XML
-    // reader stops at the end of the document; what follows is read here)
-    bool whole()
-    {
-        char rest[16384];
-        while (isOpen() && !m_end && !m_failed)
-            readData(rest, sizeof rest);
-        if (!isOpen() || m_failed)
-            return false;
-        const bool ok = unzCloseCurrentFile(m_zip) == UNZ_OK;
-        close();
-        return ok;
-    }
-    bool overLimit() const { return m_overLimit; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (m_end || m_failed)
-            return m_failed ? -1 : 0;
-        const int n = unzReadCurrentFile(m_zip, data, unsigned(qMin<qint64>(maxSize, 1 << 20)));
-        if (n < 0) {
-            m_failed = true;
-            return -1;
-        }
-        if (n == 0)
-            m_end = true;
-        m_read += n;
-        if (m_read > m_limit) {
-            m_failed = m_overLimit = true;
-            return -1;
-        }
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    unzFile m_zip;
-    qint64 m_limit;
-    qint64 m_read = 0;
-    bool m_end = false;
-    bool m_failed = false;
-    bool m_overLimit = false;
 };
 
 // A relationship target relative to the part that names it ("xl/workbook.xml" and
@@ -388,8 +330,9 @@ bool WorkbookFile::done(Kind kind, int rows, int columns)
 {
     m_cells.finish();
     m_kind = kind;
-    m_rowCount = rows;
-    m_columnCount = columns;
+    // -1: as far as the cells go
+    m_rowCount = rows < 0 ? m_cells.rowCount() : rows;
+    m_columnCount = columns < 0 ? m_cells.columnCount() : columns;
     return true;
 }
 
@@ -520,32 +463,29 @@ bool WorkbookFile::openXlsx(const QString &fileName)
     const QHash<QString, Relation> rels = relations(zip, workbook);
     const QString sheetPart = rels.value(firstSheetId).target;
 
+    // each part is read whole, up to its limit: a part larger than that is refused unread
     QStringList shared;
     const QString sharedPart = relationOfType(rels, QLatin1String("/sharedStrings"));
     quint64 size = 0;
+    bool tooLarge = false;
     if (!sharedPart.isEmpty() && zip.locate(sharedPart, &size)) {
-        PartDevice part(zip.handle(), m_limits.partBytes);
-        if (!part.openPart())
-            return fail(Failure::Unreadable);
+        if (!zip.read(sharedPart, &bytes, m_limits.partBytes, &tooLarge))
+            return fail(tooLarge ? Failure::TooLarge : Failure::Unreadable);
+        QBuffer part(&bytes);
+        part.open(QIODevice::ReadOnly);
         if (!readSharedStrings(&part, &shared))
             return false;
-        if (!part.whole())
-            return fail(Failure::Unreadable);
     }
 
-    if (sheetPart.isEmpty() || !zip.locate(sheetPart, &size))
-        return fail(Failure::Unreadable);
+    if (sheetPart.isEmpty() || !zip.read(sheetPart, &bytes, m_limits.partBytes, &tooLarge))
+        return fail(tooLarge ? Failure::TooLarge : Failure::Unreadable);
     // room for what a sheet of this size holds, so the lists seldom move
-    m_cells.reserve(qsizetype(qMin<quint64>(size, quint64(m_limits.partBytes)) / 64),
-                    qsizetype(qMin<quint64>(size, quint64(m_limits.partBytes)) / 8));
-    PartDevice part(zip.handle(), m_limits.partBytes);
-    if (!part.openPart())
-        return fail(Failure::Unreadable);
+    m_cells.reserve(bytes.size() / 64, bytes.size() / 8);
+    QBuffer part(&bytes);
+    part.open(QIODevice::ReadOnly);
     if (!readSheet(&part, shared))
         return false;
-    if (!part.whole())
-        return fail(Failure::Unreadable);
-    return done(Kind::Xlsx, m_cells.rowCount(), m_cells.columnCount());
+    return done(Kind::Xlsx, -1, -1);
 }
 
 bool WorkbookFile::openXlsxParts(QIODevice *sharedStrings, QIODevice *sheet)
@@ -556,7 +496,7 @@ bool WorkbookFile::openXlsxParts(QIODevice *sharedStrings, QIODevice *sheet)
         return false;
     if (!readSheet(sheet, shared))
         return false;
-    return done(Kind::Xlsx, m_cells.rowCount(), m_cells.columnCount());
+    return done(Kind::Xlsx, -1, -1);
 }
 
 bool WorkbookFile::readSharedStrings(QIODevice *part, QStringList *shared)
@@ -576,10 +516,8 @@ bool WorkbookFile::readSharedStrings(QIODevice *part, QStringList *shared)
         chars += text.size();
         shared->append(text);
     }
-    if (xml.hasError()) {
-        const auto *zipPart = dynamic_cast<PartDevice *>(part);
-        return fail(zipPart && zipPart->overLimit() ? Failure::TooLarge : Failure::Unreadable);
-    }
+    if (xml.hasError())
+        return fail(Failure::Unreadable);
     return true;
 }
 
@@ -637,10 +575,8 @@ bool WorkbookFile::readSheet(QIODevice *part, const QStringList &shared)
             }
         }
     }
-    if (!ok || xml.hasError()) {
-        const auto *zipPart = dynamic_cast<PartDevice *>(part);
-        return fail(zipPart && zipPart->overLimit() ? Failure::TooLarge : Failure::Unreadable);
-    }
+    if (!ok || xml.hasError())
+        return fail(Failure::Unreadable);
     return true;
 }
 
@@ -713,7 +649,7 @@ bool WorkbookFrame::decode(const QByteArray &bytes, const WorkbookLimits &limits
     const auto word = [p](qsizetype at) { return qFromLittleEndian<quint32>(p + at); };
     const int failure = quint8(p[4]), kind = quint8(p[5]);
     const quint32 rows = word(8), columns = word(12), count = word(16);
-    if (failure > MaxFailure || kind > MaxKind || rows > quint32(MaxRows) || columns > quint32(MaxColumns)
+    if (failure > MaxFailure || kind > MaxKind || rows > quint32(MaxRows) || columns > 65536u   // BIFF2 columns go to 65535
         || count > quint64(limits.cells))
         return false;
     if (failure != 0) {

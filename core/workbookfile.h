@@ -9,7 +9,7 @@ class QIODevice;
 // memory, so a crafted file is refused instead of filling memory or the stack.
 struct WorkbookLimits {
     qint64 fileBytes = qint64(256) << 20;      // the file on disk
-    qint64 partBytes = qint64(512) << 20;      // one unpacked part of an .xlsx
+    qint64 partBytes = qint64(256) << 20;      // one unpacked part of an .xlsx
     int depth = 32;                            // runs nested inside a string item
     qsizetype sharedStrings = 2000000;
     qsizetype cells = 2000000;
@@ -76,7 +76,7 @@ private:
     bool readSharedStrings(QIODevice *part, QStringList *shared);
     bool readSheet(QIODevice *part, const QStringList &shared);
     bool fail(Failure f);
-    bool done(Kind kind, int rows, int columns);
+    bool done(Kind kind, int rows, int columns);   // -1: the cells' extent
 
     WorkbookLimits m_limits;
     WorkbookCells m_cells;
