@@ -154,6 +154,7 @@ bool Tdbhouse::openLocal(QString *error)
     }
     probe.finish();
     SqlDialect::useWriteAheadLog(db);
+    SqlDialect::keepTemporariesInMemory(db);
     return true;
 }
 
@@ -245,6 +246,7 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
             return openFailed(Kind::File, sqliteFileMessage(file, probe.lastError()), probe.lastError().text(), error);
         probe.finish();
         SqlDialect::useWriteAheadLog(db);
+        SqlDialect::keepTemporariesInMemory(db);
         for (const char *suffix : {"-wal", "-shm"})
             AppPaths::restrictToOwner(file + QLatin1String(suffix));
     } else if (Global && !Global->server_schema.isEmpty()) {
@@ -269,6 +271,7 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
                           QStringLiteral("数据库表无法建立或升级：%1").arg(e.isError() ? e.message() : schemaError),
                           schemaError, error);
     }
+    SqlDialect::gatherStatisticsIfMissing(db);
     return true;
 }
 
@@ -280,8 +283,11 @@ void Tdbhouse::Reconnect()
 
 void Tdbhouse::disconnectServer()
 {
-    if (QSqlDatabase::contains(serverConnectionName()))
-        QSqlDatabase::database(serverConnectionName(), false).close();
+    if (QSqlDatabase::contains(serverConnectionName())) {
+        QSqlDatabase db = QSqlDatabase::database(serverConnectionName(), false);
+        SqlDialect::refreshStatistics(db);
+        db.close();
+    }
 }
 
 bool Tdbhouse::serverConnected() const { return adoacccon().isOpen(); }

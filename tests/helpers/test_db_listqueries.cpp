@@ -1,10 +1,13 @@
 #include "app/helpers/tlistgrid.h"
 #include "core/categoryfiling.h"
+#include "core/customerstore.h"
+#include "core/listquery.h"
 #include "core/sqldialect.h"
 #include "core/textsearch.h"
 #include "testenv.h"
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -54,6 +57,17 @@ const char *const kMaterials[][3] = {
     {"", "", ""},
     {"圆钢", "yg", "Φ30"},
 };
+
+// The longest stretch of a search text between wildcards, in characters.
+int longestRun(const QString &text, bool literal)
+{
+    if (literal)
+        return int(text.toUcs4().size());
+    int best = 0;
+    for (const QString &run : text.split(QRegularExpression(QStringLiteral("[%_]"))))
+        best = std::max(best, int(run.toUcs4().size()));
+    return best;
+}
 }
 
 class TestDbListQueries : public QObject
@@ -84,14 +98,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("indexed");   // SQLite: the text index narrows the rows
-        QTest::newRow("chinese, one character") << "钢" << false;
-        QTest::newRow("chinese, two") << "圆钢" << false;
+        QTest::newRow("chinese, one character") << "钢" << true;
+        QTest::newRow("chinese, two") << "圆钢" << true;
         QTest::newRow("chinese, three") << "圆钢Φ" << true;
         QTest::newRow("digits") << "304" << true;
         QTest::newRow("percent as typed") << "100%" << true;
-        QTest::newRow("percent first") << "%纯铜" << false;
-        QTest::newRow("underscore joins") << "铜_棒" << false;
-        QTest::newRow("underscore in a run") << "材_A" << false;
+        QTest::newRow("percent first") << "%纯铜" << true;
+        QTest::newRow("underscore joins") << "铜_棒" << true;
+        QTest::newRow("underscore in a run") << "材_A" << true;
         QTest::newRow("wildcard between runs") << "不锈%304" << true;
         QTest::newRow("ascii, any case") << "STEEL" << true;
         QTest::newRow("ascii with space") << "eel p" << true;
@@ -99,7 +113,7 @@ private slots:
         QTest::newRow("letter s") << "stahl" << true;
         QTest::newRow("cased non-ascii") << "äst" << true;
         QTest::newRow("backslash") << "a\\b" << true;
-        QTest::newRow("lone backslash") << "\\" << false;
+        QTest::newRow("lone backslash") << "\\" << true;
         QTest::newRow("nothing typed") << "" << false;
         QTest::newRow("only a wildcard") << "%" << false;
         QTest::newRow("no match") << "不存在的材料" << true;
@@ -164,6 +178,129 @@ private slots:
             shown << grid.value(r, QStringLiteral("iid")).toInt();
         std::sort(shown.begin(), shown.end());
         QCOMPARE(shown, expected);
+    }
+
+    // One and two characters through the gram index (three and more through the trigram
+    // index): exactly the rows of a plain LIKE, wildcards typed or literal, before and after
+    // rows are added, changed and deleted.
+    void shortSearchesFollowRowChanges_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("literal");
+        QTest::newRow("one chinese") << "钢" << false;
+        QTest::newRow("two chinese") << "圆钢" << false;
+        QTest::newRow("two chinese, added later") << "特种" << false;
+        QTest::newRow("three chinese") << "特种钢" << false;
+        QTest::newRow("one latin") << "b" << false;
+        QTest::newRow("one latin, upper") << "B" << false;
+        QTest::newRow("two latin, mixed case") << "sT" << false;
+        QTest::newRow("latin and chinese") << "Φ2" << false;
+        QTest::newRow("digits") << "30" << false;
+        QTest::newRow("percent typed") << "0%纯" << false;
+        QTest::newRow("percent literal") << "0%纯" << true;
+        QTest::newRow("percent alone, literal") << "%" << true;
+        QTest::newRow("underscore typed") << "_棒" << false;
+        QTest::newRow("underscore literal") << "_棒" << true;
+        QTest::newRow("underscore alone, literal") << "_" << true;
+        QTest::newRow("one character between wildcards") << "%铜%" << false;
+        QTest::newRow("backslash literal") << "a\\" << true;
+        QTest::newRow("space") << "l p" << false;
+        QTest::newRow("cased non-ascii") << "Äs" << false;
+        QTest::newRow("supplementary") << "\U00020BB7" << false;
+        QTest::newRow("found nowhere") << "鑫" << false;
+    }
+
+    void shortSearchesFollowRowChanges()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, literal);
+        TestEnv env;
+        QSqlDatabase db = server();
+        materials(db);
+        const bool pg = SqlDialect::isPostgres(db);
+        const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
+        const auto check = [&](const char *stage) {
+            QString pattern = text;
+            if (literal)
+                pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
+                    .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            else if (pg)
+                pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+            const QString esc = pg ? QString() : literal ? QStringLiteral(" ESCAPE '\\'") : QString();
+            const QString like = pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+            const Ids expected = select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE clmcgg %1 :p%2 OR pyzjh %1 :p%2 "
+                                                           "OR xhgg %1 :p%2").arg(like, esc),
+                                        {{QStringLiteral(":p"), pattern}});
+            QVERIFY(!expected.contains(-1));
+            const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text,
+                                                          literal ? TextSearch::Wildcards::Literal : TextSearch::Wildcards::Typed);
+            QVERIFY2(!c.indexedWhere.isEmpty() || (pg && longestRun(text, literal) >= 3), stage);
+            QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.where, c.values), expected);
+            // PostgreSQL: the trigram indexes serve the plain condition itself
+            const QString indexed = c.indexedWhere.isEmpty() ? c.where : c.indexedWhere;
+            QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + indexed, c.values), expected);
+            if (pg) {
+                QVERIFY(TestEnv::exec(db, QStringLiteral("SET enable_seqscan = off")));
+                QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + indexed, c.values), expected);
+                QVERIFY(TestEnv::exec(db, QStringLiteral("SET enable_seqscan = on")));
+            }
+        };
+        check("before");
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList added{QStringLiteral("特种钢板 δ30"), QStringLiteral("ST铜棒_B"), QStringLiteral("\U00020BB7野家 0%纯")};
+        for (const QString &name : added)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, pyzjh, xhgg) VALUES (?, ?, ?)"),
+                                  {name, QStringLiteral("tzgb"), QStringLiteral("Φ25")}));
+        if (!pg)
+            // longer than the grams are cut for: always a candidate
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg) VALUES (?, ?)"),
+                                  {QString(1200, QLatin1Char('x')) + QStringLiteral("特种钢 b sT 0%纯_棒鑫"), QStringLiteral("x")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET clmcgg = ?, xhgg = ? WHERE pyzjh = ?"),
+                              {QStringLiteral("铝板 Äs"), QStringLiteral("l pΦ2"), QStringLiteral("bxgb 304")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET pyzjh = ? WHERE pyzjh = ?"),
+                              {QStringLiteral("yg30"), QStringLiteral("yg")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb WHERE clmcgg = ?"), {QStringLiteral("100%纯铜")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb WHERE clmcgg LIKE ?"), {QStringLiteral("铜%")}));
+        check("after");
+    }
+
+    // The customer search: a code that begins with the text, a name or mnemonic that contains
+    // it; the text index names the candidates of both.
+    void customerSearchThroughTheTextIndex_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two chinese") << "华东";
+        QTest::newRow("one chinese") << "东";
+        QTest::newRow("code, lower case") << "hd";
+        QTest::newRow("code with percent") << "H%1";
+        QTest::newRow("three") << "华东机";
+    }
+
+    void customerSearchThroughTheTextIndex()
+    {
+        QFETCH(QString, text);
+        TestEnv env;
+        QSqlDatabase db = server();
+        const char *const customers[][3] = {{"HD001", "华东机械厂", "hdjxc"}, {"hd-2", "上海华东电器", "shhddq"},
+                                            {"H%1", "东风", "df"},           {"X9", "西北重工", "xbzg"},
+                                            {"HX", nullptr, nullptr},         {"Z1", "华 东", "hd"}};
+        for (const auto &c : customers)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh) VALUES (?, ?, ?)"),
+                                  {TestDbListQueries::text(c[0]), TestDbListQueries::text(c[1]),
+                                   TestDbListQueries::text(c[2])}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE dd_khmcb SET khmc = ? WHERE khbh = ?"),
+                              {QStringLiteral("华东西北"), QStringLiteral("X9")}));
+        for (const TListSource &source : {CustomerStore::listSource(), CustomerStore::pickSource()}) {
+            const TGridQuery q = ListQuery::search(db, source, text);
+            // PostgreSQL's trigram indexes serve three characters and more by themselves
+            QCOMPARE(!q.indexedWhere.isEmpty(), !SqlDialect::isPostgres(db) || longestRun(text, false) < 3);
+            const Ids expected = select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.where, q.values);
+            QVERIFY(!expected.isEmpty() && !expected.contains(-1));
+            if (!q.indexedWhere.isEmpty())
+                QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.indexedWhere, q.values), expected);
+        }
     }
 
     // A category's records are a range of the filing path: the same records as the filing
