@@ -126,6 +126,10 @@ int main(int argc, char **argv)
     fill(db, today);
     std::printf("fill %.1f s\n", t.elapsed() / 1000.0);
 
+    // the program gathers statistics where it opens a database that has none: both sides
+    // plan with them
+    env.openServer();
+    db = env.server();
     // the plain side, cold: a fresh connection, the flags still set
     const CostProducts::Filter filter{today.addDays(-365), today.addDays(365), CostProducts::AllStatuses};
     double openRaw = 0;
