@@ -183,43 +183,43 @@ private slots:
     // One and two characters through the gram index (three and more through the trigram
     // index): exactly the rows of a plain LIKE, wildcards typed or literal, before and after
     // rows are added, changed and deleted.
-    void shortSearchesFollowRowChanges_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("literal");
-        QTest::newRow("one chinese") << "钢" << false;
-        QTest::newRow("two chinese") << "圆钢" << false;
-        QTest::newRow("two chinese, added later") << "特种" << false;
-        QTest::newRow("three chinese") << "特种钢" << false;
-        QTest::newRow("one latin") << "b" << false;
-        QTest::newRow("one latin, upper") << "B" << false;
-        QTest::newRow("two latin, mixed case") << "sT" << false;
-        QTest::newRow("latin and chinese") << "Φ2" << false;
-        QTest::newRow("digits") << "30" << false;
-        QTest::newRow("percent typed") << "0%纯" << false;
-        QTest::newRow("percent literal") << "0%纯" << true;
-        QTest::newRow("percent alone, literal") << "%" << true;
-        QTest::newRow("underscore typed") << "_棒" << false;
-        QTest::newRow("underscore literal") << "_棒" << true;
-        QTest::newRow("underscore alone, literal") << "_" << true;
-        QTest::newRow("one character between wildcards") << "%铜%" << false;
-        QTest::newRow("backslash literal") << "a\\" << true;
-        QTest::newRow("space") << "l p" << false;
-        QTest::newRow("cased non-ascii") << "Äs" << false;
-        QTest::newRow("supplementary") << "\U00020BB7" << false;
-        QTest::newRow("found nowhere") << "鑫" << false;
-    }
-
     void shortSearchesFollowRowChanges()
     {
-        QFETCH(QString, text);
-        QFETCH(bool, literal);
+        // the text, and whether its "%" and "_" are literal (the grid's find) or typed (a search box)
+        struct Search {
+            const char *what;
+            QString text;
+            bool literal;
+        };
+        const Search searches[] = {
+            {"one chinese", QStringLiteral("钢"), false},
+            {"two chinese", QStringLiteral("圆钢"), false},
+            {"two chinese, added later", QStringLiteral("特种"), false},
+            {"three chinese", QStringLiteral("特种钢"), false},
+            {"one latin", QStringLiteral("b"), false},
+            {"one latin, upper", QStringLiteral("B"), false},
+            {"two latin, mixed case", QStringLiteral("sT"), false},
+            {"latin and chinese", QStringLiteral("Φ2"), false},
+            {"digits", QStringLiteral("30"), false},
+            {"percent typed", QStringLiteral("0%纯"), false},
+            {"percent literal", QStringLiteral("0%纯"), true},
+            {"percent alone, literal", QStringLiteral("%"), true},
+            {"underscore typed", QStringLiteral("_棒"), false},
+            {"underscore literal", QStringLiteral("_棒"), true},
+            {"underscore alone, literal", QStringLiteral("_"), true},
+            {"one character between wildcards", QStringLiteral("%铜%"), false},
+            {"backslash literal", QStringLiteral("a\\"), true},
+            {"space", QStringLiteral("l p"), false},
+            {"cased non-ascii", QStringLiteral("Äs"), false},
+            {"supplementary", QStringLiteral("\U00020BB7"), false},
+            {"found nowhere", QStringLiteral("鑫"), false},
+        };
         TestEnv env;
         QSqlDatabase db = server();
         materials(db);
         const bool pg = SqlDialect::isPostgres(db);
         const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
-        const auto check = [&](const char *stage) {
+        const auto checkOne = [&](const QString &text, bool literal, const QString &stage) {
             QString pattern = text;
             if (literal)
                 pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
@@ -235,7 +235,7 @@ private slots:
             QVERIFY(!expected.contains(-1));
             const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text,
                                                           literal ? TextSearch::Wildcards::Literal : TextSearch::Wildcards::Typed);
-            QVERIFY2(!c.indexedWhere.isEmpty() || (pg && longestRun(text, literal) >= 3), stage);
+            QVERIFY2(!c.indexedWhere.isEmpty() || (pg && longestRun(text, literal) >= 3), qPrintable(stage));
             QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.where, c.values), expected);
             // PostgreSQL: the trigram indexes serve the plain condition itself
             const QString indexed = c.indexedWhere.isEmpty() ? c.where : c.indexedWhere;
@@ -244,6 +244,15 @@ private slots:
                 QVERIFY(TestEnv::exec(db, QStringLiteral("SET enable_seqscan = off")));
                 QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + indexed, c.values), expected);
                 QVERIFY(TestEnv::exec(db, QStringLiteral("SET enable_seqscan = on")));
+            }
+        };
+        const auto check = [&](const char *stage) {
+            for (const Search &s : searches) {
+                checkOne(s.text, s.literal, QStringLiteral("%1, %2").arg(QLatin1String(stage), QString::fromUtf8(s.what)));
+                if (QTest::currentTestFailed()) {
+                    qWarning() << stage << s.what;
+                    return;
+                }
             }
         };
         check("before");
@@ -268,19 +277,8 @@ private slots:
 
     // The customer search: a code that begins with the text, a name or mnemonic that contains
     // it; the text index names the candidates of both.
-    void customerSearchThroughTheTextIndex_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("two chinese") << "华东";
-        QTest::newRow("one chinese") << "东";
-        QTest::newRow("code, lower case") << "hd";
-        QTest::newRow("code with percent") << "H%1";
-        QTest::newRow("three") << "华东机";
-    }
-
     void customerSearchThroughTheTextIndex()
     {
-        QFETCH(QString, text);
         TestEnv env;
         QSqlDatabase db = server();
         const char *const customers[][3] = {{"HD001", "华东机械厂", "hdjxc"}, {"hd-2", "上海华东电器", "shhddq"},
@@ -292,14 +290,18 @@ private slots:
                                    TestDbListQueries::text(c[2])}));
         QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE dd_khmcb SET khmc = ? WHERE khbh = ?"),
                               {QStringLiteral("华东西北"), QStringLiteral("X9")}));
-        for (const TListSource &source : {CustomerStore::listSource(), CustomerStore::pickSource()}) {
-            const TGridQuery q = ListQuery::search(db, source, text);
-            // PostgreSQL's trigram indexes serve three characters and more by themselves
-            QCOMPARE(!q.indexedWhere.isEmpty(), !SqlDialect::isPostgres(db) || longestRun(text, false) < 3);
-            const Ids expected = select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.where, q.values);
-            QVERIFY(!expected.isEmpty() && !expected.contains(-1));
-            if (!q.indexedWhere.isEmpty())
-                QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.indexedWhere, q.values), expected);
+        // two and one Chinese characters, a code in lower case, a code with "%", three characters
+        for (const QString text : {QStringLiteral("华东"), QStringLiteral("东"), QStringLiteral("hd"), QStringLiteral("H%1"),
+                                   QStringLiteral("华东机")}) {
+            for (const TListSource &source : {CustomerStore::listSource(), CustomerStore::pickSource()}) {
+                const TGridQuery q = ListQuery::search(db, source, text);
+                // PostgreSQL's trigram indexes serve three characters and more by themselves
+                QCOMPARE(!q.indexedWhere.isEmpty(), !SqlDialect::isPostgres(db) || longestRun(text, false) < 3);
+                const Ids expected = select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.where, q.values);
+                QVERIFY2(!expected.isEmpty() && !expected.contains(-1), qPrintable(text));
+                if (!q.indexedWhere.isEmpty())
+                    QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.indexedWhere, q.values), expected);
+            }
         }
     }
 

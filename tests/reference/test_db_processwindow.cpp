@@ -101,19 +101,19 @@ private slots:
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
                 QApplication::sendEvent(win.combo->lineEdit(), &press);
             }
-            QTest::qWait(300);   // the read after the last key
         };
+        // the names are read a moment after the last key
         type(QStringLiteral("车削"));
-        QCOMPARE(items(), (QStringList{"所有", "车削", "车削螺纹"}));
+        QTRY_COMPARE(items(), (QStringList{"所有", "车削", "车削螺纹"}));
         QCOMPARE(win.combo->currentText(), QStringLiteral("车削"));
         win.button("BitBtn1");
         QCOMPARE(win.names(), (QStringList{"车削", "车削螺纹"}));
         type(QStringLiteral("攻丝M_"));
-        QCOMPARE(items(), (QStringList{"所有", "攻丝M_6"}));
+        QTRY_COMPARE(items(), (QStringList{"所有", "攻丝M_6"}));
         type(QStringLiteral("折弯11"));
-        QCOMPARE(items().size(), 11);   // 所有, 折弯110 … 折弯119
+        QTRY_COMPARE(items().size(), 11);   // 所有, 折弯110 … 折弯119
         type(QStringLiteral("无此工序"));
-        QCOMPARE(items(), QStringList{"所有"});
+        QTRY_COMPARE(items(), QStringList{"所有"});
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
