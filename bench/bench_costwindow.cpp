@@ -1,13 +1,17 @@
 // Cost window timings: 100,000 products, each with two material lines, and one product due
 // first with 2,000 cost lines (500 in each list). The window's first open in this process
 // (product selection and the four lists of the product), a posted grid edit with the total
-// it refreshes, each beside the same selects and update run straight through QSqlQuery.
+// it refreshes, each beside the same selects and update run straight through QSqlQuery. The
+// plain side of the open runs first, on a connection of its own (a cold page cache, as the
+// window's reopened connection has), clears the same selection flags the window then finds
+// set again, and reads what the window's grids read: the count and the first 128 rows.
 // Run: build/bench/bench_costwindow (offscreen; QM_TEST_ENGINE=postgresql with TEST_PG_*
 // for the server). Prints ratios.
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/trecordgrid.h"
 #include "core/coststore.h"
 #include "core/sqldialect.h"
+#include "core/tdbhouse.h"
 #include "costing/costproducts.h"
 #include "costing/tformgygl2.h"
 #include "testenv.h"
@@ -122,6 +126,42 @@ int main(int argc, char **argv)
     fill(db, today);
     std::printf("fill %.1f s\n", t.elapsed() / 1000.0);
 
+    // the program gathers statistics where it opens a database that has none: both sides
+    // plan with them
+    env.openServer();
+    db = env.server();
+    // the plain side, cold: a fresh connection, the flags still set
+    const CostProducts::Filter filter{today.addDays(-365), today.addDays(365), CostProducts::AllStatuses};
+    double openRaw = 0;
+    {
+        QSqlDatabase plain = dbhouse->cloneServer(QStringLiteral("bench_plain"));
+        plain.open();
+        const int flagged = TestEnv::scalar(db, QStringLiteral("SELECT COUNT(*) FROM g_cpxxb WHERE sfxz = %1")
+                                                    .arg(SqlDialect::isPostgres(db) ? "TRUE" : "1")).toInt();
+        t.restart();
+        CostProducts::clearSelection(plain, filter.from, filter.to);
+        const CostProducts::Statement customers = CostProducts::customers(plain, filter);
+        readAll(plain, QStringLiteral("SELECT COUNT(*) FROM (%1) q").arg(customers.sql), customers.values);
+        readAll(plain, customers.sql + QStringLiteral(" LIMIT 128"), customers.values);
+        const CostProducts::Statement list = CostProducts::products(plain, filter, CostProducts::Order::DeliveryThenCode);
+        readAll(plain, QStringLiteral("SELECT COUNT(*) FROM (%1) q").arg(list.sql), list.values);
+        readAll(plain, list.sql + QStringLiteral(" LIMIT 128"), list.values);
+        for (CostList l : {CostList::Materials, CostList::Processing, CostList::Other, CostList::Outsourced}) {
+            readAll(plain, CostStore::linesSql(l), {{QStringLiteral(":djh"), Big}});
+            readAll(plain, QStringLiteral("SELECT SUM(je) FROM %1 WHERE djh = :djh").arg(CostStore::table(l).name()),
+                    {{QStringLiteral(":djh"), Big}});
+        }
+        openRaw = ms(t);
+        plain.close();
+        // the flags back as they were, for the window to clear
+        TestEnv::exec(db, QStringLiteral("UPDATE g_cpxxb SET sfxz = ? WHERE iid IN (SELECT iid FROM g_cpxxb WHERE "
+                                         "(iid - 1) % 7 = 0)"), {true});
+        std::printf("  selection flags set %d\n", flagged);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_plain"));
+    env.openServer();   // the window's connection as cold
+    db = env.server();
+
     // the window's first open: selection lists, the first product's four lists and totals
     t.restart();
     auto *w = new TFormgygl2;
@@ -137,21 +177,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    t.restart();
-    const CostProducts::Filter filter{today.addDays(-365), today.addDays(365), CostProducts::AllStatuses};
-    CostProducts::clearSelection(db, filter.from, filter.to);
-    const CostProducts::Statement customers = CostProducts::customers(db, filter);
-    readAll(db, customers.sql, customers.values);
-    const CostProducts::Statement list = CostProducts::products(db, filter, CostProducts::Order::DeliveryThenCode);
-    const int productRows = readAll(db, list.sql, list.values);
-    for (CostList l : {CostList::Materials, CostList::Processing, CostList::Other, CostList::Outsourced}) {
-        readAll(db, CostStore::linesSql(l), {{QStringLiteral(":djh"), Big}});
-        readAll(db, QStringLiteral("SELECT SUM(je) FROM %1 WHERE djh = :djh").arg(CostStore::table(l).name()),
-                {{QStringLiteral(":djh"), Big}});
-    }
-    const double openRaw = ms(t);
     line("first open (lists and totals)", open, openRaw);
-    std::printf("  products listed %d (of %d)\n", productRows, products->rowCount());
+    std::printf("  products in the range %d\n", products->rowCount());
 
     // a posted edit: quantity typed into line 250, the row left, the total refreshed
     const int row = 250;

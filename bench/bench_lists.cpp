@@ -5,7 +5,11 @@
 // top-level category and on "所有", a header sort, Ctrl+F for a text found nowhere, the
 // return to a row after an edit and an .xls export; each beside the same query run straight
 // through QSqlQuery to its first 100 rows (the export: to its last row); and the resident
-// memory the open window adds.
+// memory the open window adds. The open, the searches of one and two characters, the
+// customer search "华东" (4 % of as many customers) and the process window's open (as many
+// processes) are set beside their plain statements (the count and the first 128 rows, as
+// the spec's LIKE reads them) run cold, each in a fresh process of its own; these print
+// min/median/max.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_lists [sizes] [runs]
 //   sizes: comma-separated row counts (default 10000,100000,1000000); runs: default 5.
 //   QM_TEST_ENGINE=postgresql with TEST_PG_* measures PostgreSQL instead.
@@ -24,6 +28,9 @@
 #include "core/sqldialect.h"
 #include "core/quotationstore.h"
 #include "quotation/tformlsbjgl.h"
+#include "core/customerstore.h"
+#include "core/listquery.h"
+#include "reference/tformgxmcjgdj.h"
 #include "reference/tformycljgdy.h"
 #include "testenv.h"
 #include <QApplication>
@@ -53,6 +60,9 @@ int midId(int a, int b) { return topId(a) + 1 + b * 11; }
 int leafId(int a, int b, int c) { return midId(a, b) + 1 + c; }
 
 const QString SearchRare = QStringLiteral("特种钢");    // 1 % of the names
+const QString SearchTwo = QStringLiteral("特种");       // the same 1 %, two characters
+const QString SearchOne = QStringLiteral("特");         // and one
+const QString SearchCustomer = QStringLiteral("华东");  // 4 % of the customers
 const QString SearchCommon = QStringLiteral("普通材");  // the other 99 %
 const QString Missing = QStringLiteral("不存在的材料");
 
@@ -62,10 +72,10 @@ QString cacheFile(int n)
 {
     const QString dir = QDir::tempPath() + QStringLiteral("/qm_bench_lists");
     QDir().mkpath(dir);
-    return dir + QStringLiteral("/materials_%1.db").arg(n);
+    return dir + QStringLiteral("/lists_%1.db").arg(n);
 }
 
-QString pgSchemaFor(int n) { return QStringLiteral("qm_bench_lists_%1").arg(n); }
+QString pgSchemaFor(int n) { return QStringLiteral("qm_bench_lists2_%1").arg(n); }
 
 double residentMb()
 {
@@ -127,7 +137,18 @@ bool fill(QSqlDatabase db, int n)
         "CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || %2, 'Φ' || (i % 50) || '×' || (i % 13), '公斤', "
         "(i % 5000) * 0.01, (i % 5000) * 0.01 + 1, '备注', '类别', %3, %4, %5, 0, 0, 0, 0, 0, 0 FROM (%6) nums")
                             .arg(code, txt, node, mid, top, numbers);
-    return run(db, QStringLiteral("BEGIN")) && run(db, sql) && run(db, QStringLiteral("COMMIT"))
+    // customers, 4 % of them "华东…", and processes, one name each
+    const QString customers = QStringLiteral(
+        "INSERT INTO dd_khmcb (khbh, khmc, pyzjh, khdz, lxr, lxdh, lb, jiid) SELECT 'K' || %1, "
+        "CASE WHEN i % 25 = 0 THEN '华东机械' ELSE '普通客户' END || %1, CASE WHEN i % 25 = 0 THEN 'hdjx' ELSE 'ptkh' END || %1, "
+        "'工业路' || (i % 900) || '号', '张' || (i % 97), '0571-' || (1000000 + i), '客户', 0 FROM (%2) nums").arg(txt, numbers);
+    const QString processes = QStringLiteral(
+        "INSERT INTO g_jgdjb (gxmc, pyzjh, dj2, dw, bzsm, mclb, jiid) SELECT CASE i % 4 WHEN 0 THEN '车削' WHEN 1 THEN '铣削' "
+        "WHEN 2 THEN '磨削' ELSE '钻孔' END || %1, 'gx' || %1, (i % 300) * 0.25, '件', '', '工序', 0 FROM (%2) nums").arg(txt, numbers);
+    return run(db, QStringLiteral("BEGIN")) && run(db, sql) && run(db, customers) && run(db, processes)
+           && run(db, QStringLiteral("COMMIT"))
+           && run(db, pg() ? QStringLiteral("VACUUM ANALYZE dd_khmcb") : QStringLiteral("ANALYZE dd_khmcb"))
+           && run(db, pg() ? QStringLiteral("VACUUM ANALYZE g_jgdjb") : QStringLiteral("ANALYZE g_jgdjb"))
            // statistics as a database in use has them (PostgreSQL: and its visibility map)
            && run(db, pg() ? QStringLiteral("VACUUM ANALYZE g_ycljgb") : QStringLiteral("ANALYZE g_ycljgb"))
            && run(db, QStringLiteral("ANALYZE jf_qybcl"));
@@ -189,6 +210,49 @@ double straight(QSqlDatabase db, const QString &sql, const QVariantMap &values, 
             q.value(c);
     return ms(t);
 }
+
+// The plain statements of one action, cold: the first thing a fresh process does with the
+// database; the count and the first 128 rows (the first screen the grid reads).
+const QString MaterialCols = QStringLiteral("iid, clbh, clmcgg, xhgg, dw, dj2, bzsm, pyzjh");
+struct Plain {
+    QString count, rows, names;   // names: a third statement, or empty
+    QVariantMap values;
+};
+
+Plain plainOf(const QString &action, const QString &like)
+{
+    const auto contains = [&](const QString &t) {
+        const QString p = QLatin1Char('%') + t + QLatin1Char('%');
+        return QVariantMap{{":a", p}, {":b", p}, {":c", p}};
+    };
+    const QString materials = QStringLiteral(" FROM g_ycljgb WHERE clmcgg %1 :a OR pyzjh %1 :b OR xhgg %1 :c").arg(like);
+    const auto search = [&](const QString &t) {
+        return Plain{QStringLiteral("SELECT COUNT(*)") + materials,
+                     QStringLiteral("SELECT %1").arg(MaterialCols) + materials + QStringLiteral(" ORDER BY clmcgg LIMIT 128"),
+                     QString(), contains(t)};
+    };
+    if (action == QLatin1String("open"))
+        return {QStringLiteral("SELECT COUNT(*) FROM g_ycljgb"),
+                QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY clmcgg LIMIT 128").arg(MaterialCols), QString(), {}};
+    if (action == QLatin1String("search 2 chars 1%"))
+        return search(SearchTwo);
+    if (action == QLatin1String("search 1 char 1%"))
+        return search(SearchOne);
+    if (action == QLatin1String("customer search 华东")) {
+        const QString from = QStringLiteral(" FROM dd_khmcb WHERE khbh %1 :s OR khmc %1 :a OR pyzjh %1 :b").arg(like);
+        const QString p = QLatin1Char('%') + SearchCustomer + QLatin1Char('%');
+        return {QStringLiteral("SELECT COUNT(*)") + from,
+                QStringLiteral("SELECT iid, khbh, khmc, pyzjh, lxr, lxdh") + from + QStringLiteral(" ORDER BY khbh, khmc LIMIT 128"),
+                QString(), {{":s", SearchCustomer + QLatin1Char('%')}, {":a", p}, {":b", p}}};
+    }
+    // the process window: its list of every process and its name box
+    return {QStringLiteral("SELECT COUNT(*) FROM g_jgdjb"),
+            QStringLiteral("SELECT iid, gxmc, dj2, dw, bzsm, pyzjh FROM g_jgdjb ORDER BY gxmc LIMIT 128"),
+            QStringLiteral("SELECT gxmc FROM g_jgdjb ORDER BY gxmc LIMIT 50"), {}};
+}
+
+const char *const PlainActions[] = {"open", "search 2 chars 1%", "search 1 char 1%", "customer search 华东",
+                                    "process window open"};
 
 void settle()
 {
@@ -257,7 +321,7 @@ int child(int n)
     const double open = ms(t);
     auto *grid = w->findChild<TListGrid *>(QStringLiteral("dbgrid1"));
     auto *tree = w->findChild<TCategoryTree *>(QStringLiteral("tree1"));
-    put("open", open, straight(db, searchSql(), pattern(QString())), grid->rowCount());
+    put("open", open, -1, grid->rowCount());
     const double afterOpen = residentMb();
     while (!tree->utils() || !tree->utils()->findNode(leafId(19, 8, 9))) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -276,6 +340,34 @@ int child(int n)
     };
     search("search 1%", SearchRare);
     search("search 99%", SearchCommon);
+    search("search 2 chars 1%", SearchTwo);
+    search("search 1 char 1%", SearchOne);
+    // the customers' list as their window searches it
+    {
+        TListSource source = CustomerStore::listSource();
+        source.columns = QStringLiteral("iid, khbh, khmc, pyzjh, lxr, lxdh");
+        TListGrid customers;
+        customers.resize(1000, 600);
+        customers.show();
+        settle();
+        QElapsedTimer s;
+        s.start();
+        customers.setQuery(db, ListQuery::search(db, source, SearchCustomer));
+        settle();
+        put("customer search 华东", ms(s), -1, customers.rowCount());
+    }
+    // the process window, with its list of every process and its name box
+    {
+        QElapsedTimer s;
+        s.start();
+        auto *pw = new TFormgxmcjgdj;
+        pw->resize(1024, 700);
+        pw->show();
+        settle();
+        const double open = ms(s);
+        put("process window open", open, -1, pw->findChild<TListGrid *>(QStringLiteral("dbgrid1"))->rowCount());
+        delete pw;
+    }
 
     const auto click = [&](const char *what, int id) {
         tree->selectNode(id);
@@ -359,6 +451,52 @@ int child(int n)
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     delete w;
     return 0;
+}
+
+int plainChild(int n, const QString &action)
+{
+    TestEnv::Options o;
+    o.openServer = false;
+    if (pg())
+        o.pgSchema = pgSchemaFor(n);
+    TestEnv env(o);
+    if (!pg()) {
+        const QString target = QDir(env.folder()).filePath(QStringLiteral("dat/wexogydb.db"));
+        QFile::remove(target);
+        if (!QFile::link(cacheFile(n), target))
+            return 2;
+    }
+    if (!env.openServer())
+        return 3;
+    QSqlDatabase db = env.server();
+    const Plain p = plainOf(action, SqlDialect::likeOperator(db));
+    QElapsedTimer t;
+    t.start();
+    int count = 0;
+    {
+        QSqlQuery q(db);
+        q.prepare(p.count);
+        for (auto it = p.values.begin(); it != p.values.end(); ++it)
+            if (p.count.contains(it.key()))
+                q.bindValue(it.key(), it.value());
+        if (q.exec() && q.next())
+            count = q.value(0).toInt();
+    }
+    straight(db, p.rows, p.values, -1);
+    if (!p.names.isEmpty())
+        straight(db, p.names, {}, -1);
+    const double d = ms(t);
+    std::printf("%s\n", QJsonDocument(QJsonObject{{"d", d}, {"rows", count}}).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
+
+QJsonObject runChild(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    p.waitForFinished(600000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput().trimmed().split('\n').last()).object();
 }
 
 double median(QList<double> v)
@@ -605,6 +743,8 @@ int main(int argc, char **argv)
         return historyChild(args[2].toInt());
     if (args.size() > 1 && args[1] == QLatin1String("history"))
         return historyMain(args);
+    if (args.size() > 3 && args[1] == QLatin1String("--plain"))
+        return plainChild(args[2].toInt(), args[3]);
 
     QList<int> sizes{10000, 100000, 1000000};
     if (args.size() > 1) {
@@ -613,7 +753,8 @@ int main(int argc, char **argv)
             sizes << s.toInt();
     }
     const int runs = args.size() > 2 ? args[2].toInt() : 5;
-    const char *order[] = {"open", "search 1%", "search 99%", "click leaf", "click top-level", "click 所有",
+    const char *order[] = {"open", "search 1%", "search 99%", "search 2 chars 1%", "search 1 char 1%",
+                           "customer search 华东", "process window open", "click leaf", "click top-level", "click 所有",
                            "header sort", "Ctrl+F not found", "return after edit", "xls export, all",
                            "xls export, top-level"};
     QMap<int, QMap<QString, double>> window;
@@ -629,15 +770,16 @@ int main(int argc, char **argv)
         QMap<QString, QList<double>> w, d;
         QMap<QString, int> rows;
         QList<double> memOpen, memEnd;
+        QMap<QString, QList<double>> plain;
         for (int r = 0; r < runs; ++r) {
-            QProcess p;
-            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString::number(n)});
-            p.waitForFinished(600000);
-            const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput().trimmed().split('\n').last()).object();
+            const QJsonObject o = runChild({QStringLiteral("--child"), QString::number(n)});
             if (o.isEmpty()) {
-                std::fprintf(stderr, "child failed (exit %d)\n", p.exitCode());
+                std::fprintf(stderr, "child failed\n");
                 return 1;
+            }
+            for (const char *a : PlainActions) {
+                const QJsonObject po = runChild({QStringLiteral("--plain"), QString::number(n), QString::fromUtf8(a)});
+                plain[QString::fromUtf8(a)] << po.value("d").toDouble(-1);
             }
             for (auto it = o.begin(); it != o.end(); ++it) {
                 const QJsonObject v = it.value().toObject();
@@ -651,6 +793,9 @@ int main(int argc, char **argv)
                 rows[it.key()] = v.value("rows").toInt();
             }
         }
+        // these beside their plain statements run cold, not the warm 100 rows
+        for (const char *a : PlainActions)
+            d[QString::fromUtf8(a)] = plain[QString::fromUtf8(a)];
         std::printf("\n%d materials\n%-24s %10s %10s %8s %9s\n", n, "action", "window ms", "QSqlQuery", "ratio", "rows");
         for (const char *a : order) {
             const QString key = QString::fromUtf8(a);
@@ -662,6 +807,19 @@ int main(int argc, char **argv)
         }
         std::printf("%-24s %10.1f MB after open, %.1f MB after every action\n", "resident memory added", median(memOpen),
                     median(memEnd));
+        std::printf("\n%d rows; window beside its plain statements run cold in a fresh process (count + first 128 rows),"
+                    " min / median / max ms of %d\n", n, runs);
+        for (const char *a : PlainActions) {
+            const QString key = QString::fromUtf8(a);
+            QList<double> wv = w[key], pv = plain[key];
+            std::sort(wv.begin(), wv.end());
+            std::sort(pv.begin(), pv.end());
+            if (wv.isEmpty() || pv.isEmpty())
+                continue;
+            std::printf("%-24s window %7.1f %7.1f %7.1f   plain %7.1f %7.1f %7.1f   ratio %6.2f  rows %d\n", a,
+                        wv.first(), median(wv), wv.last(), pv.first(), median(pv), pv.last(),
+                        median(pv) > 0 ? median(wv) / median(pv) : 0.0, rows[key]);
+        }
     }
     // growth from one size to the next
     for (int i = 1; i < sizes.size(); ++i) {

@@ -60,11 +60,26 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QList<QStringList> rows = materialSheet();
     const ReferenceImport::Sheet sheet{int(rows.size()), [&rows](int r, int c) { return rows[r][c]; }};
-    QList<double> raw, inserts, updates;
+    QList<double> raw, inserts, updates, withoutGrams;
     for (int run = 0; run < 5; ++run) {
         {
             TestEnv env;
             raw << rawInsert(env.server(), rows);
+        }
+        {
+            // what the gram index adds: the same import without it
+            TestEnv bare;
+            const QStringList drop = TestEnv::wantsPostgres()
+                                         ? QStringList{QStringLiteral("DROP INDEX g_ycljgb_grams")}
+                                         : QStringList{QStringLiteral("DROP TRIGGER g_ycljgb_gram_ai"),
+                                                       QStringLiteral("DROP TRIGGER g_ycljgb_gram_au"),
+                                                       QStringLiteral("DROP TRIGGER g_ycljgb_gram_ad")};
+            for (const QString &sql : drop)
+                TestEnv::exec(bare.server(), sql);
+            QElapsedTimer b;
+            b.start();
+            ReferenceImport::run(bare.server(), ReferenceImport::List::Materials, sheet, QDate(2024, 3, 5));
+            withoutGrams << b.nsecsElapsed() / 1e6;
         }
         TestEnv env;
         QElapsedTimer t;
@@ -87,5 +102,7 @@ int main(int argc, char **argv)
     std::printf("  QSqlQuery insert, one transaction   %8.1f ms\n", base);
     std::printf("  import into an empty table          %8.1f ms  %.2fx\n", median(inserts), median(inserts) / base);
     std::printf("  the same sheet again (updates)      %8.1f ms  %.2fx\n", median(updates), median(updates) / base);
+    std::printf("  import, without the gram index      %8.1f ms  %.2fx\n", median(withoutGrams),
+                median(withoutGrams) / base);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Start-up as a user gets it: whole processes, from the spawn to the first paint of the main
 // window (the login's timer is left out: the child ends at that paint), beside a bare Qt
-// Widgets program that shows an empty maximised QMainWindow the same way. The children are
+// Widgets program that shows a maximised QMainWindow with one label the same way. The children are
 // bench_startup_program (the real program with a first-paint watch) and bench_startup_bare.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs]
 #include "core/apppaths.h"
@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
     }
     const double pm = median(p), bm = median(b);
     std::printf("runs: %d (whole processes, spawn to first paint)\n", runs);
-    std::printf("bare QMainWindow:     median %7.1f ms  (min %.1f)\n", bm, *std::min_element(b.begin(), b.end()));
+    std::printf("bare window + label:  median %7.1f ms  (min %.1f)\n", bm, *std::min_element(b.begin(), b.end()));
     std::printf("program main window:  median %7.1f ms  (min %.1f)\n", pm, *std::min_element(p.begin(), p.end()));
     std::printf("ratio program / bare: %7.2f\n", bm > 0 ? pm / bm : 0.0);
     return 0;

@@ -56,6 +56,16 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         }
     }
     q.where = where.join(QStringLiteral(" OR "));
+    if (!contains.isEmpty() && !starts.isEmpty()) {
+        // a value that begins with the text contains its runs between wildcards: the text
+        // index over both kinds of column names every candidate, the whole condition decides
+        const TTextCondition c = TextSearch::contains(db, s.table, contains + starts, text,
+                                                      TextSearch::Wildcards::Typed, QString(), QStringLiteral("tx"));
+        if (!c.indexedWhere.isEmpty()) {
+            q.indexedWhere = QStringLiteral("(%1) AND (%2)").arg(c.indexedWhere, q.where);
+            q.values.insert(c.values);
+        }
+    }
     return q;
 }
 

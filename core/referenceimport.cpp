@@ -224,6 +224,9 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
     }
     writer.finish();
     result.imported = writer.written();
+    // a table that grew or changed by thousands of rows plans better with fresh statistics
+    if (result.imported >= 1000)
+        SqlDialect::refreshStatistics(db);
     result.failed = refused;
     for (const RowBatchWriter::Failure &f : writer.failures())
         result.failed << qMakePair(f.row, DbError(f.error).message());

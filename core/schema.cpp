@@ -186,9 +186,16 @@ Schema::Area listsServer()
                                 QStringLiteral("xh"),   QStringLiteral("gg"),   QStringLiteral("dw"),
                                 QStringLiteral("dj")};
         return Schema::addListIndexes(db, QStringLiteral("g_wgjb"), parts, error)
-               && Schema::addTextIndex(db, QStringLiteral("g_gysb"));
+               && Schema::addTextIndex(db, QStringLiteral("g_gysb"), error);
     };
-    return {QStringLiteral("lists"), {s1, s2, s3}};
+    Schema::Step s4;   // searches of one and two characters; the customers' text index
+    s4.apply = [](QSqlDatabase &db, QSqlError *error) {
+        for (const TTextIndex &ix : TextIndex::all())
+            if (!Schema::addTextIndex(db, ix.table, error))
+                return false;
+        return true;
+    };
+    return {QStringLiteral("lists"), {s1, s2, s3, s4}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms
@@ -289,7 +296,14 @@ Schema::Area productsServer()
         QStringList twice;
         return Schema::uniqueProductCodes(db, &twice, error);
     };
-    return {QStringLiteral("products"), {s1, s2}};
+    Schema::Step s3;   // the cost window's product selection
+    s3.ddl = {
+        // the customers of a delivery-date range (of one status) from the index alone
+        QStringLiteral("CREATE INDEX g_cpxxb_jhrq_zt ON g_cpxxb (jhrq, zt, khmc)"),
+        // clearing the selection flags of a range visits only the flags still set
+        QStringLiteral("CREATE INDEX g_cpxxb_sfxz ON g_cpxxb (sfxz, jhrq)"),
+    };
+    return {QStringLiteral("products"), {s1, s2, s3}};
 }
 
 // ---- server: the four cost lists of a product, keyed by its document number, and the names
@@ -737,22 +751,32 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     for (const QString &s : std::as_const(ddl))
         if (!exec(db, s, failure))
             return false;
-    return addTextIndex(db, table);
+    return addTextIndex(db, table, error);
 }
 
-bool Schema::addTextIndex(QSqlDatabase &db, const QString &table)
+bool Schema::addTextIndex(QSqlDatabase &db, const QString &table, QSqlError *error)
 {
+    Failure failure{nullptr, error};
     const TTextIndex *ix = TextIndex::of(table);
     if (!ix)
         return true;
     if (!SqlDialect::isPostgres(db)) {
         // FTS5 with the trigram tokenizer needs SQLite 3.34; without it searches scan
-        optional(db, TextIndex::sqliteStatements(*ix));
+        if (!SqlDialect::tableExists(db, ix->ftsTable()))
+            optional(db, TextIndex::sqliteStatements(*ix));
+        // the grams need nothing of the engine: a failure is the database's
+        if (!SqlDialect::tableExists(db, ix->gramTable()))
+            for (const QString &s : TextIndex::sqliteGramStatements(*ix))
+                if (!exec(db, s, failure))
+                    return false;
         return true;
     }
     const QString trgm = trigramSchema(db);
     if (!trgm.isEmpty())
         optional(db, TextIndex::postgresStatements(*ix, trgm));
+    for (const QString &s : TextIndex::postgresGramStatements(*ix))
+        if (!exec(db, s, failure))
+            return false;
     return true;
 }
 

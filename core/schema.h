@@ -43,9 +43,10 @@ bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nu
 // The indexes a list over a filed table needs to fetch, sort and search in SQL: its sort
 // columns, the category path and the text index (where the engine allows it).
 bool addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error);
-// The text index alone, for a searched table that is not filed in a category tree. Where the
-// engine cannot have it, searches read the table instead: never a failure.
-bool addTextIndex(QSqlDatabase &db, const QString &table);
+// The text index alone, for a searched table that is not filed in a category tree; what a
+// table has already is left as it is. Where the engine cannot have the trigram index,
+// searches of three characters or more read the table instead: never a failure.
+bool addTextIndex(QSqlDatabase &db, const QString &table, QSqlError *error = nullptr);
 
 // Product codes (g_cpxxb.cpbh) are unique through this index. A database upgraded while it
 // held a code twice keeps its rows, unchanged, and goes without the index until they differ.

@@ -132,6 +132,32 @@ void SqlDialect::useWriteAheadLog(QSqlDatabase &db)
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
 }
 
+void SqlDialect::keepTemporariesInMemory(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+}
+
+void SqlDialect::gatherStatisticsIfMissing(QSqlDatabase &db)
+{
+    if (isPostgres(db) || !db.isOpen())
+        return;
+    QSqlQuery q(db);
+    // a sample of each index is enough for the planner and keeps a million rows quick
+    q.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
+    if (!tableExists(db, QStringLiteral("sqlite_stat1")) || (q.exec(QStringLiteral("SELECT 1 FROM sqlite_stat1 LIMIT 1")) && !q.next()))
+        q.exec(QStringLiteral("ANALYZE"));
+}
+
+void SqlDialect::refreshStatistics(QSqlDatabase &db)
+{
+    if (isPostgres(db) || !db.isOpen())
+        return;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
+    q.exec(QStringLiteral("PRAGMA optimize"));
+}
+
 bool SqlDialect::beginWrite(QSqlDatabase db, QSqlError *error)
 {
     bool ok;

@@ -44,6 +44,15 @@ void setSqliteBusyTimeout(QSqlDatabase &db);
 // After opening: write-ahead logging, so that readers and one writer do not block each
 // other. A file that refuses it (read-only) keeps its journal.
 void useWriteAheadLog(QSqlDatabase &db);
+// After opening: statement journals and sorts in memory, not in a temporary file each (a
+// row written through text-index triggers journals its statement).
+void keepTemporariesInMemory(QSqlDatabase &db);
+// SQLite's planner needs statistics to choose between a table's indexes, and nobody else
+// gathers them: a database without any gets them at once (from a sample of each index),
+// and they are brought up to date after large writes and at close. PostgreSQL's autovacuum
+// does this by itself.
+void gatherStatisticsIfMissing(QSqlDatabase &db);
+void refreshStatistics(QSqlDatabase &db);
 
 // Starts a transaction that will write. SQLite takes the write lock at once (waiting up to
 // the busy timeout), so a transaction that reads before it writes cannot fail half-way on

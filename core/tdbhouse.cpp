@@ -183,6 +183,7 @@ bool Tdbhouse::openLocal(QString *error)
     }
     probe.finish();
     SqlDialect::useWriteAheadLog(db);
+    SqlDialect::keepTemporariesInMemory(db);
     return true;
 }
 
@@ -278,6 +279,7 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
         if (!newer.isEmpty())
             return openFailed(Kind::Newer, newerMessage(native(file), newer), QString(), error);
         SqlDialect::useWriteAheadLog(db);
+        SqlDialect::keepTemporariesInMemory(db);
         for (const char *suffix : {"-wal", "-shm"})
             AppPaths::restrictToOwner(file + QLatin1String(suffix));
     } else if (Global && !Global->server_schema.isEmpty()) {
@@ -311,6 +313,7 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
                           schemaError, error);
     }
     m_openWarning = productCodeWarning(Schema::duplicateProductCodes(db));
+    SqlDialect::gatherStatisticsIfMissing(db);
     return true;
 }
 
@@ -322,8 +325,11 @@ void Tdbhouse::Reconnect()
 
 void Tdbhouse::disconnectServer()
 {
-    if (QSqlDatabase::contains(serverConnectionName()))
-        QSqlDatabase::database(serverConnectionName(), false).close();
+    if (QSqlDatabase::contains(serverConnectionName())) {
+        QSqlDatabase db = QSqlDatabase::database(serverConnectionName(), false);
+        SqlDialect::refreshStatistics(db);
+        db.close();
+    }
 }
 
 bool Tdbhouse::serverConnected() const { return adoacccon().isOpen(); }

@@ -4,14 +4,18 @@
 #include <QStringList>
 #include <QVariantMap>
 
-// The index that serves contains-searches over a table's text columns: on SQLite an FTS5
-// table with the trigram tokenizer over the table's rows, kept in step by triggers; on
-// PostgreSQL a pg_trgm GIN index per column.
+// The index that serves contains-searches over a table's text columns. Three characters or
+// more: on SQLite an FTS5 table with the trigram tokenizer over the table's rows, kept in
+// step by triggers; on PostgreSQL a pg_trgm GIN index per column. One or two characters: the
+// grams, every character with the one after it (the last alone); on SQLite a table of
+// (gram, row) kept by triggers, on PostgreSQL a GIN index over the array of each row's
+// grams and characters.
 struct TTextIndex {
     QString table;
     QString key;            // the integer identity column (the FTS rowid)
     QStringList columns;
     QString ftsTable() const { return table + QStringLiteral("_fts"); }
+    QString gramTable() const { return table + QStringLiteral("_gram"); }
 };
 
 namespace TextIndex {
@@ -22,6 +26,10 @@ QList<TTextIndex> all();
 QStringList sqliteStatements(const TTextIndex &index);
 // PostgreSQL: the GIN indexes, the operator class taken from the schema pg_trgm lives in.
 QStringList postgresStatements(const TTextIndex &index, const QString &trgmSchema);
+// The gram index: SQLite its table, triggers and first fill; PostgreSQL the gram function
+// and the index over it. Each statement may run again on a database that has it.
+QStringList sqliteGramStatements(const TTextIndex &index);
+QStringList postgresGramStatements(const TTextIndex &index);
 // Whether the index is there to use (SQLite: the FTS table; PostgreSQL serves the plain
 // condition through its indexes by itself).
 bool usable(const QSqlDatabase &db, const TTextIndex &index);

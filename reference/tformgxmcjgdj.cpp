@@ -2,6 +2,7 @@
 #include "ui_tformgxmcjgdj.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
+#include "app/helpers/tnamelookup.h"
 #include "core/processlist.h"
 #include "core/processstore.h"
 #include "core/tdbhouse.h"
@@ -18,11 +19,12 @@ TFormgxmcjgdj::TFormgxmcjgdj(QWidget *parent) : QWidget(parent), ui(new Ui::TFor
         {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 220},
         {QStringLiteral("pyzjh"), QStringLiteral("名称助记符")},
     });
-    // the names as they are when the window opens (the window is shown as soon as it is
-    // made); processes added while it is open come in at the next opening
+    // the names the typed text leads to, read as it changes: never every process
     const QString all = QStringLiteral("所有");
-    ui->ComboBox1->addItem(all);
-    ui->ComboBox1->addItems(ProcessStore(dbhouse->adoacccon()).names());
+    auto *names = new TNameLookup(ui->ComboBox1, [](const QString &typed, int limit) {
+        return ProcessStore(dbhouse->adoacccon()).namesStartingWith(typed, limit);
+    }, {all});
+    names->refill(QString());
     ui->ComboBox1->setCurrentIndex(0);
 
     TCategoryBrowser::Options o;

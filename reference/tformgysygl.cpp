@@ -4,6 +4,7 @@
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
+#include "app/helpers/tnamelookup.h"
 #include "core/processstore.h"
 #include "core/processtermstore.h"
 #include "core/session.h"
@@ -50,9 +51,11 @@ void TFormgysygl::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    ui->ComboBox1->clear();
-    ui->ComboBox1->addItem(All);
-    ui->ComboBox1->addItems(ProcessStore(dbhouse->adoacccon()).names());
+    // the names the typed text leads to, read as it changes: never every process
+    auto *names = new TNameLookup(ui->ComboBox1, [](const QString &typed, int limit) {
+        return ProcessStore(dbhouse->adoacccon()).namesStartingWith(typed, limit);
+    }, {All});
+    names->refill(QString());
     ui->ComboBox1->setCurrentIndex(0);
     search();
 }

@@ -64,7 +64,7 @@ private slots:
         env.data->disconnectServer();
         QVERIFY(env.openServer());
         db = env.server();
-        QCOMPARE(Schema::version(db, QStringLiteral("products")), 2);
+        QCOMPARE(Schema::version(db, QStringLiteral("products")), 3);
         QCOMPARE(TestEnv::column(db, dump, {}, QStringLiteral("cpbh")), before);
         QCOMPARE(TestEnv::column(db, dump, {}, QStringLiteral("cpmc")),
                  (QStringList{"法兰", "模架", "法兰盘", "轴", "模架 B"}));

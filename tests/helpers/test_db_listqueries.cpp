@@ -1,10 +1,13 @@
 #include "app/helpers/tlistgrid.h"
 #include "core/categoryfiling.h"
+#include "core/customerstore.h"
+#include "core/listquery.h"
 #include "core/sqldialect.h"
 #include "core/textsearch.h"
 #include "testenv.h"
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -54,6 +57,17 @@ const char *const kMaterials[][3] = {
     {"", "", ""},
     {"圆钢", "yg", "Φ30"},
 };
+
+// The longest stretch of a search text between wildcards, in characters.
+int longestRun(const QString &text, bool literal)
+{
+    if (literal)
+        return int(text.toUcs4().size());
+    int best = 0;
+    for (const QString &run : text.split(QRegularExpression(QStringLiteral("[%_]"))))
+        best = std::max(best, int(run.toUcs4().size()));
+    return best;
+}
 }
 
 class TestDbListQueries : public QObject
@@ -84,14 +98,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("indexed");   // SQLite: the text index narrows the rows
-        QTest::newRow("chinese, one character") << "钢" << false;
-        QTest::newRow("chinese, two") << "圆钢" << false;
+        QTest::newRow("chinese, one character") << "钢" << true;
+        QTest::newRow("chinese, two") << "圆钢" << true;
         QTest::newRow("chinese, three") << "圆钢Φ" << true;
         QTest::newRow("digits") << "304" << true;
         QTest::newRow("percent as typed") << "100%" << true;
-        QTest::newRow("percent first") << "%纯铜" << false;
-        QTest::newRow("underscore joins") << "铜_棒" << false;
-        QTest::newRow("underscore in a run") << "材_A" << false;
+        QTest::newRow("percent first") << "%纯铜" << true;
+        QTest::newRow("underscore joins") << "铜_棒" << true;
+        QTest::newRow("underscore in a run") << "材_A" << true;
         QTest::newRow("wildcard between runs") << "不锈%304" << true;
         QTest::newRow("ascii, any case") << "STEEL" << true;
         QTest::newRow("ascii with space") << "eel p" << true;
@@ -99,7 +113,7 @@ private slots:
         QTest::newRow("letter s") << "stahl" << true;
         QTest::newRow("cased non-ascii") << "äst" << true;
         QTest::newRow("backslash") << "a\\b" << true;
-        QTest::newRow("lone backslash") << "\\" << false;
+        QTest::newRow("lone backslash") << "\\" << true;
         QTest::newRow("nothing typed") << "" << false;
         QTest::newRow("only a wildcard") << "%" << false;
         QTest::newRow("no match") << "不存在的材料" << true;
@@ -164,6 +178,131 @@ private slots:
             shown << grid.value(r, QStringLiteral("iid")).toInt();
         std::sort(shown.begin(), shown.end());
         QCOMPARE(shown, expected);
+    }
+
+    // One and two characters through the gram index (three and more through the trigram
+    // index): exactly the rows of a plain LIKE, wildcards typed or literal, before and after
+    // rows are added, changed and deleted.
+    void shortSearchesFollowRowChanges()
+    {
+        // the text, and whether its "%" and "_" are literal (the grid's find) or typed (a search box)
+        struct Search {
+            const char *what;
+            QString text;
+            bool literal;
+        };
+        const Search searches[] = {
+            {"one chinese", QStringLiteral("钢"), false},
+            {"two chinese", QStringLiteral("圆钢"), false},
+            {"two chinese, added later", QStringLiteral("特种"), false},
+            {"three chinese", QStringLiteral("特种钢"), false},
+            {"one latin", QStringLiteral("b"), false},
+            {"one latin, upper", QStringLiteral("B"), false},
+            {"two latin, mixed case", QStringLiteral("sT"), false},
+            {"latin and chinese", QStringLiteral("Φ2"), false},
+            {"digits", QStringLiteral("30"), false},
+            {"percent typed", QStringLiteral("0%纯"), false},
+            {"percent literal", QStringLiteral("0%纯"), true},
+            {"percent alone, literal", QStringLiteral("%"), true},
+            {"underscore typed", QStringLiteral("_棒"), false},
+            {"underscore literal", QStringLiteral("_棒"), true},
+            {"underscore alone, literal", QStringLiteral("_"), true},
+            {"one character between wildcards", QStringLiteral("%铜%"), false},
+            {"backslash literal", QStringLiteral("a\\"), true},
+            {"space", QStringLiteral("l p"), false},
+            {"cased non-ascii", QStringLiteral("Äs"), false},
+            {"supplementary", QStringLiteral("\U00020BB7"), false},
+            {"found nowhere", QStringLiteral("鑫"), false},
+        };
+        TestEnv env;
+        QSqlDatabase db = server();
+        materials(db);
+        const bool pg = SqlDialect::isPostgres(db);
+        const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
+        const auto checkOne = [&](const QString &text, bool literal, const QString &stage) {
+            QString pattern = text;
+            if (literal)
+                pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
+                    .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            else if (pg)
+                pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+            const QString esc = pg ? QString() : literal ? QStringLiteral(" ESCAPE '\\'") : QString();
+            const QString like = pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+            const Ids expected = select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE clmcgg %1 :p%2 OR pyzjh %1 :p%2 "
+                                                           "OR xhgg %1 :p%2").arg(like, esc),
+                                        {{QStringLiteral(":p"), pattern}});
+            QVERIFY(!expected.contains(-1));
+            const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text,
+                                                          literal ? TextSearch::Wildcards::Literal : TextSearch::Wildcards::Typed);
+            QVERIFY2(!c.indexedWhere.isEmpty() || (pg && longestRun(text, literal) >= 3), qPrintable(stage));
+            QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.where, c.values), expected);
+            // PostgreSQL: the trigram indexes serve the plain condition itself
+            const QString indexed = c.indexedWhere.isEmpty() ? c.where : c.indexedWhere;
+            QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + indexed, c.values), expected);
+            if (pg) {
+                QVERIFY(TestEnv::exec(db, QStringLiteral("SET enable_seqscan = off")));
+                QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + indexed, c.values), expected);
+                QVERIFY(TestEnv::exec(db, QStringLiteral("SET enable_seqscan = on")));
+            }
+        };
+        const auto check = [&](const char *stage) {
+            for (const Search &s : searches) {
+                checkOne(s.text, s.literal, QStringLiteral("%1, %2").arg(QLatin1String(stage), QString::fromUtf8(s.what)));
+                if (QTest::currentTestFailed()) {
+                    qWarning() << stage << s.what;
+                    return;
+                }
+            }
+        };
+        check("before");
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList added{QStringLiteral("特种钢板 δ30"), QStringLiteral("ST铜棒_B"), QStringLiteral("\U00020BB7野家 0%纯")};
+        for (const QString &name : added)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, pyzjh, xhgg) VALUES (?, ?, ?)"),
+                                  {name, QStringLiteral("tzgb"), QStringLiteral("Φ25")}));
+        if (!pg)
+            // longer than the grams are cut for: always a candidate
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg) VALUES (?, ?)"),
+                                  {QString(1200, QLatin1Char('x')) + QStringLiteral("特种钢 b sT 0%纯_棒鑫"), QStringLiteral("x")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET clmcgg = ?, xhgg = ? WHERE pyzjh = ?"),
+                              {QStringLiteral("铝板 Äs"), QStringLiteral("l pΦ2"), QStringLiteral("bxgb 304")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET pyzjh = ? WHERE pyzjh = ?"),
+                              {QStringLiteral("yg30"), QStringLiteral("yg")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb WHERE clmcgg = ?"), {QStringLiteral("100%纯铜")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb WHERE clmcgg LIKE ?"), {QStringLiteral("铜%")}));
+        check("after");
+    }
+
+    // The customer search: a code that begins with the text, a name or mnemonic that contains
+    // it; the text index names the candidates of both.
+    void customerSearchThroughTheTextIndex()
+    {
+        TestEnv env;
+        QSqlDatabase db = server();
+        const char *const customers[][3] = {{"HD001", "华东机械厂", "hdjxc"}, {"hd-2", "上海华东电器", "shhddq"},
+                                            {"H%1", "东风", "df"},           {"X9", "西北重工", "xbzg"},
+                                            {"HX", nullptr, nullptr},         {"Z1", "华 东", "hd"}};
+        for (const auto &c : customers)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh) VALUES (?, ?, ?)"),
+                                  {TestDbListQueries::text(c[0]), TestDbListQueries::text(c[1]),
+                                   TestDbListQueries::text(c[2])}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE dd_khmcb SET khmc = ? WHERE khbh = ?"),
+                              {QStringLiteral("华东西北"), QStringLiteral("X9")}));
+        // two and one Chinese characters, a code in lower case, a code with "%", three characters
+        for (const QString text : {QStringLiteral("华东"), QStringLiteral("东"), QStringLiteral("hd"), QStringLiteral("H%1"),
+                                   QStringLiteral("华东机")}) {
+            for (const TListSource &source : {CustomerStore::listSource(), CustomerStore::pickSource()}) {
+                const TGridQuery q = ListQuery::search(db, source, text);
+                // PostgreSQL's trigram indexes serve three characters and more by themselves
+                QCOMPARE(!q.indexedWhere.isEmpty(), !SqlDialect::isPostgres(db) || longestRun(text, false) < 3);
+                const Ids expected = select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.where, q.values);
+                QVERIFY2(!expected.isEmpty() && !expected.contains(-1), qPrintable(text));
+                if (!q.indexedWhere.isEmpty())
+                    QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.indexedWhere, q.values), expected);
+            }
+        }
     }
 
     // A category's records are a range of the filing path: the same records as the filing

@@ -9,6 +9,7 @@
 #include "testenv.h"
 #include <QAction>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +74,49 @@ private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
     void init() { Session::reset(); }
 
+    // The name box holds what the typed text leads to, never every process: at most 50
+    // names after "所有", those beginning with the text once it is typed (its "_" itself), and
+    // a typed beginning searches as a chosen name does.
+    void nameBoxReadsWhatIsTyped()
+    {
+        TestEnv env;
+        fixture(env.server());
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_jgdjb (gxmc, dj1, dj2) VALUES (?, 2.5, 2.5)"),
+                                  {QStringLiteral("折弯%1").arg(i, 3, 10, QLatin1Char('0'))}));
+        Window win;
+        const auto items = [&win] {
+            QStringList out;
+            for (int i = 0; i < win.combo->count(); ++i)
+                out << win.combo->itemText(i);
+            return out;
+        };
+        QCOMPARE(win.combo->count(), 51);
+        QCOMPARE(items().first(), QStringLiteral("所有"));
+        QCOMPARE(win.combo->currentText(), QStringLiteral("所有"));
+        const auto type = [&win](const QString &text) {
+            win.combo->lineEdit()->clear();
+            // key by key, as typed (an input method's text for the Chinese ones)
+            for (const QChar c : text) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(win.combo->lineEdit(), &press);
+            }
+        };
+        // the names are read a moment after the last key
+        type(QStringLiteral("车削"));
+        QTRY_COMPARE(items(), (QStringList{"所有", "车削", "车削螺纹"}));
+        QCOMPARE(win.combo->currentText(), QStringLiteral("车削"));
+        win.button("BitBtn1");
+        QCOMPARE(win.names(), (QStringList{"车削", "车削螺纹"}));
+        type(QStringLiteral("攻丝M_"));
+        QTRY_COMPARE(items(), (QStringList{"所有", "攻丝M_6"}));
+        type(QStringLiteral("折弯11"));
+        QTRY_COMPARE(items().size(), 11);   // 所有, 折弯110 … 折弯119
+        type(QStringLiteral("无此工序"));
+        QTRY_COMPARE(items(), QStringList{"所有"});
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
     void openSearchAndBrowse()
     {
         TestEnv env;
@@ -84,7 +128,8 @@ private slots:
             items << win.combo->itemText(i);
         QCOMPARE(items, (QStringList{"所有", "攻丝MX6", "攻丝M_6", "数控精车", "淬火", "车削", "车削螺纹"}));
         QCOMPARE(win.combo->maxVisibleItems(), 40);
-        QVERIFY(!win.combo->isEditable());
+        // typed into, so that it reads only the names the text leads to (nameBoxReadsWhatIsTyped)
+        QVERIFY(win.combo->isEditable());
         QCOMPARE(win.combo->currentText(), QStringLiteral("所有"));
         QCOMPARE(win.names(), items.mid(1));   // every process, by name
         QCOMPARE(win.count(), QStringLiteral("6"));
