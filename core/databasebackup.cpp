@@ -5,6 +5,7 @@
 #include "core/schema.h"
 #include "core/tglobal.h"
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,8 +99,12 @@ Result checkLayout(const QString &scratch, const QString &source, bool server)
             out = {false, notOurs(source), QStringLiteral("no schema versions of ours")};
         } else {
             QString error;
-            const QStringList want = Schema::sqliteLayoutAt(areas, versions, &error);
+            QStringList want = Schema::sqliteLayoutAt(areas, versions, &error);
             const QStringList have = Schema::sqliteLayout(db);
+            // a database that held a product code twice waits for its unique index
+            const QString codeIndex = QStringLiteral("index|%1|").arg(Schema::ProductCodeIndex);
+            if (std::none_of(have.cbegin(), have.cend(), [&](const QString &l) { return l.startsWith(codeIndex); }))
+                want.removeIf([&](const QString &l) { return l.startsWith(codeIndex); });
             if (want.isEmpty() || have != want) {
                 QStringList odd;
                 for (const QString &l : have)

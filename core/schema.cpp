@@ -843,7 +843,8 @@ QStringList Schema::sqliteLayout(QSqlDatabase db)
 {
     QStringList out;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
+    // the planner's statistics are SQLite's own, gathered by the program as it goes: no layout
+    if (!q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\'")))
         return out;
     while (q.next())
         out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
