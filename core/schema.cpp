@@ -299,9 +299,9 @@ Schema::Area productsServer()
     Schema::Step s3;   // the cost window's product selection
     s3.ddl = {
         // the customers of a delivery-date range (of one status) from the index alone
-        QStringLiteral("CREATE INDEX g_cpxxb_jhrq_zt ON g_cpxxb (jhrq, zt, khmc)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS g_cpxxb_jhrq_zt ON g_cpxxb (jhrq, zt, khmc)"),
         // clearing the selection flags of a range visits only the flags still set
-        QStringLiteral("CREATE INDEX g_cpxxb_sfxz ON g_cpxxb (sfxz, jhrq)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS g_cpxxb_sfxz ON g_cpxxb (sfxz, jhrq)"),
     };
     return {QStringLiteral("products"), {s1, s2, s3}};
 }

@@ -1,4 +1,5 @@
 #include "app/helpers/tnamelookup.h"
+#include "app/helpers/accessiblenames.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -11,6 +12,8 @@ TNameLookup::TNameLookup(QComboBox *box, Fetch fetch, const QStringList &fixed, 
     box->setInsertPolicy(QComboBox::NoInsert);
     // the list itself is the completion: a completer over it would rewrite what is typed
     box->setCompleter(nullptr);
+    // the text field is what a screen reader meets now
+    NameComboTexts(box->window());
     // a burst of keys reads once
     m_timer->setSingleShot(true);
     m_timer->setInterval(150);

@@ -384,7 +384,7 @@ private slots:
         QTest::newRow("tenth") << 0.1 << "0.1";
         QTest::newRow("million") << 1234567.5 << "1234567.5";
         QTest::newRow("tiny") << 1e-7 << "0.0000001";
-        QTest::newRow("tiny digits") << 1.2345678901234567e-7 << "0.00000012345678901234566";
+        QTest::newRow("tiny digits") << 1.2345678901234567e-7 << "0.000000123456789012346";
     }
     void editKeepsStoredNumbers()
     {

@@ -116,7 +116,7 @@ private slots:
             items << win.combo->itemText(i);
         QCOMPARE(items, (QStringList{"所有", "攻丝MX6", "攻丝M_6", "车削", "车削精加工", "铣削"}));
         QCOMPARE(win.combo->maxVisibleItems(), 35);
-        QVERIFY(!win.combo->isEditable());
+        QVERIFY(win.combo->isEditable());   // it reads the names typed toward
         QCOMPARE(win.combo->currentText(), QStringLiteral("所有"));
         QCOMPARE(win.rows(), (QStringList{"攻丝MX6|攻细牙螺纹", "攻丝M_6|攻M6螺纹", "车削|粗车外圆", "车削|粗车端面",
                                           "车削精加工|精车外圆Ra1.6"}));
