@@ -3,9 +3,9 @@
 #include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/tdbhouse.h"
-#include "core/tglobal.h"
-#include "core/valueliststore.h"
+#include "core/data/tdbhouse.h"
+#include "core/data/tglobal.h"
+#include "core/system/valueliststore.h"
 #include <QLineEdit>
 
 namespace {

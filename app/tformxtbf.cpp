@@ -3,11 +3,11 @@
 #include "app/helpers/services.h"
 #include "app/tformqdlj2.h"
 #include "app/tqdljfm.h"
-#include "core/apppaths.h"
-#include "core/databasebackup.h"
-#include "core/session.h"
-#include "core/tdbhouse.h"
-#include "core/tglobal.h"
+#include "core/data/apppaths.h"
+#include "core/files/databasebackup.h"
+#include "core/data/session.h"
+#include "core/data/tdbhouse.h"
+#include "core/data/tglobal.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>

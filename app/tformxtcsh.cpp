@@ -2,8 +2,8 @@
 #include "ui_tformxtcsh.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/systeminit.h"
-#include "core/tdbhouse.h"
+#include "core/system/systeminit.h"
+#include "core/data/tdbhouse.h"
 #include <QApplication>
 
 TFormxtcsh::TFormxtcsh(QWidget *parent) : QWidget(parent), ui(new Ui::TFormxtcsh)

@@ -1,8 +1,8 @@
 #include "app/tformzxbz.h"
 #include "ui_tformzxbz.h"
-#include "core/appconst.h"
+#include "core/data/appconst.h"
 #include "app/helpers/services.h"
-#include "core/session.h"
+#include "core/data/session.h"
 #include "app/supportinfo.h"
 #include <QLabel>
 #include <QMdiSubWindow>

@@ -1,7 +1,7 @@
 #include "app/tqdljfm.h"
 #include "app/helpers/services.h"
-#include "core/databasebackup.h"
-#include "core/apppaths.h"
+#include "core/files/databasebackup.h"
+#include "core/data/apppaths.h"
 #include <QDir>
 #include <QPushButton>
 

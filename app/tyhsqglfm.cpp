@@ -1,8 +1,8 @@
 #include "app/tyhsqglfm.h"
-#include "core/operatorstore.h"
-#include "core/rightsadmin.h"
+#include "core/system/operatorstore.h"
+#include "core/system/rightsadmin.h"
 #include "app/helpers/services.h"
-#include "core/tdbhouse.h"
+#include "core/data/tdbhouse.h"
 #include "ui_tyhsqglfm.h"
 #include <QFocusEvent>
 #include <QMdiSubWindow>

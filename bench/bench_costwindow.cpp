@@ -9,9 +9,9 @@
 // for the server). Prints ratios.
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/trecordgrid.h"
-#include "core/coststore.h"
-#include "core/sqldialect.h"
-#include "core/tdbhouse.h"
+#include "core/costing/coststore.h"
+#include "core/data/sqldialect.h"
+#include "core/data/tdbhouse.h"
 #include "costing/costproducts.h"
 #include "costing/tformgygl2.h"
 #include "testenv.h"

@@ -5,10 +5,10 @@
 // The store runs first, in a fresh process.
 // Run: build/bench/bench_partlevel (offscreen; QM_TEST_ENGINE=postgresql with TEST_PG_* for
 // the server). Prints times and ratios.
-#include "core/partcopy.h"
-#include "core/partquote.h"
-#include "core/partquotestore.h"
-#include "core/partrollup.h"
+#include "core/costing/partcopy.h"
+#include "core/quotation/partquote.h"
+#include "core/quotation/partquotestore.h"
+#include "core/quotation/partrollup.h"
 #include "testenv.h"
 #include <QApplication>
 #include <QElapsedTimer>

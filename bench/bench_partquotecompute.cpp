@@ -4,9 +4,9 @@
 // (fresh process), then the best of five.
 // Run: build/bench/bench_partquotecompute (offscreen; QM_TEST_ENGINE=postgresql with TEST_PG_*
 // for the server). Prints times and ratios.
-#include "core/partquote.h"
-#include "core/partquotestore.h"
-#include "core/sqldialect.h"
+#include "core/quotation/partquote.h"
+#include "core/quotation/partquotestore.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // rows already staged.
 // Run: build/bench/bench_quotationsheet (offscreen; QM_TEST_ENGINE=postgresql with TEST_PG_*
 // for the server). Prints ratios.
-#include "core/quotationstore.h"
-#include "core/sqldialect.h"
+#include "core/quotation/quotationstore.h"
+#include "core/data/sqldialect.h"
 #include "platform/reportengine.h"
 #include "testenv.h"
 #include <QApplication>

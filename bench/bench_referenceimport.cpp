@@ -3,8 +3,8 @@
 // (updates), beside inserting the same rows straight through QSqlQuery in one transaction.
 // Each figure is the median of five runs, each on a fresh database. Run:
 // build/bench/bench_referenceimport (QM_TEST_ENGINE=postgresql with TEST_PG_* for the server).
-#include "core/referenceimport.h"
-#include "core/sqldialect.h"
+#include "core/reference/referenceimport.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // Widgets program that shows a maximised QMainWindow with one label the same way. The children are
 // bench_startup_program (the real program with a first-paint watch) and bench_startup_bare.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs]
-#include "core/apppaths.h"
-#include "core/schema.h"
+#include "core/data/apppaths.h"
+#include "core/data/schema.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>

@@ -7,10 +7,10 @@
 // the library. All sides turn every cell into a QString. Each timing is the first read in
 // a fresh process (the median of several). Run: build/bench/bench_workbookreader [runs].
 // Targets: the child process adds < 20 %, the reader < 20 %.
-#include "core/numbertext.h"
-#include "core/workbookfile.h"
-#include "core/workbookreader.h"
-#include "core/xlswriter.h"
+#include "core/data/numbertext.h"
+#include "core/files/workbookfile.h"
+#include "core/files/workbookreader.h"
+#include "core/files/xlswriter.h"
 #include "workbookfixture.h"
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 # One static library per source folder; sources are picked up by glob so that new windows
-# need no list edits. Includes name their folder from the project root ("core/tglobal.h").
+# need no list edits. Includes name their folder from the project root ("core/data/tglobal.h").
 # CORE: a library without Widgets (Core, Gui and Sql only). RECURSE: the folder's subfolders
 # belong to it too (core/ by subsystem).
 function(qm_folder_library name)

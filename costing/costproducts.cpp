@@ -1,6 +1,6 @@
 #include "costing/costproducts.h"
-#include "core/dbaccess.h"
-#include "core/sqldialect.h"
+#include "core/data/dbaccess.h"
+#include "core/data/sqldialect.h"
 #include <QSqlQuery>
 
 namespace {

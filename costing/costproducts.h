@@ -1,5 +1,5 @@
 #pragma once
-#include "core/dberror.h"
+#include "core/data/dberror.h"
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>

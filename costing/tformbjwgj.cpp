@@ -2,7 +2,7 @@
 #include "ui_tformbjwgj.h"
 #include "app/helpers/tbrdateform.h"
 #include "app/helpers/services.h"
-#include "core/numbertext.h"
+#include "core/data/numbertext.h"
 #include "reference/tformdcwgxx.h"
 
 TFormbjwgj::TFormbjwgj(QWidget *parent) : TProductLineEditor(ProductLineStore::Kind::PurchasedParts, parent), ui(new Ui::TFormbjwgj)

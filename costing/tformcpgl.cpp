@@ -4,9 +4,9 @@
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
-#include "core/appconst.h"
-#include "core/productstore.h"
-#include "core/tdbhouse.h"
+#include "core/data/appconst.h"
+#include "core/costing/productstore.h"
+#include "core/data/tdbhouse.h"
 #include "costing/tformxzcp.h"
 #include "costing/productgrid.h"
 #include <QApplication>

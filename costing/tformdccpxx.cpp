@@ -1,8 +1,8 @@
 #include "costing/tformdccpxx.h"
 #include "ui_tformdccpxx.h"
 #include "app/helpers/dbfailure.h"
-#include "core/quotationstore.h"
-#include "core/tdbhouse.h"
+#include "core/quotation/quotationstore.h"
+#include "core/data/tdbhouse.h"
 #include "costing/productgrid.h"
 
 TFormdccpxx::TFormdccpxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdccpxx)

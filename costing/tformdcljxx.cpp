@@ -1,8 +1,8 @@
 #include "costing/tformdcljxx.h"
 #include "ui_tformdcljxx.h"
 #include "app/helpers/dbfailure.h"
-#include "core/partstore.h"
-#include "core/tdbhouse.h"
+#include "core/costing/partstore.h"
+#include "core/data/tdbhouse.h"
 #include <QKeyEvent>
 
 TFormdcljxx::TFormdcljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcljxx)

@@ -2,9 +2,9 @@
 #include "ui_tformdrwgj.h"
 #include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/productlinestore.h"
-#include "core/tdbhouse.h"
-#include "core/workbookreader.h"
+#include "core/costing/productlinestore.h"
+#include "core/data/tdbhouse.h"
+#include "core/files/workbookreader.h"
 
 TFormdrwgj::TFormdrwgj(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrwgj)
 {

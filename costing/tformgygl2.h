@@ -1,5 +1,5 @@
 #pragma once
-#include "core/coststore.h"
+#include "core/costing/coststore.h"
 #include "costing/costproducts.h"
 #include <QVariantMap>
 #include <QWidget>

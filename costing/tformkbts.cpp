@@ -2,8 +2,8 @@
 #include "ui_tformkbts.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/quotationstore.h"
-#include "core/tdbhouse.h"
+#include "core/quotation/quotationstore.h"
+#include "core/data/tdbhouse.h"
 #include "costing/tformdccpxx.h"
 
 TFormkbts::TFormkbts(QWidget *parent) : QDialog(parent), ui(new Ui::TFormkbts)

@@ -2,9 +2,9 @@
 #include "ui_tformljthgl.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/attachments.h"
-#include "core/partstore.h"
-#include "core/tdbhouse.h"
+#include "core/files/attachments.h"
+#include "core/costing/partstore.h"
+#include "core/data/tdbhouse.h"
 #include "costing/tformxzddwj.h"
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 #include "ui_tformwgjcx.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
-#include "core/session.h"
+#include "core/data/session.h"
 #include "costing/tformbjwgj.h"
 #include "costing/tformdrwgj.h"
 #include "costing/tformxgwgj.h"

@@ -5,10 +5,10 @@
 #include "app/helpers/keyfilters.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
-#include "core/appconst.h"
-#include "core/coststore.h"
-#include "core/numbertext.h"
-#include "core/tdbhouse.h"
+#include "core/data/appconst.h"
+#include "core/costing/coststore.h"
+#include "core/data/numbertext.h"
+#include "core/data/tdbhouse.h"
 
 namespace {
 QString numberField(const QVariant &v) { return NumberText(v.toDouble()); }

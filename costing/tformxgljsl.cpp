@@ -2,9 +2,9 @@
 #include "ui_tformxgljsl.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/numbertext.h"
-#include "core/partstore.h"
-#include "core/tdbhouse.h"
+#include "core/data/numbertext.h"
+#include "core/costing/partstore.h"
+#include "core/data/tdbhouse.h"
 
 TFormxgljsl::TFormxgljsl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxgljsl)
 {

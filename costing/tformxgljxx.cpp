@@ -3,8 +3,8 @@
 #include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/partstore.h"
-#include "core/tdbhouse.h"
+#include "core/costing/partstore.h"
+#include "core/data/tdbhouse.h"
 
 TFormxgljxx::TFormxgljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxgljxx)
 {

@@ -1,7 +1,7 @@
 #include "costing/tformxzclgl.h"
 #include "ui_tformxzclgl.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/materiallist.h"
+#include "core/reference/materiallist.h"
 
 namespace {
 int lastNode = -1;

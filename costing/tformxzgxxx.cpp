@@ -1,7 +1,7 @@
 #include "costing/tformxzgxxx.h"
 #include "ui_tformxzgxxx.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/processlist.h"
+#include "core/reference/processlist.h"
 
 namespace {
 int lastNode = -1;

@@ -4,12 +4,12 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
-#include "core/appconst.h"
-#include "core/attachments.h"
-#include "core/docnumbers.h"
-#include "core/partstore.h"
-#include "core/session.h"
-#include "core/tdbhouse.h"
+#include "core/data/appconst.h"
+#include "core/files/attachments.h"
+#include "core/data/docnumbers.h"
+#include "core/costing/partstore.h"
+#include "core/data/session.h"
+#include "core/data/tdbhouse.h"
 #include "costing/tformdcljxx.h"
 
 TFormxzljxx::TFormxzljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxzljxx)

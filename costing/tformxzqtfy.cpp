@@ -6,9 +6,9 @@
 #include "app/helpers/keyfilters.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
-#include "core/appconst.h"
-#include "core/numbertext.h"
-#include "core/tdbhouse.h"
+#include "core/data/appconst.h"
+#include "core/data/numbertext.h"
+#include "core/data/tdbhouse.h"
 
 TFormxzqtfy::TFormxzqtfy(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxzqtfy)
 {

@@ -4,8 +4,8 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/ttreeutils.h"
-#include "core/session.h"
-#include "core/tdbhouse.h"
+#include "core/data/session.h"
+#include "core/data/tdbhouse.h"
 #include <QLineEdit>
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/helpers/tlistgrid.h"
-#include "core/coststore.h"
-#include "core/listquery.h"
+#include "core/costing/coststore.h"
+#include "core/lists/listquery.h"
 #include <QDialog>
 #include <QList>
 #include <QStringList>

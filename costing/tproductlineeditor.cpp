@@ -1,8 +1,8 @@
 #include "costing/tproductlineeditor.h"
 #include "app/helpers/services.h"
-#include "core/numbertext.h"
-#include "core/pinyin.h"
-#include "core/tdbhouse.h"
+#include "core/data/numbertext.h"
+#include "core/data/pinyin.h"
+#include "core/data/tdbhouse.h"
 #include "reference/tformdcwgjxx.h"
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/helpers/trecordeditor.h"
-#include "core/productlinestore.h"
+#include "core/costing/productlinestore.h"
 
 class QLineEdit;
 

@@ -2,8 +2,8 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/numbertext.h"
-#include "core/tdbhouse.h"
+#include "core/data/numbertext.h"
+#include "core/data/tdbhouse.h"
 #include "costing/tproductlineeditor.h"
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/productlinestore.h"
+#include "core/costing/productlinestore.h"
 #include <QDialog>
 #include <memory>
 

@@ -1,5 +1,5 @@
 // The program's own BIFF2 stream: the record walk and every cell's decoding.
-#include "core/workbookfile.h"
+#include "core/files/workbookfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

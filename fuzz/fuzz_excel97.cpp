@@ -1,6 +1,6 @@
 // An .xls of Excel 97 through FreeXL, as the reader's child process reads it. Crashes found
 // here are in the library: the child process is what keeps them from the program.
-#include "core/workbookfile.h"
+#include "core/files/workbookfile.h"
 #include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -1,6 +1,6 @@
 // What the program takes from the reader's child process: a frame the child did not write
 // well (cut short, or from a child gone wrong) must be refused, never read past.
-#include "core/workbookfile.h"
+#include "core/files/workbookfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

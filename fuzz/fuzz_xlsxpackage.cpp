@@ -1,5 +1,5 @@
 // A whole .xlsx: the zip package through minizip, the relationships and the parts.
-#include "core/workbookfile.h"
+#include "core/files/workbookfile.h"
 #include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

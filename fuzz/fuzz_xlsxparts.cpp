@@ -1,6 +1,6 @@
 // The two XML parts of an .xlsx the reader parses: the shared strings, then after a NUL
 // byte the sheet (no NUL: the whole input is the sheet).
-#include "core/workbookfile.h"
+#include "core/files/workbookfile.h"
 #include <QBuffer>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

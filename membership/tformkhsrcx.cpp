@@ -3,8 +3,8 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
-#include "core/memberstore.h"
-#include "core/tdbhouse.h"
+#include "core/membership/memberstore.h"
+#include "core/data/tdbhouse.h"
 #include "membership/membergrid.h"
 #include "membership/tsmsbuttons.h"
 

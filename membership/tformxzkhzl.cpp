@@ -2,12 +2,12 @@
 #include "ui_tformxzkhzl.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/clock.h"
-#include "core/docnumbers.h"
-#include "core/memberstore.h"
-#include "core/pinyin.h"
-#include "core/staffstore.h"
-#include "core/tdbhouse.h"
+#include "core/data/clock.h"
+#include "core/data/docnumbers.h"
+#include "core/membership/memberstore.h"
+#include "core/data/pinyin.h"
+#include "core/reference/staffstore.h"
+#include "core/data/tdbhouse.h"
 #include <QRegularExpressionValidator>
 
 TFormxzkhzl::TFormxzkhzl(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormxzkhzl)

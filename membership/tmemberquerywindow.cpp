@@ -6,11 +6,11 @@
 #include "app/helpers/services.h"
 #include "app/helpers/tdatebutton.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/appconst.h"
-#include "core/clock.h"
-#include "core/staffstore.h"
-#include "core/numbertext.h"
-#include "core/tdbhouse.h"
+#include "core/data/appconst.h"
+#include "core/data/clock.h"
+#include "core/reference/staffstore.h"
+#include "core/data/numbertext.h"
+#include "core/data/tdbhouse.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/helpers/tlistgrid.h"
-#include "core/memberqueries.h"
+#include "core/membership/memberqueries.h"
 #include <QList>
 #include <QStringList>
 #include <QWidget>

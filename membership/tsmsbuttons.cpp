@@ -2,8 +2,8 @@
 #include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/session.h"
-#include "core/tglobal.h"
+#include "core/data/session.h"
+#include "core/data/tglobal.h"
 #include "membership/smsdevice.h"
 #include "membership/tformdxts.h"
 #include <QPlainTextEdit>

@@ -1,5 +1,5 @@
 #include "platform/reportengine.h"
-#include "core/apppaths.h"
+#include "core/data/apppaths.h"
 #include "app/helpers/services.h"
 #include "platform/reportexport.h"
 #include "platform/treportdesigner.h"

@@ -1,5 +1,5 @@
 #include "platform/reportexport.h"
-#include "core/xlsxbook.h"
+#include "core/files/xlsxbook.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "platform/reportpipes.h"
-#include "core/dberror.h"
+#include "core/data/dberror.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,7 +1,7 @@
 #include "platform/reportprepared.h"
-#include "core/appconst.h"
-#include "core/numbertext.h"
-#include "core/sqldialect.h"
+#include "core/data/appconst.h"
+#include "core/data/numbertext.h"
+#include "core/data/sqldialect.h"
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>

@@ -1,8 +1,8 @@
 // Program entry: settings first, then the main window, then the data module, then the loop.
 #include "program/programmain.h"
-#include "core/appconst.h"
-#include "core/tdbhouse.h"
-#include "core/tglobal.h"
+#include "core/data/appconst.h"
+#include "core/data/tdbhouse.h"
+#include "core/data/tglobal.h"
 #include "app/helpers/services.h"
 #include "program/tformmain.h"
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "program/tloginfm.h"
 #include "ui_tloginfm.h"
-#include "core/appconst.h"
-#include "core/operatorlogin.h"
+#include "core/data/appconst.h"
+#include "core/system/operatorlogin.h"
 #include "app/helpers/services.h"
 #include "app/tdialogfm.h"
-#include "core/session.h"
-#include "core/tdbhouse.h"
-#include "core/tglobal.h"
+#include "core/data/session.h"
+#include "core/data/tdbhouse.h"
+#include "core/data/tglobal.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>

@@ -1,8 +1,8 @@
 #include "quotation/partquotehistoryui.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/partquotehistory.h"
-#include "core/tdbhouse.h"
+#include "core/quotation/partquotehistory.h"
+#include "core/data/tdbhouse.h"
 #include <QDateTime>
 
 bool PartQuoteHistoryUi::saveFrom(QWidget *parent, const QString &customer, const QString &cpbh,

@@ -1,8 +1,8 @@
 #include "quotation/partquoteprintui.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/partquoteprint.h"
-#include "core/tdbhouse.h"
+#include "core/quotation/partquoteprint.h"
+#include "core/data/tdbhouse.h"
 #include "platform/reportengine.h"
 #include <QFileInfo>
 

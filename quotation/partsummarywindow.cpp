@@ -2,8 +2,8 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
-#include "core/numbertext.h"
-#include "core/tdbhouse.h"
+#include "core/data/numbertext.h"
+#include "core/data/tdbhouse.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/helpers/tlistgrid.h"
-#include "core/partquotehistory.h"
+#include "core/quotation/partquotehistory.h"
 #include <QDialog>
 #include <QList>
 

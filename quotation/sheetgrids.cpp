@@ -1,5 +1,5 @@
 #include "quotation/sheetgrids.h"
-#include "core/numbertext.h"
+#include "core/data/numbertext.h"
 #include <QLabel>
 #include <QStatusBar>
 

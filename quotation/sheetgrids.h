@@ -1,6 +1,6 @@
 #pragma once
 #include "app/helpers/tlistgrid.h"
-#include "core/quotationstore.h"
+#include "core/quotation/quotationstore.h"
 #include <QList>
 
 class QLabel;

@@ -3,11 +3,11 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
-#include "core/appconst.h"
-#include "core/datetext.h"
-#include "core/numbertext.h"
-#include "core/tdbhouse.h"
-#include "core/tglobal.h"
+#include "core/data/appconst.h"
+#include "core/data/datetext.h"
+#include "core/data/numbertext.h"
+#include "core/data/tdbhouse.h"
+#include "core/data/tglobal.h"
 #include "quotation/sheetgrids.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/quotationstore.h"
+#include "core/quotation/quotationstore.h"
 #include <QDialog>
 #include <QVariantMap>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "quotation/tformhjgscx.h"
 #include "ui_tformhjgscx.h"
-#include "core/tglobal.h"
+#include "core/data/tglobal.h"
 
 TFormhjgscx::TFormhjgscx(QWidget *parent) : TPartSummaryWindow(parent), ui(new Ui::TFormhjgscx)
 {

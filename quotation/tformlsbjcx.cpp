@@ -3,9 +3,9 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
-#include "core/partquote.h"
-#include "core/partquotehistory.h"
-#include "core/tdbhouse.h"
+#include "core/quotation/partquote.h"
+#include "core/quotation/partquotehistory.h"
+#include "core/data/tdbhouse.h"
 #include "quotation/tformscbjgl.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "quotation/tformzztj.h"
 #include "ui_tformzztj.h"
-#include "core/tglobal.h"
+#include "core/data/tglobal.h"
 
 TFormzztj::TFormzztj(QWidget *parent) : TPartSummaryWindow(parent), ui(new Ui::TFormzztj)
 {

@@ -3,7 +3,7 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/tdbhouse.h"
+#include "core/data/tdbhouse.h"
 
 TFormdcgys::TFormdcgys(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcgys)
 {

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/helpers/tpicklist.h"
-#include "core/supplierstore.h"
+#include "core/reference/supplierstore.h"
 #include <QDialog>
 
 namespace Ui {

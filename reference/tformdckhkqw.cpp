@@ -3,9 +3,9 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
-#include "core/customerstore.h"
+#include "core/reference/customerstore.h"
 #include "reference/customergrid.h"
-#include "core/tdbhouse.h"
+#include "core/data/tdbhouse.h"
 #include "reference/tformxzddkh.h"
 #include <QKeyEvent>
 

@@ -1,7 +1,7 @@
 #include "reference/tformdcwgjxx.h"
 #include "ui_tformdcwgjxx.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/purchasedpartstore.h"
+#include "core/reference/purchasedpartstore.h"
 
 TPurchasedPartChoice TPurchasedPartChoice::fromGrid(const TListGrid *grid)
 {

@@ -3,7 +3,7 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/services.h"
-#include "core/purchasedpartstore.h"
+#include "core/reference/purchasedpartstore.h"
 #include "reference/tformxzwgj.h"
 #include <QKeyEvent>
 

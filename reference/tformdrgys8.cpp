@@ -2,10 +2,10 @@
 #include "ui_tformdrgys8.h"
 #include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/dberror.h"
-#include "core/processtermstore.h"
-#include "core/tdbhouse.h"
-#include "core/workbookreader.h"
+#include "core/data/dberror.h"
+#include "core/reference/processtermstore.h"
+#include "core/data/tdbhouse.h"
+#include "core/files/workbookreader.h"
 
 TFormdrgys8::TFormdrgys8(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrgys8)
 {

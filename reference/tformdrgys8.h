@@ -1,5 +1,5 @@
 #pragma once
-#include "core/importtext.h"
+#include "core/files/importtext.h"
 #include <QDialog>
 
 namespace Ui {

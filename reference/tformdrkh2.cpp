@@ -2,10 +2,10 @@
 #include "ui_tformdrkh2.h"
 #include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/customerstore.h"
-#include "core/importtext.h"
-#include "core/tdbhouse.h"
-#include "core/workbookreader.h"
+#include "core/reference/customerstore.h"
+#include "core/files/importtext.h"
+#include "core/data/tdbhouse.h"
+#include "core/files/workbookreader.h"
 
 TFormdrkh2::TFormdrkh2(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrkh2)
 {

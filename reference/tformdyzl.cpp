@@ -2,8 +2,8 @@
 #include "ui_tformdyzl.h"
 #include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/tdbhouse.h"
-#include "core/workbookreader.h"
+#include "core/data/tdbhouse.h"
+#include "core/files/workbookreader.h"
 
 TFormdyzl::TFormdyzl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdyzl)
 {

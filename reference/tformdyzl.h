@@ -1,6 +1,6 @@
 #pragma once
-#include "core/importlayout.h"
-#include "core/referenceimport.h"
+#include "core/files/importlayout.h"
+#include "core/reference/referenceimport.h"
 #include <QDialog>
 
 namespace Ui {

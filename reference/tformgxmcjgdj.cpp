@@ -3,9 +3,9 @@
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tnamelookup.h"
-#include "core/processlist.h"
-#include "core/processstore.h"
-#include "core/tdbhouse.h"
+#include "core/reference/processlist.h"
+#include "core/reference/processstore.h"
+#include "core/data/tdbhouse.h"
 #include "reference/tformxzjgdj.h"
 
 TFormgxmcjgdj::TFormgxmcjgdj(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgxmcjgdj)

@@ -1,8 +1,8 @@
 #include "reference/tformqttp.h"
 #include "ui_tformqttp.h"
-#include "core/picturestore.h"
+#include "core/files/picturestore.h"
 #include "app/helpers/services.h"
-#include "core/tdbhouse.h"
+#include "core/data/tdbhouse.h"
 #include "reference/tformtpbj.h"
 #include <QAction>
 #include <QFileInfo>

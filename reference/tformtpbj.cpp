@@ -1,6 +1,6 @@
 #include "reference/tformtpbj.h"
 #include "ui_tformtpbj.h"
-#include "core/picturestore.h"
+#include "core/files/picturestore.h"
 #include "app/helpers/services.h"
 #include <QtMath>
 

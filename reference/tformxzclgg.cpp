@@ -2,10 +2,10 @@
 #include "ui_tformxzclgg.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
-#include "core/docnumbers.h"
-#include "core/materialstore.h"
-#include "core/picturestore.h"
-#include "core/tdbhouse.h"
+#include "core/data/docnumbers.h"
+#include "core/reference/materialstore.h"
+#include "core/files/picturestore.h"
+#include "core/data/tdbhouse.h"
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>

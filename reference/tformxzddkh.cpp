@@ -2,11 +2,11 @@
 #include "ui_tformxzddkh.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
-#include "core/customerstore.h"
-#include "core/dbaccess.h"
-#include "core/docnumbers.h"
-#include "core/pinyin.h"
-#include "core/tdbhouse.h"
+#include "core/reference/customerstore.h"
+#include "core/data/dbaccess.h"
+#include "core/data/docnumbers.h"
+#include "core/data/pinyin.h"
+#include "core/data/tdbhouse.h"
 
 namespace {
 const int NoteLength = 252;

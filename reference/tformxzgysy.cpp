@@ -2,8 +2,8 @@
 #include "ui_tformxzgysy.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
-#include "core/processtermstore.h"
-#include "core/tdbhouse.h"
+#include "core/reference/processtermstore.h"
+#include "core/data/tdbhouse.h"
 
 TFormxzgysy::TFormxzgysy(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormxzgysy)
 {

@@ -3,10 +3,10 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
-#include "core/processlist.h"
-#include "core/processstore.h"
-#include "core/tabledesc.h"
-#include "core/tdbhouse.h"
+#include "core/reference/processlist.h"
+#include "core/reference/processstore.h"
+#include "core/data/tabledesc.h"
+#include "core/data/tdbhouse.h"
 
 namespace {
 const QString Yes = QStringLiteral("是");

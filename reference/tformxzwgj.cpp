@@ -1,9 +1,9 @@
 #include "reference/tformxzwgj.h"
 #include "ui_tformxzwgj.h"
 #include "app/helpers/tbrdateform.h"
-#include "core/docnumbers.h"
-#include "core/purchasedpartstore.h"
-#include "core/tdbhouse.h"
+#include "core/data/docnumbers.h"
+#include "core/reference/purchasedpartstore.h"
+#include "core/data/tdbhouse.h"
 #include "reference/tformdcgys.h"
 
 TFormxzwgj::TFormxzwgj(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormxzwgj)

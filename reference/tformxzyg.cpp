@@ -1,8 +1,8 @@
 #include "reference/tformxzyg.h"
 #include "ui_tformxzyg.h"
 #include "app/helpers/services.h"
-#include "core/staffstore.h"
-#include "core/tdbhouse.h"
+#include "core/reference/staffstore.h"
+#include "core/data/tdbhouse.h"
 
 namespace {
 const QString NameMissing = QStringLiteral("员工姓名不能为空！");

@@ -3,8 +3,8 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
-#include "core/materiallist.h"
-#include "core/tdbhouse.h"
+#include "core/reference/materiallist.h"
+#include "core/data/tdbhouse.h"
 #include "reference/tformqttp.h"
 #include "reference/tformxzclgg.h"
 

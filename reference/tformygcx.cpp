@@ -4,8 +4,8 @@
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
-#include "core/staffstore.h"
-#include "core/tdbhouse.h"
+#include "core/reference/staffstore.h"
+#include "core/data/tdbhouse.h"
 #include "reference/tformxzyg.h"
 #include <QLabel>
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes core/pinyintable.inc: the first pinyin letter of every ideograph in the
+"""Writes core/data/pinyintable.inc: the first pinyin letter of every ideograph in the
 ranges below that Unihan gives a Mandarin reading (kMandarin, first reading = most common).
 
 Usage: python3 tools/gen_pinyin.py [Unihan_Readings.txt.bz2] [output]
@@ -10,7 +10,7 @@ import sys
 import unicodedata
 
 SRC = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/Unihan_Readings.txt.bz2"
-OUT = sys.argv[2] if len(sys.argv) > 2 else "core/pinyintable.inc"
+OUT = sys.argv[2] if len(sys.argv) > 2 else "core/data/pinyintable.inc"
 # CJK Extension A + Unified Ideographs, and the compatibility ideographs
 RANGES = [(0x3400, 0x9FFF), (0xF900, 0xFAFF)]
 

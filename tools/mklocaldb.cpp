@@ -1,5 +1,5 @@
 // Creates the local database file of a program folder, or brings its tables up to date.
-#include "core/schema.h"
+#include "core/data/schema.h"
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,6 +1,6 @@
 // Writes the import templates of a program folder: one workbook per import, its heading row
 // in the columns the import reads, from the layouts the imports themselves use.
-#include "core/importlayout.h"
+#include "core/files/importlayout.h"
 #include <QCoreApplication>
 #include <cstdio>
 

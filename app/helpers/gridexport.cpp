@@ -1,9 +1,9 @@
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/numbertext.h"
-#include "core/xlsxbook.h"
-#include "core/xlswriter.h"
+#include "core/data/numbertext.h"
+#include "core/files/xlsxbook.h"
+#include "core/files/xlswriter.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/apppaths.h"
-#include "core/importtext.h"
-#include "core/workbookreader.h"
+#include "core/data/apppaths.h"
+#include "core/files/importtext.h"
+#include "core/files/workbookreader.h"
 #include <QDir>
 #include <QFileInfo>
 

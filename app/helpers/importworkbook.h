@@ -1,5 +1,5 @@
 #pragma once
-#include "core/importlayout.h"
+#include "core/files/importlayout.h"
 #include <QString>
 
 class QWidget;

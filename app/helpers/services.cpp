@@ -1,6 +1,6 @@
 #include "app/helpers/services.h"
-#include "core/appconst.h"
-#include "core/clock.h"
+#include "core/data/appconst.h"
+#include "core/data/clock.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>

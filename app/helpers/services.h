@@ -1,5 +1,5 @@
 #pragma once
-#include "core/dberror.h"
+#include "core/data/dberror.h"
 #include <QDateTime>
 #include <QMessageBox>
 #include <QString>

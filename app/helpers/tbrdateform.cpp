@@ -1,5 +1,5 @@
 #include "app/helpers/tbrdateform.h"
-#include "core/appconst.h"
+#include "core/data/appconst.h"
 #include "app/helpers/services.h"
 #include <QApplication>
 #include <QCalendarWidget>

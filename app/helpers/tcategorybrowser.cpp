@@ -6,8 +6,8 @@
 #include "app/helpers/tformxgt.h"
 #include "app/helpers/tformxzqy.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/session.h"
-#include "core/tdbhouse.h"
+#include "core/data/session.h"
+#include "core/data/tdbhouse.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>

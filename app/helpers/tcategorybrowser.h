@@ -1,6 +1,6 @@
 #pragma once
 #include "app/helpers/tcategorytree.h"
-#include "core/listquery.h"
+#include "core/lists/listquery.h"
 #include <QObject>
 #include <QSqlRecord>
 #include <functional>

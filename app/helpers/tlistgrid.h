@@ -1,7 +1,7 @@
 #pragma once
-#include "core/dberror.h"
-#include "core/gridquery.h"
-#include "core/listpager.h"
+#include "core/data/dberror.h"
+#include "core/lists/gridquery.h"
+#include "core/lists/listpager.h"
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/tdbhouse.h"
+#include "core/data/tdbhouse.h"
 #include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>

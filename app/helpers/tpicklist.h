@@ -1,5 +1,5 @@
 #pragma once
-#include "core/listquery.h"
+#include "core/lists/listquery.h"
 #include <QObject>
 #include <QString>
 #include <QVariant>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/docnumbers.h"
+#include "core/data/docnumbers.h"
 #include <QDialog>
 #include <QFlags>
 #include <QHash>

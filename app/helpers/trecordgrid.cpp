@@ -1,10 +1,10 @@
 #include "app/helpers/trecordgrid.h"
 #include "app/helpers/dbfailure.h"
-#include "core/appconst.h"
-#include "core/dbaccess.h"
-#include "core/numbertext.h"
-#include "core/recordstore.h"
-#include "core/tabledesc.h"
+#include "core/data/appconst.h"
+#include "core/data/dbaccess.h"
+#include "core/data/numbertext.h"
+#include "core/data/recordstore.h"
+#include "core/data/tabledesc.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>

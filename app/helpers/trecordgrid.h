@@ -1,6 +1,6 @@
 #pragma once
 #include "app/helpers/tlistgrid.h"
-#include "core/dberror.h"
+#include "core/data/dberror.h"
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
 #include <QTableView>

@@ -1,10 +1,10 @@
 #include "app/helpers/ttreeutils.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
-#include "core/categorytreequery.h"
-#include "core/dbaccess.h"
-#include "core/sqldialect.h"
-#include "core/schema.h"
+#include "core/lists/categorytreequery.h"
+#include "core/data/dbaccess.h"
+#include "core/data/sqldialect.h"
+#include "core/data/schema.h"
 #include <QApplication>
 #include <QHash>
 #include <QSqlError>

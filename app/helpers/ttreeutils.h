@@ -1,9 +1,9 @@
 #pragma once
 #include <QMetaType>
 #include <QObject>
-#include "core/categoryfiling.h"
+#include "core/lists/categoryfiling.h"
 #include <QSqlDatabase>
-#include "core/dberror.h"
+#include "core/data/dberror.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>

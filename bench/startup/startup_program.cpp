@@ -1,7 +1,7 @@
 // The program as it starts for a user, ending at the main window's first paint.
 // Argument: the program folder.
 #include "bench/startup/firstpaint.h"
-#include "core/apppaths.h"
+#include "core/data/apppaths.h"
 #include "program/programmain.h"
 #include <QMainWindow>
 

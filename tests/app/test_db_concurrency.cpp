@@ -2,11 +2,11 @@
 // everybody comes up, every write lands, a read after a drop succeeds.
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/ttreeutils.h"
-#include "core/operatorstore.h"
-#include "core/partcopy.h"
-#include "core/schema.h"
-#include "core/tdbhouse.h"
-#include "core/tglobal.h"
+#include "core/system/operatorstore.h"
+#include "core/costing/partcopy.h"
+#include "core/data/schema.h"
+#include "core/data/tdbhouse.h"
+#include "core/data/tglobal.h"
 #include "testenv.h"
 #include "twopartproduct.h"
 #include <QApplication>

@@ -3,10 +3,10 @@
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/ttreeutils.h"
 #include "app/tuserfm.h"
-#include "core/dbaccess.h"
-#include "core/materialstore.h"
-#include "core/operatorstore.h"
-#include "core/tdbhouse.h"
+#include "core/data/dbaccess.h"
+#include "core/reference/materialstore.h"
+#include "core/system/operatorstore.h"
+#include "core/data/tdbhouse.h"
 #include "testenv.h"
 #include <QLineEdit>
 #include <QPointer>

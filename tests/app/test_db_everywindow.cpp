@@ -1,7 +1,7 @@
 // Every window a menu item opens, and every dialog those windows open, held to what each must
 // keep: Enter never presses a button by accident, and a screen reader can name every field,
 // list and button and reads the figures labels show.
-#include "core/menutable.h"
+#include "core/system/menutable.h"
 #include "app/tdialogfm.h"
 #include "app/tformqdlj2.h"
 #include "app/tformqtcs2.h"

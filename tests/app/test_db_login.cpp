@@ -1,11 +1,11 @@
-#include "core/appconst.h"
+#include "core/data/appconst.h"
 #include "logintestkit.h"
-#include "core/menutable.h"
-#include "core/passwordverifier.h"
-#include "core/session.h"
-#include "core/tdbhouse.h"
+#include "core/system/menutable.h"
+#include "core/system/passwordverifier.h"
+#include "core/data/session.h"
+#include "core/data/tdbhouse.h"
 #include "program/tformmain.h"
-#include "core/tglobal.h"
+#include "core/data/tglobal.h"
 #include "program/tloginfm.h"
 #include <QAction>
 #include <QFile>

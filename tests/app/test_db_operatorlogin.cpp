@@ -1,8 +1,8 @@
 // The operator and rights windows inside the main window, and what the next login makes of
 // their changes.
 #include "logintestkit.h"
-#include "core/passwordverifier.h"
-#include "core/session.h"
+#include "core/system/passwordverifier.h"
+#include "core/data/session.h"
 #include "app/tdialogfm.h"
 #include "program/tformmain.h"
 #include "app/tmmlr1_fm.h"

@@ -1,5 +1,5 @@
-#include "core/operatorstore.h"
-#include "core/passwordverifier.h"
+#include "core/system/operatorstore.h"
+#include "core/system/passwordverifier.h"
 #include "app/tdialogfm.h"
 #include "testenv.h"
 #include "app/tmmlr1_fm.h"

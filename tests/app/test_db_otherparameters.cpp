@@ -1,7 +1,7 @@
 #include "app/helpers/tlistgrid.h"
 #include "app/tformqtcs2.h"
-#include "core/tglobal.h"
-#include "core/valueliststore.h"
+#include "core/data/tglobal.h"
+#include "core/system/valueliststore.h"
 #include "program/tformmain.h"
 #include "testenv.h"
 #include <QComboBox>

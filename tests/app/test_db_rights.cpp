@@ -1,5 +1,5 @@
-#include "core/operatorstore.h"
-#include "core/rightsadmin.h"
+#include "core/system/operatorstore.h"
+#include "core/system/rightsadmin.h"
 #include "testenv.h"
 #include "app/tyhsqglfm.h"
 #include <QAccessible>

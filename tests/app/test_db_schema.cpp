@@ -1,8 +1,8 @@
-#include "core/passwordverifier.h"
-#include "core/schema.h"
-#include "core/sqldialect.h"
-#include "core/tdbhouse.h"
-#include "core/tglobal.h"
+#include "core/system/passwordverifier.h"
+#include "core/data/schema.h"
+#include "core/data/sqldialect.h"
+#include "core/data/tdbhouse.h"
+#include "core/data/tglobal.h"
 #include "testenv.h"
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // Start-up against faulty settings, connection files and database files: the program names
 // the file and the cause and stops; it never goes on with other data than the file meant.
-#include "core/apppaths.h"
-#include "core/sqldialect.h"
-#include "core/tdbhouse.h"
-#include "core/tglobal.h"
+#include "core/data/apppaths.h"
+#include "core/data/sqldialect.h"
+#include "core/data/tdbhouse.h"
+#include "core/data/tglobal.h"
 #include "logintestkit.h"
 #include "program/programmain.h"
 #include "program/tformmain.h"

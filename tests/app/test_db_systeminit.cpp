@@ -1,7 +1,7 @@
 // System initialisation: which tables are emptied, all or nothing.
 #include "app/tformxtcsh.h"
-#include "core/sqldialect.h"
-#include "core/systeminit.h"
+#include "core/data/sqldialect.h"
+#include "core/system/systeminit.h"
 #include "testenv.h"
 #include <QPointer>
 #include <QPushButton>

@@ -1,5 +1,5 @@
-#include "core/inifile.h"
-#include "core/tglobal.h"
+#include "core/data/inifile.h"
+#include "core/data/tglobal.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>

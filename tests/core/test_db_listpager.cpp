@@ -1,6 +1,6 @@
-#include "core/categorytreequery.h"
-#include "core/listpager.h"
-#include "core/sqldialect.h"
+#include "core/lists/categorytreequery.h"
+#include "core/lists/listpager.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QRandomGenerator>
 #include <QSqlQuery>

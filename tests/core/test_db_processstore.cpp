@@ -1,7 +1,7 @@
-#include "core/listquery.h"
-#include "core/processlist.h"
-#include "core/processstore.h"
-#include "core/processtermstore.h"
+#include "core/lists/listquery.h"
+#include "core/reference/processlist.h"
+#include "core/reference/processstore.h"
+#include "core/reference/processtermstore.h"
 #include "testenv.h"
 #include <QSqlQuery>
 #include <QtTest>

@@ -2,10 +2,10 @@
 // .xlsx files that nest without end or expand into gigabytes. Each is refused with our
 // message in bounded time and memory, and this process keeps running; real workbooks read
 // through the child process exactly as they read in this process.
-#include "core/workbookfile.h"
-#include "core/workbookreader.h"
-#include "core/xlswriter.h"
-#include "core/xlsxbook.h"
+#include "core/files/workbookfile.h"
+#include "core/files/workbookreader.h"
+#include "core/files/xlswriter.h"
+#include "core/files/xlsxbook.h"
 #include "workbookfixture.h"
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "core/numbertext.h"
-#include "core/workbookreader.h"
-#include "core/xlswriter.h"
-#include "core/xlsxbook.h"
+#include "core/data/numbertext.h"
+#include "core/files/workbookreader.h"
+#include "core/files/xlswriter.h"
+#include "core/files/xlsxbook.h"
 #include "workbookfixture.h"
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "core/apppaths.h"
-#include "core/attachments.h"
+#include "core/data/apppaths.h"
+#include "core/files/attachments.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

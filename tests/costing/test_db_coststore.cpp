@@ -1,5 +1,5 @@
-#include "core/coststore.h"
-#include "core/sqldialect.h"
+#include "core/costing/coststore.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QtTest>
 

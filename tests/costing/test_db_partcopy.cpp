@@ -1,9 +1,9 @@
 // The copy of a product's part-level data from a similar product, and its button in the
 // cost window's parts panel.
-#include "core/partcopy.h"
-#include "core/pinyin.h"
-#include "core/quotationstore.h"
-#include "core/session.h"
+#include "core/costing/partcopy.h"
+#include "core/data/pinyin.h"
+#include "core/quotation/quotationstore.h"
+#include "core/data/session.h"
 #include "costing/tformgygl2.h"
 #include "testenv.h"
 #include "twopartproduct.h"

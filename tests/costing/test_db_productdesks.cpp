@@ -1,7 +1,7 @@
 // Two desks (separate programs, each with its own connection) enter new products at the
 // same moment with the same operator ID, so both are proposed the same document numbers.
-#include "core/docnumbers.h"
-#include "core/tglobal.h"
+#include "core/data/docnumbers.h"
+#include "core/data/tglobal.h"
 #include "costing/tformxzcp.h"
 #include "testenv.h"
 #include <QApplication>

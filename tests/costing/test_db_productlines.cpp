@@ -1,6 +1,6 @@
 #include "app/helpers/tlistgrid.h"
-#include "core/session.h"
-#include "core/sqldialect.h"
+#include "core/data/session.h"
+#include "core/data/sqldialect.h"
 #include "costing/tformplgl.h"
 #include "costing/tproductlineeditor.h"
 #include "costing/tformwgjcx.h"

@@ -1,5 +1,5 @@
-#include "core/productstore.h"
-#include "core/sqldialect.h"
+#include "core/costing/productstore.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/session.h"
-#include "core/sqldialect.h"
+#include "core/data/session.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "core/sqldialect.h"
-#include "core/docnumbers.h"
-#include "core/session.h"
+#include "core/data/sqldialect.h"
+#include "core/data/docnumbers.h"
+#include "core/data/session.h"
 #include "testenv.h"
 #include <QtTest>
 

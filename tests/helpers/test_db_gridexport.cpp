@@ -2,8 +2,8 @@
 #include "testenv.h"
 #include "workbookcheck.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/sqldialect.h"
-#include "core/xlswriter.h"
+#include "core/data/sqldialect.h"
+#include "core/files/xlswriter.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #include "app/helpers/gridexport.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/sqldialect.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QHeaderView>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 #include "app/helpers/tlistgrid.h"
-#include "core/categoryfiling.h"
-#include "core/customerstore.h"
-#include "core/listquery.h"
-#include "core/sqldialect.h"
-#include "core/textsearch.h"
+#include "core/lists/categoryfiling.h"
+#include "core/reference/customerstore.h"
+#include "core/lists/listquery.h"
+#include "core/data/sqldialect.h"
+#include "core/data/textsearch.h"
 #include "testenv.h"
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 #include "app/helpers/trecordeditor.h"
-#include "core/categoryfiling.h"
-#include "core/recordstore.h"
-#include "core/session.h"
-#include "core/sqldialect.h"
+#include "core/lists/categoryfiling.h"
+#include "core/data/recordstore.h"
+#include "core/data/session.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "core/coststore.h"
-#include "core/materialstore.h"
-#include "core/picturestore.h"
-#include "core/productstore.h"
-#include "core/recordstore.h"
-#include "core/staffstore.h"
-#include "core/valueliststore.h"
+#include "core/costing/coststore.h"
+#include "core/reference/materialstore.h"
+#include "core/files/picturestore.h"
+#include "core/costing/productstore.h"
+#include "core/data/recordstore.h"
+#include "core/reference/staffstore.h"
+#include "core/system/valueliststore.h"
 #include "testenv.h"
 #include <QSqlRecord>
 #include <QtTest>

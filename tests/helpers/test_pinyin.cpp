@@ -1,4 +1,4 @@
-#include "core/pinyin.h"
+#include "core/data/pinyin.h"
 #include <QtTest>
 
 class TestPinyin : public QObject

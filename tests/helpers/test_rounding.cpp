@@ -1,4 +1,4 @@
-#include "core/rounding.h"
+#include "core/data/rounding.h"
 #include <QtTest>
 
 class TestRounding : public QObject

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/session.h"
+#include "core/data/session.h"
 #include "membership/smsdevice.h"
 #include <QList>
 #include <QPair>

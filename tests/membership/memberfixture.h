@@ -1,6 +1,6 @@
 #pragma once
 #include "app/helpers/tlistgrid.h"
-#include "core/sqldialect.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QDateTime>
 #include <QJsonArray>

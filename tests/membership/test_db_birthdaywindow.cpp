@@ -1,6 +1,6 @@
 #include "app/helpers/tlistgrid.h"
-#include "core/session.h"
-#include "core/tglobal.h"
+#include "core/data/session.h"
+#include "core/data/tglobal.h"
 #include "fakesmsdevice.h"
 #include "memberfixture.h"
 #include "membership/tformkhsrcx.h"

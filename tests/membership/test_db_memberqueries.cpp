@@ -1,7 +1,7 @@
-#include "core/memberqueries.h"
-#include "core/memberstore.h"
-#include "core/session.h"
-#include "core/staffstore.h"
+#include "core/membership/memberqueries.h"
+#include "core/membership/memberstore.h"
+#include "core/data/session.h"
+#include "core/reference/staffstore.h"
 #include "memberfixture.h"
 #include <QSqlQuery>
 #include <QSqlRecord>

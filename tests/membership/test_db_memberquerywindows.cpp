@@ -1,5 +1,5 @@
 #include "app/helpers/tlistgrid.h"
-#include "core/session.h"
+#include "core/data/session.h"
 #include "memberfixture.h"
 #include "membership/tformjfdhcx.h"
 #include "membership/tformkhdhtj.h"

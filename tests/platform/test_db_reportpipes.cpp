@@ -1,6 +1,6 @@
 #include "platform/reportengine.h"
 #include "platform/reportpipes.h"
-#include "core/tdbhouse.h"
+#include "core/data/tdbhouse.h"
 #include "testenv.h"
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "core/workbookreader.h"
+#include "core/files/workbookreader.h"
 #include "platform/reportengine.h"
 #include "platform/reportexport.h"
 #include "platform/treportdesigner.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/partquote.h"
-#include "core/tglobal.h"
+#include "core/quotation/partquote.h"
+#include "core/data/tglobal.h"
 #include "testenv.h"
 #include <QHash>
 #include <QtTest>

@@ -1,7 +1,7 @@
 #pragma once
-#include "core/partquote.h"
-#include "core/sqldialect.h"
-#include "core/tglobal.h"
+#include "core/quotation/partquote.h"
+#include "core/data/sqldialect.h"
+#include "core/data/tglobal.h"
 #include "testenv.h"
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/partquote.h"
+#include "core/quotation/partquote.h"
 #include "testenv.h"
 #include <QtTest>
 

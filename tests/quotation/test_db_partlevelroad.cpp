@@ -2,9 +2,9 @@
 // and opens the quotation window, which prices it, keeps a saved copy and stores the header
 // when it closes; the history window reopens the saved copy unchanged.
 #include "app/helpers/tlistgrid.h"
-#include "core/partquote.h"
-#include "core/session.h"
-#include "core/tglobal.h"
+#include "core/quotation/partquote.h"
+#include "core/data/session.h"
+#include "core/data/tglobal.h"
 #include "quotation/tformbjhzb.h"
 #include "quotation/tformlsbjcx.h"
 #include "quotation/tformscbjgl.h"

@@ -1,6 +1,6 @@
-#include "core/partquotehistory.h"
-#include "core/sqldialect.h"
-#include "core/tglobal.h"
+#include "core/quotation/partquotehistory.h"
+#include "core/data/sqldialect.h"
+#include "core/data/tglobal.h"
 #include "partquotefixture.h"
 #include <QSqlQuery>
 #include <QSqlRecord>

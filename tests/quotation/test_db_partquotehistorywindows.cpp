@@ -1,6 +1,6 @@
 #include "app/helpers/tlistgrid.h"
-#include "core/partquotehistory.h"
-#include "core/tglobal.h"
+#include "core/quotation/partquotehistory.h"
+#include "core/data/tglobal.h"
 #include "partquotefixture.h"
 #include "quotation/partquotehistoryui.h"
 #include "quotation/tformhjgscx.h"

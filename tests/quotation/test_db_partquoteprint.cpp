@@ -1,5 +1,5 @@
-#include "core/partquoteprint.h"
-#include "core/tdbhouse.h"
+#include "core/quotation/partquoteprint.h"
+#include "core/data/tdbhouse.h"
 #include "partprintfixture.h"
 #include "testenv.h"
 #include <QSqlQuery>

@@ -1,5 +1,5 @@
-#include "core/partquoteprint.h"
-#include "core/workbookreader.h"
+#include "core/quotation/partquoteprint.h"
+#include "core/files/workbookreader.h"
 #include "partprintfixture.h"
 #include "platform/reportengine.h"
 #include "platform/treportdesigner.h"

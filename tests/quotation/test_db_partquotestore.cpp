@@ -1,4 +1,4 @@
-#include "core/partquotestore.h"
+#include "core/quotation/partquotestore.h"
 #include "partquotedesk.h"
 #include "testenv.h"
 #include <QtTest>

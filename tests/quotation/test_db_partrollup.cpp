@@ -1,10 +1,10 @@
 // The roll-up of a product's part costs into its part-level quotation detail, and the
 // part-level quotation list "产品报价管理" that runs it.
 #include "app/helpers/tlistgrid.h"
-#include "core/partquote.h"
-#include "core/partrollup.h"
-#include "core/session.h"
-#include "core/tglobal.h"
+#include "core/quotation/partquote.h"
+#include "core/quotation/partrollup.h"
+#include "core/data/session.h"
+#include "core/data/tglobal.h"
 #include "program/tformmain.h"
 #include "quotation/tformbjhzb.h"
 #include "testenv.h"

@@ -1,5 +1,5 @@
-#include "core/quotationstore.h"
-#include "core/sqldialect.h"
+#include "core/quotation/quotationstore.h"
+#include "core/data/sqldialect.h"
 #include "sheetfixture.h"
 #include "testenv.h"
 #include <QSqlQuery>

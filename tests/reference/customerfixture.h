@@ -1,5 +1,5 @@
 #pragma once
-#include "core/pinyin.h"
+#include "core/data/pinyin.h"
 #include "testenv.h"
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,5 +1,5 @@
-#include "core/docnumbers.h"
-#include "core/session.h"
+#include "core/data/docnumbers.h"
+#include "core/data/session.h"
 #include "customerfixture.h"
 #include "reference/tformxzddkh.h"
 #include "testenv.h"

@@ -1,6 +1,6 @@
 #include "app/helpers/tcategorytree.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/session.h"
+#include "core/data/session.h"
 #include "customerfixture.h"
 #include "reference/tformdckhkqw.h"
 #include "testenv.h"

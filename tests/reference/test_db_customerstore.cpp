@@ -1,7 +1,7 @@
-#include "core/customerstore.h"
-#include "core/dberror.h"
+#include "core/reference/customerstore.h"
+#include "core/data/dberror.h"
 #include "customerfixture.h"
-#include "core/sqldialect.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 #include "app/helpers/tcategorytree.h"
 #include "app/helpers/tlistgrid.h"
 #include "categorylistwindow.h"
-#include "core/session.h"
+#include "core/data/session.h"
 #include "customerfixture.h"
 #include "program/tformmain.h"
 #include "reference/tformkhgl.h"

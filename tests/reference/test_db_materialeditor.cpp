@@ -1,7 +1,7 @@
-#include "core/docnumbers.h"
-#include "core/materialstore.h"
-#include "core/session.h"
-#include "core/sqldialect.h"
+#include "core/data/docnumbers.h"
+#include "core/reference/materialstore.h"
+#include "core/data/session.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include "reference/tformxzclgg.h"
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "core/menutable.h"
-#include "core/session.h"
+#include "core/system/menutable.h"
+#include "core/data/session.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "categorylistwindow.h"

@@ -1,4 +1,4 @@
-#include "core/picturestore.h"
+#include "core/files/picturestore.h"
 #include "testenv.h"
 #include "reference/tformqttp.h"
 #include "reference/tformtpbj.h"

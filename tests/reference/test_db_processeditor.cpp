@@ -1,5 +1,5 @@
-#include "core/session.h"
-#include "core/sqldialect.h"
+#include "core/data/session.h"
+#include "core/data/sqldialect.h"
 #include "reference/tformxzjgdj.h"
 #include "testenv.h"
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "app/helpers/tlistgrid.h"
-#include "core/session.h"
+#include "core/data/session.h"
 #include "reference/tformdcgys.h"
 #include "reference/tformdcwgjxx.h"
 #include "reference/tformdcwgxx.h"

@@ -1,7 +1,7 @@
-#include "core/categoryfiling.h"
-#include "core/purchasedpartstore.h"
-#include "core/sqldialect.h"
-#include "core/supplierstore.h"
+#include "core/lists/categoryfiling.h"
+#include "core/reference/purchasedpartstore.h"
+#include "core/data/sqldialect.h"
+#include "core/reference/supplierstore.h"
 #include "testenv.h"
 #include <QSqlQuery>
 #include <QSqlRecord>

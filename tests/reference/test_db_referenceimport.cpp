@@ -1,5 +1,5 @@
-#include "core/referenceimport.h"
-#include "core/sqldialect.h"
+#include "core/reference/referenceimport.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -4,7 +4,7 @@
 // by weight with blank dimensions, their processes by set-up and unit minutes, their unit
 // costs, a quotation header and two purchased parts; and the product 电机壳体 that the copy
 // writes over, holding rows of its own.
-#include "core/sqldialect.h"
+#include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QDateTime>
 #include <QSqlError>

@@ -1,0 +1,55 @@
+#pragma once
+#include "core/data/dberror.h"
+#include "core/data/tabledesc.h"
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+
+// The rows of one described table as an editor saves them: found by iid or by business key,
+// inserted and updated with bound values, texts cleaned and checked against their columns'
+// widths first. A failure returns 0/false/-1 and keeps the cause as a DbError: lastError()
+// says it in our words, lastDbError() carries the driver's text for the details.
+class RecordStore
+{
+public:
+    RecordStore(QSqlDatabase db, const TableDesc &table);
+    virtual ~RecordStore() = default;
+
+    const TableDesc &table() const { return m_table; }
+    QSqlDatabase database() const { return m_db; }
+
+    // iid of a row whose `column` equals `key`; 0 when none (always for an empty key, which
+    // is never a key); -1 when the look-up failed.
+    int iidByKey(const QString &column, const QString &key);
+    // The row with this iid, typed as TableDesc::fromDb gives it; empty when not found or
+    // on failure (lastDbError() tells them apart: no error when the row is gone).
+    QVariantMap row(int iid);
+
+    // One row with whatever writeExtras() adds, in one transaction. The new iid, 0 on failure.
+    int insert(const QVariantMap &values);
+    // The row by iid, with writeExtras(), in one transaction; false also when the row is gone.
+    bool update(int iid, const QVariantMap &values);
+    bool remove(int iid);
+
+    // Single statements, for a caller that runs its own transaction.
+    int insertRow(const QVariantMap &values);
+    bool updateRow(int iid, const QVariantMap &values);
+
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
+
+protected:
+    // More statements of the same save, run inside its transaction before the row.
+    virtual bool writeExtras() { return true; }
+    void fail(const DbError &error) { m_error = error; }
+
+private:
+    bool checkColumns(const QVariantMap &values);
+    bool fitTexts(QVariantMap &values);
+    bool write(QSqlQuery &q);
+    template <class Work> bool inTransaction(Work work);
+
+    QSqlDatabase m_db;
+    const TableDesc &m_table;
+    DbError m_error;
+};

@@ -1,0 +1,121 @@
+#include "core/data/rowbatch.h"
+#include <QSqlQuery>
+
+RowBatchWriter::RowBatchWriter(QSqlDatabase db, int batchRows, Strategy strategy)
+    : m_db(db), m_batchRows(qMax(1, batchRows)), m_strategy(strategy)
+{
+}
+
+RowBatchWriter::~RowBatchWriter()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+bool RowBatchWriter::exec(const QString &sql, QSqlError *error)
+{
+    QSqlQuery q(m_db);
+    if (q.exec(sql))
+        return true;
+    if (error)
+        *error = q.lastError();
+    return false;
+}
+
+void RowBatchWriter::abandonBatch(const QSqlError &error)
+{
+    m_db.rollback();
+    m_open = false;
+    for (const Pending &p : std::as_const(m_pending))
+        m_failures.append({p.row, error});
+    m_pending.clear();
+}
+
+bool RowBatchWriter::commit()
+{
+    if (!m_open)
+        return true;
+    if (!m_db.commit()) {
+        abandonBatch(m_db.lastError());
+        return false;
+    }
+    m_open = false;
+    m_written += int(m_pending.size());
+    m_pending.clear();
+    return true;
+}
+
+bool RowBatchWriter::begin(int row)
+{
+    if (m_open)
+        return true;
+    if (!m_db.transaction()) {
+        m_failures.append({row, m_db.lastError()});
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+// The row's statements in a savepoint of their own: on failure they go, and the transaction
+// goes on with the next row.
+bool RowBatchWriter::inSavepoint(int row, const std::function<bool(QSqlError *)> &statements)
+{
+    QSqlError error;
+    if (!exec(QStringLiteral("SAVEPOINT qm_row"), &error)) {
+        abandonBatch(error);
+        m_failures.append({row, error});
+        return false;
+    }
+    if (!statements(&error)) {
+        m_failures.append({row, error});
+        QSqlError undo;
+        if (!exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_row"), &undo)
+            || !exec(QStringLiteral("RELEASE SAVEPOINT qm_row"), &undo))
+            abandonBatch(undo);
+        return false;
+    }
+    if (!exec(QStringLiteral("RELEASE SAVEPOINT qm_row"), &error)) {
+        m_failures.append({row, error});
+        abandonBatch(error);
+        return false;
+    }
+    m_pending.append({row, m_strategy == Strategy::ReplayOnFailure ? statements : nullptr});
+    return true;
+}
+
+// The open batch failed at its last row: rolled back and run again row by row in savepoints.
+// True when that last row was written.
+bool RowBatchWriter::replay()
+{
+    const QList<Pending> rows = m_pending;
+    m_pending.clear();
+    m_db.rollback();
+    m_open = false;
+    bool last = false;
+    for (const Pending &p : rows) {
+        if (!begin(p.row))
+            continue;
+        last = inSavepoint(p.row, p.statements);
+    }
+    return last;
+}
+
+bool RowBatchWriter::write(int row, const std::function<bool(QSqlError *)> &statements)
+{
+    if (!begin(row))
+        return false;
+    bool ok;
+    if (m_strategy == Strategy::SavepointPerRow) {
+        ok = inSavepoint(row, statements);
+    } else {
+        m_pending.append({row, statements});
+        QSqlError error;
+        ok = statements(&error) || replay();
+    }
+    if (ok && m_pending.size() >= m_batchRows)
+        return commit();
+    return ok;
+}
+
+bool RowBatchWriter::finish() { return commit(); }

@@ -1,0 +1,1018 @@
+#include "core/data/schema.h"
+#include "core/lists/categoryfiling.h"
+#include "core/data/textsearch.h"
+#include "core/system/menutable.h"
+#include "core/system/passwordverifier.h"
+#include "core/data/sqldialect.h"
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+
+namespace {
+
+// Why the schema work stopped: a text for logs and tests, and the driver's error.
+struct Failure {
+    QString *text;
+    QSqlError *sql;
+    bool set(const QSqlError &e, const QString &context = QString())
+    {
+        if (text)
+            *text = context.isEmpty() ? e.text() : e.text() + QStringLiteral(" [") + context + QLatin1Char(']');
+        if (sql)
+            *sql = e;
+        return false;
+    }
+};
+
+bool exec(QSqlDatabase &db, const QString &sql, Failure &failure)
+{
+    QSqlQuery q(db);
+    if (q.exec(SqlDialect::expand(db, sql)))
+        return true;
+    return failure.set(q.lastError(), sql.left(120));
+}
+
+// Statements that may fail for want of a feature or a right: all of them or none.
+bool optional(QSqlDatabase &db, const QStringList &ddl)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SAVEPOINT qm_optional")))
+        return false;
+    for (const QString &s : ddl)
+        if (!q.exec(s)) {
+            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_optional"));
+            q.exec(QStringLiteral("RELEASE SAVEPOINT qm_optional"));
+            return false;
+        }
+    q.exec(QStringLiteral("RELEASE SAVEPOINT qm_optional"));
+    return true;
+}
+
+// The schema pg_trgm lives in, created when the database user may (public first, so that
+// every schema of the database shares it); empty when it is not to be had.
+QString trigramSchema(QSqlDatabase &db)
+{
+    const auto lookUp = [&db] {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                                  "WHERE e.extname = 'pg_trgm'"))
+            && q.next())
+            return q.value(0).toString();
+        return QString();
+    };
+    QString schema = lookUp();
+    if (schema.isEmpty()) {
+        optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA public")})
+            || optional(db, {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")});
+        schema = lookUp();
+    }
+    return schema;
+}
+
+QString categoryTable(const QString &name)
+{
+    return QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, PID INTEGER NOT NULL DEFAULT 0, "
+                          "Caption2 VARCHAR(%2), kmh VARCHAR(20), kmm VARCHAR(%2), "
+                          "CONSTRAINT %1_id_key UNIQUE (ID))")
+        .arg(name)
+        .arg(Schema::CategoryCaptionLength);
+}
+
+// One index per filing column of a table filed in a category tree, so a category click is a
+// union of index lookups.
+QStringList filingIndexes(const QString &table)
+{
+    QStringList out;
+    for (const QString &c : TCategoryFiling::columns())
+        out << QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2)").arg(table, c);
+    return out;
+}
+
+// ---- the quotation sheet: the stored sheets on the server, the working copy in the local
+// file, both of one layout
+QString sheetHeaderDdl()
+{
+    return QStringLiteral(
+        "CREATE TABLE g_clbjhzb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), cplb VARCHAR(50), "
+        "ddbh VARCHAR(50), khmc VARCHAR(100), drq %DATETIME%, ywy VARCHAR(30), cbje %DOUBLE%, llbl %DOUBLE%, "
+        "ccje %DOUBLE%, hlbl %DOUBLE%, hlhje %DOUBLE%, yclje %DOUBLE%, jgje %DOUBLE%, qtje %DOUBLE%, "
+        "wwjgje %DOUBLE%, iid %IDENTITY%)");
+}
+
+QString sheetLinesDdl()
+{
+    // the cost lines' names and notes fit: mc takes clmc (200), bzsm a line's note (255)
+    return QStringLiteral(
+        "CREATE TABLE g_clbjmxb (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(200), gg VARCHAR(200), "
+        "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(255), fylb VARCHAR(20), "
+        "drq %DATETIME%, zdjh VARCHAR(40), iid %IDENTITY%)");
+}
+
+Schema::Area quotationsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        sheetHeaderDdl(),
+        sheetLinesDdl(),
+        // a sheet is found, replaced and printed by its product's document number
+        QStringLiteral("CREATE INDEX g_clbjhzb_djh ON g_clbjhzb (djh)"),
+        QStringLiteral("CREATE INDEX g_clbjhzb_drq ON g_clbjhzb (drq, djh)"),
+        QStringLiteral("CREATE INDEX g_clbjmxb_djh ON g_clbjmxb (djh, iid)"),
+    };
+    Schema::Step s2;   // the history list, in its order (djh, iid) with its date filter in the index
+    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+        // PostgreSQL orders NULLs first only from an index built that way
+        QSqlQuery q(db);
+        if (q.exec(SqlDialect::isPostgres(db) ? QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh NULLS FIRST, iid, drq)")
+                                              : QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh, iid, drq)")))
+            return true;
+        if (error)
+            *error = q.lastError();
+        return false;
+    };
+    return {QStringLiteral("quotations"), {s1, s2}};
+}
+
+// ---- server: raw materials with their prices and pictures
+Schema::Area materialsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_ycljgb (clbh VARCHAR(50), zdclbh VARCHAR(20), clmcgg VARCHAR(200), "
+                       "xhgg VARCHAR(200), pyzjh VARCHAR(200), dj1 %DOUBLE%, dj2 %DOUBLE%, tldj %DOUBLE%, "
+                       "clbz %DOUBLE%, xcmmzl %DOUBLE%, jffs VARCHAR(20), dw VARCHAR(20), bzsm VARCHAR(500), "
+                       "drq %DATETIME%, cllb VARCHAR(100), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "sfxz BOOLEAN DEFAULT FALSE, iid %IDENTITY%)"),
+        // the code is the editor's key; imported rows have none, and many may share that
+        QStringLiteral("CREATE UNIQUE INDEX g_ycljgb_clbh_key ON g_ycljgb (clbh) WHERE clbh <> ''"),
+        QStringLiteral("CREATE INDEX g_ycljgb_zdclbh ON g_ycljgb (zdclbh)"),
+        // the search lists by name
+        QStringLiteral("CREATE INDEX g_ycljgb_clmcgg ON g_ycljgb (clmcgg)"),
+        QStringLiteral("CREATE TABLE g_ycltpb (clbh VARCHAR(50), clmc VARCHAR(500), tpmc VARCHAR(200), "
+                       "tp %BLOB%, iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_ycltpb_clbh ON g_ycltpb (clbh)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("g_ycljgb"));
+    return {QStringLiteral("materials"), {s1}};
+}
+
+// ---- server: what the lists over the filed tables need to fetch, sort, filter by category
+// and search in SQL; after the areas that make those tables
+Schema::Area listsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
+    s1.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList materials{QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
+                                    QStringLiteral("dw"), QStringLiteral("dj2"), QStringLiteral("bzsm"),
+                                    QStringLiteral("pyzjh")};
+        const QStringList processes{QStringLiteral("gxmc"), QStringLiteral("dj2"), QStringLiteral("dw"),
+                                    QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
+        return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"), materials, error)
+               && Schema::addListIndexes(db, QStringLiteral("g_jgdjb"), processes, error);
+    };
+    Schema::Step s2;   // customers
+    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList customers{QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("khdz"),
+                                    QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm"),
+                                    QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
+        return Schema::addListIndexes(db, QStringLiteral("dd_khmcb"), customers, error);
+    };
+    Schema::Step s3;   // purchased parts and their suppliers
+    s3.apply = [](QSqlDatabase &db, QSqlError *error) {
+        const QStringList parts{QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"),
+                                QStringLiteral("xh"),   QStringLiteral("gg"),   QStringLiteral("dw"),
+                                QStringLiteral("dj")};
+        return Schema::addListIndexes(db, QStringLiteral("g_wgjb"), parts, error)
+               && Schema::addTextIndex(db, QStringLiteral("g_gysb"), error);
+    };
+    Schema::Step s4;   // searches of one and two characters; the customers' text index
+    s4.apply = [](QSqlDatabase &db, QSqlError *error) {
+        for (const TTextIndex &ix : TextIndex::all())
+            if (!Schema::addTextIndex(db, ix.table, error))
+                return false;
+        return true;
+    };
+    return {QStringLiteral("lists"), {s1, s2, s3, s4}};
+}
+
+// ---- server: machining processes with their unit prices, and the process terms
+Schema::Area processesServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_jgdjb (gxmc VARCHAR(100) NOT NULL, pyzjh VARCHAR(100), dj1 %DOUBLE%, "
+                       "dj2 %DOUBLE%, dw VARCHAR(20), sfzl BOOLEAN DEFAULT FALSE, sfrcl BOOLEAN DEFAULT FALSE, "
+                       "sfbmcl BOOLEAN DEFAULT FALSE, sfag BOOLEAN DEFAULT FALSE, dldj %DOUBLE%, jxdj %DOUBLE%, "
+                       "jgfs VARCHAR(20), bzsm VARCHAR(255), drq %DATETIME%, mclb VARCHAR(100), jiid INTEGER, "
+                       "fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, "
+                       "fid7 INTEGER, fid8 INTEGER, sfxz BOOLEAN DEFAULT FALSE, iid %IDENTITY%)"),
+        // the name is the key of the editor and of the list import; it also orders the list
+        QStringLiteral("CREATE UNIQUE INDEX g_jgdjb_gxmc_key ON g_jgdjb (gxmc)"),
+        QStringLiteral("CREATE TABLE g_syb (gxmc VARCHAR(100) NOT NULL, gysy VARCHAR(255) NOT NULL, "
+                       "pyzjh VARCHAR(255), drq %DATETIME%, iid %IDENTITY%)"),
+        // a term once per process; also the list's order
+        QStringLiteral("CREATE UNIQUE INDEX g_syb_gxmc_gysy_key ON g_syb (gxmc, gysy)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("g_jgdjb"));
+    return {QStringLiteral("processes"), {s1}};
+}
+
+// ---- server: customers, filed in the customer category tree jf_qyb
+Schema::Area customersServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE dd_khmcb (khbh VARCHAR(30) NOT NULL, khmc VARCHAR(100), pyzjh VARCHAR(100), "
+                       "khdz VARCHAR(200), lxr VARCHAR(50), lxdh VARCHAR(50), czhm VARCHAR(50), "
+                       "bzsm VARCHAR(255), khyh VARCHAR(100), gszh VARCHAR(50), gssh VARCHAR(50), jf %DOUBLE%, "
+                       "zdkhbh VARCHAR(10), lb VARCHAR(100), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "iid %IDENTITY%)"),
+        // every save and import goes by the customer code
+        QStringLiteral("CREATE UNIQUE INDEX dd_khmcb_khbh_key ON dd_khmcb (khbh)"),
+        QStringLiteral("CREATE INDEX dd_khmcb_zdkhbh ON dd_khmcb (zdkhbh)"),
+        // products name their customer; the pick dialog lists by name
+        QStringLiteral("CREATE INDEX dd_khmcb_khmc ON dd_khmcb (khmc)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("dd_khmcb"));
+    return {QStringLiteral("customers"), {s1}};
+}
+
+// ---- server: purchased parts, their suppliers and the special-steel prices
+Schema::Area purchasedServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_wgjb (wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), "
+                       "xh VARCHAR(200), gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, gysmc VARCHAR(200), "
+                       "lxr VARCHAR(50), lxdh VARCHAR(100), czhm VARCHAR(100), drq %DATETIME%, "
+                       "wgjlb VARCHAR(100), zdbh VARCHAR(20), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
+                       "iid %IDENTITY%)"),
+        // the part code is the key of the editor and of the import
+        QStringLiteral("CREATE UNIQUE INDEX g_wgjb_wlbh_key ON g_wgjb (wlbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_zdbh ON g_wgjb (zdbh)"),
+        QStringLiteral("CREATE INDEX g_wgjb_wlmc ON g_wgjb (wlmc)"),
+        // one row per supplier name
+        QStringLiteral("CREATE TABLE g_gysb (gysmc VARCHAR(200) NOT NULL, lxr VARCHAR(50), lxdh VARCHAR(100), "
+                       "czhm VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_gysb_gysmc_key ON g_gysb (gysmc)"),
+        // one row per steel type and model
+        QStringLiteral("CREATE TABLE g_tsjgb (gclx VARCHAR(100) NOT NULL, gcxh VARCHAR(100) NOT NULL, "
+                       "mmzl %DOUBLE%, dj %DOUBLE%, drq %DATETIME%, pyzjh VARCHAR(200), iid %IDENTITY%)"),
+        QStringLiteral("CREATE UNIQUE INDEX g_tsjgb_key ON g_tsjgb (gclx, gcxh)"),
+    };
+    s1.ddl << filingIndexes(QStringLiteral("g_wgjb"));
+    // the list import finds a material by name and size
+    s1.ddl << QStringLiteral("CREATE INDEX g_ycljgb_import_key ON g_ycljgb (clmcgg, xhgg)");
+    return {QStringLiteral("purchased"), {s1}};
+}
+
+// ---- server: products of the customers; cost lines and quotation sheets name them by djh
+Schema::Area productsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_cpxxb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+                       "cplb VARCHAR(50), khmc VARCHAR(100), ddbh VARCHAR(50), czy VARCHAR(30), jhrq %DATETIME%, "
+                       "bjrq VARCHAR(20), zt VARCHAR(100), ywy VARCHAR(30), bzsm VARCHAR(500), "
+                       "path VARCHAR(1000), path2 VARCHAR(1000), path3 VARCHAR(1000), sfxz BOOLEAN DEFAULT FALSE, "
+                       "iid %IDENTITY%)"),
+        // every save goes by the document number: a second row with it would take another's costs
+        QStringLiteral("CREATE UNIQUE INDEX g_cpxxb_djh_key ON g_cpxxb (djh)"),
+        QStringLiteral("CREATE INDEX g_cpxxb_cpbh ON g_cpxxb (cpbh)"),
+        // the products window lists by delivery date, all or those of one customer
+        QStringLiteral("CREATE INDEX g_cpxxb_jhrq ON g_cpxxb (jhrq, cpbh)"),
+        QStringLiteral("CREATE INDEX g_cpxxb_khmc ON g_cpxxb (khmc, jhrq, cpbh)"),
+    };
+    // parts, drawings and purchased parts name their product by its code: one product a code.
+    // A database that holds a code twice keeps its rows as they are: the index waits until
+    // the codes are told apart, and every connection says which they are meanwhile.
+    Schema::Step s2;
+    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+        QStringList twice;
+        return Schema::uniqueProductCodes(db, &twice, error);
+    };
+    Schema::Step s3;   // the cost window's product selection
+    s3.ddl = {
+        // the customers of a delivery-date range (of one status) from the index alone
+        QStringLiteral("CREATE INDEX IF NOT EXISTS g_cpxxb_jhrq_zt ON g_cpxxb (jhrq, zt, khmc)"),
+        // clearing the selection flags of a range visits only the flags still set
+        QStringLiteral("CREATE INDEX IF NOT EXISTS g_cpxxb_sfxz ON g_cpxxb (sfxz, jhrq)"),
+    };
+    return {QStringLiteral("products"), {s1, s2, s3}};
+}
+
+// ---- server: the four cost lists of a product, keyed by its document number, and the names
+// offered for other-cost lines
+Schema::Area costsServer()
+{
+    Schema::Step s1;
+    const QString processLines = QStringLiteral(
+        "CREATE TABLE %1 (djh VARCHAR(30), gxmc VARCHAR(100), dw VARCHAR(20), dj %DOUBLE%, sl %DOUBLE%, "
+        "je %DOUBLE%, czy VARCHAR(30), drq %DATETIME%, bzsm VARCHAR(255), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+        "iid %IDENTITY%)");
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_clcbb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+                       "cplb VARCHAR(50), clbh VARCHAR(50), clmc VARCHAR(200), clxhgg VARCHAR(200), dw VARCHAR(20), "
+                       "dj %DOUBLE%, sl %DOUBLE%, je %DOUBLE%, czy VARCHAR(30), drq %DATETIME%, "
+                       "bzsm VARCHAR(255), iid %IDENTITY%)"),
+        processLines.arg(QStringLiteral("g_cljgb")),
+        processLines.arg(QStringLiteral("g_cljgbww")),
+        QStringLiteral("CREATE TABLE g_clqtb (djh VARCHAR(30), xmmc VARCHAR(100), je %DOUBLE%, sl %DOUBLE%, "
+                       "dj %DOUBLE%, czy VARCHAR(30), drq %DATETIME%, bzsm VARCHAR(255), cpbh VARCHAR(50), "
+                       "cpmc VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE TABLE g_clqtmcb (xmmc VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_clqtmcb_xmmc ON g_clqtmcb (xmmc)"),
+    };
+    // every list, total and copy selects a product's lines in entry order
+    for (const char *t : {"g_clcbb", "g_cljgb", "g_cljgbww", "g_clqtb"})
+        s1.ddl << QStringLiteral("CREATE INDEX %1_djh ON %1 (djh, iid)").arg(QLatin1String(t));
+    return {QStringLiteral("costs"), {s1}};
+}
+
+// ---- server: the parts of a product and the drawings filed for them
+Schema::Area partsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_gyljxxb (djh VARCHAR(30), ljbh VARCHAR(100), ljmc VARCHAR(200), "
+                       "cpbh VARCHAR(50), zsl %DOUBLE%, gyr VARCHAR(50), czy VARCHAR(30), drq %DATETIME%, "
+                       "path VARCHAR(1000), path2 VARCHAR(1000), path3 VARCHAR(1000), clmc VARCHAR(200), "
+                       "zzl %DOUBLE%, zclje %DOUBLE%, zflje %DOUBLE%, sclje %DOUBLE%, zbmj %DOUBLE%, "
+                       "nyxs %DOUBLE%, iid %IDENTITY%)"),
+        // the parts list, the duplicate check and every part command go by product first
+        QStringLiteral("CREATE INDEX g_gyljxxb_cpbh ON g_gyljxxb (cpbh, ljbh)"),
+        QStringLiteral("CREATE INDEX g_gyljxxb_djh ON g_gyljxxb (djh, cpbh)"),
+        QStringLiteral("CREATE TABLE dd_bjwjb (cpbh VARCHAR(50), ljbh VARCHAR(100), ljbh_djh VARCHAR(30), "
+                       "ljmc VARCHAR(200), wjpath VARCHAR(1000), wjm VARCHAR(255), bzsm VARCHAR(250), "
+                       "czy VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX dd_bjwjb_part ON dd_bjwjb (cpbh, ljbh_djh, iid)"),
+        // a stored copy is deleted only when no other row names it
+        QStringLiteral("CREATE INDEX dd_bjwjb_wjpath ON dd_bjwjb (wjpath)"),
+    };
+    return {QStringLiteral("parts"), {s1}};
+}
+
+// ---- server: the part-level road: part materials with their blank dimensions, part
+// processes, per-part unit costs, the part-level quotation with its base rows and saved
+// copies, and the two summary tables
+QString partQuoteHeaderDdl(const QString &table)
+{
+    return QStringLiteral(
+        "CREATE TABLE %1 (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
+        "ddh VARCHAR(50), bjdh VARCHAR(50), bjrq %DATETIME%, zt VARCHAR(20), ywy VARCHAR(30), hjje %DOUBLE%, "
+        "llbl %DOUBLE%, llje %DOUBLE%, swll %DOUBLE%, swje %DOUBLE%, zgs %DOUBLE%, clje %DOUBLE%, "
+        "jgje %DOUBLE%, rclje %DOUBLE%, bmclje %DOUBLE%, tflje %DOUBLE%, wgjje %DOUBLE%, wgll %DOUBLE%, "
+        "wgjhje %DOUBLE%, glbl %DOUBLE%, glje %DOUBLE%, bzje %DOUBLE%, ysje %DOUBLE%, sjje %DOUBLE%, "
+        "gzje %DOUBLE%, clfdll %DOUBLE%, jgfdll %DOUBLE%, bzsm VARCHAR(255), yclfbz VARCHAR(20), "
+        "jgfbz VARCHAR(20), dwje %DOUBLE%, clfdbl %DOUBLE%, clfd %DOUBLE%, jgjefdbl %DOUBLE%, jgfd %DOUBLE%, "
+        "wwtje %DOUBLE%, tjbz VARCHAR(20), cljebz VARCHAR(20), jgjebz VARCHAR(20), lljebz VARCHAR(20), "
+        "xsws VARCHAR(20), drq %DATETIME%, iid %IDENTITY%)")
+        .arg(table);
+}
+
+// The detail rows of a part-level quotation: the working rows, their saved copies, the base
+// rows and the printed lines; `more` holds the columns a table has beyond the common ones.
+QString partQuoteLinesDdl(const QString &table, const QString &more)
+{
+    return QStringLiteral(
+               "CREATE TABLE %1 (djh VARCHAR(30), ljbh VARCHAR(100), ljmc VARCHAR(200), clbh VARCHAR(50), "
+               "clmc VARCHAR(200), sl %DOUBLE%, zzl %DOUBLE%, zs %DOUBLE%, clje %DOUBLE%, jgje %DOUBLE%, "
+               "rclje %DOUBLE%, bmclje %DOUBLE%, tlje %DOUBLE%, sje %DOUBLE%, cljer %DOUBLE%, jgjer %DOUBLE%, "
+               "dygje %DOUBLE%, dlje %DOUBLE%, jxje %DOUBLE%, qtje %DOUBLE%, gljez %DOUBLE%, lljez %DOUBLE%, "
+               "hjdj %DOUBLE%, hjje %DOUBLE%, cpbh VARCHAR(50), ljbz VARCHAR(4), ljbh_djh VARCHAR(30), ")
+        .arg(table)
+        + more + QStringLiteral("jiid INTEGER, iid %IDENTITY%)");
+}
+
+// A blank-dimension table: the common columns, then the form's own.
+QString blankDimensionsDdl(const QString &table, const QString &dimensions)
+{
+    return QStringLiteral("CREATE TABLE %1 (gl_iid INTEGER, djh VARCHAR(30), ljbh VARCHAR(100), cpbh VARCHAR(50), "
+                          "zdbh VARCHAR(40), clbh VARCHAR(50), %2, iid %IDENTITY%)")
+        .arg(table, dimensions);
+}
+
+Schema::Area partLevelServer()
+{
+    const QString WorkingExtra = QStringLiteral("swje %DOUBLE%, zdbh VARCHAR(40), ");
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_gyclxxb (zdbh VARCHAR(40), cpbh VARCHAR(50), ljbh_djh VARCHAR(30), "
+                       "ljbh VARCHAR(100), ljmc VARCHAR(200), djh VARCHAR(30), clbh VARCHAR(50), clmc VARCHAR(200), "
+                       "ggr VARCHAR(200), gg VARCHAR(200), jgg VARCHAR(200), bz VARCHAR(20), sl %DOUBLE%, "
+                       "zl %DOUBLE%, zzl %DOUBLE%, clje %DOUBLE%, djmj %DOUBLE%, khszl %DOUBLE%, khszlz %DOUBLE%, "
+                       "zmj %DOUBLE%, khsje %DOUBLE%, sclje %DOUBLE%, fldj %DOUBLE%, dj %DOUBLE%, dj_l %DOUBLE%, "
+                       "cldj %DOUBLE%, cldj_l %DOUBLE%, iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_gyclxxb_part ON g_gyclxxb (cpbh, ljbh_djh, iid)"),
+        QStringLiteral("CREATE INDEX g_gyclxxb_zdbh ON g_gyclxxb (zdbh)"),
+        QStringLiteral("CREATE TABLE g_gygxmcb (cpbh VARCHAR(50), ljbh_djh VARCHAR(30), ljbh VARCHAR(100), "
+                       "ljmc VARCHAR(200), djh VARCHAR(30), pxxh %DOUBLE%, gxbh VARCHAR(50), gxmc VARCHAR(100), "
+                       "gxnr VARCHAR(500), jgfs VARCHAR(50), clbh VARCHAR(50), zbgs %DOUBLE%, djgs %DOUBLE%, "
+                       "rzbl %DOUBLE%, ygxm VARCHAR(50), dj %DOUBLE%, dj_l %DOUBLE%, jgje %DOUBLE%, "
+                       "jgje_l %DOUBLE%, bzsm VARCHAR(255), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_gygxmcb_part ON g_gygxmcb (cpbh, ljbh_djh, iid)"),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_bl"), QStringLiteral("hd %DOUBLE%, cd %DOUBLE%, kd %DOUBLE%")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_ybl"), QStringLiteral("d2 %DOUBLE%, cd %DOUBLE%")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_ygl"),
+                           QStringLiteral("wjcd %DOUBLE%, hd %DOUBLE%, cd %DOUBLE%, bz VARCHAR(50)")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_fgg"),
+                           QStringLiteral("c %DOUBLE%, kd %DOUBLE%, hd %DOUBLE%, cdr %DOUBLE%")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_tsg"), QStringLiteral("cd %DOUBLE%, dj %DOUBLE%, cllx VARCHAR(50)")),
+        blankDimensionsDdl(QStringLiteral("g_gygsb_mp"), QStringLiteral("gg VARCHAR(200), zl %DOUBLE%")),
+        QStringLiteral("CREATE TABLE g_cpxxbhljb (cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
+                       "ddbh VARCHAR(50), lxr VARCHAR(50), lxdh VARCHAR(50), ljbh_djh VARCHAR(30), "
+                       "ljbh VARCHAR(100), ljsl %DOUBLE%, gyr VARCHAR(50), rwjb VARCHAR(20), jhrq %DATETIME%, "
+                       "tcrq VARCHAR(20), wcrq VARCHAR(20), xgrq VARCHAR(20), czy VARCHAR(30), dgzl %DOUBLE%, "
+                       "djgs %DOUBLE%, dgbmj %DOUBLE%, dgclje %DOUBLE%, dgclje_l %DOUBLE%, dgflje %DOUBLE%, "
+                       "dgjje %DOUBLE%, dgljdj %DOUBLE%, djjgje %DOUBLE%, djjgje_l %DOUBLE%, djjgje_rcl %DOUBLE%, "
+                       "djjgje_bmcl %DOUBLE%, gljez %DOUBLE%, lljez %DOUBLE%, iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_cpxxbhljb_part ON g_cpxxbhljb (cpbh, ljbh_djh, ljbh)"),
+        partQuoteHeaderDdl(QStringLiteral("g_cpbjhzb")),
+        QStringLiteral("CREATE INDEX g_cpbjhzb_cpbh ON g_cpbjhzb (cpbh, cpmc)"),
+        partQuoteHeaderDdl(QStringLiteral("g_cpbjhzbbak")),
+        QStringLiteral("CREATE INDEX g_cpbjhzbbak_cpbh ON g_cpbjhzbbak (cpbh)"),
+        QStringLiteral("CREATE INDEX g_cpbjhzbbak_bjrq ON g_cpbjhzbbak (bjrq, cpbh, cpmc)"),
+        partQuoteLinesDdl(QStringLiteral("g_cpbjmxb"), WorkingExtra),
+        QStringLiteral("CREATE INDEX g_cpbjmxb_cpbh ON g_cpbjmxb (cpbh, iid)"),
+        QStringLiteral("CREATE INDEX g_cpbjmxb_part ON g_cpbjmxb (cpbh, ljbh_djh)"),
+        partQuoteLinesDdl(QStringLiteral("g_cpbjmxb_bak"), QString()),
+        QStringLiteral("CREATE INDEX g_cpbjmxb_bak_cpbh ON g_cpbjmxb_bak (cpbh, iid)"),
+        partQuoteLinesDdl(QStringLiteral("g_cpbjmxbbakz"), WorkingExtra),
+        QStringLiteral("CREATE INDEX g_cpbjmxbbakz_cpbh ON g_cpbjmxbbakz (cpbh, iid)"),
+        QStringLiteral("CREATE TABLE g_hjgsb (ljbh VARCHAR(100), ljsl %DOUBLE%, gxmc VARCHAR(100), hjgs %DOUBLE%, "
+                       "hjje %DOUBLE%, iid %IDENTITY%)"),
+        QStringLiteral("CREATE TABLE g_hjzlb (clbh VARCHAR(50), clmc VARCHAR(200), xhgg VARCHAR(200), zzl %DOUBLE%, "
+                       "dj %DOUBLE%, je %DOUBLE%, iid %IDENTITY%)"),
+    };
+    for (const char *t : {"g_gygsb_bl", "g_gygsb_ybl", "g_gygsb_ygl", "g_gygsb_fgg", "g_gygsb_tsg", "g_gygsb_mp"}) {
+        s1.ddl << QStringLiteral("CREATE INDEX %1_zdbh ON %1 (zdbh)").arg(QLatin1String(t))
+               << QStringLiteral("CREATE INDEX %1_cpbh ON %1 (cpbh)").arg(QLatin1String(t));
+    }
+    return {QStringLiteral("partlevel"), {s1}};
+}
+
+// ---- server: what a product uses beside its parts: purchased-part lines by product code,
+// auxiliary-material lines by quotation document number
+Schema::Area productLinesServer()
+{
+    Schema::Step s1;
+    const QString line = QStringLiteral("wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), xh VARCHAR(200), "
+                                        "gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, sl %DOUBLE%, je %DOUBLE%, "
+                                        "drq %DATETIME%, bzsm VARCHAR(252), djh VARCHAR(30), ");
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE g_wgjmxb (") + line
+            + QStringLiteral("gysmc VARCHAR(200), cpbh VARCHAR(50), cpmc VARCHAR(100), iid %IDENTITY%)"),
+        // listed, totalled and replaced by product; the import replaces by product, name and code
+        QStringLiteral("CREATE INDEX g_wgjmxb_cpbh ON g_wgjmxb (cpbh, wlmc, wlbh)"),
+        QStringLiteral("CREATE TABLE g_plmxb (") + line + QStringLiteral("iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_plmxb_djh ON g_plmxb (djh)"),
+    };
+    return {QStringLiteral("productlines"), {s1}};
+}
+
+// ---- server: operators, rights and the core lists
+Schema::Area coreServer(const Schema::ServerOptions &options)
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE userk (dm VARCHAR(7) NOT NULL PRIMARY KEY, loginuser VARCHAR(10), "
+                       "pd VARCHAR(255), grant1 VARCHAR(50), userid VARCHAR(3), yfjejx NUMERIC(19,4))"),
+        QStringLiteral("CREATE UNIQUE INDEX userk_userid_key ON userk (userid)"),
+        QStringLiteral("CREATE TABLE yhqxb (loginuser VARCHAR(7) NOT NULL, funcename VARCHAR(50) NOT NULL, "
+                       "funccname VARCHAR(50))"),
+        QStringLiteral("CREATE INDEX yhqxb_loginuser ON yhqxb (loginuser)"),
+        QStringLiteral("CREATE TABLE fcd (ownerename VARCHAR(20) NOT NULL PRIMARY KEY, ownercname VARCHAR(50))"),
+        QStringLiteral("CREATE TABLE scd (ownerename VARCHAR(20) NOT NULL, funcename VARCHAR(50) NOT NULL, "
+                       "funccname VARCHAR(50))"),
+        QStringLiteral("CREATE INDEX scd_ownerename ON scd (ownerename)"),
+        QStringLiteral("CREATE TABLE yhczrz (yhmc VARCHAR(20), sbsj %DATETIME%, xbsj %DATETIME%, drq %DATETIME%)"),
+        QStringLiteral("CREATE TABLE x_fzb (bz VARCHAR(50), nr VARCHAR(100), iid %IDENTITY%)"),
+        categoryTable(QStringLiteral("jf_qyb")),
+        categoryTable(QStringLiteral("jf_qybcl")),
+        categoryTable(QStringLiteral("jf_qybgxmc")),
+        categoryTable(QStringLiteral("jf_qybwgj")),
+    };
+    const QString adminPassword = options.adminPassword;
+    s1.seed = [adminPassword](QSqlDatabase &db) {
+        const QString pd = PasswordVerifier::hash(adminPassword);
+        if (pd.isEmpty())
+            return false;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO userk (dm, loginuser, pd, userid) VALUES (:dm, :name, :pd, :userid)"));
+        q.bindValue(QStringLiteral(":dm"), QStringLiteral("admin"));
+        q.bindValue(QStringLiteral(":name"), QStringLiteral("系统管理员"));
+        q.bindValue(QStringLiteral(":pd"), pd);
+        q.bindValue(QStringLiteral(":userid"), QStringLiteral("001"));
+        return q.exec();
+    };
+    return {QStringLiteral("core"), {s1}};
+}
+
+// ---- server: the function lists of the rights window, from the main window's menu table
+bool seedFunctionLists(QSqlDatabase &db)
+{
+    // a database filled by hand before keeps its rows; only missing ones are added
+    auto present = [&db](const QString &sql, const QVariantList &values) {
+        QSqlQuery q(db);
+        q.prepare(sql);
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        return q.exec() && q.next();
+    };
+    QSqlQuery f(db);
+    f.prepare(QStringLiteral("INSERT INTO fcd (ownerename, ownercname) VALUES (:name, :caption)"));
+    QSqlQuery s(db);
+    s.prepare(QStringLiteral("INSERT INTO scd (ownerename, funcename, funccname) VALUES (:owner, :name, :caption)"));
+    // only what an operator can see is offered for granting
+    for (const MenuEntry &m : MenuTable::menus()) {
+        if (!m.visible)
+            continue;
+        const QString menu = QString::fromUtf8(m.name);
+        if (!present(QStringLiteral("SELECT 1 FROM fcd WHERE ownerename = ?"), {menu})) {
+            f.bindValue(QStringLiteral(":name"), menu);
+            f.bindValue(QStringLiteral(":caption"), QString::fromUtf8(m.caption));
+            if (!f.exec())
+                return false;
+        }
+        for (const MenuItemEntry &e : MenuTable::items()) {
+            if (qstrcmp(e.menu, m.name) != 0 || !e.visible || MenuTable::isSeparator(e))
+                continue;
+            const QString item = QString::fromUtf8(e.name);
+            if (present(QStringLiteral("SELECT 1 FROM scd WHERE ownerename = ? AND funcename = ?"), {menu, item}))
+                continue;
+            s.bindValue(QStringLiteral(":owner"), menu);
+            s.bindValue(QStringLiteral(":name"), item);
+            s.bindValue(QStringLiteral(":caption"), QString::fromUtf8(e.caption));
+            if (!s.exec())
+                return false;
+        }
+    }
+    return true;
+}
+
+Schema::Area rightsServer()
+{
+    Schema::Step s1;
+    s1.seed = seedFunctionLists;
+    return {QStringLiteral("rights"), {s1}};
+}
+
+// ---- local file: print staging and the working copy of the quotation sheet
+Schema::Area coreLocal()
+{
+    Schema::Step s1;
+    const QString sheetHeader = sheetHeaderDdl();
+    const QString sheetLines = sheetLinesDdl();
+    s1.ddl = {
+        sheetHeader,
+        sheetLines,
+        QStringLiteral("CREATE TABLE tb_khb2 (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+                       "cplb VARCHAR(50), ddbh VARCHAR(50), khmc VARCHAR(100), drq %DATETIME%, ywy VARCHAR(30), "
+                       "cbje %DOUBLE%, llbl %DOUBLE%, ccje %DOUBLE%, hlbl %DOUBLE%, hlhje %DOUBLE%, "
+                       "zdjh VARCHAR(40), gsmc VARCHAR(100), gsdz VARCHAR(200), gsdh VARCHAR(50), "
+                       "yclje %DOUBLE%, jgje %DOUBLE%, qtje %DOUBLE%, wwjgje %DOUBLE%)"),
+        QStringLiteral("CREATE TABLE tb_mxb2 (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(100), gg VARCHAR(100), "
+                       "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(200), "
+                       "zdjh VARCHAR(40), ixh INTEGER, fylb VARCHAR(20))"),
+        // print masters and details that only report templates read
+        QStringLiteral("CREATE TABLE g_cpdy (cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
+                       "ddbh VARCHAR(50), drq %DATETIME%)"),
+        QStringLiteral("CREATE TABLE g_cldy (cpbh VARCHAR(50), ixh INTEGER, bh VARCHAR(50), mc VARCHAR(100), "
+                       "gg VARCHAR(100), dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(200))"),
+        QStringLiteral("CREATE TABLE gy_khb (zdjh VARCHAR(40), cpbh VARCHAR(50), cpmc VARCHAR(100), "
+                       "ljth VARCHAR(50), ljmc VARCHAR(100), khmc VARCHAR(100), drq %DATETIME%)"),
+        QStringLiteral("CREATE TABLE gy_mxb (zdjh VARCHAR(40), ixh INTEGER, gxmc VARCHAR(100), "
+                       "gxnr VARCHAR(200), gs %DOUBLE%, bzsm VARCHAR(200))"),
+    };
+    // the part-level print: one header and its lines, numbered in print order
+    Schema::Step s2;
+    s2.ddl = {
+        QStringLiteral("CREATE TABLE g_khb (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
+                       "ddh VARCHAR(50), bjdh VARCHAR(50), bjrq %DATETIME%, hjje %DOUBLE%, dwje %DOUBLE%, "
+                       "llbl %DOUBLE%, llje %DOUBLE%, swll %DOUBLE%, zgs %DOUBLE%, clje %DOUBLE%, jgje %DOUBLE%, "
+                       "rclje %DOUBLE%, bmclje %DOUBLE%, tflje %DOUBLE%, wgjje %DOUBLE%, wwtje %DOUBLE%, "
+                       "glje %DOUBLE%, bzje %DOUBLE%, ysje %DOUBLE%, clfdbl %DOUBLE%, jgjefdbl %DOUBLE%, "
+                       "bzsm VARCHAR(255), cljebz VARCHAR(20), jgjebz VARCHAR(20), lljebz VARCHAR(20), "
+                       "xsws VARCHAR(20), drq %DATETIME%, tjbz VARCHAR(20), clfd %DOUBLE%, jgfd %DOUBLE%, "
+                       "glbl %DOUBLE%, zsl %DOUBLE%, zzl %DOUBLE%, zjje %DOUBLE%, sqje %DOUBLE%, swje %DOUBLE%, "
+                       "xjje %DOUBLE%, plje %DOUBLE%, dygje %DOUBLE%, dlje %DOUBLE%, jxje %DOUBLE%, "
+                       "gsmc_z VARCHAR(100), gsdz_z VARCHAR(200), gsdh_z VARCHAR(50), gslxr_z VARCHAR(50), "
+                       "gsczhm_z VARCHAR(50), khlxr VARCHAR(50), khlxdh VARCHAR(50), fplx VARCHAR(20), "
+                       "iid %IDENTITY%)"),
+        partQuoteLinesDdl(QStringLiteral("g_mxb"), QStringLiteral("swje %DOUBLE%, ixh INTEGER, ")),
+    };
+    return {QStringLiteral("core"), {s1, s2}};
+}
+
+// ---- server: the value lists of the pick boxes and the staff list
+Schema::Area valueListsServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        // a value stands once in its list; a copy left by an earlier save goes first
+        QStringLiteral("DELETE FROM x_fzb WHERE iid NOT IN (SELECT MIN(iid) FROM x_fzb GROUP BY bz, nr)"),
+        QStringLiteral("CREATE UNIQUE INDEX x_fzb_bz_nr_key ON x_fzb (bz, nr)"),
+    };
+    return {QStringLiteral("valuelists"), {s1}};
+}
+
+Schema::Area staffServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_ygb (ygxm VARCHAR(30) NOT NULL, pyzjh VARCHAR(50), gz VARCHAR(50), "
+                       "cjmc VARCHAR(50), lxdh VARCHAR(50), bzsm VARCHAR(200), iid %IDENTITY%)"),
+        // the name is the editor's key and what other records refer to
+        QStringLiteral("CREATE UNIQUE INDEX jf_ygb_ygxm_key ON jf_ygb (ygxm)"),
+    };
+    return {QStringLiteral("staff"), {s1}};
+}
+
+// ---- server: the points-exchange print that the report pipe qkdst_s reads
+Schema::Area reportServer()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_dhdyb (djh VARCHAR(30), hybh VARCHAR(30), hymc VARCHAR(100), "
+                       "lpmc VARCHAR(100), sl %DOUBLE%, jf %DOUBLE%, drq %DATETIME%, czy VARCHAR(30), "
+                       "iid %IDENTITY%)"),
+    };
+    return {QStringLiteral("report"), {s1}};
+}
+
+// ---- server: member customers, their consumption and their points exchanges
+Schema::Area membersServer()
+{
+    // amounts and points keep four decimals, so their sums are exact on both engines
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("CREATE TABLE jf_khzlb (djh VARCHAR(20) NOT NULL, khkh VARCHAR(30), khxm VARCHAR(50), "
+                       "pyzjh VARCHAR(50), khxb VARCHAR(4), khdh VARCHAR(30), khsj VARCHAR(30), addr VARCHAR(200), "
+                       "bz VARCHAR(200), csrq VARCHAR(5), sfzh VARCHAR(30), ygxm VARCHAR(30), "
+                       "zjfs NUMERIC(19,4) DEFAULT 0, zxhje NUMERIC(19,4) DEFAULT 0, zcbje NUMERIC(19,4) DEFAULT 0, "
+                       "zylje NUMERIC(19,4) DEFAULT 0, xhrq %DATETIME%, djrq %DATETIME%, iid %IDENTITY%)"),
+        // the member's number is the key of a save and the link of its records
+        QStringLiteral("CREATE UNIQUE INDEX jf_khzlb_djh_key ON jf_khzlb (djh)"),
+        QStringLiteral("CREATE INDEX jf_khzlb_khxm ON jf_khzlb (khxm)"),
+        QStringLiteral("CREATE INDEX jf_khzlb_csrq ON jf_khzlb (csrq)"),
+        QStringLiteral("CREATE TABLE jf_xhgmb (djh VARCHAR(20), khxm VARCHAR(50), khkh VARCHAR(30), rq %DATETIME%, "
+                       "sj VARCHAR(20), czlx VARCHAR(30), cbje NUMERIC(19,4), xhje NUMERIC(19,4), "
+                       "ylje NUMERIC(19,4), jf NUMERIC(19,4), bzsm VARCHAR(200), gmlx VARCHAR(20), "
+                       "ygxm VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_djh ON jf_xhgmb (djh)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_rq ON jf_xhgmb (rq)"),
+        QStringLiteral("CREATE INDEX jf_xhgmb_ygxm ON jf_xhgmb (ygxm)"),
+        QStringLiteral("CREATE TABLE jf_dhmxb (djh VARCHAR(20), khxm VARCHAR(50), khkh VARCHAR(30), rq %DATETIME%, "
+                       "sj VARCHAR(20), czlx VARCHAR(30), yjfs NUMERIC(19,4), jfs NUMERIC(19,4), "
+                       "xjfs NUMERIC(19,4), spmc VARCHAR(100), dgjf NUMERIC(19,4), dhsl NUMERIC(19,4), "
+                       "bzsm VARCHAR(200), ygxm VARCHAR(30), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_djh ON jf_dhmxb (djh)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_rq ON jf_dhmxb (rq)"),
+        QStringLiteral("CREATE INDEX jf_dhmxb_ygxm ON jf_dhmxb (ygxm)"),
+    };
+    return {QStringLiteral("members"), {s1}};
+}
+
+bool indexExists(const QSqlDatabase &db, const QString &name)
+{
+    QSqlQuery q(db);
+    q.prepare(SqlDialect::isPostgres(db)
+                  ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name")
+                  : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = :name"));
+    q.bindValue(QStringLiteral(":name"), name.toLower());
+    return q.exec() && q.next();
+}
+
+bool ensureVersionTable(QSqlDatabase &db, Failure &failure)
+{
+    if (SqlDialect::tableExists(db, QStringLiteral("schema_version")))
+        return true;
+    return exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (area VARCHAR(40) NOT NULL PRIMARY KEY, "
+                                   "version INTEGER NOT NULL)"),
+                failure);
+}
+
+// Desks that start together on a new or older database take turns: on PostgreSQL a
+// database-wide advisory lock (one per schema) held for the whole upgrade; SQLite takes
+// its write lock per step and waits up to the busy timeout.
+class SchemaLock
+{
+public:
+    explicit SchemaLock(QSqlDatabase &db) : m_db(db)
+    {
+        if (!SqlDialect::isPostgres(db))
+            return;
+        QSqlQuery q(db);
+        m_held = q.exec(QStringLiteral("SELECT pg_advisory_lock(hashtext('quotation manager schema'), "
+                                       "hashtext(COALESCE(current_schema(), '')))"));
+        if (!m_held)
+            m_error = q.lastError();
+    }
+    ~SchemaLock()
+    {
+        if (!m_held)
+            return;
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('quotation manager schema'), "
+                              "hashtext(COALESCE(current_schema(), '')))"));
+    }
+    bool failed() const { return m_error.type() != QSqlError::NoError; }
+    QSqlError error() const { return m_error; }
+
+private:
+    QSqlDatabase &m_db;
+    bool m_held = false;
+    QSqlError m_error;
+};
+
+} // namespace
+
+bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error)
+{
+    Failure failure{nullptr, error};
+    const bool pg = SqlDialect::isPostgres(db);
+    QStringList ddl;
+    for (const QString &c : sortColumns) {
+        const QString name = QStringLiteral("%1_sort_%2").arg(table, c);
+        // PostgreSQL orders NULLs first only from an index built that way; SQLite's indexes
+        // carry the rowid (iid) already
+        ddl << (pg ? QStringLiteral("CREATE INDEX %1 ON %2 (%3 NULLS FIRST, iid)").arg(name, table, c)
+                   : QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, c));
+    }
+    // PostgreSQL counts a category's records from the index alone when it carries the
+    // columns the path is made of
+    ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, CategoryPathExpr(db))
+               + (pg ? QStringLiteral(" INCLUDE (%1)").arg(TCategoryFiling::columns().join(QStringLiteral(", "))) : QString());
+    for (const QString &s : std::as_const(ddl))
+        if (!exec(db, s, failure))
+            return false;
+    return addTextIndex(db, table, error);
+}
+
+bool Schema::addTextIndex(QSqlDatabase &db, const QString &table, QSqlError *error)
+{
+    Failure failure{nullptr, error};
+    const TTextIndex *ix = TextIndex::of(table);
+    if (!ix)
+        return true;
+    if (!SqlDialect::isPostgres(db)) {
+        // FTS5 with the trigram tokenizer needs SQLite 3.34; without it searches scan
+        if (!SqlDialect::tableExists(db, ix->ftsTable()))
+            optional(db, TextIndex::sqliteStatements(*ix));
+        // the grams need nothing of the engine: a failure is the database's
+        if (!SqlDialect::tableExists(db, ix->gramTable()))
+            for (const QString &s : TextIndex::sqliteGramStatements(*ix))
+                if (!exec(db, s, failure))
+                    return false;
+        return true;
+    }
+    const QString trgm = trigramSchema(db);
+    if (!trgm.isEmpty())
+        optional(db, TextIndex::postgresStatements(*ix, trgm));
+    for (const QString &s : TextIndex::postgresGramStatements(*ix))
+        if (!exec(db, s, failure))
+            return false;
+    return true;
+}
+
+std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
+{
+    return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
+            processesServer(), membersServer(), customersServer(), purchasedServer(), productsServer(),
+            quotationsServer(), partsServer(), productLinesServer(), listsServer(), costsServer(), partLevelServer()};
+}
+
+std::vector<Schema::Area> Schema::localAreas()
+{
+    return {coreLocal()};
+}
+
+int Schema::version(QSqlDatabase db, const QString &area)
+{
+    if (!SqlDialect::tableExists(db, QStringLiteral("schema_version")))
+        return 0;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT version FROM schema_version WHERE area = :area"));
+    q.bindValue(QStringLiteral(":area"), area);
+    if (q.exec() && q.next())
+        return q.value(0).toInt();
+    return 0;
+}
+
+bool Schema::versions(QSqlDatabase db, QMap<QString, int> *out)
+{
+    out->clear();
+    if (!SqlDialect::tableExists(db, QStringLiteral("schema_version")))
+        return true;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT area, version FROM schema_version")))
+        return false;
+    while (q.next()) {
+        bool number = false;
+        const int v = q.value(1).toInt(&number);
+        const QString area = q.value(0).toString();
+        if (!number || v < 0 || area.isEmpty() || out->contains(area))
+            return false;
+        out->insert(area, v);
+    }
+    return true;
+}
+
+QString Schema::newerThanProgram(QSqlDatabase db, const std::vector<Area> &areas)
+{
+    QMap<QString, int> recorded;
+    if (!versions(db, &recorded))
+        return {};   // not a version table of ours; the schema work names what is wrong
+    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
+        int known = 0;
+        for (const Area &a : areas)
+            if (a.name == it.key())
+                known = static_cast<int>(a.steps.size());
+        if (it.value() > known)
+            return QStringLiteral("数据表组 %1 的结构版本是 %2，本程序只认识到版本 %3").arg(it.key()).arg(it.value()).arg(known);
+    }
+    return {};
+}
+
+QStringList Schema::sqliteLayout(QSqlDatabase db)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    // the planner's statistics are SQLite's own, gathered by the program as it goes: no layout
+    if (!q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\'")))
+        return out;
+    while (q.next())
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
+                   .join(QLatin1Char('|'));
+    out.sort();
+    return out;
+}
+
+QStringList Schema::sqliteLayoutAt(const std::vector<Area> &areas, const QMap<QString, int> &versions, QString *error)
+{
+    std::vector<Area> upTo;
+    for (const Area &a : areas) {
+        Area cut{a.name, {}};
+        const auto steps = static_cast<size_t>(std::max(0, versions.value(a.name)));
+        for (size_t i = 0; i < std::min(steps, a.steps.size()); ++i) {
+            Step s = a.steps[i];
+            s.seed = {};   // rows are no part of the layout
+            cut.steps.push_back(s);
+        }
+        upTo.push_back(cut);
+    }
+    const QString name = QStringLiteral("qm_layout_reference");
+    QStringList out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else if (ensure(db, upTo, error)) {
+            out = sqliteLayout(db);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, QSqlError *sqlError)
+{
+    Failure failure{error, sqlError};
+    SchemaLock lock(db);
+    if (lock.failed())
+        return failure.set(lock.error());
+    // never a write into what a newer program made
+    const QString newer = newerThanProgram(db, areas);
+    if (!newer.isEmpty())
+        return failure.set(QSqlError(newer, QString(), QSqlError::UnknownError));
+    if (!ensureVersionTable(db, failure))
+        return false;
+    for (const Area &area : areas) {
+        const int steps = static_cast<int>(area.steps.size());
+        while (version(db, area.name) < steps) {
+            QSqlError begun;
+            if (!SqlDialect::beginWrite(db, &begun))
+                return failure.set(begun);
+            // read again under the write lock: another desk may have got there first
+            const int i = version(db, area.name);
+            if (i >= steps) {
+                db.rollback();
+                break;
+            }
+            const Step &step = area.steps[static_cast<size_t>(i)];
+            bool ok = true;
+            for (const QString &ddl : step.ddl)
+                if (!(ok = exec(db, ddl, failure)))
+                    break;
+            if (ok && step.apply) {
+                QSqlError e;
+                ok = step.apply(db, &e) || failure.set(e);
+            }
+            if (ok && step.seed) {
+                ok = step.seed(db);
+                if (!ok) {
+                    if (error)
+                        *error = QStringLiteral("initial rows of %1 failed").arg(area.name);
+                    if (sqlError)
+                        *sqlError = QSqlError(QStringLiteral("initial rows of %1 failed").arg(area.name), QString(),
+                                              QSqlError::StatementError);
+                }
+            }
+            if (ok) {
+                QSqlQuery q(db);
+                q.prepare(i == 0 ? QStringLiteral("INSERT INTO schema_version (area, version) VALUES (:area, :v)")
+                                 : QStringLiteral("UPDATE schema_version SET version = :v WHERE area = :area"));
+                q.bindValue(QStringLiteral(":area"), area.name);
+                q.bindValue(QStringLiteral(":v"), i + 1);
+                ok = q.exec() || failure.set(q.lastError());
+            }
+            if (!ok) {
+                db.rollback();
+                return false;
+            }
+            if (!db.commit()) {
+                failure.set(db.lastError());
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// PostgreSQL: a database made while pg_trgm could not be had gets its trigram indexes at the
+// first connection after an administrator created the extension.
+static void addMissingTrigramIndexes(QSqlDatabase &db)
+{
+    if (!SqlDialect::isPostgres(db))
+        return;
+    for (const TTextIndex &ix : TextIndex::all()) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name"));
+        q.bindValue(QStringLiteral(":name"), QStringLiteral("%1_trgm_%2").arg(ix.table, ix.columns.first()).toLower());
+        if (!SqlDialect::tableExists(db, ix.table) || !q.exec() || q.next() || !db.transaction())
+            continue;
+        const QString trgm = trigramSchema(db);
+        if (!trgm.isEmpty())
+            optional(db, TextIndex::postgresStatements(ix, trgm));
+        db.commit();
+    }
+}
+
+bool Schema::uniqueProductCodes(QSqlDatabase &db, QStringList *twice, QSqlError *error)
+{
+    twice->clear();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT cpbh FROM g_cpxxb GROUP BY cpbh HAVING COUNT(*) > 1 ORDER BY cpbh"));
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError();
+        return false;
+    }
+    while (q.next())
+        *twice << q.value(0).toString();
+    if (!twice->isEmpty())
+        return true;
+    q.finish();
+    Failure failure{nullptr, error};
+    return exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON g_cpxxb (cpbh)").arg(ProductCodeIndex), failure);
+}
+
+QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
+{
+    QStringList twice;
+    if (indexExists(db, ProductCodeIndex))
+        return twice;
+    // upgraded while a code stood twice: the index comes once the codes are told apart
+    QSqlError begun;
+    if (!SqlDialect::beginWrite(db, &begun)) {
+        if (error)
+            *error = begun;
+        return twice;
+    }
+    const bool ok = indexExists(db, ProductCodeIndex) || uniqueProductCodes(db, &twice, error);
+    if (!ok || !twice.isEmpty() || !db.commit())
+        db.rollback();
+    return twice;
+}
+
+bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, QSqlError *sqlError)
+{
+    if (!ensure(db, serverAreas(options), error, sqlError))
+        return false;
+    addMissingTrigramIndexes(db);
+    return true;
+}
+
+bool Schema::ensureLocal(QSqlDatabase db, QString *error, QSqlError *sqlError)
+{
+    return ensure(db, localAreas(), error, sqlError);
+}

@@ -1,0 +1,359 @@
+#include "core/data/textsearch.h"
+#include "core/data/sqldialect.h"
+
+namespace {
+const TTextIndex kIndexes[] = {
+    {QStringLiteral("g_ycljgb"), QStringLiteral("iid"),
+     {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"), QStringLiteral("pyzjh"),
+      QStringLiteral("dw"), QStringLiteral("bzsm")}},
+    {QStringLiteral("g_wgjb"), QStringLiteral("iid"),
+     {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"), QStringLiteral("xh"),
+      QStringLiteral("gg"), QStringLiteral("dw")}},
+    {QStringLiteral("g_gysb"), QStringLiteral("iid"),
+     {QStringLiteral("gysmc"), QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm")}},
+    {QStringLiteral("dd_khmcb"), QStringLiteral("iid"),
+     {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("pyzjh"), QStringLiteral("khdz"),
+      QStringLiteral("lxr"), QStringLiteral("lxdh")}},
+};
+
+// SQLite: a value is cut into grams up to this many characters; a longer one files its row
+// under the gram '' instead, which every gram search takes as a candidate.
+constexpr int kGramChars = 1000;
+const QString kGramSeq = QStringLiteral("qm_gram_seq");
+
+int characters(const QString &s) { return int(s.toUcs4().size()); }
+
+// The index folds case by Unicode's rules, LIKE only for ASCII letters: for a text without
+// other cased letters, and without the two ASCII letters that a non-ASCII one folds to
+// (KELVIN SIGN to k, LONG S to s), the index finds exactly the rows LIKE finds.
+bool foldsLikeLike(const QString &text)
+{
+    for (char32_t c : text.toUcs4()) {
+        if (c < 128) {
+            if (c == 'k' || c == 'K' || c == 's' || c == 'S')
+                return false;
+        } else if (QChar::toLower(c) != c || QChar::toUpper(c) != c) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString phrase(const QString &run)
+{
+    QString p = run;
+    p.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + p + QLatin1Char('"');
+}
+}
+
+const TTextIndex *TextIndex::of(const QString &table)
+{
+    for (const TTextIndex &i : kIndexes)
+        if (i.table.compare(table, Qt::CaseInsensitive) == 0)
+            return &i;
+    return nullptr;
+}
+
+QList<TTextIndex> TextIndex::all() { return QList<TTextIndex>(std::begin(kIndexes), std::end(kIndexes)); }
+
+QStringList TextIndex::sqliteStatements(const TTextIndex &ix)
+{
+    const QString fts = ix.ftsTable();
+    const QString cols = ix.columns.join(QStringLiteral(", "));
+    QStringList oldCols, newCols;
+    for (const QString &c : ix.columns) {
+        oldCols << QStringLiteral("old.") + c;
+        newCols << QStringLiteral("new.") + c;
+    }
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.%3, %4);")
+                                  .arg(fts, cols, ix.key, newCols.join(QStringLiteral(", ")));
+    // an external-content index forgets a row by being told its old values
+    const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
+                                  .arg(fts, cols, ix.key, oldCols.join(QStringLiteral(", ")));
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', tokenize='trigram')")
+            .arg(fts, cols, ix.table, ix.key),
+        QStringLiteral("CREATE TRIGGER %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(fts, ix.table, insertNew),
+        QStringLiteral("CREATE TRIGGER %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(fts, ix.table, deleteOld),
+        QStringLiteral("CREATE TRIGGER %1_au AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+            .arg(fts, cols, ix.table, deleteOld, insertNew),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(fts),
+    };
+}
+
+QStringList TextIndex::postgresStatements(const TTextIndex &ix, const QString &trgmSchema)
+{
+    QString schema = trgmSchema;
+    schema.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    QStringList ddl;
+    for (const QString &c : ix.columns)
+        ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_trgm_%2 ON %1 USING gin (%2 \"%3\".gin_trgm_ops)").arg(ix.table, c, schema);
+    return ddl;
+}
+
+namespace {
+// The grams of a row's values (old. or new.), as (gram) rows of a select: each character with
+// the one after it, the last alone.
+QString sqliteGramsOf(const TTextIndex &ix, const QString &row)
+{
+    QStringList values;
+    for (const QString &c : ix.columns)
+        values << QStringLiteral("SELECT %1.%2 AS t").arg(row, c);
+    return QStringLiteral("SELECT CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram "
+                          "FROM (%2) v JOIN %3 s ON s.n <= min(length(v.t), %1)")
+        .arg(kGramChars)
+        .arg(values.join(QStringLiteral(" UNION ALL ")), kGramSeq);
+}
+}
+
+QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
+{
+    const QString gt = ix.gramTable();
+    QStringList fill;
+    for (const QString &c : ix.columns)
+        fill << QStringLiteral("SELECT %1 AS k, %2 AS t FROM %3").arg(ix.key, c, ix.table);
+    const QString insertNew = QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT gram, new.%2 FROM (%3);")
+                                  .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("new")));
+    // by the old values' grams, so that the (gram, rid) key finds them without a second index
+    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.%2 AND gram IN (%3);")
+                                  .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("old")));
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY)").arg(kGramSeq),
+        QStringLiteral("INSERT OR IGNORE INTO %1 (n) WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
+                       "WHERE n < %2) SELECT n FROM s").arg(kGramSeq).arg(kGramChars),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, PRIMARY KEY (gram, rid)) "
+                       "WITHOUT ROWID").arg(gt),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
+            .arg(gt, ix.key, ix.columns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
+        // in key order: a filled table is written page after page
+        QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
+                       "substr(v.t, s.n, 2) END, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) ORDER BY 1, 2")
+            .arg(gt)
+            .arg(kGramChars)
+            .arg(fill.join(QStringLiteral(" UNION ALL ")), kGramSeq),
+    };
+}
+
+QStringList TextIndex::postgresGramStatements(const TTextIndex &ix)
+{
+    return {
+        // every character and every pair of the lower-cased values, as ILIKE compares them
+        QStringLiteral("CREATE OR REPLACE FUNCTION qm_text_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
+                       "SELECT substr(w.l, i, n) AS g FROM unnest(t) AS u(v), LATERAL (SELECT lower(u.v) AS l) w, "
+                       "generate_series(1, length(w.l)) i, (VALUES (1), (2)) k(n) WHERE i + n - 1 <= length(w.l)) x $$"),
+        // what a search of one or two characters looks for: its pairs, or its one character
+        QStringLiteral("CREATE OR REPLACE FUNCTION qm_search_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
+                       "SELECT substr(w.l, i, least(2, length(w.l))) AS g FROM unnest(t) AS u(v), "
+                       "LATERAL (SELECT lower(u.v) AS l) w, generate_series(1, greatest(length(w.l) - 1, 1)) i "
+                       "WHERE length(w.l) > 0) x $$"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1_grams ON %1 USING gin (qm_text_grams(%2))")
+            .arg(ix.table, ix.columns.join(QStringLiteral(", "))),
+    };
+}
+
+bool TextIndex::usable(const QSqlDatabase &db, const TTextIndex &ix)
+{
+    return !SqlDialect::isPostgres(db) && SqlDialect::tableExists(db, ix.ftsTable());
+}
+
+namespace {
+// A typed text as a LIKE pattern: PostgreSQL reads a backslash as its escape character,
+// SQLite (without an ESCAPE clause) as itself.
+QString typedPattern(const QSqlDatabase &db, QString text)
+{
+    if (SqlDialect::isPostgres(db))
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return text;
+}
+
+TTextCondition likeAny(const QSqlDatabase &db, const QStringList &columns, const QString &pattern, const QString &escape,
+                       const QString &alias, const QString &param)
+{
+    TTextCondition c;
+    const QString like = SqlDialect::likeOperator(db);
+    QStringList parts;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString name = QStringLiteral(":%1%2").arg(param).arg(i);
+        parts << QStringLiteral("%1%2 %3 %4%5").arg(alias, columns[i], like, name, escape);
+        c.values.insert(name, pattern);
+    }
+    c.where = parts.isEmpty() ? QStringLiteral("1 = 0") : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return c;
+}
+}
+
+namespace {
+// Every spelling LIKE takes for the same text: ASCII letters in either case.
+QStringList asciiCases(const QString &run)
+{
+    QStringList out{QString()};
+    for (char32_t c : run.toUcs4()) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        QStringList next;
+        for (const QString &o : std::as_const(out)) {
+            next << o + ch;
+            if (letter)
+                next << o + QString(QChar(char16_t(c ^ 0x20)));
+        }
+        out = next;
+    }
+    return out;
+}
+
+// The first character after c, for the end of the range of grams that begin with c.
+QString nextCharacter(char32_t c)
+{
+    char32_t n = c + 1;
+    if (n >= 0xD800 && n <= 0xDFFF)
+        n = 0xE000;
+    return n > 0x10FFFF ? QString() : QString::fromUcs4(&n, 1);
+}
+
+// Runs of one or two characters through the gram index: the pairs of letters, or, when
+// every run is one character, those. The rows it names are candidates and LIKE decides, so
+// the index only has to miss none.
+TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &columns,
+                          const QStringList &runs, TTextCondition c, const QString &alias, const QString &param)
+{
+    Q_UNUSED(columns);
+    QStringList pairs, singles;
+    for (const QString &r : runs) {
+        if (characters(r) == 2)
+            pairs << r;
+        else if (characters(r) == 1)
+            singles << r;
+    }
+    const QStringList &use = pairs.isEmpty() ? singles : pairs;
+    if (use.isEmpty())
+        return c;
+    const QString where = c.where;
+    QStringList parts;
+    if (SqlDialect::isPostgres(db)) {
+        QStringList cols, names;
+        for (const QString &col : ix.columns)
+            cols << alias + col;
+        for (int i = 0; i < use.size(); ++i) {
+            const QString name = QStringLiteral(":%1g%2x").arg(param).arg(i);
+            names << name;
+            c.values.insert(name, use[i]);
+        }
+        // the expression of the index itself, so that the planner finds it
+        parts << QStringLiteral("qm_text_grams(%1) @> qm_search_grams(%2)")
+                     .arg(cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+    } else {
+        for (int i = 0; i < use.size(); ++i) {
+            // '' files the rows with values too long to cut
+            QStringList tests{QStringLiteral("gram = ''")};
+            const QStringList spellings = asciiCases(use[i]);
+            for (int j = 0; j < spellings.size(); ++j) {
+                // no name the beginning of another: the drivers bind by name
+                const QString name = QStringLiteral(":%1g%2_%3a").arg(param).arg(i).arg(j);
+                c.values.insert(name, spellings[j]);
+                if (pairs.isEmpty()) {
+                    // the grams that begin with the character
+                    const QString next = nextCharacter(spellings[j].toUcs4().value(0));
+                    if (next.isEmpty()) {
+                        tests << QStringLiteral("gram >= %1").arg(name);
+                    } else {
+                        QString upTo = name;
+                        upTo.back() = QLatin1Char('z');
+                        c.values.insert(upTo, next);
+                        tests << QStringLiteral("(gram >= %1 AND gram < %2)").arg(name, upTo);
+                    }
+                } else {
+                    tests << QStringLiteral("gram = %1").arg(name);
+                }
+            }
+            parts << QStringLiteral("%1%2 IN (SELECT rid FROM %3 WHERE %4)")
+                         .arg(alias, ix.key, ix.gramTable(), tests.join(QStringLiteral(" OR ")));
+        }
+    }
+    c.indexedWhere = parts.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + where;
+    return c;
+}
+}
+
+TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table, const QStringList &columns,
+                                    const QString &text, Wildcards wildcards, const QString &alias, const QString &param)
+{
+    const bool pg = SqlDialect::isPostgres(db);
+    if (columns.isEmpty())
+        return likeAny(db, columns, QString(), QString(), alias, param);
+    if (text.isEmpty()) {
+        TTextCondition c;
+        // LIKE '%%' holds for every value but NULL
+        QStringList notNull;
+        for (const QString &col : columns)
+            notNull << alias + col + QStringLiteral(" IS NOT NULL");
+        c.where = QLatin1Char('(') + notNull.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        // every row but those where all are NULL: the whole count comes from the smallest index
+        QStringList null;
+        for (const QString &col : columns)
+            null << col + QStringLiteral(" IS NULL");
+        c.countSql = QStringLiteral("SELECT (SELECT COUNT(*) FROM %1) - (SELECT COUNT(*) FROM %1 WHERE %2)")
+                         .arg(table, null.join(QStringLiteral(" AND ")));
+        return c;
+    }
+
+    // a literal text escapes the wildcards and the escape character itself
+    QString pattern = typedPattern(db, text);
+    QString escape;
+    if (wildcards == Wildcards::Literal) {
+        pattern = text;
+        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+        pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        if (!pg)
+            escape = QStringLiteral(" ESCAPE '\\'");
+    }
+    TTextCondition c = likeAny(db, columns, QLatin1Char('%') + pattern + QLatin1Char('%'), escape, alias, param);
+
+    const TTextIndex *ix = TextIndex::of(table);
+    if (!ix)
+        return c;
+    for (const QString &col : columns)
+        if (!ix->columns.contains(col, Qt::CaseInsensitive))
+            return c;
+    // what the index can look for: the runs between wildcards
+    QStringList runs;
+    if (wildcards == Wildcards::Literal) {
+        runs << text;
+    } else {
+        QString run;
+        for (QChar ch : text) {
+            if (ch == QLatin1Char('%') || ch == QLatin1Char('_')) {
+                runs << run;
+                run.clear();
+            } else {
+                run += ch;
+            }
+        }
+        runs << run;
+    }
+    QStringList phrases;
+    for (const QString &r : std::as_const(runs))
+        if (characters(r) >= 3)
+            phrases << phrase(r);
+    if (phrases.isEmpty() || (!pg && !TextIndex::usable(db, *ix)))
+        return gramSearch(db, *ix, columns, runs, c, alias, param);
+    if (pg)
+        return c;   // pg_trgm serves the plain condition
+    const QString fts = ix->ftsTable();
+    const QString match = QStringLiteral(":%1m").arg(param);
+    c.values.insert(match, QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
+    c.indexedWhere = QStringLiteral("%1%2 IN (SELECT rowid FROM %3 WHERE %3 MATCH %4)").arg(alias, ix->key, fts, match);
+    const bool whole = runs.size() == 1 && foldsLikeLike(text);
+    if (whole) {
+        c.countSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH %2").arg(fts, match);
+    } else {
+        // the index narrows, LIKE decides
+        c.indexedWhere += QStringLiteral(" AND ") + c.where;
+    }
+    return c;
+}

@@ -1,0 +1,107 @@
+#include "core/lists/categoryfiling.h"
+#include "core/data/sqldialect.h"
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace {
+int pidOf(QSqlQuery &q, int id)
+{
+    q.bindValue(0, id);
+    if (q.exec() && q.next())
+        return q.value(0).toInt();
+    return 0;
+}
+}
+
+QStringList TCategoryFiling::columns()
+{
+    return {QStringLiteral("jiid"), QStringLiteral("fid"), QStringLiteral("fid2"), QStringLiteral("fid3"),
+            QStringLiteral("fid4"), QStringLiteral("fid5"), QStringLiteral("fid6"), QStringLiteral("fid7"),
+            QStringLiteral("fid8")};
+}
+
+QVariantList TCategoryFiling::values() const
+{
+    QVariantList v{jiid};
+    for (int f : fid)
+        v << f;
+    return v;
+}
+
+void TCategoryFiling::bindTo(QSqlQuery &q, const QString &prefix) const
+{
+    const QStringList cols = columns();
+    const QVariantList vals = values();
+    for (int i = 0; i < cols.size(); ++i)
+        q.bindValue(prefix + cols[i], vals[i]);
+}
+
+void TCategoryCondition::bindTo(QSqlQuery &q) const
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        q.bindValue(it.key(), it.value());
+}
+
+QString CategoryPathExpr(const QSqlDatabase &db, const QString &alias)
+{
+    QStringList cols = TCategoryFiling::columns();
+    std::reverse(cols.begin(), cols.end());   // fid8 … fid, jiid
+    QString e = QStringLiteral("'/'");
+    for (const QString &c : cols)
+        e += QStringLiteral(" || CASE WHEN %1%2 > 0 THEN CAST(%1%2 AS TEXT) || '/' ELSE '' END").arg(alias, c);
+    // ranges of this text compare byte by byte, whatever the database's collation
+    return SqlDialect::isPostgres(db) ? QStringLiteral("((%1) COLLATE \"C\")").arg(e) : QStringLiteral("(%1)").arg(e);
+}
+
+TCategoryCondition CategoryCondition(const QSqlDatabase &db, const QString &categoryTable, const QString &recordTable,
+                                     int nodeId, const QString &alias, const QString &param)
+{
+    TCategoryCondition c;
+    if (nodeId <= 0)
+        return c;
+    const TCategoryFiling f = CategoryFilingOf(db, categoryTable, nodeId);
+    QStringList chain;   // top-down, the node last
+    for (int i = 7; i >= 0; --i)
+        if (f.fid[i] > 0)
+            chain << QString::number(f.fid[i]);
+    chain << QString::number(nodeId);
+    // a record filed with the whole chain starts with it; one filed with its upper ancestors
+    // left out (older rows, imports) starts further down: a range for each, none of them
+    // holding a record that does not name the node
+    const QString path = CategoryPathExpr(db);
+    QStringList parts;
+    for (int k = 0; k < chain.size(); ++k) {
+        const QString prefix = QLatin1Char('/') + chain.mid(k).join(QLatin1Char('/')) + QLatin1Char('/');
+        QString end = prefix;
+        end.back() = QLatin1Char('0');   // every path that starts with the prefix: '0' follows '/'
+        const QString lo = QStringLiteral(":%1lo%2").arg(param).arg(k), hi = QStringLiteral(":%1hi%2").arg(param).arg(k);
+        const QString range = QStringLiteral("%1 >= %2 AND %1 < %3").arg(path, lo, hi);
+        c.counts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2)").arg(recordTable, range);
+        parts << QStringLiteral("SELECT iid FROM %1 WHERE %2").arg(recordTable, range);
+        c.values.insert(lo, prefix);
+        c.values.insert(hi, end);
+    }
+    // the records through the ranges of the index, in a shape no planner turns into a scan
+    // of the table, statistics or none
+    c.sql = QStringLiteral("(%1iid IN (%2))").arg(alias, parts.join(QStringLiteral(" UNION ALL ")));
+    return c;
+}
+
+QString TCategoryCondition::countSql() const { return QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")); }
+
+TCategoryFiling CategoryFilingOf(const QSqlDatabase &db, const QString &table, int nodeId,
+                                 const QString &idColumn, const QString &parentColumn)
+{
+    TCategoryFiling f;
+    f.jiid = qMax(0, nodeId);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(parentColumn, table, idColumn));
+    int cur = f.jiid;
+    for (int &a : f.fid) {
+        cur = cur > 0 ? pidOf(q, cur) : 0;
+        a = cur;
+    }
+    return f;
+}
+
+// ---- tree utility

@@ -1,0 +1,438 @@
+#include "core/quotation/partquotestore.h"
+#include "core/data/dbaccess.h"
+#include "core/quotation/partquote.h"
+#include "core/costing/productlinestore.h"
+#include "core/data/rounding.h"
+#include "core/data/sqldialect.h"
+#include "core/data/tglobal.h"
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+using T = TableDesc::Type;
+
+double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+double num(const QVariantMap &row, const char *column) { return num(row.value(QLatin1String(column))); }
+
+QString plainInsert(const TableDesc &table, const QStringList &columns)
+{
+    QStringList params;
+    for (const QString &c : columns)
+        params << QLatin1Char(':') + c;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table.name(), columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+}
+
+// A base row as the computation reads it.
+struct BaseRow {
+    PartQuoteStore::Base amounts;
+    QString ljbhDjh;
+    qlonglong jiid = 0;
+};
+}
+
+namespace {
+// g_cpbjhzb and its saved copies g_cpbjhzbbak share one layout
+QList<TableDesc::Column> headerColumns()
+{
+    return {{QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
+         {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
+         {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
+         {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
+         {QStringLiteral("ddh"), T::Text, QStringLiteral("订单编号")},
+         {QStringLiteral("bjdh"), T::Text, QStringLiteral("报价单号")},
+         {QStringLiteral("bjrq"), T::DateTime},
+         {QStringLiteral("zt"), T::Text},
+         {QStringLiteral("ywy"), T::Text},
+         {QStringLiteral("hjje"), T::Number},   {QStringLiteral("llbl"), T::Number},
+         {QStringLiteral("llje"), T::Number},   {QStringLiteral("swll"), T::Number},
+         {QStringLiteral("swje"), T::Number},   {QStringLiteral("zgs"), T::Number},
+         {QStringLiteral("clje"), T::Number},   {QStringLiteral("jgje"), T::Number},
+         {QStringLiteral("rclje"), T::Number},  {QStringLiteral("bmclje"), T::Number},
+         {QStringLiteral("tflje"), T::Number},  {QStringLiteral("wgjje"), T::Number},
+         {QStringLiteral("wgll"), T::Number},   {QStringLiteral("wgjhje"), T::Number},
+         {QStringLiteral("glbl"), T::Number},   {QStringLiteral("glje"), T::Number},
+         {QStringLiteral("bzje"), T::Number},   {QStringLiteral("ysje"), T::Number},
+         {QStringLiteral("sjje"), T::Number},   {QStringLiteral("gzje"), T::Number},
+         {QStringLiteral("clfdll"), T::Number}, {QStringLiteral("jgfdll"), T::Number},
+         {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+         {QStringLiteral("yclfbz"), T::Text},
+         {QStringLiteral("jgfbz"), T::Text},
+         {QStringLiteral("dwje"), T::Number},   {QStringLiteral("clfdbl"), T::Number},
+         {QStringLiteral("clfd"), T::Number},   {QStringLiteral("jgjefdbl"), T::Number},
+         {QStringLiteral("jgfd"), T::Number},   {QStringLiteral("wwtje"), T::Number},
+         {QStringLiteral("tjbz"), T::Text},
+         {QStringLiteral("cljebz"), T::Text},   {QStringLiteral("jgjebz"), T::Text},
+         {QStringLiteral("lljebz"), T::Text},   {QStringLiteral("xsws"), T::Text},
+         {QStringLiteral("drq"), T::DateTime}};
+}
+}
+
+const TableDesc &PartQuoteStore::headers()
+{
+    static const TableDesc t(QStringLiteral("g_cpbjhzb"), headerColumns());
+    return t;
+}
+
+const TableDesc &PartQuoteStore::savedHeaders()
+{
+    static const TableDesc t(QStringLiteral("g_cpbjhzbbak"), headerColumns());
+    return t;
+}
+
+bool PartQuoteStore::completeHeader(QSqlDatabase db, const QString &cpbh, QVariantMap *row, QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT lljez, zs, clje, jgje, rclje, bmclje, tlje, gljez FROM g_cpbjmxb "
+                             "WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"));
+    q.bindValue(QStringLiteral(":cpbh"), cpbh);
+    q.bindValue(QStringLiteral(":total"), PartQuote::TotalRow);
+    if (!q.exec()) {
+        *error = q.lastError();
+        return false;
+    }
+    const bool found = q.next();
+    const auto total = [&](int i) { return found ? num(q.value(i)) : 0.0; };
+    row->insert(QStringLiteral("llje"), total(0));
+    row->insert(QStringLiteral("zgs"), RoundDecimals(total(1) / 60, 1));
+    row->insert(QStringLiteral("clje"), total(2));
+    row->insert(QStringLiteral("jgje"), total(3));
+    row->insert(QStringLiteral("rclje"), total(4));
+    row->insert(QStringLiteral("bmclje"), total(5));
+    row->insert(QStringLiteral("tflje"), total(6));
+    row->insert(QStringLiteral("glje"), total(7));
+    row->insert(QStringLiteral("swje"), 0.0);
+    row->insert(QStringLiteral("yclfbz"), Global->strcljgbz);
+    row->insert(QStringLiteral("jgfbz"), Global->strjgjgbz);
+    q.finish();
+    return true;
+}
+
+DbError PartQuoteStore::fitTexts(const QSqlDatabase &db, const TableDesc &t, QVariantMap *row)
+{
+    if (const QString unknown = t.unknownColumn(row->keys()); !unknown.isEmpty())
+        return DbError::failure(QStringLiteral("报价单没有“%1”这一栏").arg(unknown));
+    QList<QString> texts;
+    QList<DbAccess::TextField> fields;
+    for (auto it = row->cbegin(); it != row->cend(); ++it)
+        if (t.type(it.key()) == T::Text) {
+            texts << it.value().toString();
+            fields << DbAccess::TextField{it.key(), t.caption(it.key()), nullptr};
+        }
+    for (int i = 0; i < fields.size(); ++i)
+        fields[i].value = &texts[i];
+    const DbError tooLong = DbAccess::fitTexts(db, t.name(), fields);
+    if (!tooLong.isError())
+        for (int i = 0; i < fields.size(); ++i)
+            row->insert(fields[i].column, texts[i]);
+    return tooLong;
+}
+
+QString PartQuoteStore::detailSql()
+{
+    return QStringLiteral("SELECT iid, ljbh, ljmc, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, gljez, lljez, "
+                          "hjdj, hjje FROM g_cpbjmxb WHERE cpbh = :cpbh ORDER BY iid");
+}
+
+QString PartQuoteStore::purchasedSql() { return ProductLineStore::listSql(ProductLineStore::Kind::PurchasedParts); }
+
+PartQuoteStore::Summary PartQuoteStore::summary(const Sums &s, const QVariantMap &header, double purchased,
+                                                double auxiliary, bool profitOnAll)
+{
+    Summary m;
+    m.quantity = s.sl;
+    m.weight = s.zzl;
+    m.material = s.clje;
+    m.processing = s.dygje + s.dlje + s.jxje;
+    m.heat = s.rclje;
+    m.minutes = s.zs;
+    m.surface = s.bmclje;
+    m.scrap = s.tlje;
+    m.labour = s.dygje;
+    m.power = s.dlje;
+    m.machine = s.jxje;
+    m.purchased = purchased;
+    m.auxiliary = auxiliary;
+    m.outsourced = 0;
+    m.packaging = num(header, "bzje");
+    m.transport = num(header, "ysje");
+    m.feeRate = num(header, "glbl");
+    m.profitRate = num(header, "llbl");
+    m.taxRate = num(header, "swll");
+    return costUp(m, profitOnAll);
+}
+
+PartQuoteStore::Summary PartQuoteStore::costUp(Summary m, bool profitOnAll)
+{
+    m.direct = RoundDecimals(m.material + m.processing + m.heat + m.surface - m.scrap + m.purchased + m.auxiliary
+                                 + m.outsourced,
+                             2);
+    m.subtotal = m.direct + m.packaging + m.transport;
+    if (profitOnAll) {
+        m.fee = m.subtotal * m.feeRate / 100;
+        m.profitBase = m.fee + m.subtotal;
+        m.profit = m.profitBase * m.profitRate / 100;
+        m.beforeTax = m.subtotal + m.profit + m.fee;
+    } else {
+        m.fee = RoundDecimals((m.processing + m.heat + m.surface) * m.feeRate / 100, 2);
+        m.profitBase = m.processing + m.heat + m.surface;
+        m.profit = m.profitBase * m.profitRate / 100;
+        m.beforeTax = m.subtotal + m.profit + m.fee;
+    }
+    m.tax = RoundDecimals(m.beforeTax * m.taxRate / 100, 2);
+    m.total = m.beforeTax + m.tax;
+    return m;
+}
+
+PartQuoteStore::Price PartQuoteStore::price(const Base &b, const Rates &r)
+{
+    Price p;
+    p.material = RoundDecimals(r.materialMarkUp / 100 * b.clje + b.clje, 3);
+    p.processing = RoundDecimals(r.processingMarkUp / 100 * b.jgje + b.jgje, 3);
+    p.cost = p.material + p.processing + b.rclje + b.bmclje - b.tlje;
+    p.profitBase = r.profitOnAll ? p.cost : p.processing + b.rclje + b.bmclje - b.tlje;
+    p.profit = RoundDecimals(r.profit / 100 * p.profitBase, 2);
+    p.fee = RoundDecimals(r.managementFee / 100 * p.cost, 2);
+    p.tax = (p.cost + p.fee + p.profit) * r.tax / 100;
+    p.unitPrice = RoundDecimals(p.tax + p.cost + p.fee + p.profit, 3);
+    p.total = RoundDecimals(b.sl * p.unitPrice, 3);
+    return p;
+}
+
+double PartQuoteStore::markedUpPurchases(double purchased, double markUpPercent)
+{
+    return RoundDecimals(purchased * (markUpPercent / 100 + 1), 3);
+}
+
+double PartQuoteStore::quotationTotal(double partsPrice, double packaging, double transport, double design,
+                                      double tooling, double markedUpPurchases)
+{
+    return RoundDecimals(partsPrice + (packaging + transport + design + tooling + markedUpPurchases), 3);
+}
+
+PartQuoteStore::PartQuoteStore(QSqlDatabase server) : m_db(server) {}
+
+bool PartQuoteStore::fail(const QSqlError &e)
+{
+    m_error = DbAccess::writeFailed(m_db, e);
+    return false;
+}
+
+bool PartQuoteStore::sums(const QString &cpbh, Sums *out)
+{
+    m_error = {};
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    const bool ok = DbAccess::read(m_db, q, [&cpbh](QSqlQuery &x) {
+        x.prepare(QStringLiteral("SELECT SUM(sl), SUM(zzl), SUM(clje), SUM(dygje), SUM(dlje), SUM(jxje), SUM(rclje), "
+                                 "SUM(zs), SUM(bmclje), SUM(tlje) FROM g_cpbjmxb WHERE cpbh = :cpbh"));
+        x.bindValue(QStringLiteral(":cpbh"), cpbh);
+    }, &m_error);
+    if (!ok)
+        return false;
+    *out = {};
+    if (q.next())
+        *out = {num(q.value(0)), num(q.value(1)), num(q.value(2)), num(q.value(3)), num(q.value(4)),
+                num(q.value(5)), num(q.value(6)), num(q.value(7)), num(q.value(8)), num(q.value(9))};
+    return true;
+}
+
+QVariantMap PartQuoteStore::header(const QString &cpbh, bool *ok)
+{
+    m_error = {};
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    const bool read = DbAccess::read(m_db, q, [&cpbh](QSqlQuery &x) {
+        x.prepare(headers().selectSql({}, QStringLiteral("cpbh = :cpbh"), QStringLiteral("iid")));
+        x.bindValue(QStringLiteral(":cpbh"), cpbh);
+    }, &m_error);
+    if (ok)
+        *ok = read;
+    return read && q.next() ? headers().fromRecord(q.record()) : QVariantMap();
+}
+
+bool PartQuoteStore::purchasedTotal(const QString &cpbh, double *sum)
+{
+    ProductLineStore s(m_db, ProductLineStore::Kind::PurchasedParts);
+    if (s.total(cpbh, sum))
+        return true;
+    m_error = s.lastDbError();
+    return false;
+}
+
+bool PartQuoteStore::auxiliaryTotal(const QString &djh, double *sum)
+{
+    *sum = 0;
+    if (djh.isEmpty())
+        return true;
+    ProductLineStore s(m_db, ProductLineStore::Kind::AuxiliaryMaterials);
+    if (s.total(djh, sum))
+        return true;
+    m_error = s.lastDbError();
+    return false;
+}
+
+bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *totalPrice)
+{
+    m_error = {};
+    *totalPrice = 0;
+    QSqlError e;
+    if (!SqlDialect::beginWrite(m_db, &e))
+        return fail(e);
+    const QString Cpbh = QStringLiteral(":cpbh");
+    const QString Total = QStringLiteral(":total");
+    const auto done = [this](bool ok, const QSqlQuery &failed) {
+        if (!ok)
+            m_error = DbAccess::writeFailed(m_db, failed.lastError());
+        return SqlDialect::finishTransaction(m_db, ok, &m_error);
+    };
+
+    QSqlQuery read(m_db);
+    read.setForwardOnly(true);
+    read.prepare(QStringLiteral("SELECT clje, jgje, rclje, bmclje, tlje, sl, ljbh_djh, jiid, ljbz, ljbh "
+                                "FROM g_cpbjmxb_bak WHERE cpbh = :cpbh ORDER BY iid"));
+    read.bindValue(Cpbh, cpbh);
+    if (!read.exec())
+        return done(false, read);
+    QList<BaseRow> parts, totals, materials;
+    while (read.next()) {
+        BaseRow b{{num(read.value(0)), num(read.value(1)), num(read.value(2)), num(read.value(3)),
+                   num(read.value(4)), num(read.value(5))},
+                  read.value(6).toString(), read.value(7).toLongLong()};
+        const QString ljbz = read.value(8).toString();
+        if (read.value(9).toString() == PartQuote::TotalRow)
+            totals << b;
+        else if (ljbz == PartQuote::PartFlag)
+            parts << b;
+        else if (ljbz == PartQuote::MaterialFlag)
+            materials << b;
+    }
+    read.finish();
+
+    // each statement prepared once and run for every row
+    QSqlQuery part(m_db);
+    part.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, lljez = :lljez, "
+                                "hjdj = :hjdj, hjje = :hjje WHERE cpbh = :cpbh AND ljbh_djh = :ljbh_djh "
+                                "AND ljbz = :ljbz AND COALESCE(ljbh, '') <> :total"));
+    for (const BaseRow &b : parts) {
+        const Price p = price(b.amounts, rates);
+        part.bindValue(QStringLiteral(":clje"), p.material);
+        part.bindValue(QStringLiteral(":jgje"), p.processing);
+        part.bindValue(QStringLiteral(":gljez"), p.fee);
+        part.bindValue(QStringLiteral(":lljez"), p.profit);
+        part.bindValue(QStringLiteral(":hjdj"), p.unitPrice);
+        part.bindValue(QStringLiteral(":hjje"), p.total);
+        part.bindValue(Cpbh, cpbh);
+        part.bindValue(QStringLiteral(":ljbh_djh"), b.ljbhDjh);
+        part.bindValue(QStringLiteral(":ljbz"), PartQuote::PartFlag);
+        part.bindValue(Total, PartQuote::TotalRow);
+        if (!part.exec())
+            return done(false, part);
+    }
+
+    if (!totals.isEmpty()) {
+        // the total row's price is the sum of the parts' taxed prices just written
+        QSqlQuery sum(m_db);
+        sum.setForwardOnly(true);
+        sum.prepare(QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbz = :ljbz "
+                                   "AND COALESCE(ljbh, '') <> :total"));
+        sum.bindValue(Cpbh, cpbh);
+        sum.bindValue(QStringLiteral(":ljbz"), PartQuote::PartFlag);
+        sum.bindValue(Total, PartQuote::TotalRow);
+        if (!sum.exec())
+            return done(false, sum);
+        const double partsTotal = sum.next() ? num(sum.value(0)) : 0.0;
+        sum.finish();
+        QSqlQuery total(m_db);
+        total.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, "
+                                     "lljez = :lljez, hjdj = NULL, hjje = :hjje WHERE cpbh = :cpbh AND ljbh = :total"));
+        for (const BaseRow &b : totals) {
+            const Price p = price(b.amounts, rates);
+            total.bindValue(QStringLiteral(":clje"), p.material);
+            total.bindValue(QStringLiteral(":jgje"), p.processing);
+            total.bindValue(QStringLiteral(":gljez"), p.fee);
+            total.bindValue(QStringLiteral(":lljez"), p.profit);
+            total.bindValue(QStringLiteral(":hjje"), partsTotal);
+            total.bindValue(Cpbh, cpbh);
+            total.bindValue(Total, PartQuote::TotalRow);
+            if (!total.exec())
+                return done(false, total);
+        }
+    }
+
+    QSqlQuery material(m_db);
+    material.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje WHERE iid = :iid"));
+    for (const BaseRow &b : materials) {
+        const Price p = price(b.amounts, rates);
+        material.bindValue(QStringLiteral(":clje"), p.material);
+        material.bindValue(QStringLiteral(":jgje"), p.processing);
+        material.bindValue(QStringLiteral(":iid"), b.jiid);
+        if (!material.exec())
+            return done(false, material);
+    }
+
+    QSqlQuery back(m_db);
+    back.setForwardOnly(true);
+    back.prepare(QStringLiteral("SELECT hjje FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"));
+    back.bindValue(Cpbh, cpbh);
+    back.bindValue(Total, PartQuote::TotalRow);
+    if (!back.exec())
+        return done(false, back);
+    const double result = back.next() ? num(back.value(0)) : 0.0;
+    back.finish();
+    if (!done(true, back))
+        return false;
+    *totalPrice = result;
+    return true;
+}
+
+bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key, const QVariantMap &row,
+                                   bool withTotals)
+{
+    m_error = {};
+    const TableDesc &t = headers();
+    QVariantMap values = row;
+    QSqlError e;
+    if (!SqlDialect::beginWrite(m_db, &e))
+        return fail(e);
+    // the total row read in the write, so the header matches the rows it was stored with
+    if (withTotals && !completeHeader(m_db, key, &values, &e)) {
+        m_db.rollback();
+        return fail(e);
+    }
+    // texts are checked against their columns before anything is deleted
+    if (DbError tooLong = fitTexts(m_db, t, &values); tooLong.isError()) {
+        m_db.rollback();
+        m_error = tooLong;
+        return false;
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("DELETE FROM g_cpbjhzb WHERE %1 = :key").arg(keyColumn));
+    q.bindValue(QStringLiteral(":key"), key);
+    bool ok = q.exec();
+    if (ok) {
+        q.prepare(plainInsert(t, values.keys()));
+        t.bind(q, m_db, values);
+        ok = q.exec();
+    }
+    if (!ok)
+        m_error = DbAccess::writeFailed(m_db, q.lastError());
+    return SqlDialect::finishTransaction(m_db, ok, &m_error);
+}
+
+bool PartQuoteStore::saveHeader(const QString &cpbh, const QVariantMap &row)
+{
+    QVariantMap values = row;
+    values.insert(QStringLiteral("cpbh"), cpbh);
+    return replaceHeader(QStringLiteral("cpbh"), cpbh, values, true);
+}
+
+PartQuoteStore::DocumentWrite PartQuoteStore::writeDocumentHeader(const QVariantMap &row)
+{
+    const QString djh = row.value(QStringLiteral("djh")).toString();
+    if (djh.trimmed().isEmpty())
+        return DocumentWrite::NoDocument;
+    return replaceHeader(QStringLiteral("djh"), djh, row, false) ? DocumentWrite::Written : DocumentWrite::Failed;
+}

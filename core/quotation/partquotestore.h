@@ -1,0 +1,102 @@
+#pragma once
+#include "core/data/dberror.h"
+#include "core/data/tabledesc.h"
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariantMap>
+
+// The part-level quotation of one product (by its code cpbh): the sums its window loads, the
+// computation of prices from the base rows, and its header row in g_cpbjhzb. A failure
+// returns false and keeps its cause (lastError()).
+class PartQuoteStore
+{
+public:
+    // Sums over the product's detail rows (part, material and total rows alike).
+    struct Sums {
+        double sl = 0, zzl = 0, clje = 0, dygje = 0, dlje = 0, jxje = 0, rclje = 0, zs = 0, bmclje = 0,
+               tlje = 0;
+    };
+
+    // What the window's summary fields hold after loading: the cost build-up from the
+    // detail sums, purchased parts, auxiliary materials and the header's fees and rates.
+    struct Summary {
+        double quantity = 0, weight = 0, material = 0, processing = 0, heat = 0, minutes = 0, surface = 0,
+               scrap = 0, purchased = 0, outsourced = 0, direct = 0, packaging = 0, transport = 0,
+               subtotal = 0, auxiliary = 0, labour = 0, power = 0, machine = 0;
+        // profit on all costs: fee on the subtotal, profit on subtotal plus fee
+        double feeRate = 0, fee = 0, profitBase = 0, profitRate = 0, profit = 0;
+        double beforeTax = 0, taxRate = 0, tax = 0, total = 0;
+    };
+    // `header` is the product's header row (empty: every number 0).
+    static Summary summary(const Sums &sums, const QVariantMap &header, double purchased, double auxiliary,
+                           bool profitOnAll);
+    // The build-up from the cost amounts, fees and rates already in `m`: direct cost,
+    // subtotal, fee, profit, the amount before tax, tax and total.
+    static Summary costUp(Summary m, bool profitOnAll);
+
+    // The rates a computation runs with, in percent.
+    struct Rates {
+        double materialMarkUp = 0, processingMarkUp = 0, tax = 0, managementFee = 5, profit = 10;
+        bool profitOnAll = true;
+    };
+    // A base row's amounts and the prices made from them.
+    struct Base {
+        double clje = 0, jgje = 0, rclje = 0, bmclje = 0, tlje = 0, sl = 0;
+    };
+    struct Price {
+        double material = 0, processing = 0, profitBase = 0, profit = 0, cost = 0, fee = 0, tax = 0,
+               unitPrice = 0, total = 0;
+    };
+    static Price price(const Base &base, const Rates &rates);
+    // The window's grand total: the purchased parts with their mark-up (ewgz), and the parts'
+    // price (the total row's hjje) with the typed fees and those purchased parts (ehj).
+    static double markedUpPurchases(double purchased, double markUpPercent);
+    static double quotationTotal(double partsPrice, double packaging, double transport, double design,
+                                 double tooling, double markedUpPurchases);
+
+    static const TableDesc &headers();        // g_cpbjhzb
+    static const TableDesc &savedHeaders();   // g_cpbjhzbbak, the same layout
+    // What a stored header takes from the product's total row (0 without one) and from the
+    // price-basis settings: llje, zgs, clje, jgje, rclje, bmclje, tflje, glje, swje, yclfbz,
+    // jgfbz. Read in the caller's write, so the header matches the rows stored with it.
+    static bool completeHeader(QSqlDatabase db, const QString &cpbh, QVariantMap *row, QSqlError *error);
+    // Cleans the texts of a header row in place; refuses an unknown column or a text longer
+    // than its column, naming the field.
+    static DbError fitTexts(const QSqlDatabase &db, const TableDesc &t, QVariantMap *row);
+    // The product's detail rows in iid order; binds :cpbh.
+    static QString detailSql();
+    // The product's purchased-part lines in iid order; binds :cpbh.
+    static QString purchasedSql();
+
+    explicit PartQuoteStore(QSqlDatabase server);
+
+    bool sums(const QString &cpbh, Sums *out);
+    // The product's header row (the first by iid); empty when it has none.
+    QVariantMap header(const QString &cpbh, bool *ok = nullptr);
+    // Sum of je over the product's purchased-part lines, and over the auxiliary-material lines
+    // of a quotation's document number (0 for an empty number: no lines belong to it).
+    bool purchasedTotal(const QString &cpbh, double *sum);
+    bool auxiliaryTotal(const QString &djh, double *sum);
+
+    // Prices the product's detail rows from its base rows (parts, the total row, materials),
+    // all in one transaction; *totalPrice is the total row's hjje afterwards (0 without one).
+    bool compute(const QString &cpbh, const Rates &rates, double *totalPrice);
+
+    // Replaces the product's header rows by `row` (columns of headers()) completed from the
+    // total row (completeHeader), in one transaction.
+    bool saveHeader(const QString &cpbh, const QVariantMap &row);
+    // Replaces the header rows of the document number row["djh"]. An empty number is refused:
+    // it would replace the headers of every product stored without one.
+    enum class DocumentWrite { Written, NoDocument, Failed };
+    DocumentWrite writeDocumentHeader(const QVariantMap &row);
+
+    QString lastError() const { return m_error.message(); }
+    DbError lastDbError() const { return m_error; }
+
+private:
+    bool replaceHeader(const QString &keyColumn, const QString &key, const QVariantMap &row, bool withTotals);
+    bool fail(const QSqlError &e);
+    QSqlDatabase m_db;
+    DbError m_error;
+};

@@ -1,0 +1,163 @@
+#include "core/reference/customerstore.h"
+#include "core/files/importlayout.h"
+#include "core/lists/categoryfiling.h"
+#include "core/data/dbaccess.h"
+#include "core/data/pinyin.h"
+#include "core/data/rowbatch.h"
+#include "core/files/workbookreader.h"
+#include <QHash>
+#include <QSqlQuery>
+#include <algorithm>
+
+const TableDesc &CustomerStore::table()
+{
+    using T = TableDesc::Type;
+    static const TableDesc desc(QStringLiteral("dd_khmcb"), [] {
+        QList<TableDesc::Column> cols{
+            {QStringLiteral("khbh"), T::Text, QStringLiteral("客户编号")},
+            {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
+            {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
+            {QStringLiteral("khdz"), T::Text, QStringLiteral("客户地址")},
+            {QStringLiteral("lxr"), T::Text, QStringLiteral("联系人")},
+            {QStringLiteral("lxdh"), T::Text, QStringLiteral("联系电话")},
+            {QStringLiteral("czhm"), T::Text, QStringLiteral("传真号")},
+            {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+            {QStringLiteral("khyh"), T::Text, QStringLiteral("开户银行")},
+            {QStringLiteral("gszh"), T::Text, QStringLiteral("公司账号")},
+            {QStringLiteral("gssh"), T::Text, QStringLiteral("税号")},
+            {QStringLiteral("jf"), T::Number},
+            {QStringLiteral("zdkhbh"), T::Text, QStringLiteral("自动编号")},
+            {QStringLiteral("lb"), T::Text, QStringLiteral("类别名称")},
+        };
+        for (const QString &f : TCategoryFiling::columns())
+            cols.append({f, T::Integer});
+        return cols;
+    }());
+    return desc;
+}
+
+TListSource CustomerStore::listSource()
+{
+    TListSource s;
+    s.table = table().name();
+    s.search = {{QStringLiteral("khbh"), TMatch::StartsWith}, {QStringLiteral("khmc")}, {QStringLiteral("pyzjh")}};
+    s.searchOrder = QStringLiteral("khbh, khmc");
+    return s;
+}
+
+TListSource CustomerStore::pickSource()
+{
+    TListSource s = listSource();
+    s.search << TSearchColumn{QStringLiteral("lxdh")};
+    s.searchOrder = QStringLiteral("khmc, iid");
+    return s;
+}
+
+TGridQuery CustomerStore::allByName(const TListSource &source)
+{
+    TListSource byName = source;
+    byName.categoryOrder = QStringLiteral("khmc, iid");
+    return ListQuery::all(byName);
+}
+
+CustomerStore::CustomerStore(QSqlDatabase db) : RecordStore(db, table()) {}
+
+QList<CustomerStore::ImportRow> CustomerStore::readSheet(const WorkbookReader &book)
+{
+    QList<ImportRow> rows;
+    for (int r = 1; r < book.rowCount(); ++r) {
+        const auto cell = [&](const char *field) {
+            return book.cellText(r, ImportLayout::column(ImportLayout::Import::Customers, QLatin1String(field))).trimmed();
+        };
+        ImportRow row{r + 1, cell("khbh"), cell("khmc"), cell("khdz"), cell("lxr"), cell("lxdh"), cell("bzsm")};
+        if (!row.khbh.isEmpty() && !row.khmc.isEmpty())
+            rows.append(row);
+    }
+    return rows;
+}
+
+// Texts cleaned as typed text is, and refused alike on both engines when longer than their
+// columns, naming the field (SQLite would store any length).
+DbError CustomerStore::fitTexts(ImportRow &row, const QHash<QString, int> &widths)
+{
+    const std::pair<const char *, QString *> texts[] = {{"khbh", &row.khbh}, {"khmc", &row.khmc},
+                                                        {"khdz", &row.khdz}, {"lxr", &row.lxr},
+                                                        {"lxdh", &row.lxdh}, {"bzsm", &row.bzsm}};
+    for (const auto &[column, text] : texts) {
+        *text = DbAccess::clean(*text);
+        const int width = widths.value(QLatin1String(column));
+        if (width > 0 && text->toUcs4().size() > width)
+            return DbError::tooLong(table().caption(QLatin1String(column)), width);
+    }
+    return {};
+}
+
+CustomerStore::ImportResult CustomerStore::importRows(const QList<ImportRow> &rows, const QString &lb, int jiid,
+                                                      const std::function<void()> &progress)
+{
+    const TableDesc &t = table();
+    QVariantMap filing{{QStringLiteral("lb"), lb}};
+    const QStringList filingColumns = TCategoryFiling::columns();
+    const QVariantList nodes = CategoryFilingOf(database(), CategoryTable, jiid).values();
+    for (int i = 0; i < filingColumns.size(); ++i)
+        filing.insert(filingColumns[i], nodes[i]);
+    const QStringList carried{QStringLiteral("khmc"), QStringLiteral("pyzjh"), QStringLiteral("khdz"),
+                              QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("bzsm")};
+    const QStringList empty{QStringLiteral("czhm"), QStringLiteral("khyh"), QStringLiteral("gszh"),
+                            QStringLiteral("gssh")};
+    QSqlQuery find(database()), update(database()), insert(database());
+    find.prepare(t.selectSql({t.identity()}, QStringLiteral("khbh = :khbh")));
+    // an existing customer gets only what the sheet carries: fax, bank, account, tax
+    // number, points and category stay
+    update.prepare(t.updateSql(carried));
+    insert.prepare(t.insertSql(carried + empty + filing.keys() + QStringList{QStringLiteral("khbh")}));
+
+    const QHash<QString, int> widths = DbAccess::textWidths(database(), t.name());
+    ImportResult result;
+    RowBatchWriter writer(database());
+    for (ImportRow row : rows) {
+        if (progress)
+            progress();
+        const DbError tooLong = fitTexts(row, widths);
+        if (tooLong.isError()) {
+            result.failed.append({row.line, tooLong.message()});
+            continue;
+        }
+        writer.write(row.line, [&](QSqlError *error) {
+            const QVariantMap values{{QStringLiteral("khmc"), row.khmc}, {QStringLiteral("pyzjh"), pyzjh(row.khmc)},
+                                     {QStringLiteral("khdz"), row.khdz}, {QStringLiteral("lxr"), row.lxr},
+                                     {QStringLiteral("lxdh"), row.lxdh}, {QStringLiteral("bzsm"), row.bzsm}};
+            find.bindValue(QStringLiteral(":khbh"), row.khbh);
+            if (!find.exec()) {
+                *error = find.lastError();
+                return false;
+            }
+            const bool exists = find.next();
+            const QVariant iid = exists ? find.value(0) : QVariant();
+            find.finish();
+            QSqlQuery &q = exists ? update : insert;
+            t.bind(q, database(), values);
+            if (exists) {
+                q.bindValue(QLatin1Char(':') + t.identity(), iid);
+            } else {
+                QVariantMap more = filing;
+                more.insert(QStringLiteral("khbh"), row.khbh);
+                for (const QString &c : empty)
+                    more.insert(c, QString());
+                t.bind(q, database(), more);
+            }
+            const bool ok = q.exec();
+            if (!ok)
+                *error = q.lastError();
+            q.finish();
+            return ok;
+        });
+    }
+    writer.finish();
+    result.written = writer.written();
+    for (const RowBatchWriter::Failure &f : writer.failures())
+        result.failed.append({f.row, DbError(f.error).message()});
+    std::stable_sort(result.failed.begin(), result.failed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    return result;
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include "core/lists/listquery.h"
+#include "core/data/recordstore.h"
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <utility>
+
+class WorkbookReader;
+
+// The customer table dd_khmcb, filed in the customer category tree jf_qyb: what the customer
+// lists read; the editor saves through the record store it is.
+class CustomerStore : public RecordStore
+{
+public:
+    static const TableDesc &table();
+    static inline const QString CategoryTable = QStringLiteral("jf_qyb");
+
+    // Customers window: the code begins with the search text, the name or mnemonic contains
+    // it; a search lists by code, then name; a category by iid. The category caption `lb` is
+    // a copy taken at insert and stays when the category is renamed.
+    static TListSource listSource();
+    // Pick dialog: as above, and the telephone contains the text too; a search lists by name.
+    static TListSource pickSource();
+    // Every customer by name: what the pick dialog offers first.
+    static TGridQuery allByName(const TListSource &source);
+
+    explicit CustomerStore(QSqlDatabase db);
+
+    // iid of the customer with this code; 0 when none, -1 when the look-up failed.
+    int iidByCode(const QString &khbh) { return iidByKey(QStringLiteral("khbh"), khbh); }
+
+    // ---- import
+    struct ImportRow {
+        int line = 0;   // row number in the sheet (1-based), for the report
+        QString khbh, khmc, khdz, lxr, lxdh, bzsm;
+    };
+    // The customers of a workbook's first sheet: from the second row, A code, B name,
+    // C address, D contact, E telephone, J note, trimmed; rows without code or name are left
+    // out.
+    static QList<ImportRow> readSheet(const WorkbookReader &book);
+
+    struct ImportResult {
+        int written = 0;
+        QList<std::pair<int, QString>> failed;   // sheet row and cause in our words, by row
+    };
+    // An existing code gets the columns a sheet carries (name and mnemonic, address, contact,
+    // telephone, note) and keeps the rest; a new code is inserted under category `jiid`
+    // captioned `lb`. Rows are written in transactions of a few hundred rows, each under a
+    // savepoint of its own, so a row that fails is undone alone and reported. `progress`
+    // hears of each row handled.
+    ImportResult importRows(const QList<ImportRow> &rows, const QString &lb, int jiid,
+                            const std::function<void()> &progress = {});
+
+private:
+    static DbError fitTexts(ImportRow &row, const QHash<QString, int> &widths);
+};

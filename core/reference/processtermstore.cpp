@@ -1,0 +1,86 @@
+#include "core/reference/processtermstore.h"
+#include "core/files/importlayout.h"
+#include "core/data/pinyin.h"
+#include "core/data/rowbatch.h"
+#include "core/data/sqldialect.h"
+#include "core/files/workbookreader.h"
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+const TableDesc &ProcessTermStore::table()
+{
+    using T = TableDesc::Type;
+    static const TableDesc desc(QStringLiteral("g_syb"), {
+        {QStringLiteral("gxmc"), T::Text},
+        {QStringLiteral("gysy"), T::Text},
+        {QStringLiteral("pyzjh"), T::Text},
+        {QStringLiteral("drq"), T::DateTime},
+    });
+    return desc;
+}
+
+ProcessTermStore::ProcessTermStore(QSqlDatabase db) : RecordStore(db, table()) {}
+
+void ProcessTermStore::listStatement(const QSqlDatabase &db, const QString &name, QString *sql, QVariantMap *values)
+{
+    values->clear();
+    const QString order = QStringLiteral("gxmc, gysy");
+    if (name.isEmpty()) {
+        *sql = table().selectSql({}, {}, order);
+        return;
+    }
+    *sql = table().selectSql({}, QStringLiteral("gxmc %1 :gxmc%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape)), order);
+    values->insert(QStringLiteral(":gxmc"), SqlDialect::startsWithPattern(name));
+}
+
+bool ProcessTermStore::exists(const QString &gxmc, const QString &gysy)
+{
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM g_syb WHERE gxmc = :gxmc AND gysy = :gysy"));
+    q.bindValue(QStringLiteral(":gxmc"), gxmc);
+    q.bindValue(QStringLiteral(":gysy"), gysy);
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+ProcessTermStore::ImportResult ProcessTermStore::importSheet(const WorkbookReader &book, const QDate &drq,
+                                                             const std::function<void()> &progress)
+{
+    ImportResult result;
+    QSqlDatabase db = database();
+    QSqlQuery del(db), ins(db);
+    del.prepare(QStringLiteral("DELETE FROM g_syb WHERE gxmc = :gxmc AND gysy = :gysy"));
+    ins.prepare(QStringLiteral("INSERT INTO g_syb (gxmc, gysy, pyzjh, drq) VALUES (:gxmc, :gysy, :pyzjh, :drq)"));
+    const QVariant day = SqlDialect::toDb(db, drq);
+    RowBatchWriter writer(db);
+    for (int row = 1; row < book.rowCount(); ++row) {
+        using ImportLayout::Import;
+        const QString gxmc = book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gxmc"))).trimmed();
+        const QString gysy = book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gysy"))).trimmed();
+        if (gxmc.isEmpty() || gysy.isEmpty())
+            continue;
+        if (progress)
+            progress();
+        writer.write(row + 1, [&](QSqlError *error) {
+            del.bindValue(QStringLiteral(":gxmc"), gxmc);
+            del.bindValue(QStringLiteral(":gysy"), gysy);
+            if (!del.exec()) {
+                *error = del.lastError();
+                return false;
+            }
+            ins.bindValue(QStringLiteral(":gxmc"), gxmc);
+            ins.bindValue(QStringLiteral(":gysy"), gysy);
+            ins.bindValue(QStringLiteral(":pyzjh"), pyzjh(gxmc));
+            ins.bindValue(QStringLiteral(":drq"), day);
+            if (!ins.exec()) {
+                *error = ins.lastError();
+                return false;
+            }
+            return true;
+        });
+    }
+    writer.finish();
+    result.written = writer.written();
+    result.failed = writer.failures();
+    return result;
+}

@@ -1,0 +1,75 @@
+#include "core/system/valueliststore.h"
+#include "core/data/dbaccess.h"
+#include "core/data/sqldialect.h"
+#include <QSqlQuery>
+#include <QVariant>
+
+const TableDesc &ValueListStore::table()
+{
+    using T = TableDesc::Type;
+    static const TableDesc desc(QStringLiteral("x_fzb"), {
+        {QStringLiteral("bz"), T::Text, QStringLiteral("标志")},
+        {QStringLiteral("nr"), T::Text, QStringLiteral("内容")},
+    });
+    return desc;
+}
+
+QString ValueListStore::listStatement()
+{
+    return table().selectSql({QStringLiteral("bz"), QStringLiteral("nr"), QStringLiteral("iid")}, {},
+                             QStringLiteral("bz, nr"));
+}
+
+ValueListStore::ValueListStore(QSqlDatabase db) : RecordStore(db, table()) {}
+
+QStringList ValueListStore::values(const QString &bz) const
+{
+    QStringList out;
+    QSqlQuery q(database());
+    const bool ok = DbAccess::read(database(), q, [&bz](QSqlQuery &q) {
+        q.prepare(QStringLiteral("SELECT DISTINCT nr FROM x_fzb WHERE bz = :bz AND nr IS NOT NULL ORDER BY nr"));
+        q.bindValue(QStringLiteral(":bz"), bz);
+    });
+    if (ok)
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+bool ValueListStore::present(const QString &bz, const QString &nr) const
+{
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT 1 FROM x_fzb WHERE bz = :bz AND nr = :nr"));
+    q.bindValue(QStringLiteral(":bz"), bz);
+    q.bindValue(QStringLiteral(":nr"), nr);
+    return q.exec() && q.next();
+}
+
+bool ValueListStore::save(const QString &flag, const QString &value)
+{
+    const QString bz = DbAccess::clean(flag).trimmed();
+    const QString nr = DbAccess::clean(value).trimmed();
+    QSqlDatabase db = database();
+    QSqlError begin;
+    if (!SqlDialect::beginWrite(db, &begin)) {
+        fail(DbAccess::writeFailed(db, begin));
+        return false;
+    }
+    QSqlQuery del(db);
+    del.prepare(QStringLiteral("DELETE FROM x_fzb WHERE bz = :bz AND nr = :nr"));
+    del.bindValue(QStringLiteral(":bz"), bz);
+    del.bindValue(QStringLiteral(":nr"), nr);
+    bool ok = del.exec();
+    if (!ok)
+        fail(DbAccess::writeFailed(db, del.lastError()));
+    else
+        ok = insertRow({{QStringLiteral("bz"), bz}, {QStringLiteral("nr"), nr}}) != 0;
+    DbError error = lastDbError();
+    if (SqlDialect::finishTransaction(db, ok, &error))
+        return true;
+    // another desk saved the same value meanwhile: it stands in its list once
+    if (error.kind() == DbError::Kind::Duplicate && present(bz, nr))
+        return true;
+    fail(error);
+    return false;
+}
