@@ -260,23 +260,35 @@ void settle()
         QApplication::processEvents();
 }
 
-// One fresh process: every action once, as JSON on stdout.
-int child(int n)
+// A fresh program folder over a filled database: the filled schema on PostgreSQL, the filled
+// file linked where the program looks for its database on SQLite.
+TestEnv::Options filledOptions(const QString &pgSchema)
 {
     TestEnv::Options o;
     o.openServer = false;
     if (pg())
-        o.pgSchema = pgSchemaFor(n);
-    TestEnv env(o);
+        o.pgSchema = pgSchema;
+    return o;
+}
+
+// 0 when the filled database is open, else the child's exit code.
+int openFilled(TestEnv &env, const QString &file)
+{
     if (!pg()) {
-        // the filled file where the program looks for its database
         const QString target = QDir(env.folder()).filePath(QStringLiteral("dat/wexogydb.db"));
         QFile::remove(target);
-        if (!QFile::link(cacheFile(n), target))
+        if (!QFile::link(file, target))
             return 2;
     }
-    if (!env.openServer())
-        return 3;
+    return env.openServer() ? 0 : 3;
+}
+
+// One fresh process: every action once, as JSON on stdout.
+int child(int n)
+{
+    TestEnv env(filledOptions(pgSchemaFor(n)));
+    if (const int rc = openFilled(env, cacheFile(n)))
+        return rc;
     QSqlDatabase db = env.server();
     QJsonObject out;
     const auto put = [&out](const char *what, double window, double direct, int rows) {
@@ -570,19 +582,9 @@ bool prepareHistory(int n)
 // same statements run straight and beside the OFFSET read of the block.
 int historyChild(int n)
 {
-    TestEnv::Options o;
-    o.openServer = false;
-    if (pg())
-        o.pgSchema = historySchema(n);
-    TestEnv env(o);
-    if (!pg()) {
-        const QString target = QDir(env.folder()).filePath(QStringLiteral("dat/wexogydb.db"));
-        QFile::remove(target);
-        if (!QFile::link(historyFile(n), target))
-            return 2;
-    }
-    if (!env.openServer())
-        return 3;
+    TestEnv env(filledOptions(historySchema(n)));
+    if (const int rc = openFilled(env, historyFile(n)))
+        return rc;
     QSqlDatabase db = env.server();
     QMainWindow main;
     main.menuBar()->addMenu(QStringLiteral("报价管理"))->addAction(QStringLiteral("历史报单查询"));

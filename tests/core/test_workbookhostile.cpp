@@ -120,17 +120,7 @@ long peakKiB(int who)
     return u.ru_maxrss;
 }
 
-QList<QStringList> readAll(const WorkbookReader &r)
-{
-    QList<QStringList> out;
-    for (int row = 0; row < r.rowCount(); ++row) {
-        QStringList cells;
-        for (int col = 0; col < r.columnCount(); ++col)
-            cells << r.cellText(row, col);
-        out << cells;
-    }
-    return out;
-}
+QList<QStringList> readAll(const WorkbookReader &r) { return ReadAllCells(r); }
 
 QList<QStringList> readAll(const WorkbookFile &f)
 {

@@ -25,17 +25,7 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 // Every cell of the first sheet as the reader gives it, row by row.
-QList<QStringList> readAll(const WorkbookReader &r)
-{
-    QList<QStringList> out;
-    for (int row = 0; row < r.rowCount(); ++row) {
-        QStringList cells;
-        for (int col = 0; col < r.columnCount(); ++col)
-            cells << r.cellText(row, col);
-        out << cells;
-    }
-    return out;
-}
+QList<QStringList> readAll(const WorkbookReader &r) { return ReadAllCells(r); }
 // A package of the given parts, zipped by python's zipfile (no spreadsheet library): for
 // layouts the writers above never produce.
 bool zipParts(const QString &path, const QMap<QString, QString> &parts)

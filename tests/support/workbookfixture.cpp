@@ -1,4 +1,5 @@
 #include "workbookfixture.h"
+#include "core/workbookreader.h"
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,4 +71,16 @@ bool WriteWorkbook(const QString &fileName, const QJsonArray &rows) { return run
 bool WriteWorkbook(const QString &fileName, const QJsonArray &rows, const QJsonArray &secondSheet)
 {
     return runWriter(fileName, QJsonDocument(QJsonObject{{"rows", rows}, {"second", secondSheet}}));
+}
+
+QList<QStringList> ReadAllCells(const WorkbookReader &reader)
+{
+    QList<QStringList> out;
+    for (int row = 0; row < reader.rowCount(); ++row) {
+        QStringList cells;
+        for (int col = 0; col < reader.columnCount(); ++col)
+            cells << reader.cellText(row, col);
+        out << cells;
+    }
+    return out;
 }
