@@ -1,5 +1,5 @@
 #include "workbookfixture.h"
-#include "core/workbookreader.h"
+#include "core/files/workbookreader.h"
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
