@@ -8,7 +8,7 @@
 // memory the open window adds. The open, the searches of one and two characters, the
 // customer search "华东" (4 % of as many customers) and the process window's open (as many
 // processes) are set beside their plain statements (the count and the first 128 rows, as
-// the spec's LIKE reads them) run cold, each in a fresh process of its own; these print
+// a plain LIKE reads them) run cold, each in a fresh process of its own; these print
 // min/median/max.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_lists [sizes] [runs]
 //   sizes: comma-separated row counts (default 10000,100000,1000000); runs: default 5.
