@@ -48,7 +48,7 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$(mktemp -d /tmp/xdg.XXXXXX)
 step "ctest"
 rc=0
-ctest --test-dir build --output-on-failure -j"$(nproc)" || rc=$?
+ctest --test-dir build --output-on-failure -j"${JOBS:-$(nproc)}" || rc=$?
 rm -rf "$XDG_RUNTIME_DIR"
 step "done rc=$rc"
 exit $rc
