@@ -6,7 +6,8 @@
 // it, so the first ratio is what the isolation costs, the second what the reader adds to
 // the library. All sides turn every cell into a QString. Each timing is the first read in
 // a fresh process (the median of several). Run: build/bench/bench_workbookreader [runs].
-// Targets: the child process adds < 20 %, the reader < 20 %.
+// Targets: the child process adds < 20 %, the reader < 20 %. The child is timed as an
+// import window uses it (started as the file dialog opens) and started cold, for comparison.
 #include "core/data/numbertext.h"
 #include "core/files/workbookfile.h"
 #include "core/files/workbookreader.h"
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <QtEndian>
 #include <algorithm>
@@ -175,6 +177,16 @@ qint64 inProcessLoop(const QString &file)
     return chars;
 }
 
+// What an import window does: the reader starts as the file dialog opens; the user takes
+// far longer than the 300 ms given here to choose the file.
+qint64 preparedLoop(const QString &file, QElapsedTimer *t)
+{
+    WorkbookReader::prepare();
+    QThread::msleep(300);
+    t->start();
+    return readerLoop(file);
+}
+
 // In the child: one timed read; prints milliseconds and the characters read.
 int runOne(const QString &mode, const QString &file)
 {
@@ -183,6 +195,8 @@ int runOne(const QString &mode, const QString &file)
     qint64 chars = -1;
     if (mode == QLatin1String("reader"))
         chars = readerLoop(file);
+    else if (mode == QLatin1String("prepared"))
+        chars = preparedLoop(file, &t);
     else if (mode == QLatin1String("inprocess"))
         chars = inProcessLoop(file);
     else if (mode == QLatin1String("freexl"))
@@ -257,34 +271,42 @@ int main(int argc, char **argv)
         XlsEnd(*f);
     }
 
-    std::printf("%d rows x %d columns, median of %d fresh processes each\n", Rows, Columns, runs);
-    std::printf("%-28s %10s %12s %9s %10s %9s\n", "kind", "child ms", "in-proc. ms", "isolation", "plain ms",
-                "reader");
+    std::printf("%d rows x %d columns, median of %d fresh processes each (min-max)\n", Rows, Columns, runs);
+    std::printf("%-26s %22s %22s %22s %22s %9s %9s %8s\n", "kind", "child started ahead ms", "child started cold ms",
+                "in-process ms", "plain library ms", "isolation", "cold", "reader");
     const struct {
         const char *kind, *plain;
         QString file;
     } cases[] = {{"Excel 97 .xls (FreeXL)", "freexl", xls},
                  {"own BIFF2 .xls (records)", "biff2", own},
                  {".xlsx (minizip + XML)", "xlsx", xlsx}};
+    const QString modes[] = {QStringLiteral("prepared"), QStringLiteral("reader"), QStringLiteral("inprocess"), QString()};
     int rc = 0;
     for (const auto &c : cases) {
-        // the three alternate, so a busy machine slows them alike
-        qint64 readerChars = 0, hereChars = 0, plainChars = 0;
-        std::vector<double> readerMs, hereMs, plainMs;
-        for (int i = 0; i < runs; ++i) {
-            readerMs.push_back(timeInFreshProcess(QStringLiteral("reader"), c.file, &readerChars));
-            hereMs.push_back(timeInFreshProcess(QStringLiteral("inprocess"), c.file, &hereChars));
-            plainMs.push_back(timeInFreshProcess(QString::fromLatin1(c.plain), c.file, &plainChars));
-        }
-        const double reader = median(readerMs), here = median(hereMs), plain = median(plainMs);
-        if (*std::min_element(readerMs.begin(), readerMs.end()) < 0 || *std::min_element(hereMs.begin(), hereMs.end()) < 0
-            || *std::min_element(plainMs.begin(), plainMs.end()) < 0) {
-            std::printf("%-28s failed\n", c.kind);
+        // the four alternate, so a busy machine slows them alike
+        qint64 chars[4] = {};
+        std::vector<double> ms[4];
+        for (int i = 0; i < runs; ++i)
+            for (int m = 0; m < 4; ++m)
+                ms[m].push_back(timeInFreshProcess(modes[m].isEmpty() ? QString::fromLatin1(c.plain) : modes[m], c.file, &chars[m]));
+        bool failed = false;
+        for (const auto &v : ms)
+            failed = failed || *std::min_element(v.begin(), v.end()) < 0;
+        if (failed) {
+            std::printf("%-26s failed\n", c.kind);
             rc = 1;
             continue;
         }
-        std::printf("%-28s %10.1f %12.1f %8.2fx %10.1f %8.2fx%s\n", c.kind, reader, here, reader / here, plain, here / plain,
-                    readerChars == plainChars && hereChars == plainChars ? "" : "  (texts differ)");
+        char cell[4][64];
+        double med[4];
+        for (int m = 0; m < 4; ++m) {
+            med[m] = median(ms[m]);
+            std::snprintf(cell[m], sizeof cell[m], "%.1f (%.1f-%.1f)", med[m], *std::min_element(ms[m].begin(), ms[m].end()),
+                          *std::max_element(ms[m].begin(), ms[m].end()));
+        }
+        const bool same = chars[0] == chars[3] && chars[1] == chars[3] && chars[2] == chars[3];
+        std::printf("%-26s %22s %22s %22s %22s %8.2fx %8.2fx %7.2fx%s\n", c.kind, cell[0], cell[1], cell[2], cell[3],
+                    med[0] / med[2], med[1] / med[2], med[2] / med[3], same ? "" : "  (texts differ)");
     }
     return rc;
 }

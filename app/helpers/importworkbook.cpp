@@ -8,6 +8,7 @@
 
 bool ChooseImportWorkbook(QWidget *parent, WorkbookReader *book)
 {
+    WorkbookReader::prepare();   // the reader starts while the user picks the file
     const QString file = Services::openFileName(parent, QString(), AppPaths::programFolder(), ImportText::WorkbookFilter);
     if (file.isEmpty())
         return false;

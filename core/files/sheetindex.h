@@ -18,6 +18,16 @@ public:
         m_cells.append(c);
         m_columns = qMax(m_columns, int(c.col) + 1);
     }
+    // Cells known to be in order, each once (finishes the index).
+    void assign(QVector<Cell> &&cells)
+    {
+        m_cells = std::move(cells);
+        m_columns = 0;
+        for (const Cell &c : std::as_const(m_cells))
+            m_columns = qMax(m_columns, int(c.col) + 1);
+        m_sorted = true;
+        finish();
+    }
     // After the last add: sorts when the cells came out of order (a later one for the same
     // cell wins, as in a spreadsheet program) and indexes the rows.
     void finish()

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 #include <QtEndian>
+#include <cstring>
 #include <freexl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -25,6 +26,13 @@ void WorkbookCells::reserve(qsizetype cells, qsizetype chars)
 {
     m_index.reserve(qMin(cells, m_limits.cells));
     m_texts.reserve(qMin(chars, m_limits.textChars));
+}
+
+void WorkbookCells::adopt(QVector<Cell> &&cells, QString &&pool)
+{
+    m_texts = std::move(pool);
+    m_count = cells.size();
+    m_index.assign(std::move(cells));
 }
 
 QString WorkbookCells::text(int row, int col) const
@@ -585,44 +593,39 @@ const QByteArray FrameStart = QByteArrayLiteral("QMWB");
 const QByteArray FrameEnd = QByteArrayLiteral("END.");
 const int MaxFailure = int(WorkbookFile::Failure::TooLarge);
 const int MaxKind = int(WorkbookFile::Kind::Xlsx);
+const qsizetype HeaderBytes = 24;
+const qsizetype CellBytes = 16;
 
-void putWord(QByteArray &out, quint32 v)
-{
-    const quint32 le = qToLittleEndian(v);
-    out.append(reinterpret_cast<const char *>(&le), 4);
-}
+void putWord(char *at, quint32 v) { qToLittleEndian(v, at); }
 
 QByteArray frame(WorkbookFile::Failure failure, WorkbookFile::Kind kind, int rows, int columns, const WorkbookCells *cells)
 {
-    QByteArray out;
-    qsizetype size = 24;
-    if (cells)
-        for (const WorkbookCells::Cell &c : cells->cells())
-            size += 12 + c.size * 2;
-    out.reserve(size + 4);
-    out += FrameStart;
-    out += char(failure);
-    out += char(kind);
-    out += QByteArray(2, '\0');
-    putWord(out, quint32(rows));
-    putWord(out, quint32(columns));
-    putWord(out, quint32(cells ? cells->cells().size() : 0));
+    const qsizetype count = cells ? cells->cells().size() : 0;
+    const QStringView pool = cells ? cells->pool() : QStringView();
+    QByteArray out(HeaderBytes + count * CellBytes + pool.size() * 2 + FrameEnd.size(), Qt::Uninitialized);
+    char *p = out.data();
+    std::memcpy(p, FrameStart.constData(), 4);
+    p[4] = char(failure);
+    p[5] = char(kind);
+    p[6] = p[7] = 0;
+    putWord(p + 8, quint32(rows));
+    putWord(p + 12, quint32(columns));
+    putWord(p + 16, quint32(count));
+    putWord(p + 20, quint32(pool.size()));
+    p += HeaderBytes;
     if (cells)
         for (const WorkbookCells::Cell &c : cells->cells()) {
-            putWord(out, quint32(c.row));
-            putWord(out, quint32(c.col));
-            putWord(out, quint32(c.size));
-            const QStringView text = cells->textOf(c);
-            if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-                out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-            } else {
-                for (const QChar ch : text) {
-                    const quint16 le = qToLittleEndian(ch.unicode());
-                    out.append(reinterpret_cast<const char *>(&le), 2);
-                }
-            }
+            putWord(p, quint32(c.row));
+            putWord(p + 4, quint32(c.col));
+            putWord(p + 8, quint32(c.at));
+            putWord(p + 12, quint32(c.size));
+            p += CellBytes;
         }
-    out += FrameEnd;
+    // the texts in one block, so both sides copy them once
+    if (!pool.isEmpty())
+        qToLittleEndian<quint16>(pool.utf16(), pool.size(), p);
+    p += pool.size() * 2;
+    std::memcpy(p, FrameEnd.constData(), 4);
     return out;
 }
 }
@@ -644,50 +647,41 @@ bool WorkbookFrame::decode(const QByteArray &bytes, const WorkbookLimits &limits
     *out = Sheet{WorkbookFile::Kind::None, WorkbookFile::Failure::Unreadable, 0, 0, WorkbookCells(limits)};
     const char *p = bytes.constData();
     const qsizetype size = bytes.size();
-    if (size < 24 || !bytes.startsWith(FrameStart) || !bytes.endsWith(FrameEnd))
+    if (size < HeaderBytes + FrameEnd.size() || !bytes.startsWith(FrameStart) || !bytes.endsWith(FrameEnd))
         return false;
     const auto word = [p](qsizetype at) { return qFromLittleEndian<quint32>(p + at); };
     const int failure = quint8(p[4]), kind = quint8(p[5]);
-    const quint32 rows = word(8), columns = word(12), count = word(16);
+    const quint32 rows = word(8), columns = word(12), count = word(16), poolChars = word(20);
     if (failure > MaxFailure || kind > MaxKind || rows > quint32(MaxRows) || columns > 65536u   // BIFF2 columns go to 65535
-        || count > quint64(limits.cells))
+        || count > quint64(limits.cells) || poolChars > quint64(limits.textChars))
+        return false;
+    // the sizes must account for every byte between the header and the end mark
+    if (HeaderBytes + qint64(count) * CellBytes + qint64(poolChars) * 2 + FrameEnd.size() != size)
         return false;
     if (failure != 0) {
-        if (count != 0 || size != 24)
+        if (count != 0 || poolChars != 0)
             return false;
         out->failure = WorkbookFile::Failure(failure);
         return true;
     }
     if (kind == 0)
         return false;
-    qsizetype at = 20;
-    const qsizetype end = size - 4;
-    out->cells.reserve(count, (end - at) / 2);
-    QString text;
-    for (quint32 i = 0; i < count; ++i) {
-        if (end - at < 12)
+    QVector<WorkbookCells::Cell> cells(count);
+    const char *c = p + HeaderBytes;
+    for (quint32 i = 0; i < count; ++i, c += CellBytes) {
+        const quint32 row = qFromLittleEndian<quint32>(c), col = qFromLittleEndian<quint32>(c + 4),
+                      at = qFromLittleEndian<quint32>(c + 8), length = qFromLittleEndian<quint32>(c + 12);
+        if (row >= rows || col >= columns || quint64(at) + length > poolChars)
             return false;
-        const quint32 row = word(at), col = word(at + 4), length = word(at + 8);
-        at += 12;
-        if (row >= rows || col >= columns || qint64(length) * 2 > end - at)
+        // in order and each cell once, as the child's finished sheet has them
+        if (i > 0 && (cells[i - 1].row > int(row) || (cells[i - 1].row == int(row) && cells[i - 1].col >= int(col))))
             return false;
-        QStringView view;
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-            // every field is an even number of bytes from the start, so the text is aligned
-            view = QStringView(reinterpret_cast<const char16_t *>(p + at), qsizetype(length));
-        } else {
-            text.resize(qsizetype(length));
-            for (quint32 k = 0; k < length; ++k)
-                text[k] = QChar(qFromLittleEndian<quint16>(p + at + 2 * qsizetype(k)));
-            view = text;
-        }
-        at += 2 * qsizetype(length);
-        if (!out->cells.put(int(row), int(col), view))
-            return false;
+        cells[i] = {int(row), int(col), qsizetype(at), qsizetype(length)};
     }
-    if (at != end)
-        return false;
-    out->cells.finish();
+    QString pool(qsizetype(poolChars), Qt::Uninitialized);
+    if (poolChars)
+        qFromLittleEndian<quint16>(c, poolChars, pool.data());
+    out->cells.adopt(std::move(cells), std::move(pool));
     out->kind = WorkbookFile::Kind(kind);
     out->failure = WorkbookFile::Failure::None;
     out->rows = int(rows);

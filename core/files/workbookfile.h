@@ -35,6 +35,10 @@ public:
     QString text(int row, int col) const;
     const QVector<Cell> &cells() const { return m_index.cells(); }
     QStringView textOf(const Cell &c) const { return QStringView(m_texts).mid(c.at, c.size); }
+    // Every text the cells point into, for handing the sheet over whole.
+    QStringView pool() const { return m_texts; }
+    // Takes cells already in order, each once, pointing inside `pool` (checked by the caller).
+    void adopt(QVector<Cell> &&cells, QString &&pool);
 
 private:
     WorkbookLimits m_limits;
@@ -87,9 +91,10 @@ private:
 };
 
 // The sheet as the reader's child process hands it to the program on its standard output:
-// "QMWB", the failure, the kind, rows, columns and the cell count, then each cell's row,
-// column, length and UTF-16 text, all little-endian, and "END." last, so a stream cut short
-// shows. The program checks every field against the limits before it takes a cell.
+// "QMWB", the failure, the kind, rows, columns, the cell count and the texts' length in
+// characters; then each cell's row, column, offset and length in the texts; then the texts
+// as one block of UTF-16; all little-endian, and "END." last, so a stream cut short shows.
+// The program checks every field against the limits before it takes a cell.
 namespace WorkbookFrame {
 QByteArray encode(const WorkbookFile &file);
 QByteArray encodeFailure(WorkbookFile::Failure failure);

@@ -3,11 +3,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <memory>
 
 namespace {
 
 WorkbookReader::ChildLimits g_limits;
+
+// A reader started ahead, waiting on its standard input for the path, with the limits it
+// was started under.
+QPointer<QProcess> g_spare;
+WorkbookReader::ChildLimits g_spareLimits;
 
 const QString ReaderName = QStringLiteral("qmworkbookread");
 
@@ -15,6 +22,30 @@ const QString ReaderName = QStringLiteral("qmworkbookread");
 qsizetype maxFrameBytes(const WorkbookLimits &l)
 {
     return 64 + l.cells * 12 + l.textChars * 2;
+}
+
+std::unique_ptr<QProcess> startReader(const QString &program, const WorkbookReader::ChildLimits &limits, QObject *parent)
+{
+    auto child = std::make_unique<QProcess>(parent);
+    child->setProgram(program);
+    child->setArguments({QString::number(limits.memoryMiB)});
+    child->setStandardErrorFile(QProcess::nullDevice());
+    child->start(QIODevice::ReadWrite);
+    return child;
+}
+
+// The spare if it is still waiting and was started under today's limits; else a new reader.
+std::unique_ptr<QProcess> takeReader(const QString &program, const WorkbookReader::ChildLimits &limits)
+{
+    std::unique_ptr<QProcess> spare(g_spare.data());
+    g_spare.clear();
+    if (spare) {
+        spare->setParent(nullptr);
+        if (spare->state() != QProcess::NotRunning && spare->program() == program
+            && g_spareLimits.memoryMiB == limits.memoryMiB)
+            return spare;
+    }
+    return startReader(program, limits, nullptr);
 }
 
 const QString &messageOf(WorkbookFile::Failure f)
@@ -51,6 +82,19 @@ QString WorkbookReader::readerProgram()
     return QString();
 }
 
+void WorkbookReader::prepare()
+{
+    if (!QCoreApplication::instance() || (g_spare && g_spare->state() != QProcess::NotRunning))
+        return;
+    delete g_spare.data();
+    const QString program = readerProgram();
+    if (program.isEmpty())
+        return;
+    // the application owns it, so a spare never used ends with the program
+    g_spare = startReader(program, g_limits, QCoreApplication::instance()).release();
+    g_spareLimits = g_limits;
+}
+
 WorkbookReader::WorkbookReader() = default;
 
 WorkbookReader::~WorkbookReader() = default;
@@ -80,17 +124,15 @@ bool WorkbookReader::open(const QString &fileName)
         return fail(WorkbookText::NoReader, fileName);
 
     const ChildLimits limits = g_limits;
-    QProcess child;
-    child.setProgram(program);
-    // the absolute path, so a name starting with '-' is never taken for an option
-    child.setArguments({QString::number(limits.memoryMiB), QFileInfo(fileName).absoluteFilePath()});
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
-    QElapsedTimer clock;
-    clock.start();
-    child.start(QIODevice::ReadOnly);
+    const std::unique_ptr<QProcess> reader = takeReader(program, limits);
+    QProcess &child = *reader;
     if (!child.waitForStarted(qMax(1000, limits.timeoutMs)))
         return fail(WorkbookText::NoReader, fileName);
+    // the absolute path, so the reader never depends on its own working folder
+    child.write(QFileInfo(fileName).absoluteFilePath().toUtf8() + '\0');
+    child.closeWriteChannel();
+    QElapsedTimer clock;
+    clock.start();
 
     const WorkbookLimits sheetLimits;
     QByteArray out;

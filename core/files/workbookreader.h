@@ -25,6 +25,9 @@ public:
     static ChildLimits childLimits();
     // The child's executable: beside the running program, else in the build's program folder.
     static QString readerProgram();
+    // Starts a reader ahead, to wait for the next open (call it before asking for the file):
+    // the child's start then overlaps the user's choosing.
+    static void prepare();
 
     WorkbookReader();
     ~WorkbookReader();

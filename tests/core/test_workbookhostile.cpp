@@ -354,11 +354,14 @@ private slots:
         QVERIFY(!WorkbookFrame::decode(good.left(good.size() - 1), {}, &s));
         QVERIFY(!WorkbookFrame::decode(good.left(30) + "END.", {}, &s));
         QByteArray outside = good;
-        outside[20 + 4] = 9;   // the first cell's column past the sheet's three
+        outside[24 + 4] = 9;   // the first cell's column past the sheet's three
         QVERIFY(!WorkbookFrame::decode(outside, {}, &s));
         QByteArray longText = good;
-        longText[20 + 9] = 1;   // the first text 258 characters long
+        longText[24 + 13] = 1;   // the first text 258 characters long, past the texts
         QVERIFY(!WorkbookFrame::decode(longText, {}, &s));
+        QByteArray twice = good;
+        twice[24 + 16 + 4] = 0;   // the second cell on the first one's place
+        QVERIFY(!WorkbookFrame::decode(twice, {}, &s));
         WorkbookLimits oneCell;
         oneCell.cells = 1;
         QVERIFY(!WorkbookFrame::decode(good, oneCell, &s));
