@@ -388,7 +388,8 @@ void TFormscbjgl::printQuotation(const QString &templateRelative, bool brief)
         if (computedInputs() != m_computedWith)
             return;   // the computation refused, and said why
     }
-    PartQuotePrintUi::print(this, fieldTexts(), ui->rb1->isChecked(), templateRelative, brief);
+    PartQuotePrintUi::print(this, printInput(), templateRelative,
+                            brief ? PartQuotePrint::Form::Brief : PartQuotePrint::Form::Detailed);
     // the print took an empty mark-up as none
     if (!cpbh().isEmpty() && ui->Edit42->text().trimmed().isEmpty())
         ui->Edit42->setText(QStringLiteral("0"));
@@ -531,6 +532,35 @@ QHash<QString, QString> TFormscbjgl::fieldTexts() const
             out.insert(e->objectName(), e->text());
     out.insert(QStringLiteral("Memo1"), ui->Memo1->toPlainText());
     return out;
+}
+
+PartQuotePrint::Input TFormscbjgl::printInput() const
+{
+    PartQuotePrint::Input in;
+    in.documentNo = ui->edjh->text();
+    in.customer = ui->Edit1->text();
+    in.productCode = ui->Edit2->text();
+    in.productName = ui->Edit3->text();
+    in.orderNo = ui->Edit4->text();
+    in.quotationNo = ui->Edit5->text();
+    in.remarks = ui->Memo1->toPlainText();
+    in.materialFloat = ui->Edit29->text();
+    in.processingFloat = ui->Edit30->text();
+    in.packaging = ui->ebz->text();
+    in.transport = ui->eys->text();
+    in.design = ui->esj->text();
+    in.tooling = ui->egz->text();
+    in.feeRate = ui->egll->text();
+    in.profitRate = ui->ell->text();
+    in.taxRate = ui->esl->text();
+    in.purchasedMarkUp = ui->Edit42->text();
+    in.outsourced = ui->Edit15->text();
+    in.auxiliary = ui->Edit38->text();
+    in.labour = ui->Edit39->text();
+    in.power = ui->Edit40->text();
+    in.machine = ui->Edit41->text();
+    in.softwareCounted = ui->rb1->isChecked();
+    return in;
 }
 
 bool TFormscbjgl::headerValues(QVariantMap *out, QString *why) const

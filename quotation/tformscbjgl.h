@@ -1,4 +1,5 @@
 #pragma once
+#include "core/quotation/partquoteprint.h"
 #include <QDialog>
 #include <QHash>
 #include <QString>
@@ -35,8 +36,10 @@ public:
     void prepareFresh(const QVariantMap &listRow, bool profitOnAll);
     void prepareHistory(const QVariantMap &savedRow);
 
-    // objectName -> text of every field (line edits and Memo1), as printing reads them.
+    // objectName -> text of every field (line edits and Memo1).
     QHash<QString, QString> fieldTexts() const;
+    // The quotation as the print stages it: the header fields, fees and rates as shown.
+    PartQuotePrint::Input printInput() const;
     // The product's quotation header as the window holds it (g_cpbjhzb columns, converted);
     // the stores add what comes from the total row when they write it. False, with our
     // message in *why, when a field does not convert.
