@@ -35,7 +35,7 @@ void PartQuotePrintUi::print(QWidget *parent, const PartQuotePrint::Input &quota
         engine.preview(parent);
 }
 
-void PartQuotePrintUi::design(QWidget *parent, const QString &templateRelative)
+void PartQuotePrintUi::DesignQuotationTemplate(QWidget *parent, const QString &templateRelative)
 {
     ReportEngine engine;
     const QString path = Report::templateFileName(templatePath(templateRelative));

@@ -14,6 +14,6 @@ public:
     static void print(QWidget *parent, const PartQuotePrint::Input &quotation, const QString &templateRelative,
                       PartQuotePrint::Form form);
     // Opens the designer on the template; a missing one is said and starts blank.
-    static void design(QWidget *parent, const QString &templateRelative);
+    static void DesignQuotationTemplate(QWidget *parent, const QString &templateRelative);
     static QString templatePath(const QString &templateRelative);
 };

@@ -180,7 +180,7 @@ void TestPartQuotePrintUi::designerOnMissingAndExistingTemplate()
         return int(QDialog::Rejected);
     };
     d.env.ui.dialogs << designer;
-    PartQuotePrintUi::design(nullptr, QStringLiteral("report/sdg_2.rmf"));
+    PartQuotePrintUi::DesignQuotationTemplate(nullptr, QStringLiteral("report/sdg_2.rmf"));
     QCOMPARE(d.env.ui.shown.size(), 1);   // said first, then a blank template under that name
     QVERIFY(d.env.ui.lastText().contains(QStringLiteral("sdg_2.rmf")));
     QVERIFY(d.env.ui.lastText().contains(QStringLiteral("不存在")));
@@ -191,7 +191,7 @@ void TestPartQuotePrintUi::designerOnMissingAndExistingTemplate()
     d.env.ui.clear();
     const QString path = d.install(QStringLiteral("sdg_4.rmf"));
     d.env.ui.dialogs << designer;
-    PartQuotePrintUi::design(nullptr, QStringLiteral("report/sdg_4"));
+    PartQuotePrintUi::DesignQuotationTemplate(nullptr, QStringLiteral("report/sdg_4"));
     QVERIFY(d.env.ui.shown.isEmpty());
     QCOMPARE(opened, path);
     QCOMPARE(bands, 5);
