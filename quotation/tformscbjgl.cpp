@@ -388,7 +388,10 @@ void TFormscbjgl::PrintQuotationDetail(const QString &templateRelative)
     printQuotation(templateRelative, PartQuotePrint::Form::Detailed);
 }
 
-void TFormscbjgl::PrintQuotationBrief() { printQuotation(QStringLiteral("report/sdg_4.rmf"), PartQuotePrint::Form::Brief); }
+void TFormscbjgl::PrintQuotationBrief()
+{
+    printQuotation(QStringLiteral("report/sdg_4.rmf"), PartQuotePrint::Form::Brief);
+}
 
 void TFormscbjgl::printQuotation(const QString &templateRelative, PartQuotePrint::Form form)
 {

@@ -46,17 +46,17 @@ public:
     bool headerValues(QVariantMap *out, QString *why) const;
 
 public slots:
-    void ComputeQuotation();          // "计算", "重计算报价单"
-    void SaveQuotationHistory();      // "保存报价单以备查用"
-    void SummarizeHoursByProcess();   // "按工种汇总工时"
-    void SummarizeSameMaterials();    // "相同材料汇总表"
+    void ComputeQuotation();                                      // "计算", "重计算报价单"
+    void SaveQuotationHistory();                                  // "保存报价单以备查用"
+    void SummarizeHoursByProcess();                               // "按工种汇总工时"
+    void SummarizeSameMaterials();                                // "相同材料汇总表"
     void PrintQuotationDetail(const QString &templateRelative);   // the three detailed forms
-    void PrintQuotationBrief();       // the brief form
-    void BitBtn5Click();              // the header under the document number (hidden)
-    void BitBtn6Click();              // empty summary fields become "0" (hidden)
-    void BitBtn9Click();              // "导出Excel"
-    void BitBtn10Click();             // "外购件管理"
-    void BitBtn14Click();             // "辅料管理" (hidden)
+    void PrintQuotationBrief();                                   // the brief form
+    void BitBtn5Click();                                          // the header under the document number (hidden)
+    void BitBtn6Click();                                          // empty summary fields become "0" (hidden)
+    void BitBtn9Click();                                          // "导出Excel"
+    void BitBtn10Click();                                         // "外购件管理"
+    void BitBtn14Click();                                         // "辅料管理" (hidden)
     void Timer1Timer();
 
 protected:

@@ -192,18 +192,20 @@ public:
 
     bool copyProcessLines()
     {
-        return replace("g_gygxmcb", QStringLiteral("cpbh, pxxh"), QStringLiteral(":t, 0"),
-                       QStringLiteral("djh, ljbh, ljmc, gxbh, gxmc, gxnr, zbgs, djgs, rzbl, ygxm, jgje, bzsm, jgfs, clbh, "
-                                      "dj, ljbh_djh, jgje_l, dj_l"),
-                       {});
+        return replace(
+            "g_gygxmcb", QStringLiteral("cpbh, pxxh"), QStringLiteral(":t, 0"),
+            QStringLiteral("djh, ljbh, ljmc, gxbh, gxmc, gxnr, zbgs, djgs, rzbl, ygxm, jgje, bzsm, jgfs, clbh, "
+                           "dj, ljbh_djh, jgje_l, dj_l"),
+            {});
     }
 
     bool copyParts()
     {
-        return replace("g_gyljxxb", QStringLiteral("cpbh"), QStringLiteral(":t"),
-                       QStringLiteral("djh, ljbh, ljmc, clmc, czy, drq, zsl, zzl, zclje, zflje, sclje, zbmj, nyxs, path, "
-                                      "path2, path3, gyr"),
-                       {});
+        return replace(
+            "g_gyljxxb", QStringLiteral("cpbh"), QStringLiteral(":t"),
+            QStringLiteral("djh, ljbh, ljmc, clmc, czy, drq, zsl, zzl, zclje, zflje, sclje, zbmj, nyxs, path, "
+                           "path2, path3, gyr"),
+            {});
     }
 
     // material lines, each with one blank-dimension row under its new number
@@ -239,9 +241,10 @@ public:
         if (m_header.isEmpty())
             return true;
         const QString stamp = QStringLiteral("CAST(:today AS %1)").arg(SqlDialect::dateTimeType(m_db));
-        const QVariantMap v{{QStringLiteral(":t"), m_target.cpbh},    {QStringLiteral(":djh"), headerDocNo},
-                            {QStringLiteral(":cpmc"), m_target.cpmc}, {QStringLiteral(":khmc"), m_target.khmc},
-                            {QStringLiteral(":today"), m_todayDb},    {QStringLiteral(":iid"), m_header.first().first()}};
+        const QVariantMap v{
+            {QStringLiteral(":t"), m_target.cpbh},    {QStringLiteral(":djh"), headerDocNo},
+            {QStringLiteral(":cpmc"), m_target.cpmc}, {QStringLiteral(":khmc"), m_target.khmc},
+            {QStringLiteral(":today"), m_todayDb},    {QStringLiteral(":iid"), m_header.first().first()}};
         return r.exec(QStringLiteral("INSERT INTO g_cpbjhzb (djh, ddh, bjdh, cpbh, cpmc, khmc, bjrq, swje, %1) "
                                      "SELECT :djh, '', '', :t, :cpmc, :khmc, %2, 0, %1 FROM g_cpbjhzb WHERE iid = :iid")
                           .arg(headerCols, stamp),
@@ -252,14 +255,15 @@ public:
     // per-part unit costs
     bool copyUnitCosts()
     {
-        return replace("g_cpxxbhljb", QStringLiteral("cpbh, cpmc, khmc, ddbh, lxr, lxdh, xgrq, czy"),
-                       QStringLiteral(":t, :cpmc, '', '', '', '', :xgrq, :czy"),
-                       QStringLiteral("dgzl, dgclje, dgflje, dgjje, dgljdj, dgbmj, gyr, tcrq, wcrq, djgs, djjgje, ljbh, "
-                                      "rwjb, djjgje_rcl, djjgje_bmcl, ljsl, ljbh_djh, gljez, lljez, dgclje_l, djjgje_l, "
-                                      "jhrq"),
-                       {{QStringLiteral(":cpmc"), m_target.cpmc},
-                        {QStringLiteral(":xgrq"), m_todayText},
-                        {QStringLiteral(":czy"), CurrentOperatorCode}});
+        return replace(
+            "g_cpxxbhljb", QStringLiteral("cpbh, cpmc, khmc, ddbh, lxr, lxdh, xgrq, czy"),
+            QStringLiteral(":t, :cpmc, '', '', '', '', :xgrq, :czy"),
+            QStringLiteral("dgzl, dgclje, dgflje, dgjje, dgljdj, dgbmj, gyr, tcrq, wcrq, djgs, djjgje, ljbh, "
+                           "rwjb, djjgje_rcl, djjgje_bmcl, ljsl, ljbh_djh, gljez, lljez, dgclje_l, djjgje_l, "
+                           "jhrq"),
+            {{QStringLiteral(":cpmc"), m_target.cpmc},
+             {QStringLiteral(":xgrq"), m_todayText},
+             {QStringLiteral(":czy"), CurrentOperatorCode}});
     }
 
     // purchased-part lines, their mnemonic from the name

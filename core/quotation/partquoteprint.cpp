@@ -133,11 +133,12 @@ bool readDetails(QSqlDatabase db, const QString &cpbh, ProductRows *out, DbError
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!DbAccess::read(db, q, [&](QSqlQuery &s) {
-            s.prepare(QStringLiteral("SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh ORDER BY iid")
-                          .arg(CopiedColumns.join(QStringLiteral(", "))));
-            s.bindValue(QStringLiteral(":cpbh"), cpbh);
-        }, err))
+    const auto prepare = [&](QSqlQuery &s) {
+        s.prepare(QStringLiteral("SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh ORDER BY iid")
+                      .arg(CopiedColumns.join(QStringLiteral(", "))));
+        s.bindValue(QStringLiteral(":cpbh"), cpbh);
+    };
+    if (!DbAccess::read(db, q, prepare, err))
         return false;
     while (q.next()) {
         QVariantMap r;
@@ -155,14 +156,14 @@ bool readPurchased(QSqlDatabase db, const QString &cpbh, ProductRows *out, DbErr
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!DbAccess::read(db, q, [&](QSqlQuery &s) {
-            s.prepare(QStringLiteral("SELECT wlbh, wlmc, sl, dj, je FROM g_wgjmxb WHERE cpbh = :cpbh ORDER BY iid"));
-            s.bindValue(QStringLiteral(":cpbh"), cpbh);
-        }, err))
+    const auto prepare = [&](QSqlQuery &s) {
+        s.prepare(QStringLiteral("SELECT wlbh, wlmc, sl, dj, je FROM g_wgjmxb WHERE cpbh = :cpbh ORDER BY iid"));
+        s.bindValue(QStringLiteral(":cpbh"), cpbh);
+    };
+    if (!DbAccess::read(db, q, prepare, err))
         return false;
     while (q.next()) {
-        out->purchased.append({q.value(0).toString(), q.value(1).toString(), q.value(2), num(q.value(3)),
-                               num(q.value(4))});
+        out->purchased.append({q.value(0).toString(), q.value(1).toString(), q.value(2), num(q.value(3)), num(q.value(4))});
         out->purchasedAmount += out->purchased.last().je;
         out->purchasedQuantity += num(q.value(2));
     }
@@ -173,10 +174,11 @@ bool readContact(QSqlDatabase db, const QString &customer, ProductRows *out, DbE
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!DbAccess::read(db, q, [&](QSqlQuery &s) {
-            s.prepare(QStringLiteral("SELECT lxr, lxdh FROM dd_khmcb WHERE khmc = :khmc ORDER BY iid"));
-            s.bindValue(QStringLiteral(":khmc"), customer);
-        }, err))
+    const auto prepare = [&](QSqlQuery &s) {
+        s.prepare(QStringLiteral("SELECT lxr, lxdh FROM dd_khmcb WHERE khmc = :khmc ORDER BY iid"));
+        s.bindValue(QStringLiteral(":khmc"), customer);
+    };
+    if (!DbAccess::read(db, q, prepare, err))
         return false;
     if (q.next())
         out->contact = q.value(0).toString(), out->phone = q.value(1).toString();
@@ -207,8 +209,8 @@ Totals buildUp(const ProductRows &p, const Fees &f)
     // The quotation's one total is the window's "合计金额": the parts' price, the fees and
     // the purchased parts with their mark-up, as the lines below add up to it.
     t.purchased = PartQuoteStore::markedUpPurchases(p.purchasedAmount, f.purchasedMarkUp);
-    t.total = PartQuoteStore::quotationTotal(p.totalValue("hjje"), f.packaging, f.transport, f.design, f.tooling,
-                                             t.purchased);
+    t.total =
+        PartQuoteStore::quotationTotal(p.totalValue("hjje"), f.packaging, f.transport, f.design, f.tooling, t.purchased);
     return t;
 }
 
@@ -242,28 +244,45 @@ QVariantMap headerAmounts(const Fees &f, const ProductRows &p, const Totals &t)
 {
     const PartQuoteStore::Summary &m = t.costs;
     return {
-        {QStringLiteral("hjje"), t.total},           {QStringLiteral("dwje"), t.total},
-        {QStringLiteral("llbl"), m.profitRate},      {QStringLiteral("llje"), m.profit},
-        {QStringLiteral("swll"), m.taxRate},         {QStringLiteral("zgs"), p.totalValue("zs")},
-        {QStringLiteral("clje"), p.totalValue("clje")}, {QStringLiteral("jgje"), p.totalValue("jgje")},
-        {QStringLiteral("rclje"), p.totalValue("rclje")}, {QStringLiteral("bmclje"), p.totalValue("bmclje")},
-        {QStringLiteral("tflje"), p.totalValue("tlje")}, {QStringLiteral("wgjje"), p.purchasedAmount},
-        {QStringLiteral("wwtje"), f.outsourced},     {QStringLiteral("glje"), m.fee},
-        {QStringLiteral("bzje"), f.packaging},       {QStringLiteral("ysje"), f.transport},
-        {QStringLiteral("clfdbl"), f.materialFloat}, {QStringLiteral("jgjefdbl"), f.processingFloat},
-        {QStringLiteral("clfd"), f.materialFloat},   {QStringLiteral("jgfd"), f.processingFloat},
-        {QStringLiteral("glbl"), m.feeRate},         {QStringLiteral("zsl"), p.totalValue("sl")},
-        {QStringLiteral("zzl"), p.totalValue("zzl")}, {QStringLiteral("zjje"), m.direct},
-        {QStringLiteral("sqje"), m.beforeTax},       {QStringLiteral("swje"), m.tax},
-        {QStringLiteral("xjje"), m.subtotal},        {QStringLiteral("plje"), f.auxiliary},
-        {QStringLiteral("dygje"), f.labour},         {QStringLiteral("dlje"), f.power},
+        {QStringLiteral("hjje"), t.total},
+        {QStringLiteral("dwje"), t.total},
+        {QStringLiteral("llbl"), m.profitRate},
+        {QStringLiteral("llje"), m.profit},
+        {QStringLiteral("swll"), m.taxRate},
+        {QStringLiteral("zgs"), p.totalValue("zs")},
+        {QStringLiteral("clje"), p.totalValue("clje")},
+        {QStringLiteral("jgje"), p.totalValue("jgje")},
+        {QStringLiteral("rclje"), p.totalValue("rclje")},
+        {QStringLiteral("bmclje"), p.totalValue("bmclje")},
+        {QStringLiteral("tflje"), p.totalValue("tlje")},
+        {QStringLiteral("wgjje"), p.purchasedAmount},
+        {QStringLiteral("wwtje"), f.outsourced},
+        {QStringLiteral("glje"), m.fee},
+        {QStringLiteral("bzje"), f.packaging},
+        {QStringLiteral("ysje"), f.transport},
+        {QStringLiteral("clfdbl"), f.materialFloat},
+        {QStringLiteral("jgjefdbl"), f.processingFloat},
+        {QStringLiteral("clfd"), f.materialFloat},
+        {QStringLiteral("jgfd"), f.processingFloat},
+        {QStringLiteral("glbl"), m.feeRate},
+        {QStringLiteral("zsl"), p.totalValue("sl")},
+        {QStringLiteral("zzl"), p.totalValue("zzl")},
+        {QStringLiteral("zjje"), m.direct},
+        {QStringLiteral("sqje"), m.beforeTax},
+        {QStringLiteral("swje"), m.tax},
+        {QStringLiteral("xjje"), m.subtotal},
+        {QStringLiteral("plje"), f.auxiliary},
+        {QStringLiteral("dygje"), f.labour},
+        {QStringLiteral("dlje"), f.power},
         {QStringLiteral("jxje"), f.machine},
     };
 }
 
 QVariantMap lineRow(const QString &cpbh, const QString &ljbh, const QString &ljmc, const QString &clmc)
 {
-    return {{QStringLiteral("ljbh"), ljbh}, {QStringLiteral("ljmc"), ljmc}, {QStringLiteral("clmc"), clmc},
+    return {{QStringLiteral("ljbh"), ljbh},
+            {QStringLiteral("ljmc"), ljmc},
+            {QStringLiteral("clmc"), clmc},
             {QStringLiteral("cpbh"), cpbh}};
 }
 
@@ -305,8 +324,7 @@ QList<QVariantMap> printLines(const QString &cpbh, const ProductRows &p, const F
     lines << amountRow(cpbh, PartQuotePrint::PurchasedTotal, t.purchased)
           << amountRow(cpbh, QStringLiteral("包装费"), f.packaging)
           << amountRow(cpbh, QStringLiteral("运输费"), f.transport)
-          << amountRow(cpbh, QStringLiteral("设计费"), f.design)
-          << amountRow(cpbh, QStringLiteral("工装费"), f.tooling);
+          << amountRow(cpbh, QStringLiteral("设计费"), f.design) << amountRow(cpbh, QStringLiteral("工装费"), f.tooling);
     QVariantMap grand = amountRow(cpbh, PartQuotePrint::GrandTotal, t.total);
     grand.insert(QStringLiteral("sl"), p.totalValue("sl") + p.purchasedQuantity);
     for (const char *c : {"zzl", "zs", "clje", "jgje", "rclje", "bmclje", "tlje"})

@@ -374,8 +374,7 @@ bool priceTotalRows(QSqlDatabase db, const QString &cpbh, const QList<BaseRow> &
     return true;
 }
 
-bool priceMaterialRows(QSqlDatabase db, const QList<BaseRow> &materials, const PartQuoteStore::Rates &rates,
-                       QSqlError *error)
+bool priceMaterialRows(QSqlDatabase db, const QList<BaseRow> &materials, const PartQuoteStore::Rates &rates, QSqlError *error)
 {
     QSqlQuery material(db);
     material.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje WHERE iid = :iid"));

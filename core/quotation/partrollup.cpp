@@ -83,19 +83,16 @@ namespace {
 // What a roll-up reads before its first delete; one read per table, not one per part.
 struct Sources {
     QVector<Part> parts;
-    QHash<QString, Unit> units;             // a part's first summary row by ljbh
+    QHash<QString, Unit> units;            // a part's first summary row by ljbh
     QHash<QString, QVector<Line>> lines;   // a part's material lines by ljbh
-    double sums[12] = {};                   // over every summary row, each weighted by the part quantity
+    double sums[12] = {};                  // over every summary row, each weighted by the part quantity
 };
 
 // The statements of one product's roll-up; false keeps the failed statement's error.
 class RollUpWriter
 {
 public:
-    RollUpWriter(QSqlDatabase db, const QString &cpbh) : m_q(db), m_row(db), m_cpbh(cpbh)
-    {
-        m_q.setForwardOnly(true);
-    }
+    RollUpWriter(QSqlDatabase db, const QString &cpbh) : m_q(db), m_row(db), m_cpbh(cpbh) { m_q.setForwardOnly(true); }
     QSqlError error;
 
     bool read(Sources *s) { return readParts(s) && readUnits(s) && readLines(s) && readSums(s); }
@@ -108,10 +105,11 @@ public:
 
     bool prepareRows()
     {
-        return check(m_row, m_row.prepare(QStringLiteral(
-                                "INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, "
-                                "tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+        return check(m_row,
+                     m_row.prepare(QStringLiteral(
+                         "INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, "
+                         "tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
     }
 
     // a part's row and its material rows
@@ -127,16 +125,15 @@ public:
             return false;
         for (const Line &l : partLines)
             if (!insert({p.ljbh, p.ljmc, l.clbh, l.clmc, p.zsl, l.zl, noValue(),
-                         bases.materialOutside ? l.cldj : l.cldj_l, noValue(), noValue(), noValue(), noValue(), 0.0, 0.0,
-                         noValue(), noValue(), m_cpbh, PartQuote::MaterialFlag, p.djh}))
+                         bases.materialOutside ? l.cldj : l.cldj_l, noValue(), noValue(), noValue(), noValue(), 0.0,
+                         0.0, noValue(), noValue(), m_cpbh, PartQuote::MaterialFlag, p.djh}))
                 return false;
         return true;
     }
 
     bool writeTotal(const Sources &s, const PartRollUp::Bases &bases)
     {
-        if (!exec(QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbz = '%1'")
-                      .arg(PartQuote::PartFlag)))
+        if (!exec(QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbz = '%1'").arg(PartQuote::PartFlag)))
             return false;
         const double partsTotal = m_q.next() ? num(m_q, 0) : 0;
         const QString blank2 = QStringLiteral("  ");
@@ -158,11 +155,12 @@ public:
             cols << QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(c));
         for (const char *c : {"cpbh", "ljbz", "ljbh_djh"})
             cols << QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(c));
-        return exec(QStringLiteral("INSERT INTO g_cpbjmxb_bak (djh, ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, "
-                                   "rclje, bmclje, tlje, sje, cljer, jgjer, dygje, dlje, jxje, qtje, gljez, lljez, hjdj, "
-                                   "hjje, cpbh, ljbz, ljbh_djh, jiid) SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh "
-                                   "ORDER BY iid")
-                        .arg(cols.join(QStringLiteral(", "))));
+        return exec(
+            QStringLiteral("INSERT INTO g_cpbjmxb_bak (djh, ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, "
+                           "rclje, bmclje, tlje, sje, cljer, jgjer, dygje, dlje, jxje, qtje, gljez, lljez, hjdj, "
+                           "hjje, cpbh, ljbz, ljbh_djh, jiid) SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh "
+                           "ORDER BY iid")
+                .arg(cols.join(QStringLiteral(", "))));
     }
 
 private:

@@ -485,30 +485,37 @@ QString printGroup(const QString &djh, int group) { return djh + QLatin1Char('_'
 const TableDesc &stagedLines()
 {
     static const TableDesc t(QStringLiteral("tb_mxb2"),
-                             {{QStringLiteral("djh"), T::Text},    {QStringLiteral("bh"), T::Text},
-                              {QStringLiteral("mc"), T::Text},     {QStringLiteral("gg"), T::Text},
-                              {QStringLiteral("dw"), T::Text},     {QStringLiteral("sl"), T::Number},
-                              {QStringLiteral("dj"), T::Number},   {QStringLiteral("je"), T::Number},
-                              {QStringLiteral("bzsm"), T::Text},   {QStringLiteral("zdjh"), T::Text},
-                              {QStringLiteral("ixh"), T::Integer}, {QStringLiteral("fylb"), T::Text}},
+                             {{QStringLiteral("djh"), T::Text},
+                              {QStringLiteral("bh"), T::Text},
+                              {QStringLiteral("mc"), T::Text},
+                              {QStringLiteral("gg"), T::Text},
+                              {QStringLiteral("dw"), T::Text},
+                              {QStringLiteral("sl"), T::Number},
+                              {QStringLiteral("dj"), T::Number},
+                              {QStringLiteral("je"), T::Number},
+                              {QStringLiteral("bzsm"), T::Text},
+                              {QStringLiteral("zdjh"), T::Text},
+                              {QStringLiteral("ixh"), T::Integer},
+                              {QStringLiteral("fylb"), T::Text}},
                              QString());
     return t;
 }
 
 const TableDesc &stagedHeaders()
 {
-    static const TableDesc t(QStringLiteral("tb_khb2"),
-                             [] {
-                                 QList<TableDesc::Column> c;
-                                 for (const TableDesc::Column &h : QuotationStore::headers().columns())
-                                     c.append(h);
-                                 c.append({QStringLiteral("zdjh"), T::Text});
-                                 c.append({QStringLiteral("gsmc"), T::Text});
-                                 c.append({QStringLiteral("gsdz"), T::Text});
-                                 c.append({QStringLiteral("gsdh"), T::Text});
-                                 return c;
-                             }(),
-                             QString());
+    static const TableDesc t(
+        QStringLiteral("tb_khb2"),
+        [] {
+        QList<TableDesc::Column> c;
+        for (const TableDesc::Column &h : QuotationStore::headers().columns())
+            c.append(h);
+        c.append({QStringLiteral("zdjh"), T::Text});
+        c.append({QStringLiteral("gsmc"), T::Text});
+        c.append({QStringLiteral("gsdz"), T::Text});
+        c.append({QStringLiteral("gsdh"), T::Text});
+        return c;
+        }(),
+        QString());
     return t;
 }
 }
@@ -530,8 +537,9 @@ bool QuotationStore::numberPrintGroups(const QString &djh, QList<QVariantMap> *r
             r.remove(QStringLiteral("drq"));
             rows->append(r);
         }
-    ok = ok && run(q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :blank WHERE djh = :djh"),
-                   {{Djh, djh}, {QStringLiteral(":blank"), QString(QLatin1String(""))}});
+    ok = ok
+         && run(q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :blank WHERE djh = :djh"),
+                {{Djh, djh}, {QStringLiteral(":blank"), QString(QLatin1String(""))}});
     for (int g = 0; ok && g * PrintGroupRows < iids.size(); ++g) {
         const int last = std::min<int>(iids.size(), (g + 1) * PrintGroupRows) - 1;
         ok = run(q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :zdjh WHERE djh = :djh AND iid >= :a AND iid <= :b"),

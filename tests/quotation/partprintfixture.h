@@ -90,7 +90,6 @@ inline PartQuotePrint::Input quotation()
     in.machine = QStringLiteral("0");
     return in;
 }
-
 }
 
 }

@@ -336,11 +336,16 @@ void TestPartQuotePrint::badFieldStagesNothing_data()
     QTest::addColumn<InputField>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("packaging emptied") << &Input::packaging << "" << "包装费";
-    QTest::newRow("comma") << &Input::tooling << "12,5" << "工装费";
-    QTest::newRow("mark-up") << &Input::purchasedMarkUp << "8%" << "+外购件费上浮";
-    QTest::newRow("tax rate") << &Input::taxRate << "十三" << "税率";
-    QTest::newRow("tax rate emptied") << &Input::taxRate << "" << "税率";
+    QTest::newRow("packaging emptied") << &Input::packaging << ""
+                                       << "包装费";
+    QTest::newRow("comma") << &Input::tooling << "12,5"
+                           << "工装费";
+    QTest::newRow("mark-up") << &Input::purchasedMarkUp << "8%"
+                             << "+外购件费上浮";
+    QTest::newRow("tax rate") << &Input::taxRate << "十三"
+                              << "税率";
+    QTest::newRow("tax rate emptied") << &Input::taxRate << ""
+                                      << "税率";
 }
 
 void TestPartQuotePrint::badFieldStagesNothing()
