@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <QVector>
+#include <iterator>
 
 namespace {
 // A material form and the table of its blank dimensions.

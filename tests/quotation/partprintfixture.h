@@ -90,6 +90,5 @@ inline PartQuotePrint::Input quotation()
     in.machine = QStringLiteral("0");
     return in;
 }
-}
 
 }
