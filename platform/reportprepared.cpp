@@ -174,9 +174,9 @@ private:
     // the bands run() places, null when the template has none (or a data band no pipe)
     const CompiledBand *master = nullptr, *detail = nullptr, *colHeader = nullptr, *masterFooter = nullptr,
                        *summary = nullptr;
-    int mp = -1, dp = -1;                  // their pipes
-    int masterLink = -1, detailLink = -1;  // the link column in each
-    QHash<QString, QVector<int>> groups;   // detail rows by link value
+    int mp = -1, dp = -1;                   // their pipes
+    int masterLink = -1, detailLink = -1;   // the link column in each
+    QHash<QString, QVector<int>> groups;    // detail rows by link value
 };
 
 int Preparer::pipeIndex(const QString &name, QString *error)
@@ -486,8 +486,8 @@ bool Preparer::groupDetailRows(QString *error)
     detailLink = data[dp].column(def->link);
     if (masterLink < 0 || detailLink < 0) {
         if (error)
-            *error = QStringLiteral("报表数据管道“%1”与“%2”无法按“%3”关联")
-                         .arg(detail->band->pipe, master->band->pipe, def->link);
+            *error =
+                QStringLiteral("报表数据管道“%1”与“%2”无法按“%3”关联").arg(detail->band->pipe, master->band->pipe, def->link);
         return false;
     }
     const auto &rows = data[dp].rows;
@@ -549,7 +549,6 @@ void Preparer::placeDetailRows()
     }
     inDetail = false;
 }
-
 }
 
 QStringList PreparedReport::pageTexts(int page) const
