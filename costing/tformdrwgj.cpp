@@ -9,12 +9,12 @@
 TFormdrwgj::TFormdrwgj(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrwgj)
 {
     ui->setupUi(this);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormdrwgj::importLines);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormdrwgj::ImportProductPurchasedParts);
 }
 
 TFormdrwgj::~TFormdrwgj() { delete ui; }
 
-void TFormdrwgj::importLines()
+void TFormdrwgj::ImportProductPurchasedParts()
 {
     WorkbookReader book;
     if (!ChooseImportWorkbook(this, &book))

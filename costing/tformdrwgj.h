@@ -15,7 +15,7 @@ public:
     ~TFormdrwgj() override;
 
 public slots:
-    void importLines();   // "导入外购件"
+    void ImportProductPurchasedParts();   // "导入外购件"
 
 private:
     Ui::TFormdrwgj *ui;

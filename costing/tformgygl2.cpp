@@ -98,8 +98,8 @@ TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2
     connect(ui->dbgrid1, &QAbstractItemView::activated, this, &TFormgygl2::dbgrid1CellClick);
     connect(ui->pg1, &QTabWidget::currentChanged, this, &TFormgygl2::pg1Change);
     connect(ui->BitBtn17, &QPushButton::clicked, this, &TFormgygl2::BitBtn17Click);
-    connect(ui->BitBtn18, &QPushButton::clicked, this, &TFormgygl2::BitBtn18Click);
-    connect(ui->BitBtn23, &QPushButton::clicked, this, [this] { TFormkbts::copyCostLists(this); });
+    connect(ui->BitBtn18, &QPushButton::clicked, this, &TFormgygl2::ShowGeneratedQuotation);
+    connect(ui->BitBtn23, &QPushButton::clicked, this, [this] { TFormkbts::CopyCostListsFromSimilarProduct(this); });
     connect(ui->BitBtn5, &QPushButton::clicked, this, [this] { addLines(CostList::Materials); });
     connect(ui->BitBtn13, &QPushButton::clicked, this, [this] { addLines(CostList::Processing); });
     connect(ui->BitBtn20, &QPushButton::clicked, this, [this] { addLines(CostList::Outsourced); });
@@ -391,7 +391,7 @@ void TFormgygl2::BitBtn17Click()
         generateAction(this, currentProduct());
 }
 
-void TFormgygl2::BitBtn18Click()
+void TFormgygl2::ShowGeneratedQuotation()
 {
     if (!hasProductList(false))
         return;

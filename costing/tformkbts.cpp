@@ -68,7 +68,7 @@ QString TFormkbts::refusal() const
     return {};
 }
 
-bool TFormkbts::copyCostLists(QWidget *owner)
+bool TFormkbts::CopyCostListsFromSimilarProduct(QWidget *owner)
 {
     TFormkbts dialog(owner);
     if (Services::execDialog(&dialog) != QDialog::Accepted)

@@ -28,7 +28,7 @@ public:
 
     // The whole copy of the four cost lists and the saved sheet: the dialog, the checks, the
     // copy and its message. True when something was copied.
-    static bool copyCostLists(QWidget *owner);
+    static bool CopyCostListsFromSimilarProduct(QWidget *owner);
 
 public slots:
     void BitBtn1Click();   // source "选择产品"

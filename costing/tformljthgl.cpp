@@ -19,8 +19,8 @@ TFormljthgl::TFormljthgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormljt
                                {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160}});
     connect(ui->DBGridEh1, &TListGrid::rowChosen, this, &TFormljthgl::DBGridEh1CellClick);
     connect(ui->DBGridEh1, &QAbstractItemView::activated, this, &TFormljthgl::DBGridEh1CellClick);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormljthgl::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormljthgl::BitBtn2Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormljthgl::AddPartDrawing);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormljthgl::DeletePartDrawing);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormljthgl::BitBtn3Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormljthgl::BitBtn4Click);
 }
@@ -71,7 +71,7 @@ bool TFormljthgl::hasDrawing() const
     return ui->DBGridEh2->isOpen() && ui->DBGridEh2->rowCount() > 0 && ui->DBGridEh2->currentRowIndex() >= 0;
 }
 
-void TFormljthgl::BitBtn1Click()
+void TFormljthgl::AddPartDrawing()
 {
     TFormxzddwj dialog(this);
     dialog.prepare(ui->Edit1->text(), ui->Edit5->text());
@@ -100,7 +100,7 @@ void TFormljthgl::BitBtn1Click()
     loadDrawings();
 }
 
-void TFormljthgl::BitBtn2Click()
+void TFormljthgl::DeletePartDrawing()
 {
     if (!hasDrawing())
         return;

@@ -20,8 +20,8 @@ public:
 
 public slots:
     void DBGridEh1CellClick();   // another part
-    void BitBtn1Click();         // "添加文件"
-    void BitBtn2Click();         // "删除文件"
+    void AddPartDrawing();       // "添加文件"
+    void DeletePartDrawing();    // "删除文件"
     void BitBtn3Click();         // "打开文件"
     void BitBtn4Click();         // "打开文件所在目录"
 

@@ -9,7 +9,7 @@
 TFormxgljsl::TFormxgljsl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxgljsl)
 {
     ui->setupUi(this);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxgljsl::BitBtn1Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxgljsl::ChangePartQuantity);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -25,7 +25,7 @@ void TFormxgljsl::prepare(const QString &cpbh, const QString &cpmc, const QVaria
     ui->Edit5->setText(GeneralNumberText(part.value(QStringLiteral("zsl")).toDouble()));
 }
 
-void TFormxgljsl::BitBtn1Click()
+void TFormxgljsl::ChangePartQuantity()
 {
     const QPair<QLineEdit *, QString> required[] = {{ui->Edit1, QStringLiteral("零件编号不能为空！")},
                                                     {ui->Edit2, QStringLiteral("零件名称不能为空！")},

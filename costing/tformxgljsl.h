@@ -21,7 +21,7 @@ signals:
     void saved();
 
 public slots:
-    void BitBtn1Click();   // "保存"
+    void ChangePartQuantity();   // "保存"
 
 private:
     Ui::TFormxgljsl *ui;

@@ -10,7 +10,7 @@ TFormxgljxx::TFormxgljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxgl
 {
     ui->setupUi(this);
     NameComboTexts(this);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxgljxx::BitBtn1Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxgljxx::RenamePart);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -29,7 +29,7 @@ void TFormxgljxx::prepare(const QString &cpbh, const QString &cpmc, const QVaria
     ui->edjh->setText(part.value(QStringLiteral("djh")).toString());
 }
 
-void TFormxgljxx::BitBtn1Click()
+void TFormxgljxx::RenamePart()
 {
     const QString number = ui->Edit1->text().trimmed();
     const QString name = ui->Edit2->text().trimmed();

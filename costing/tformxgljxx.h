@@ -21,7 +21,7 @@ signals:
     void saved();
 
 public slots:
-    void BitBtn1Click();   // "保存"
+    void RenamePart();   // "保存"
 
 private:
     Ui::TFormxgljxx *ui;

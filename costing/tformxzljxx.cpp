@@ -17,7 +17,7 @@ TFormxzljxx::TFormxzljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxzl
     ui->setupUi(this);
     NameComboTexts(this);
     TBrDateForm::attachButton(ui->Edit5, ui->BitBtn3, ui->BitBtn1);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxzljxx::BitBtn1Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxzljxx::SavePart);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormxzljxx::BitBtn4Click);
     connect(ui->BitBtn8, &QPushButton::clicked, this, &TFormxzljxx::BitBtn8Click);
@@ -75,7 +75,7 @@ void TFormxzljxx::BitBtn4Click()
     ui->Edit2->setText(pick.currentName());
 }
 
-void TFormxzljxx::BitBtn1Click()
+void TFormxzljxx::SavePart()
 {
     ui->Edit1->setText(ui->Edit1->text().trimmed());
     ui->Edit2->setText(ui->Edit2->text().trimmed());

@@ -19,7 +19,7 @@ signals:
     void saved();
 
 public slots:
-    void BitBtn1Click();   // "保存"
+    void SavePart();       // "保存"
     void BitBtn4Click();   // find a part to take over
     void BitBtn8Click();   // "自动编号"
 

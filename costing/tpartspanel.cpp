@@ -46,7 +46,7 @@ TPartsPanel::TPartsPanel(QGroupBox *group, std::function<QVariantMap()> product)
     const QList<QPair<const char *, void (TPartsPanel::*)()>> buttons{
         {"BitBtn2", &TPartsPanel::BitBtn2Click},   {"BitBtn3", &TPartsPanel::BitBtn3Click},
         {"BitBtn4", &TPartsPanel::BitBtn4Click},   {"BitBtn10", &TPartsPanel::BitBtn10Click},
-        {"BitBtn11", &TPartsPanel::BitBtn11Click}, {"BitBtn12", &TPartsPanel::BitBtn12Click}};
+        {"BitBtn11", &TPartsPanel::BitBtn11Click}, {"BitBtn12", &TPartsPanel::CopyProcessFromSimilarProduct}};
     for (const auto &[name, slot] : buttons)
         connect(requireChild<QPushButton>(group, QLatin1String(name)), &QPushButton::clicked, this, slot);
 }
@@ -150,7 +150,7 @@ void TPartsPanel::BitBtn11Click()
     Services::execDialog(&window);
 }
 
-void TPartsPanel::BitBtn12Click()
+void TPartsPanel::CopyProcessFromSimilarProduct()
 {
     if (BusyGuard::active())
         return;

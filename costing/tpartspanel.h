@@ -26,7 +26,7 @@ public slots:
     void BitBtn4Click();         // "删除"
     void BitBtn10Click();        // "修改数量"
     void BitBtn11Click();        // "关联图纸"
-    void BitBtn12Click();        // "相似产品工艺拷贝"
+    void CopyProcessFromSimilarProduct();   // "相似产品工艺拷贝"
 
 private:
     bool hasPart() const;

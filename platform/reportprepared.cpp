@@ -142,6 +142,12 @@ private:
     void finishPage();
     void ensure(double h);
     void accumulate(int pipe, const QVector<QVariant> &row);
+    // the steps of run()
+    const CompiledBand *band(BandType type) const;
+    bool compileBands(QString *error);
+    bool groupDetailRows(QString *error);
+    void placeMasterRecord(int mi);
+    void placeDetailRows();
 
     const Template &t;
     QString dir;
@@ -164,6 +170,13 @@ private:
     int line = 0;
     bool inDetail = false;
     QVector<QPair<int, int>> deferred;  // (page, item) holding the page count mark
+
+    // the bands run() places, null when the template has none (or a data band no pipe)
+    const CompiledBand *master = nullptr, *detail = nullptr, *colHeader = nullptr, *masterFooter = nullptr,
+                       *summary = nullptr;
+    int mp = -1, dp = -1;                   // their pipes
+    int masterLink = -1, detailLink = -1;   // the link column in each
+    QHash<QString, QVector<int>> groups;    // detail rows by link value
 };
 
 int Preparer::pipeIndex(const QString &name, QString *error)
@@ -412,111 +425,130 @@ void Preparer::accumulate(int pipe, const QVector<QVariant> &row)
 bool Preparer::run(QString *error)
 {
     out->page = t.page;
-    for (const Band &b : t.bands) {
-        CompiledBand cb;
-        if (!compile(b, &cb, error))
-            return false;
-        bands.insert(int(b.type), cb);
-    }
-    const CompiledBand *master = bands.contains(int(BandType::MasterHeader)) ? &bands[int(BandType::MasterHeader)] : nullptr;
-    const CompiledBand *detail = bands.contains(int(BandType::Detail)) ? &bands[int(BandType::Detail)] : nullptr;
-    const CompiledBand *colHeader = bands.contains(int(BandType::ColumnHeader)) ? &bands[int(BandType::ColumnHeader)] : nullptr;
-    const CompiledBand *masterFooter = bands.contains(int(BandType::MasterFooter)) ? &bands[int(BandType::MasterFooter)] : nullptr;
-    const CompiledBand *summary = bands.contains(int(BandType::Summary)) ? &bands[int(BandType::Summary)] : nullptr;
-    if (master && master->band->pipe.isEmpty())
-        master = nullptr;
-    if (detail && detail->band->pipe.isEmpty())
-        detail = nullptr;
-
-    limit = t.page.height - t.page.bottom;
-    if (bands.contains(int(BandType::PageFooter)))
-        limit -= bands[int(BandType::PageFooter)].band->height;
-
-    const int mp = master ? pipeNames.indexOf(master->band->pipe) : -1;
-    const int dp = detail ? pipeNames.indexOf(detail->band->pipe) : -1;
-
-    // the detail rows of each master record, in the pipe's order
-    int masterLink = -1, detailLink = -1;
-    QHash<QString, QVector<int>> groups;
-    if (detail && master) {
-        const PipeDef *def = PipeRegistry::instance().find(detail->band->pipe);
-        if (def && def->master == master->band->pipe && !def->link.isEmpty()) {
-            masterLink = data[mp].column(def->link);
-            detailLink = data[dp].column(def->link);
-            if (masterLink < 0 || detailLink < 0) {
-                if (error)
-                    *error = QStringLiteral("报表数据管道“%1”与“%2”无法按“%3”关联")
-                                 .arg(detail->band->pipe, master->band->pipe, def->link);
-                return false;
-            }
-            const auto &rows = data[dp].rows;
-            for (int i = 0; i < rows.size(); ++i)
-                groups[rows[i].at(detailLink).toString()] << i;
-        }
-    }
-
+    if (!compileBands(error) || !groupDetailRows(error))
+        return false;
     startPage();
     const int masterCount = master ? int(data[mp].rows.size()) : 1;
-    for (int mi = 0; mi < masterCount; ++mi) {
-        for (SumSlot &s : sums)
-            s.master = 0;
-        if (master) {
-            const QVector<QVariant> &row = data[mp].rows[mi];
-            current[mp] = &row;
-            accumulate(mp, row);
-            if (master->band->newPage && y > bodyTop + 1e-9) {
-                finishPage();
-                startPage();
-            }
-            line = mi + 1;
-            ensure(height(*master));
-            place(*master);
-        }
-        if (detail) {
-            const auto &rows = data[dp].rows;
-            QVector<int> all;
-            const QVector<int> *idx = nullptr;
-            if (masterLink >= 0) {
-                auto g = groups.constFind(current[mp]->at(masterLink).toString());
-                idx = g == groups.constEnd() ? &all : &*g;
-            } else {
-                all.resize(rows.size());
-                std::iota(all.begin(), all.end(), 0);
-                idx = &all;
-            }
-            if (colHeader) {
-                ensure(height(*colHeader) + height(*detail));
-                place(*colHeader);
-            }
-            inDetail = true;
-            for (int k = 0; k < idx->size(); ++k) {
-                const QVector<QVariant> &row = rows[(*idx)[k]];
-                current[dp] = &row;
-                accumulate(dp, row);
-                line = k + 1;
-                ensure(height(*detail));
-                place(*detail);
-            }
-            inDetail = false;
-        }
-        if (masterFooter) {
-            ensure(height(*masterFooter));
-            place(*masterFooter);
-        }
-    }
+    for (int mi = 0; mi < masterCount; ++mi)
+        placeMasterRecord(mi);
     if (summary) {
         inSummary = true;
         ensure(height(*summary));
         place(*summary);
     }
     finishPage();
-
     const QString count = QString::number(out->pages.size());
     for (const auto &d : deferred)
         out->pages[d.first].items[d.second].text.replace(PagesMark, count);
     return true;
 }
 
+const CompiledBand *Preparer::band(BandType type) const
+{
+    const auto it = bands.constFind(int(type));
+    return it == bands.constEnd() ? nullptr : &*it;
+}
+
+bool Preparer::compileBands(QString *error)
+{
+    for (const Band &b : t.bands) {
+        CompiledBand cb;
+        if (!compile(b, &cb, error))
+            return false;
+        bands.insert(int(b.type), cb);
+    }
+    master = band(BandType::MasterHeader);
+    detail = band(BandType::Detail);
+    colHeader = band(BandType::ColumnHeader);
+    masterFooter = band(BandType::MasterFooter);
+    summary = band(BandType::Summary);
+    if (master && master->band->pipe.isEmpty())
+        master = nullptr;
+    if (detail && detail->band->pipe.isEmpty())
+        detail = nullptr;
+    limit = t.page.height - t.page.bottom;
+    if (const CompiledBand *footer = band(BandType::PageFooter))
+        limit -= footer->band->height;
+    mp = master ? int(pipeNames.indexOf(master->band->pipe)) : -1;
+    dp = detail ? int(pipeNames.indexOf(detail->band->pipe)) : -1;
+    return true;
+}
+
+// the detail rows of each master record, in the pipe's order
+bool Preparer::groupDetailRows(QString *error)
+{
+    if (!detail || !master)
+        return true;
+    const PipeDef *def = PipeRegistry::instance().find(detail->band->pipe);
+    if (!def || def->master != master->band->pipe || def->link.isEmpty())
+        return true;
+    masterLink = data[mp].column(def->link);
+    detailLink = data[dp].column(def->link);
+    if (masterLink < 0 || detailLink < 0) {
+        if (error)
+            *error =
+                QStringLiteral("报表数据管道“%1”与“%2”无法按“%3”关联").arg(detail->band->pipe, master->band->pipe, def->link);
+        return false;
+    }
+    const auto &rows = data[dp].rows;
+    for (int i = 0; i < rows.size(); ++i)
+        groups[rows[i].at(detailLink).toString()] << i;
+    return true;
+}
+
+void Preparer::placeMasterRecord(int mi)
+{
+    for (SumSlot &s : sums)
+        s.master = 0;
+    if (master) {
+        const QVector<QVariant> &row = data[mp].rows[mi];
+        current[mp] = &row;
+        accumulate(mp, row);
+        if (master->band->newPage && y > bodyTop + 1e-9) {
+            finishPage();
+            startPage();
+        }
+        line = mi + 1;
+        ensure(height(*master));
+        place(*master);
+    }
+    if (detail)
+        placeDetailRows();
+    if (masterFooter) {
+        ensure(height(*masterFooter));
+        place(*masterFooter);
+    }
+}
+
+// the current master record's detail rows (every row without a link), under the column header
+void Preparer::placeDetailRows()
+{
+    const auto &rows = data[dp].rows;
+    QVector<int> all;
+    const QVector<int> *idx = nullptr;
+    if (masterLink >= 0) {
+        auto g = groups.constFind(current[mp]->at(masterLink).toString());
+        idx = g == groups.constEnd() ? &all : &*g;
+    } else {
+        all.resize(rows.size());
+        std::iota(all.begin(), all.end(), 0);
+        idx = &all;
+    }
+    if (colHeader) {
+        ensure(height(*colHeader) + height(*detail));
+        place(*colHeader);
+    }
+    inDetail = true;
+    for (int k = 0; k < idx->size(); ++k) {
+        const QVector<QVariant> &row = rows[(*idx)[k]];
+        current[dp] = &row;
+        accumulate(dp, row);
+        line = k + 1;
+        ensure(height(*detail));
+        place(*detail);
+    }
+    inDetail = false;
+}
 }
 
 QStringList PreparedReport::pageTexts(int page) const

@@ -13,11 +13,11 @@ QString PartQuotePrintUi::templatePath(const QString &templateRelative)
     return ReportEngine::programTemplate(rel);
 }
 
-void PartQuotePrintUi::print(QWidget *parent, const QHash<QString, QString> &fields, bool rb1Checked,
-                             const QString &templateRelative, bool brief)
+void PartQuotePrintUi::print(QWidget *parent, const PartQuotePrint::Input &quotation, const QString &templateRelative,
+                             PartQuotePrint::Form form)
 {
     PartQuotePrint staging(dbhouse->adoacccon(), dbhouse->bdado());
-    switch (staging.stage({fields, rb1Checked, brief})) {
+    switch (staging.stage(quotation, form)) {
     case PartQuotePrint::Result::Staged:
         break;
     case PartQuotePrint::Result::NoProductCode:
@@ -35,7 +35,7 @@ void PartQuotePrintUi::print(QWidget *parent, const QHash<QString, QString> &fie
         engine.preview(parent);
 }
 
-void PartQuotePrintUi::design(QWidget *parent, const QString &templateRelative)
+void PartQuotePrintUi::DesignQuotationTemplate(QWidget *parent, const QString &templateRelative)
 {
     ReportEngine engine;
     const QString path = Report::templateFileName(templatePath(templateRelative));

@@ -1,5 +1,5 @@
 #pragma once
-#include <QHash>
+#include "core/quotation/partquoteprint.h"
 #include <QString>
 
 class QWidget;
@@ -9,11 +9,11 @@ class QWidget;
 class PartQuotePrintUi
 {
 public:
-    // fields: the window's field texts by objectName; templateRelative: "report/sdg.rmf" and
-    // the like, under the program folder. Messages of ours for every refusal and failure.
-    static void print(QWidget *parent, const QHash<QString, QString> &fields, bool rb1Checked,
-                      const QString &templateRelative, bool brief);
+    // templateRelative: "report/sdg.rmf" and the like, under the program folder. Messages of
+    // ours for every refusal and failure.
+    static void print(QWidget *parent, const PartQuotePrint::Input &quotation, const QString &templateRelative,
+                      PartQuotePrint::Form form);
     // Opens the designer on the template; a missing one is said and starts blank.
-    static void design(QWidget *parent, const QString &templateRelative);
+    static void DesignQuotationTemplate(QWidget *parent, const QString &templateRelative);
     static QString templatePath(const QString &templateRelative);
 };

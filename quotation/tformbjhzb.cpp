@@ -42,8 +42,8 @@ TFormbjhzb::TFormbjhzb(QWidget *parent) : QWidget(parent), ui(new Ui::TFormbjhzb
                              col("bzje", "包装金额", N), col("ysje", "运输金额", N), col("sjje", "设计费", N),
                              col("gzje", "工装费", N), col("bzsm", "备注说明", TGridKind::Text, 160)});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormbjhzb::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormbjhzb::BitBtn2Click);
-    connect(ui->dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormbjhzb::BitBtn2Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormbjhzb::RollUpProductCosts);
+    connect(ui->dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormbjhzb::RollUpProductCosts);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormbjhzb::BitBtn3Click);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TFormbjhzb::BitBtn5Click);
     connect(ui->BitBtn6, &QPushButton::clicked, this, &QWidget::close);
@@ -102,7 +102,7 @@ void TFormbjhzb::writeChoices()
     Global->strllbz = ui->rb7->isChecked() ? PartQuote::ProfitOnAll : PartQuote::ProfitOnProcessing;
 }
 
-void TFormbjhzb::BitBtn2Click()
+void TFormbjhzb::RollUpProductCosts()
 {
     if (!hasRow() || BusyGuard::active())
         return;

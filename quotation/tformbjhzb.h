@@ -27,7 +27,7 @@ public:
 
 public slots:
     void BitBtn1Click();   // "查询"
-    void BitBtn2Click();   // "生成报价单", and a double click on the list
+    void RollUpProductCosts();   // "生成报价单", and a double click on the list
     void BitBtn3Click();   // "历史报价单查询"
     void BitBtn5Click();   // "导出Excel"
 

@@ -42,8 +42,8 @@ TFormlsbjcx::TFormlsbjcx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormlsb
     ui->dbgrid1->setColumns(listColumns());
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormlsbjcx::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormlsbjcx::BitBtn2Click);
-    connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormlsbjcx::BitBtn3Click);
-    connect(ui->dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormlsbjcx::BitBtn3Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormlsbjcx::LoadHistoryQuotation);
+    connect(ui->dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormlsbjcx::LoadHistoryQuotation);
     connect(ui->BitBtn5, &QPushButton::clicked, this, [this] {
         if (hasRows())
             ExportGridToXls(ui->dbgrid1);
@@ -100,7 +100,7 @@ void TFormlsbjcx::BitBtn2Click()
         DbFailure::show(QStringLiteral("查询"), ui->dbgrid1->lastDbError(), this);
 }
 
-void TFormlsbjcx::BitBtn3Click()
+void TFormlsbjcx::LoadHistoryQuotation()
 {
     if (!hasRows() || ui->dbgrid1->currentRowIndex() < 0)
         return;

@@ -24,7 +24,7 @@ public:
 public slots:
     void BitBtn1Click();   // "查询"
     void BitBtn2Click();   // "删除"
-    void BitBtn3Click();   // "报价明细查询"
+    void LoadHistoryQuotation();   // "报价明细查询"
 
 protected:
     void showEvent(QShowEvent *event) override;

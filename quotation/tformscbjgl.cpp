@@ -129,16 +129,16 @@ TFormscbjgl::TFormscbjgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormscb
         const QString file = QLatin1String(f.file);
         if (f.print)
             connect(m_pop1->findChild<QAction *>(QLatin1String(f.print)), &QAction::triggered, this,
-                    [this, file] { printQuotation(file, false); });
+                    [this, file] { PrintQuotationDetail(file); });
         connect(m_pop2->findChild<QAction *>(QLatin1String(f.design)), &QAction::triggered, this,
-                [this, file] { PartQuotePrintUi::design(this, file); });
+                [this, file] { PartQuotePrintUi::DesignQuotationTemplate(this, file); });
     }
-    connect(ui->BitBtn16, &QPushButton::clicked, this, [this] { printQuotation(QStringLiteral("report/sdg_4.rmf"), true); });
+    connect(ui->BitBtn16, &QPushButton::clicked, this, &TFormscbjgl::PrintQuotationBrief);
     connect(ui->BitBtn11, &QPushButton::clicked, this, [this] { m_pop1->popup(QCursor::pos()); });
     connect(ui->BitBtn12, &QPushButton::clicked, this, [this] { m_pop2->popup(QCursor::pos()); });
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormscbjgl::BitBtn1Click);
-    connect(ui->BitBtn7, &QPushButton::clicked, this, [this] { TFormhjgscx::showFor(this, cpbh()); });
-    connect(ui->BitBtn8, &QPushButton::clicked, this, [this] { TFormzztj::showFor(this, cpbh()); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormscbjgl::SaveQuotationHistory);
+    connect(ui->BitBtn7, &QPushButton::clicked, this, &TFormscbjgl::SummarizeHoursByProcess);
+    connect(ui->BitBtn8, &QPushButton::clicked, this, &TFormscbjgl::SummarizeSameMaterials);
 
     for (QPushButton *b : findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
@@ -379,7 +379,21 @@ QStringList TFormscbjgl::computedInputs() const
     return out;
 }
 
-void TFormscbjgl::printQuotation(const QString &templateRelative, bool brief)
+void TFormscbjgl::SummarizeHoursByProcess() { TFormhjgscx::showFor(this, cpbh()); }
+
+void TFormscbjgl::SummarizeSameMaterials() { TFormzztj::showFor(this, cpbh()); }
+
+void TFormscbjgl::PrintQuotationDetail(const QString &templateRelative)
+{
+    printQuotation(templateRelative, PartQuotePrint::Form::Detailed);
+}
+
+void TFormscbjgl::PrintQuotationBrief()
+{
+    printQuotation(QStringLiteral("report/sdg_4.rmf"), PartQuotePrint::Form::Brief);
+}
+
+void TFormscbjgl::printQuotation(const QString &templateRelative, PartQuotePrint::Form form)
 {
     // a fee or rate typed since the last computation is computed first, so the printed
     // lines, the printed header and the window describe one quotation
@@ -388,13 +402,13 @@ void TFormscbjgl::printQuotation(const QString &templateRelative, bool brief)
         if (computedInputs() != m_computedWith)
             return;   // the computation refused, and said why
     }
-    PartQuotePrintUi::print(this, fieldTexts(), ui->rb1->isChecked(), templateRelative, brief);
+    PartQuotePrintUi::print(this, printInput(), templateRelative, form);
     // the print took an empty mark-up as none
     if (!cpbh().isEmpty() && ui->Edit42->text().trimmed().isEmpty())
         ui->Edit42->setText(QStringLiteral("0"));
 }
 
-void TFormscbjgl::BitBtn1Click()
+void TFormscbjgl::SaveQuotationHistory()
 {
     QVariantMap header;
     // without a customer or product the save refuses before anything is read
@@ -531,6 +545,35 @@ QHash<QString, QString> TFormscbjgl::fieldTexts() const
             out.insert(e->objectName(), e->text());
     out.insert(QStringLiteral("Memo1"), ui->Memo1->toPlainText());
     return out;
+}
+
+PartQuotePrint::Input TFormscbjgl::printInput() const
+{
+    PartQuotePrint::Input in;
+    in.documentNo = ui->edjh->text();
+    in.customer = ui->Edit1->text();
+    in.productCode = ui->Edit2->text();
+    in.productName = ui->Edit3->text();
+    in.orderNo = ui->Edit4->text();
+    in.quotationNo = ui->Edit5->text();
+    in.remarks = ui->Memo1->toPlainText();
+    in.materialFloat = ui->Edit29->text();
+    in.processingFloat = ui->Edit30->text();
+    in.packaging = ui->ebz->text();
+    in.transport = ui->eys->text();
+    in.design = ui->esj->text();
+    in.tooling = ui->egz->text();
+    in.feeRate = ui->egll->text();
+    in.profitRate = ui->ell->text();
+    in.taxRate = ui->esl->text();
+    in.purchasedMarkUp = ui->Edit42->text();
+    in.outsourced = ui->Edit15->text();
+    in.auxiliary = ui->Edit38->text();
+    in.labour = ui->Edit39->text();
+    in.power = ui->Edit40->text();
+    in.machine = ui->Edit41->text();
+    in.softwareCounted = ui->rb1->isChecked();
+    return in;
 }
 
 bool TFormscbjgl::headerValues(QVariantMap *out, QString *why) const

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/quotation/partquoteprint.h"
 #include <QDialog>
 #include <QHash>
 #include <QString>
@@ -35,21 +36,27 @@ public:
     void prepareFresh(const QVariantMap &listRow, bool profitOnAll);
     void prepareHistory(const QVariantMap &savedRow);
 
-    // objectName -> text of every field (line edits and Memo1), as printing reads them.
+    // objectName -> text of every field (line edits and Memo1).
     QHash<QString, QString> fieldTexts() const;
+    // The quotation as the print stages it: the header fields, fees and rates as shown.
+    PartQuotePrint::Input printInput() const;
     // The product's quotation header as the window holds it (g_cpbjhzb columns, converted);
     // the stores add what comes from the total row when they write it. False, with our
     // message in *why, when a field does not convert.
     bool headerValues(QVariantMap *out, QString *why) const;
 
 public slots:
-    void ComputeQuotation();   // "计算", "重计算报价单"
-    void BitBtn1Click();       // "保存报价单以备查用"
-    void BitBtn5Click();       // the header under the document number (hidden)
-    void BitBtn6Click();       // empty summary fields become "0" (hidden)
-    void BitBtn9Click();       // "导出Excel"
-    void BitBtn10Click();      // "外购件管理"
-    void BitBtn14Click();      // "辅料管理" (hidden)
+    void ComputeQuotation();                                      // "计算", "重计算报价单"
+    void SaveQuotationHistory();                                  // "保存报价单以备查用"
+    void SummarizeHoursByProcess();                               // "按工种汇总工时"
+    void SummarizeSameMaterials();                                // "相同材料汇总表"
+    void PrintQuotationDetail(const QString &templateRelative);   // the three detailed forms
+    void PrintQuotationBrief();                                   // the brief form
+    void BitBtn5Click();                                          // the header under the document number (hidden)
+    void BitBtn6Click();                                          // empty summary fields become "0" (hidden)
+    void BitBtn9Click();                                          // "导出Excel"
+    void BitBtn10Click();                                         // "外购件管理"
+    void BitBtn14Click();                                         // "辅料管理" (hidden)
     void Timer1Timer();
 
 protected:
@@ -70,7 +77,7 @@ private:
     void setPriceTitles();
     bool readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why,
                      QLineEdit **bad = nullptr) const;
-    void printQuotation(const QString &templateRelative, bool brief);
+    void printQuotation(const QString &templateRelative, PartQuotePrint::Form form);
     QStringList computedInputs() const;   // the field texts a computation reads
     void refuse(const QString &why, QLineEdit *field);
     bool saveHeaderAtClose();

@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 #include <QVector>
+#include <iterator>
 
 namespace {
 // A material form and the table of its blank dimensions.
@@ -159,210 +160,292 @@ bool PartCopy::run(const QString &source, const Target &target, const Progress &
     return true;
 }
 
-bool PartCopy::copy(const QString &source, const Target &target, const Progress &progress)
+namespace {
+// One copy's statements, in the order they run: everything read and worked out before the
+// first delete, then each group replaced whole. A failure keeps its error.
+class Copier
 {
-    Runner r(m_db);
-    const auto failed = [&] {
-        m_error = DbAccess::writeFailed(m_db, r.m_error);
-        return false;
-    };
-    const auto step = [&](int done) {
-        if (progress)
-            progress(done, 6);
-    };
+public:
+    Copier(QSqlDatabase db, const QString &source, const PartCopy::Target &target)
+        : m_db(db), r(db), m_source(source), m_target(target)
+    {
+        const QDate today = Clock::today();
+        m_todayDb = SqlDialect::toDb(m_db, today);
+        m_todayText = today.toString(AppConst::DateFormat);
+    }
+    DbError error;
+    QString headerDocNo;
+
     // numbers drawn here stay unique while another desk copies too
-    for (const char *key : {"g_gyclxxb", "g_cpbjhzb"}) {
-        QSqlError locked;
-        if (!SqlDialect::lockNumbering(m_db, QLatin1String(key), &locked)) {
-            m_error = DbAccess::writeFailed(m_db, locked);
-            return false;
-        }
-    }
-
-    // Everything read and worked out before the first delete.
-    const QDate today = Clock::today();
-    const QVariant todayDb = SqlDialect::toDb(m_db, today);
-    const QString todayText = today.toString(AppConst::DateFormat);
-    const QString stamp = QStringLiteral("CAST(:today AS %1)").arg(SqlDialect::dateTimeType(m_db));
-
-    QVector<QVariantList> lines;
-    if (!r.rows(QStringLiteral("SELECT zdbh, %1 FROM g_gyclxxb WHERE cpbh = :s ORDER BY iid").arg(joined(MaterialCopied)),
-                {{QStringLiteral(":s"), source}}, &lines))
-        return failed();
-    const int bzAt = 1 + MaterialCopied.indexOf(QStringLiteral("bz"));
-    // the first dimension row of each source line, by form
-    QHash<const Form *, QHash<QString, QVariantList>> dims;
-    for (const QVariantList &l : std::as_const(lines)) {
-        const Form *f = formOf(l[bzAt].toString());
-        if (!f || dims.contains(f))
-            continue;
-        QVector<QVariantList> rows;
-        if (!r.rows(QStringLiteral("SELECT zdbh, %1 FROM %2 WHERE zdbh IN (SELECT zdbh FROM g_gyclxxb WHERE cpbh = :s) "
-                                   "ORDER BY iid")
-                        .arg(joined(columnsOf(f->dimensions)), QLatin1String(f->table)),
-                    {{QStringLiteral(":s"), source}}, &rows))
-            return failed();
-        QHash<QString, QVariantList> &first = dims[f];
-        for (QVariantList &row : rows) {
-            const QString zdbh = row.takeFirst().toString();
-            if (!first.contains(zdbh))
-                first.insert(zdbh, row);
-        }
-    }
-    QString numberError;
-    const QStringList numbers =
-        DocNumbers::nextNumbers(m_db, DocNumbers::kindOf(DocNumbers::Doc::PartMaterial), int(lines.size()), &numberError);
-    if (numbers.size() != lines.size()) {
-        m_error = DbError::failure(numberError);
-        return false;
-    }
-
-    QVector<QVariantList> purchased;
-    if (!r.rows(QStringLiteral("SELECT %1 FROM g_wgjmxb WHERE cpbh = :s ORDER BY iid").arg(joined(PurchasedCopied)),
-                {{QStringLiteral(":s"), source}}, &purchased))
-        return failed();
-
-    QVector<QVariantList> header;
-    if (!r.rows(QStringLiteral("SELECT iid FROM g_cpbjhzb WHERE cpbh = :s ORDER BY iid"), {{QStringLiteral(":s"), source}},
-                &header))
-        return failed();
-    if (!header.isEmpty()) {
-        // a target that had a numbered header keeps its number, and so its auxiliary materials
-        QVector<QVariantList> kept;
-        if (!r.rows(QStringLiteral("SELECT djh FROM g_cpbjhzb WHERE cpbh = :t AND djh IS NOT NULL AND djh <> '' "
-                                   "ORDER BY iid"),
-                    {{QStringLiteral(":t"), target.cpbh}}, &kept))
-            return failed();
-        if (!kept.isEmpty()) {
-            m_headerDocNo = kept.first().first().toString();
-        } else {
-            m_headerDocNo = DocNumbers::next(m_db, DocNumbers::kindOf(DocNumbers::Doc::PartQuoteDoc), &numberError);
-            if (m_headerDocNo.isEmpty()) {
-                m_error = DbError::failure(numberError);
+    bool lockNumbering()
+    {
+        for (const char *key : {"g_gyclxxb", "g_cpbjhzb"}) {
+            QSqlError locked;
+            if (!SqlDialect::lockNumbering(m_db, QLatin1String(key), &locked)) {
+                error = DbAccess::writeFailed(m_db, locked);
                 return false;
             }
         }
+        return true;
+    }
+
+    bool readSource() { return readMaterialLines() && readDimensions() && readPurchasedParts() && readHeader(); }
+
+    bool copyProcessLines()
+    {
+        return replace(
+            "g_gygxmcb", QStringLiteral("cpbh, pxxh"), QStringLiteral(":t, 0"),
+            QStringLiteral("djh, ljbh, ljmc, gxbh, gxmc, gxnr, zbgs, djgs, rzbl, ygxm, jgje, bzsm, jgfs, clbh, "
+                           "dj, ljbh_djh, jgje_l, dj_l"),
+            {});
+    }
+
+    bool copyParts()
+    {
+        return replace(
+            "g_gyljxxb", QStringLiteral("cpbh"), QStringLiteral(":t"),
+            QStringLiteral("djh, ljbh, ljmc, clmc, czy, drq, zsl, zzl, zclje, zflje, sclje, zbmj, nyxs, path, "
+                           "path2, path3, gyr"),
+            {});
+    }
+
+    // material lines, each with one blank-dimension row under its new number
+    bool copyMaterialLines()
+    {
+        if (!deleteTarget(QStringLiteral("g_gyclxxb")))
+            return failed();
+        for (auto it = m_dims.cbegin(); it != m_dims.cend(); ++it)
+            if (!deleteTarget(QLatin1String(it.key()->table)))
+                return failed();
+        QSqlQuery lineInsert(m_db);
+        if (!r.check(lineInsert,
+                     lineInsert.prepare(QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, %1) VALUES (?, ?, %2)")
+                                            .arg(joined(MaterialCopied), placeholders(int(MaterialCopied.size()))))))
+            return failed();
+        QHash<const Form *, QSqlQuery> dimInsert;
+        if (!prepareDimensionInserts(&dimInsert))
+            return failed();
+        for (int i = 0; i < m_lines.size(); ++i)
+            if (!insertMaterialLine(m_lines[i], m_numbers[i], lineInsert, dimInsert))
+                return failed();
+        return true;
+    }
+
+    // the part-level quotation header, under its own document number
+    bool copyHeader()
+    {
+        const QString headerCols = QStringLiteral("hjje, llbl, llje, swll, zgs, clje, jgje, rclje, bmclje, tflje, "
+                                                  "wgjje, wgll, wgjhje, glbl, glje, bzje, ysje, sjje, gzje, clfdll, "
+                                                  "jgfdll, bzsm, yclfbz, jgfbz");
+        if (!deleteTarget(QStringLiteral("g_cpbjhzb")))
+            return failed();
+        if (m_header.isEmpty())
+            return true;
+        const QString stamp = QStringLiteral("CAST(:today AS %1)").arg(SqlDialect::dateTimeType(m_db));
+        const QVariantMap v{
+            {QStringLiteral(":t"), m_target.cpbh},    {QStringLiteral(":djh"), headerDocNo},
+            {QStringLiteral(":cpmc"), m_target.cpmc}, {QStringLiteral(":khmc"), m_target.khmc},
+            {QStringLiteral(":today"), m_todayDb},    {QStringLiteral(":iid"), m_header.first().first()}};
+        return r.exec(QStringLiteral("INSERT INTO g_cpbjhzb (djh, ddh, bjdh, cpbh, cpmc, khmc, bjrq, swje, %1) "
+                                     "SELECT :djh, '', '', :t, :cpmc, :khmc, %2, 0, %1 FROM g_cpbjhzb WHERE iid = :iid")
+                          .arg(headerCols, stamp),
+                      v)
+               || failed();
+    }
+
+    // per-part unit costs
+    bool copyUnitCosts()
+    {
+        return replace(
+            "g_cpxxbhljb", QStringLiteral("cpbh, cpmc, khmc, ddbh, lxr, lxdh, xgrq, czy"),
+            QStringLiteral(":t, :cpmc, '', '', '', '', :xgrq, :czy"),
+            QStringLiteral("dgzl, dgclje, dgflje, dgjje, dgljdj, dgbmj, gyr, tcrq, wcrq, djgs, djjgje, ljbh, "
+                           "rwjb, djjgje_rcl, djjgje_bmcl, ljsl, ljbh_djh, gljez, lljez, dgclje_l, djjgje_l, "
+                           "jhrq"),
+            {{QStringLiteral(":cpmc"), m_target.cpmc},
+             {QStringLiteral(":xgrq"), m_todayText},
+             {QStringLiteral(":czy"), CurrentOperatorCode}});
+    }
+
+    // purchased-part lines, their mnemonic from the name
+    bool copyPurchasedParts()
+    {
+        if (!deleteTarget(QStringLiteral("g_wgjmxb")))
+            return failed();
+        QSqlQuery wgj(m_db);
+        if (!r.check(wgj, wgj.prepare(QStringLiteral("INSERT INTO g_wgjmxb (cpbh, cpmc, drq, pyzjh, %1) "
+                                                     "VALUES (?, ?, ?, ?, %2)")
+                                          .arg(joined(PurchasedCopied), placeholders(int(PurchasedCopied.size()))))))
+            return failed();
+        const int wlmcAt = PurchasedCopied.indexOf(QStringLiteral("wlmc"));
+        for (const QVariantList &p : std::as_const(m_purchased)) {
+            QVariantList values{m_target.cpbh, m_target.cpmc, m_todayDb, pyzjh(p[wlmcAt].toString())};
+            values.append(p);
+            if (!r.insert(wgj, values))
+                return failed();
+        }
+        return true;
+    }
+
+private:
+    bool failed()
+    {
+        error = DbAccess::writeFailed(m_db, r.m_error);
+        return false;
+    }
+    bool refused(const QString &why)
+    {
+        error = DbError::failure(why);
+        return false;
+    }
+    QVariantMap source() const { return {{QStringLiteral(":s"), m_source}}; }
+    bool deleteTarget(const QString &table)
+    {
+        return r.exec(QStringLiteral("DELETE FROM %1 WHERE cpbh = :t").arg(table), {{QStringLiteral(":t"), m_target.cpbh}});
+    }
+
+    // the source's material lines, and a new line number for each
+    bool readMaterialLines()
+    {
+        if (!r.rows(QStringLiteral("SELECT zdbh, %1 FROM g_gyclxxb WHERE cpbh = :s ORDER BY iid").arg(joined(MaterialCopied)),
+                    source(), &m_lines))
+            return failed();
+        QString numberError;
+        m_numbers = DocNumbers::nextNumbers(m_db, DocNumbers::kindOf(DocNumbers::Doc::PartMaterial),
+                                            int(m_lines.size()), &numberError);
+        return m_numbers.size() == m_lines.size() || refused(numberError);
+    }
+
+    // the first dimension row of each source line, by form
+    bool readDimensions()
+    {
+        for (const QVariantList &l : std::as_const(m_lines)) {
+            const Form *f = formOf(l[BzAt].toString());
+            if (!f || m_dims.contains(f))
+                continue;
+            QVector<QVariantList> rows;
+            if (!r.rows(QStringLiteral("SELECT zdbh, %1 FROM %2 WHERE zdbh IN (SELECT zdbh FROM g_gyclxxb WHERE "
+                                       "cpbh = :s) ORDER BY iid")
+                            .arg(joined(columnsOf(f->dimensions)), QLatin1String(f->table)),
+                        source(), &rows))
+                return failed();
+            QHash<QString, QVariantList> &first = m_dims[f];
+            for (QVariantList &row : rows) {
+                const QString zdbh = row.takeFirst().toString();
+                if (!first.contains(zdbh))
+                    first.insert(zdbh, row);
+            }
+        }
+        return true;
+    }
+
+    bool readPurchasedParts()
+    {
+        return r.rows(QStringLiteral("SELECT %1 FROM g_wgjmxb WHERE cpbh = :s ORDER BY iid").arg(joined(PurchasedCopied)),
+                      source(), &m_purchased)
+               || failed();
+    }
+
+    // a target that had a numbered header keeps its number, and so its auxiliary materials
+    bool readHeader()
+    {
+        if (!r.rows(QStringLiteral("SELECT iid FROM g_cpbjhzb WHERE cpbh = :s ORDER BY iid"), source(), &m_header))
+            return failed();
+        if (m_header.isEmpty())
+            return true;
+        QVector<QVariantList> kept;
+        if (!r.rows(QStringLiteral("SELECT djh FROM g_cpbjhzb WHERE cpbh = :t AND djh IS NOT NULL AND djh <> '' "
+                                   "ORDER BY iid"),
+                    {{QStringLiteral(":t"), m_target.cpbh}}, &kept))
+            return failed();
+        if (!kept.isEmpty()) {
+            headerDocNo = kept.first().first().toString();
+            return true;
+        }
+        QString numberError;
+        headerDocNo = DocNumbers::next(m_db, DocNumbers::kindOf(DocNumbers::Doc::PartQuoteDoc), &numberError);
+        return !headerDocNo.isEmpty() || refused(numberError);
     }
 
     // A group copied whole: the target's rows replaced by the source's, in entry order, with
     // `set` columns given `values` and the `copied` ones as they are.
-    const auto replace = [&](const char *table, const QString &set, const QString &values, const QString &copied,
-                             QVariantMap binds) {
-        binds.insert(QStringLiteral(":s"), source);
-        binds.insert(QStringLiteral(":t"), target.cpbh);
+    bool replace(const char *table, const QString &set, const QString &values, const QString &copied, QVariantMap binds)
+    {
+        binds.insert(QStringLiteral(":s"), m_source);
+        binds.insert(QStringLiteral(":t"), m_target.cpbh);
         const QString t = QLatin1String(table);
-        return r.exec(QStringLiteral("DELETE FROM %1 WHERE cpbh = :t").arg(t), {{QStringLiteral(":t"), target.cpbh}})
-               && r.exec(QStringLiteral("INSERT INTO %1 (%2, %4) SELECT %3, %4 FROM %1 WHERE cpbh = :s ORDER BY iid")
-                             .arg(t, set, values, copied),
-                         binds);
-    };
-
-    // 1. process lines
-    if (!replace("g_gygxmcb", QStringLiteral("cpbh, pxxh"), QStringLiteral(":t, 0"),
-                 QStringLiteral("djh, ljbh, ljmc, gxbh, gxmc, gxnr, zbgs, djgs, rzbl, ygxm, jgje, bzsm, jgfs, clbh, dj, "
-                                "ljbh_djh, jgje_l, dj_l"),
-                 {}))
-        return failed();
-    step(1);
-
-    // 2. parts
-    if (!replace("g_gyljxxb", QStringLiteral("cpbh"), QStringLiteral(":t"),
-                 QStringLiteral("djh, ljbh, ljmc, clmc, czy, drq, zsl, zzl, zclje, zflje, sclje, zbmj, nyxs, path, path2, "
-                                "path3, gyr"),
-                 {}))
-        return failed();
-    step(2);
-
-    // 3. material lines, each with one blank-dimension row under its new number
-    if (!r.exec(QStringLiteral("DELETE FROM g_gyclxxb WHERE cpbh = :t"), {{QStringLiteral(":t"), target.cpbh}}))
-        return failed();
-    for (auto it = dims.cbegin(); it != dims.cend(); ++it)
-        if (!r.exec(QStringLiteral("DELETE FROM %1 WHERE cpbh = :t").arg(QLatin1String(it.key()->table)),
-                    {{QStringLiteral(":t"), target.cpbh}}))
-            return failed();
-    QSqlQuery lineInsert(m_db);
-    if (!r.check(lineInsert, lineInsert.prepare(QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, %1) VALUES (?, ?, %2)")
-                                                     .arg(joined(MaterialCopied), placeholders(int(MaterialCopied.size()))))))
-        return failed();
-    QHash<const Form *, QSqlQuery> dimInsert;
-    for (auto it = dims.cbegin(); it != dims.cend(); ++it) {
-        const Form *f = it.key();
-        QSqlQuery q(m_db);
-        if (!r.check(q, q.prepare(QStringLiteral("INSERT INTO %1 (gl_iid, djh, ljbh, cpbh, zdbh, clbh, %2) "
-                                                 "VALUES (0, '', ?, ?, ?, ?, %3)")
-                                      .arg(QLatin1String(f->table), joined(columnsOf(f->dimensions)),
-                                           placeholders(int(f->dimensions.size()))))))
-            return failed();
-        dimInsert.insert(f, q);
+        return (deleteTarget(t)
+                && r.exec(QStringLiteral("INSERT INTO %1 (%2, %4) SELECT %3, %4 FROM %1 WHERE cpbh = :s ORDER BY iid")
+                              .arg(t, set, values, copied),
+                          binds))
+               || failed();
     }
-    const int ljbhAt = 1 + MaterialCopied.indexOf(QStringLiteral("ljbh"));
-    const int clbhAt = 1 + MaterialCopied.indexOf(QStringLiteral("clbh"));
-    for (int i = 0; i < lines.size(); ++i) {
-        const QVariantList &l = lines[i];
-        QVariantList values{numbers[i], target.cpbh};
+
+    bool prepareDimensionInserts(QHash<const Form *, QSqlQuery> *out)
+    {
+        for (auto it = m_dims.cbegin(); it != m_dims.cend(); ++it) {
+            const Form *f = it.key();
+            QSqlQuery q(m_db);
+            if (!r.check(q, q.prepare(QStringLiteral("INSERT INTO %1 (gl_iid, djh, ljbh, cpbh, zdbh, clbh, %2) "
+                                                     "VALUES (0, '', ?, ?, ?, ?, %3)")
+                                          .arg(QLatin1String(f->table), joined(columnsOf(f->dimensions)),
+                                               placeholders(int(f->dimensions.size()))))))
+                return false;
+            out->insert(f, q);
+        }
+        return true;
+    }
+
+    bool insertMaterialLine(const QVariantList &l, const QString &number, QSqlQuery &lineInsert,
+                            QHash<const Form *, QSqlQuery> &dimInsert)
+    {
+        QVariantList values{number, m_target.cpbh};
         values.append(l.mid(1));
         if (!r.insert(lineInsert, values))
-            return failed();
-        const Form *f = formOf(l[bzAt].toString());
+            return false;
+        const Form *f = formOf(l[BzAt].toString());
         if (!f)
-            continue;
-        QVariantList dim = dims[f].value(l[0].toString());
+            return true;
+        QVariantList dim = m_dims[f].value(l[0].toString());
         if (dim.isEmpty())
             for (const Dimension &d : f->dimensions)
                 dim << (d.text ? QVariant(QString(QLatin1String(""))) : QVariant(0.0));
-        QVariantList dv{l[ljbhAt], target.cpbh, numbers[i], l[clbhAt]};
+        QVariantList dv{l[LjbhAt], m_target.cpbh, number, l[ClbhAt]};
         dv.append(dim);
-        if (!r.insert(dimInsert[f], dv))
-            return failed();
+        return r.insert(dimInsert[f], dv);
     }
-    step(3);
 
-    // 4. the part-level quotation header, under its own document number
-    const QString headerCols = QStringLiteral("hjje, llbl, llje, swll, zgs, clje, jgje, rclje, bmclje, tflje, wgjje, "
-                                              "wgll, wgjhje, glbl, glje, bzje, ysje, sjje, gzje, clfdll, jgfdll, bzsm, "
-                                              "yclfbz, jgfbz");
-    if (!r.exec(QStringLiteral("DELETE FROM g_cpbjhzb WHERE cpbh = :t"), {{QStringLiteral(":t"), target.cpbh}}))
-        return failed();
-    if (!header.isEmpty()) {
-        QVariantMap v{{QStringLiteral(":t"), target.cpbh},
-                      {QStringLiteral(":djh"), m_headerDocNo},
-                      {QStringLiteral(":cpmc"), target.cpmc},
-                      {QStringLiteral(":khmc"), target.khmc},
-                      {QStringLiteral(":today"), todayDb},
-                      {QStringLiteral(":iid"), header.first().first()}};
-        if (!r.exec(QStringLiteral("INSERT INTO g_cpbjhzb (djh, ddh, bjdh, cpbh, cpmc, khmc, bjrq, swje, %1) "
-                                   "SELECT :djh, '', '', :t, :cpmc, :khmc, %2, 0, %1 FROM g_cpbjhzb WHERE iid = :iid")
-                        .arg(headerCols, stamp),
-                    v))
-            return failed();
-    }
-    step(4);
+    // positions in a material line as read: zdbh, then MaterialCopied
+    const int BzAt = 1 + int(MaterialCopied.indexOf(QStringLiteral("bz")));
+    const int LjbhAt = 1 + int(MaterialCopied.indexOf(QStringLiteral("ljbh")));
+    const int ClbhAt = 1 + int(MaterialCopied.indexOf(QStringLiteral("clbh")));
 
-    // 5. per-part unit costs
-    if (!replace("g_cpxxbhljb", QStringLiteral("cpbh, cpmc, khmc, ddbh, lxr, lxdh, xgrq, czy"),
-                 QStringLiteral(":t, :cpmc, '', '', '', '', :xgrq, :czy"),
-                 QStringLiteral("dgzl, dgclje, dgflje, dgjje, dgljdj, dgbmj, gyr, tcrq, wcrq, djgs, djjgje, ljbh, rwjb, "
-                                "djjgje_rcl, djjgje_bmcl, ljsl, ljbh_djh, gljez, lljez, dgclje_l, djjgje_l, jhrq"),
-                 {{QStringLiteral(":cpmc"), target.cpmc},
-                  {QStringLiteral(":xgrq"), todayText},
-                  {QStringLiteral(":czy"), CurrentOperatorCode}}))
-        return failed();
-    step(5);
+    QSqlDatabase m_db;
+    Runner r;
+    QString m_source;
+    PartCopy::Target m_target;
+    QVariant m_todayDb;
+    QString m_todayText;
+    QVector<QVariantList> m_lines, m_purchased, m_header;
+    QStringList m_numbers;
+    QHash<const Form *, QHash<QString, QVariantList>> m_dims;
+};
+}
 
-    // 6. purchased-part lines, their mnemonic from the name
-    if (!r.exec(QStringLiteral("DELETE FROM g_wgjmxb WHERE cpbh = :t"), {{QStringLiteral(":t"), target.cpbh}}))
-        return failed();
-    QSqlQuery wgj(m_db);
-    if (!r.check(wgj, wgj.prepare(QStringLiteral("INSERT INTO g_wgjmxb (cpbh, cpmc, drq, pyzjh, %1) VALUES (?, ?, ?, ?, %2)")
-                                      .arg(joined(PurchasedCopied), placeholders(int(PurchasedCopied.size()))))))
-        return failed();
-    const int wlmcAt = PurchasedCopied.indexOf(QStringLiteral("wlmc"));
-    for (const QVariantList &p : std::as_const(purchased)) {
-        QVariantList values{target.cpbh, target.cpmc, todayDb, pyzjh(p[wlmcAt].toString())};
-        values.append(p);
-        if (!r.insert(wgj, values))
-            return failed();
-    }
-    step(6);
-    return true;
+bool PartCopy::copy(const QString &source, const Target &target, const Progress &progress)
+{
+    Copier c(m_db, source, target);
+    bool ok = c.lockNumbering() && c.readSource();
+    m_headerDocNo = c.headerDocNo;
+    // the groups in this order, each replaced whole
+    using Step = bool (Copier::*)();
+    const Step steps[] = {&Copier::copyProcessLines, &Copier::copyParts,     &Copier::copyMaterialLines,
+                          &Copier::copyHeader,       &Copier::copyUnitCosts, &Copier::copyPurchasedParts};
+    const int count = int(std::size(steps));
+    for (int i = 0; ok && i < count; ++i)
+        if ((ok = (c.*steps[i])()) && progress)
+            progress(i + 1, count);
+    if (!ok)
+        m_error = c.error;
+    return ok;
 }

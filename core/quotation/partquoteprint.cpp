@@ -57,44 +57,305 @@ const TableDesc &headerTable()
     return t;
 }
 
-// A window field read as a number, named by its caption when it holds none. The fees and
-// rates are the visible fields as the window computes with them, not the copies its load
-// step took: a print after "重计算报价单" carries the rates of that computation.
+using Input = PartQuotePrint::Input;
+
+// The fees and rates as numbers: what the window computes with now, not the copies its load
+// step took, so a print after "重计算报价单" carries the rates of that computation.
+struct Fees {
+    double materialFloat = 0, processingFloat = 0, packaging = 0, transport = 0, design = 0, tooling = 0;
+    double feeRate = 0, profitRate = 0, taxRate = 0, purchasedMarkUp = 0;
+    double outsourced = 0, auxiliary = 0, labour = 0, power = 0, machine = 0;
+};
+
 struct NumberField {
-    const char *name;
-    const char *caption;
-    bool emptyAllowed;   // an empty field reads as `empty`
+    QString Input::*text;
+    double Fees::*value;
+    const char *caption;   // names the field when it holds no number
+    bool emptyAllowed;     // an empty field reads as `empty`
     double empty;
 };
 
 const NumberField Numbers[] = {
-    {"Edit29", "材料费浮动(正数上浮/负数下浮)", false, 0},
-    {"Edit30", "加工费浮动(正数上浮/负数下浮)", false, 0},
-    {"ebz", "包装费", false, 0},
-    {"eys", "运输费", false, 0},
-    {"esj", "设计费", false, 0},
-    {"egz", "工装费", false, 0},
-    {"egll", "管理费率", true, 5},   // the computation's own defaults
-    {"ell", "利润率", true, 10},
-    {"esl", "税率", false, 0},
-    {"Edit42", "+外购件费上浮", true, 0},   // an empty mark-up prints as 0
-    {"Edit15", "⑧)外协", true, 0},
-    {"Edit38", "②辅料费", true, 0},
-    {"Edit39", "人工费", true, 0},
-    {"Edit40", "+动力费", true, 0},
-    {"Edit41", "+机械费", true, 0},
+    {&Input::materialFloat, &Fees::materialFloat, "材料费浮动(正数上浮/负数下浮)", false, 0},
+    {&Input::processingFloat, &Fees::processingFloat, "加工费浮动(正数上浮/负数下浮)", false, 0},
+    {&Input::packaging, &Fees::packaging, "包装费", false, 0},
+    {&Input::transport, &Fees::transport, "运输费", false, 0},
+    {&Input::design, &Fees::design, "设计费", false, 0},
+    {&Input::tooling, &Fees::tooling, "工装费", false, 0},
+    {&Input::feeRate, &Fees::feeRate, "管理费率", true, 5},   // the computation's own defaults
+    {&Input::profitRate, &Fees::profitRate, "利润率", true, 10},
+    {&Input::taxRate, &Fees::taxRate, "税率", false, 0},
+    {&Input::purchasedMarkUp, &Fees::purchasedMarkUp, "+外购件费上浮", true, 0},   // an empty mark-up prints as 0
+    {&Input::outsourced, &Fees::outsourced, "⑧)外协", true, 0},
+    {&Input::auxiliary, &Fees::auxiliary, "②辅料费", true, 0},
+    {&Input::labour, &Fees::labour, "人工费", true, 0},
+    {&Input::power, &Fees::power, "+动力费", true, 0},
+    {&Input::machine, &Fees::machine, "+机械费", true, 0},
 };
 
 double num(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+
+// Every fee converted before anything is read or written; *bad names the first that is no number.
+bool readFees(const Input &in, Fees *out, QString *bad)
+{
+    for (const NumberField &n : Numbers) {
+        const QString &t = in.*n.text;
+        double v = 0;
+        if (t.trimmed().isEmpty() && n.emptyAllowed)
+            v = n.empty;
+        else if (!ParseNumberText(t, &v)) {
+            *bad = QStringLiteral("“%1”不是有效的数字：%2").arg(QString::fromUtf8(n.caption), t);
+            return false;
+        }
+        out->*n.value = v;
+    }
+    return true;
+}
+
+struct Purchased {
+    QString wlbh, wlmc;
+    QVariant sl;
+    double dj, je;
+};
+
+// What the print reads of the product: its detail rows, its purchased parts and, for the
+// brief form, its customer's contact.
+struct ProductRows {
+    QList<QVariantMap> details;
+    QVariantMap total;   // the total row; its values count as 0 when it is missing
+    QList<Purchased> purchased;
+    double purchasedAmount = 0, purchasedQuantity = 0;
+    QString contact, phone;
+    double totalValue(const char *column) const { return num(total.value(QString::fromLatin1(column))); }
+};
+
+bool readDetails(QSqlDatabase db, const QString &cpbh, ProductRows *out, DbError *err)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto prepare = [&](QSqlQuery &s) {
+        s.prepare(QStringLiteral("SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh ORDER BY iid")
+                      .arg(CopiedColumns.join(QStringLiteral(", "))));
+        s.bindValue(QStringLiteral(":cpbh"), cpbh);
+    };
+    if (!DbAccess::read(db, q, prepare, err))
+        return false;
+    while (q.next()) {
+        QVariantMap r;
+        for (int i = 0; i < CopiedColumns.size(); ++i)
+            r.insert(CopiedColumns[i], q.value(i));
+        r.insert(QStringLiteral("jiid"), q.value(CopiedColumns.size()));
+        if (out->total.isEmpty() && r.value(QStringLiteral("ljbh")).toString() == PartQuote::TotalRow)
+            out->total = r;
+        out->details.append(r);
+    }
+    return true;
+}
+
+bool readPurchased(QSqlDatabase db, const QString &cpbh, ProductRows *out, DbError *err)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto prepare = [&](QSqlQuery &s) {
+        s.prepare(QStringLiteral("SELECT wlbh, wlmc, sl, dj, je FROM g_wgjmxb WHERE cpbh = :cpbh ORDER BY iid"));
+        s.bindValue(QStringLiteral(":cpbh"), cpbh);
+    };
+    if (!DbAccess::read(db, q, prepare, err))
+        return false;
+    while (q.next()) {
+        out->purchased.append({q.value(0).toString(), q.value(1).toString(), q.value(2), num(q.value(3)), num(q.value(4))});
+        out->purchasedAmount += out->purchased.last().je;
+        out->purchasedQuantity += num(q.value(2));
+    }
+    return true;
+}
+
+bool readContact(QSqlDatabase db, const QString &customer, ProductRows *out, DbError *err)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto prepare = [&](QSqlQuery &s) {
+        s.prepare(QStringLiteral("SELECT lxr, lxdh FROM dd_khmcb WHERE khmc = :khmc ORDER BY iid"));
+        s.bindValue(QStringLiteral(":khmc"), customer);
+    };
+    if (!DbAccess::read(db, q, prepare, err))
+        return false;
+    if (q.next())
+        out->contact = q.value(0).toString(), out->phone = q.value(1).toString();
+    return true;
+}
+
+// The header's amounts follow the product's current total row, not the sums the window
+// took when it opened: those count material rows twice and miss later computations. Its
+// build-up takes the fees and rates the window computes with now.
+struct Totals {
+    PartQuoteStore::Summary costs;
+    double purchased = 0;   // with its mark-up
+    double total = 0;       // the window's "合计金额"
+};
+
+Totals buildUp(const ProductRows &p, const Fees &f)
+{
+    PartQuoteStore::Summary m;
+    m.material = p.totalValue("clje"), m.processing = p.totalValue("jgje"), m.heat = p.totalValue("rclje");
+    m.surface = p.totalValue("bmclje"), m.scrap = p.totalValue("tlje");
+    m.purchased = p.purchasedAmount, m.auxiliary = f.auxiliary, m.outsourced = f.outsourced;
+    m.packaging = f.packaging, m.transport = f.transport;
+    m.feeRate = f.feeRate;
+    m.profitRate = f.profitRate;
+    m.taxRate = f.taxRate;
+    Totals t;
+    t.costs = PartQuoteStore::costUp(m, Global->strllbz == PartQuote::ProfitOnAll);
+    // The quotation's one total is the window's "合计金额": the parts' price, the fees and
+    // the purchased parts with their mark-up, as the lines below add up to it.
+    t.purchased = PartQuoteStore::markedUpPurchases(p.purchasedAmount, f.purchasedMarkUp);
+    t.total =
+        PartQuoteStore::quotationTotal(p.totalValue("hjje"), f.packaging, f.transport, f.design, f.tooling, t.purchased);
+    return t;
+}
+
+// the header's texts: the quotation's identity, our company and, in the brief form, the customer's contact
+QVariantMap headerTexts(const Input &in, const ProductRows &p, bool brief)
+{
+    double taxSetting = 0;
+    ParseNumberText(Global->s_sl, &taxSetting);
+    return {
+        {QStringLiteral("djh"), in.documentNo.trimmed()},
+        {QStringLiteral("cpbh"), in.productCode.trimmed()},
+        {QStringLiteral("cpmc"), in.productName},
+        {QStringLiteral("khmc"), in.customer.trimmed()},
+        {QStringLiteral("ddh"), in.orderNo.trimmed()},
+        {QStringLiteral("bjdh"), in.quotationNo.trimmed()},
+        {QStringLiteral("bjrq"), QDateTime(Clock::today(), QTime(0, 0))},
+        {QStringLiteral("bzsm"), in.remarks},
+        {QStringLiteral("tjbz"), in.softwareCounted ? QStringLiteral("软件统计") : QStringLiteral("手工估价")},
+        {QStringLiteral("gsmc_z"), Global->s_gsmc},
+        {QStringLiteral("gsdz_z"), Global->s_gsdz},
+        {QStringLiteral("gsdh_z"), Global->s_lxdh},
+        {QStringLiteral("gslxr_z"), Global->s_lxr},
+        {QStringLiteral("gsczhm_z"), Global->s_czhm},
+        {QStringLiteral("khlxr"), brief ? QVariant(p.contact) : QVariant()},
+        {QStringLiteral("khlxdh"), brief ? QVariant(p.phone) : QVariant()},
+        {QStringLiteral("fplx"), taxSetting > 0 ? QStringLiteral("含税") : QStringLiteral("不含税")},
+    };
+}
+
+QVariantMap headerAmounts(const Fees &f, const ProductRows &p, const Totals &t)
+{
+    const PartQuoteStore::Summary &m = t.costs;
+    return {
+        {QStringLiteral("hjje"), t.total},
+        {QStringLiteral("dwje"), t.total},
+        {QStringLiteral("llbl"), m.profitRate},
+        {QStringLiteral("llje"), m.profit},
+        {QStringLiteral("swll"), m.taxRate},
+        {QStringLiteral("zgs"), p.totalValue("zs")},
+        {QStringLiteral("clje"), p.totalValue("clje")},
+        {QStringLiteral("jgje"), p.totalValue("jgje")},
+        {QStringLiteral("rclje"), p.totalValue("rclje")},
+        {QStringLiteral("bmclje"), p.totalValue("bmclje")},
+        {QStringLiteral("tflje"), p.totalValue("tlje")},
+        {QStringLiteral("wgjje"), p.purchasedAmount},
+        {QStringLiteral("wwtje"), f.outsourced},
+        {QStringLiteral("glje"), m.fee},
+        {QStringLiteral("bzje"), f.packaging},
+        {QStringLiteral("ysje"), f.transport},
+        {QStringLiteral("clfdbl"), f.materialFloat},
+        {QStringLiteral("jgjefdbl"), f.processingFloat},
+        {QStringLiteral("clfd"), f.materialFloat},
+        {QStringLiteral("jgfd"), f.processingFloat},
+        {QStringLiteral("glbl"), m.feeRate},
+        {QStringLiteral("zsl"), p.totalValue("sl")},
+        {QStringLiteral("zzl"), p.totalValue("zzl")},
+        {QStringLiteral("zjje"), m.direct},
+        {QStringLiteral("sqje"), m.beforeTax},
+        {QStringLiteral("swje"), m.tax},
+        {QStringLiteral("xjje"), m.subtotal},
+        {QStringLiteral("plje"), f.auxiliary},
+        {QStringLiteral("dygje"), f.labour},
+        {QStringLiteral("dlje"), f.power},
+        {QStringLiteral("jxje"), f.machine},
+    };
+}
+
+QVariantMap lineRow(const QString &cpbh, const QString &ljbh, const QString &ljmc, const QString &clmc)
+{
+    return {{QStringLiteral("ljbh"), ljbh},
+            {QStringLiteral("ljmc"), ljmc},
+            {QStringLiteral("clmc"), clmc},
+            {QStringLiteral("cpbh"), cpbh}};
+}
+
+QVariantMap amountRow(const QString &cpbh, const QString &ljbh, double v)
+{
+    QVariantMap r = lineRow(cpbh, ljbh, {}, {});
+    r.insert(QStringLiteral("hjje"), v);
+    return r;
+}
+
+// the purchased parts under their heading, each at the window's precision, so the lines
+// add up to their total
+QList<QVariantMap> purchasedLines(const QString &cpbh, const ProductRows &p, const Fees &f, bool brief)
+{
+    QList<QVariantMap> lines{lineRow(cpbh, PartQuotePrint::PurchasedHeading, {}, {}),
+                             lineRow(cpbh, QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单价"))};
+    const double markUp = 1 + f.purchasedMarkUp / 100;
+    for (const Purchased &part : p.purchased) {
+        const QString price = QString::number(part.dj * markUp, 'f', 3);
+        QVariantMap r = lineRow(cpbh, part.wlbh, part.wlmc, brief ? QString() : price);
+        r.insert(QStringLiteral("sl"), part.sl);
+        if (brief)
+            r.insert(QStringLiteral("hjdj"), price.toDouble());
+        r.insert(QStringLiteral("hjje"), RoundDecimals(part.je * markUp, 3));
+        lines << r;
+    }
+    return lines;
+}
+
+// The lines in print order; ixh follows. The brief form leaves the material rows out:
+// without their material columns they would read as repeated part rows.
+QList<QVariantMap> printLines(const QString &cpbh, const ProductRows &p, const Fees &f, const Totals &t, bool brief)
+{
+    QList<QVariantMap> lines;
+    for (const QVariantMap &r : p.details)
+        if (!brief || r.value(QStringLiteral("ljbz")).toString() != PartQuote::MaterialFlag)
+            lines << r;
+    lines << purchasedLines(cpbh, p, f, brief);
+    lines << amountRow(cpbh, PartQuotePrint::PurchasedTotal, t.purchased)
+          << amountRow(cpbh, QStringLiteral("包装费"), f.packaging)
+          << amountRow(cpbh, QStringLiteral("运输费"), f.transport)
+          << amountRow(cpbh, QStringLiteral("设计费"), f.design) << amountRow(cpbh, QStringLiteral("工装费"), f.tooling);
+    QVariantMap grand = amountRow(cpbh, PartQuotePrint::GrandTotal, t.total);
+    grand.insert(QStringLiteral("sl"), p.totalValue("sl") + p.purchasedQuantity);
+    for (const char *c : {"zzl", "zs", "clje", "jgje", "rclje", "bmclje", "tlje"})
+        grand.insert(QString::fromLatin1(c), p.totalValue(c));
+    return lines << grand;
+}
+
+// header and lines into the emptied staging tables; false with the failed statement's error
+bool insertRows(QSqlQuery &w, QSqlDatabase local, const QVariantMap &header, const QList<QVariantMap> &lines)
+{
+    if (!w.exec(QStringLiteral("DELETE FROM g_khb")) || !w.exec(QStringLiteral("DELETE FROM g_mxb")))
+        return false;
+    w.prepare(headerTable().insertSql(headerTable().columnNames()));
+    headerTable().bind(w, local, header);
+    if (!w.exec())
+        return false;
+    w.prepare(lineTable().insertSql(lineTable().columnNames()));
+    for (int i = 0; i < lines.size(); ++i) {
+        QVariantMap r;
+        for (const QString &c : lineTable().columnNames())   // every column bound: none left from the row before
+            r.insert(c, lines[i].value(c));
+        r.insert(QStringLiteral("ixh"), i + 1);
+        lineTable().bind(w, local, r);
+        if (!w.exec())
+            return false;
+    }
+    return true;
+}
 }
 
 PartQuotePrint::PartQuotePrint(QSqlDatabase server, QSqlDatabase local) : m_server(server), m_local(local) {}
-
-PartQuotePrint::Result PartQuotePrint::fail(const QString &text)
-{
-    m_text = text;
-    return Result::BadNumber;
-}
 
 PartQuotePrint::Result PartQuotePrint::failDb(const DbError &e)
 {
@@ -103,226 +364,53 @@ PartQuotePrint::Result PartQuotePrint::failDb(const DbError &e)
     return Result::Failed;
 }
 
-PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
+PartQuotePrint::Result PartQuotePrint::stage(const Input &in, Form form)
 {
     m_text.clear();
     m_error = {};
-    const auto text = [&in](const char *name) { return in.fields.value(QString::fromLatin1(name)); };
-    const QString cpbh = text("Edit2").trimmed();
+    const bool brief = form == Form::Brief;
+    const QString cpbh = in.productCode.trimmed();
     if (cpbh.isEmpty()) {
         m_text = NoProductCodeText;
         return Result::NoProductCode;
     }
-
-    // every field converted before anything is read or written
-    QHash<QString, double> f;
-    for (const NumberField &n : Numbers) {
-        const QString t = text(n.name);
-        double v = 0;
-        if (t.trimmed().isEmpty() && n.emptyAllowed)
-            v = n.empty;
-        else if (!ParseNumberText(t, &v))
-            return fail(QStringLiteral("“%1”不是有效的数字：%2").arg(QString::fromUtf8(n.caption), t));
-        f.insert(QString::fromLatin1(n.name), v);
-    }
-
-    // the product's detail rows, its purchased parts and, for the brief form, its customer
-    QList<QVariantMap> details;
-    QVariantMap total;   // the total row; its values count as 0 when it is missing
-    QSqlQuery q(m_server);
-    q.setForwardOnly(true);
+    Fees fees;
+    if (!readFees(in, &fees, &m_text))
+        return Result::BadNumber;
+    ProductRows product;
     DbError err;
-    const auto bindCode = [&cpbh](QSqlQuery &s) { s.bindValue(QStringLiteral(":cpbh"), cpbh); };
-    if (!DbAccess::read(m_server, q, [&](QSqlQuery &s) {
-            s.prepare(QStringLiteral("SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh ORDER BY iid")
-                          .arg(CopiedColumns.join(QStringLiteral(", "))));
-            bindCode(s);
-        }, &err))
+    if (!readDetails(m_server, cpbh, &product, &err) || !readPurchased(m_server, cpbh, &product, &err)
+        || (brief && !readContact(m_server, in.customer.trimmed(), &product, &err)))
         return failDb(err);
-    while (q.next()) {
-        QVariantMap r;
-        for (int i = 0; i < CopiedColumns.size(); ++i)
-            r.insert(CopiedColumns[i], q.value(i));
-        r.insert(QStringLiteral("jiid"), q.value(CopiedColumns.size()));
-        if (total.isEmpty() && r.value(QStringLiteral("ljbh")).toString() == PartQuote::TotalRow)
-            total = r;
-        details.append(r);
-    }
-    struct Purchased {
-        QString wlbh, wlmc;
-        QVariant sl;
-        double dj, je;
-    };
-    QList<Purchased> parts;
-    double sumJe = 0, sumSl = 0;
-    if (!DbAccess::read(m_server, q, [&](QSqlQuery &s) {
-            s.prepare(QStringLiteral("SELECT wlbh, wlmc, sl, dj, je FROM g_wgjmxb WHERE cpbh = :cpbh ORDER BY iid"));
-            bindCode(s);
-        }, &err))
-        return failDb(err);
-    while (q.next()) {
-        parts.append({q.value(0).toString(), q.value(1).toString(), q.value(2), num(q.value(3)), num(q.value(4))});
-        sumJe += parts.last().je;
-        sumSl += num(q.value(2));
-    }
-    QString contact, phone;
-    if (in.brief) {
-        if (!DbAccess::read(m_server, q, [&](QSqlQuery &s) {
-                s.prepare(QStringLiteral("SELECT lxr, lxdh FROM dd_khmcb WHERE khmc = :khmc ORDER BY iid"));
-                s.bindValue(QStringLiteral(":khmc"), text("Edit1").trimmed());
-            }, &err))
-            return failDb(err);
-        if (q.next())
-            contact = q.value(0).toString(), phone = q.value(1).toString();
-    }
-    q.finish();
+    const Totals totals = buildUp(product, fees);
+    QVariantMap header = headerTexts(in, product, brief);
+    header.insert(headerAmounts(fees, product, totals));
+    if (!write(header, printLines(cpbh, product, fees, totals, brief)))
+        return Result::Failed;
+    return Result::Staged;
+}
 
-    // The header's amounts follow the product's current total row, not the sums the window
-    // took when it opened: those count material rows twice and miss later computations. Its
-    // build-up takes the fees and rates the window computes with now.
-    const auto t = [&total](const char *c) { return num(total.value(QString::fromLatin1(c))); };
-    const auto field = [&f](const char *name) { return f.value(QString::fromLatin1(name)); };
-    const double clje = t("clje"), jgje = t("jgje"), rclje = t("rclje"), bmclje = t("bmclje"), tlje = t("tlje");
-    const double wgjje = sumJe, plje = field("Edit38"), wwtje = field("Edit15");
-    const double ebz = field("ebz"), eys = field("eys"), esj = field("esj"), egz = field("egz");
-    const bool onAll = Global->strllbz == PartQuote::ProfitOnAll;
-    PartQuoteStore::Summary m;
-    m.material = clje, m.processing = jgje, m.heat = rclje, m.surface = bmclje, m.scrap = tlje;
-    m.purchased = wgjje, m.auxiliary = plje, m.outsourced = wwtje, m.packaging = ebz, m.transport = eys;
-    m.feeRate = field("egll");
-    m.profitRate = field("ell");
-    m.taxRate = field("esl");
-    m = PartQuoteStore::costUp(m, onAll);
-    // The quotation's one total is the window's "合计金额": the parts' price, the fees and
-    // the purchased parts with their mark-up, as the lines below add up to it.
-    const double purchased = PartQuoteStore::markedUpPurchases(sumJe, field("Edit42"));
-    const double hjje = PartQuoteStore::quotationTotal(t("hjje"), ebz, eys, esj, egz, purchased);
-    double taxSetting = 0;
-    ParseNumberText(Global->s_sl, &taxSetting);
-
-    const QVariantMap header{
-        {QStringLiteral("djh"), text("edjh").trimmed()},
-        {QStringLiteral("cpbh"), cpbh},
-        {QStringLiteral("cpmc"), text("Edit3")},
-        {QStringLiteral("khmc"), text("Edit1").trimmed()},
-        {QStringLiteral("ddh"), text("Edit4").trimmed()},
-        {QStringLiteral("bjdh"), text("Edit5").trimmed()},
-        {QStringLiteral("bjrq"), QDateTime(Clock::today(), QTime(0, 0))},
-        {QStringLiteral("hjje"), hjje},
-        {QStringLiteral("dwje"), hjje},
-        {QStringLiteral("llbl"), m.profitRate},
-        {QStringLiteral("llje"), m.profit},
-        {QStringLiteral("swll"), m.taxRate},
-        {QStringLiteral("zgs"), t("zs")},
-        {QStringLiteral("clje"), clje},
-        {QStringLiteral("jgje"), jgje},
-        {QStringLiteral("rclje"), rclje},
-        {QStringLiteral("bmclje"), bmclje},
-        {QStringLiteral("tflje"), tlje},
-        {QStringLiteral("wgjje"), wgjje},
-        {QStringLiteral("wwtje"), wwtje},
-        {QStringLiteral("glje"), m.fee},
-        {QStringLiteral("bzje"), ebz},
-        {QStringLiteral("ysje"), eys},
-        {QStringLiteral("clfdbl"), field("Edit29")},
-        {QStringLiteral("jgjefdbl"), field("Edit30")},
-        {QStringLiteral("bzsm"), text("Memo1")},
-        {QStringLiteral("tjbz"), in.softwareCounted ? QStringLiteral("软件统计") : QStringLiteral("手工估价")},
-        {QStringLiteral("clfd"), field("Edit29")},
-        {QStringLiteral("jgfd"), field("Edit30")},
-        {QStringLiteral("glbl"), m.feeRate},
-        {QStringLiteral("zsl"), t("sl")},
-        {QStringLiteral("zzl"), t("zzl")},
-        {QStringLiteral("zjje"), m.direct},
-        {QStringLiteral("sqje"), m.beforeTax},
-        {QStringLiteral("swje"), m.tax},
-        {QStringLiteral("xjje"), m.subtotal},
-        {QStringLiteral("plje"), plje},
-        {QStringLiteral("dygje"), field("Edit39")},
-        {QStringLiteral("dlje"), field("Edit40")},
-        {QStringLiteral("jxje"), field("Edit41")},
-        {QStringLiteral("gsmc_z"), Global->s_gsmc},
-        {QStringLiteral("gsdz_z"), Global->s_gsdz},
-        {QStringLiteral("gsdh_z"), Global->s_lxdh},
-        {QStringLiteral("gslxr_z"), Global->s_lxr},
-        {QStringLiteral("gsczhm_z"), Global->s_czhm},
-        {QStringLiteral("khlxr"), in.brief ? QVariant(contact) : QVariant()},
-        {QStringLiteral("khlxdh"), in.brief ? QVariant(phone) : QVariant()},
-        {QStringLiteral("fplx"), taxSetting > 0 ? QStringLiteral("含税") : QStringLiteral("不含税")},
-    };
-
-    // the lines in print order; ixh follows. The brief form leaves the material rows out:
-    // without their material columns they would read as repeated part rows.
-    QList<QVariantMap> lines;
-    for (const QVariantMap &r : std::as_const(details))
-        if (!in.brief || r.value(QStringLiteral("ljbz")).toString() != PartQuote::MaterialFlag)
-            lines << r;
-    const auto row = [&cpbh](const QString &ljbh, const QString &ljmc, const QString &clmc) {
-        return QVariantMap{{QStringLiteral("ljbh"), ljbh},
-                           {QStringLiteral("ljmc"), ljmc},
-                           {QStringLiteral("clmc"), clmc},
-                           {QStringLiteral("cpbh"), cpbh}};
-    };
-    lines << row(PurchasedHeading, {}, {})
-          << row(QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单价"));
-    // each purchased part at the window's precision, so the lines add up to their total
-    const double markUp = 1 + field("Edit42") / 100;
-    for (const Purchased &p : parts) {
-        const QString price = QString::number(p.dj * markUp, 'f', 3);
-        QVariantMap r = row(p.wlbh, p.wlmc, in.brief ? QString() : price);
-        r.insert(QStringLiteral("sl"), p.sl);
-        if (in.brief)
-            r.insert(QStringLiteral("hjdj"), price.toDouble());
-        r.insert(QStringLiteral("hjje"), RoundDecimals(p.je * markUp, 3));
-        lines << r;
+// one transaction: the previous print stays whole when this one fails
+bool PartQuotePrint::write(const QVariantMap &header, const QList<QVariantMap> &lines)
+{
+    if (!m_local.transaction()) {
+        failDb(DbAccess::writeFailed(m_local, m_local.lastError()));
+        return false;
     }
-    const auto amount = [&row](const QString &ljbh, double v) {
-        QVariantMap r = row(ljbh, {}, {});
-        r.insert(QStringLiteral("hjje"), v);
-        return r;
-    };
-    lines << amount(PurchasedTotal, purchased) << amount(QStringLiteral("包装费"), ebz)
-          << amount(QStringLiteral("运输费"), eys) << amount(QStringLiteral("设计费"), esj)
-          << amount(QStringLiteral("工装费"), egz);
-    QVariantMap grand = amount(GrandTotal, hjje);
-    grand.insert(QStringLiteral("sl"), t("sl") + sumSl);
-    for (const char *c : {"zzl", "zs", "clje", "jgje", "rclje", "bmclje", "tlje"})
-        grand.insert(QString::fromLatin1(c), t(c));
-    lines << grand;
-
-    // one transaction: the previous print stays whole when this one fails
-    if (!m_local.transaction())
-        return failDb(DbAccess::writeFailed(m_local, m_local.lastError()));
     QSqlQuery w(m_local);
-    bool ok = w.exec(QStringLiteral("DELETE FROM g_khb")) && w.exec(QStringLiteral("DELETE FROM g_mxb"));
-    if (ok) {
-        const QStringList cols = headerTable().columnNames();
-        w.prepare(headerTable().insertSql(cols));
-        headerTable().bind(w, m_local, header);
-        ok = w.exec();
-    }
-    if (ok) {
-        w.prepare(lineTable().insertSql(lineTable().columnNames()));
-        for (int i = 0; ok && i < lines.size(); ++i) {
-            QVariantMap r;
-            for (const QString &c : lineTable().columnNames())   // every column bound: none left from the row before
-                r.insert(c, lines[i].value(c));
-            r.insert(QStringLiteral("ixh"), i + 1);
-            lineTable().bind(w, m_local, r);
-            ok = w.exec();
-        }
-    }
-    if (!ok) {
+    if (!insertRows(w, m_local, header, lines)) {
         const QSqlError e = w.lastError();
         w.finish();
         m_local.rollback();
-        return failDb(DbAccess::writeFailed(m_local, e));
+        failDb(DbAccess::writeFailed(m_local, e));
+        return false;
     }
     w.finish();
     if (!m_local.commit()) {
         const QSqlError e = m_local.lastError();
         m_local.rollback();
-        return failDb(DbAccess::writeFailed(m_local, e));
+        failDb(DbAccess::writeFailed(m_local, e));
+        return false;
     }
-    return Result::Staged;
+    return true;
 }

@@ -1,25 +1,36 @@
 #pragma once
 #include "core/data/dberror.h"
-#include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantMap>
 
 // The print staging of a part-level quotation: one header row in g_khb and the lines in
-// g_mxb of the local file, read by the report pipes qljbjkh_s and qljbjmx_s. The window's
-// fields come in as texts by objectName; every one is converted before anything is
-// written, and the staging is one transaction, so a failed print leaves the last good one.
+// g_mxb of the local file, read by the report pipes qljbjkh_s and qljbjmx_s. The fees and
+// rates come in as typed; every one is converted before anything is written, and the
+// staging is one transaction, so a failed print leaves the last good one.
 // Header and lines describe one quotation: the fees and rates of the visible fields, and
 // one total, the window's "合计金额", which the lines add up to.
 class PartQuotePrint
 {
 public:
-    // The window fields the staging reads.
+    // The quotation as its window shows it now.
     struct Input {
-        QHash<QString, QString> fields;   // objectName -> text
-        bool softwareCounted = true;      // rb1 "由软件统计" checked
-        bool brief = false;               // the brief form: the customer's contact, unit prices as
-                                          // numbers, no material rows
+        QString documentNo;   // the header's own document number
+        QString customer, productCode, productName, orderNo, quotationNo;
+        QString remarks;
+        // Texts as typed. Fee and profit rates read as the computation's defaults (5, 10)
+        // when empty, the purchased mark-up and the cost amounts as 0; the others must hold
+        // a number.
+        QString materialFloat, processingFloat;   // percent, negative for down
+        QString packaging, transport, design, tooling;
+        QString feeRate, profitRate, taxRate;
+        QString purchasedMarkUp;   // percent on the purchased parts
+        QString outsourced, auxiliary, labour, power, machine;
+        bool softwareCounted = true;   // counted by the program, not estimated by hand
     };
+    // The brief form: the customer's contact, unit prices as numbers, no material rows.
+    enum class Form { Detailed, Brief };
     enum class Result { Staged, NoProductCode, BadNumber, Failed };
 
     inline static const QString NoProductCodeText = QStringLiteral("产品编号不能为空！");
@@ -30,15 +41,15 @@ public:
 
     PartQuotePrint(QSqlDatabase server, QSqlDatabase local);
 
-    Result stage(const Input &in);
+    Result stage(const Input &in, Form form = Form::Detailed);
     // Our text of the last failure: the empty code, the field that is no number, or the
     // database failure (with lastDbError() for its details).
     QString lastError() const { return m_text; }
     const DbError &lastDbError() const { return m_error; }
 
 private:
-    Result fail(const QString &text);
     Result failDb(const DbError &e);
+    bool write(const QVariantMap &header, const QList<QVariantMap> &lines);
     QSqlDatabase m_server, m_local;
     QString m_text;
     DbError m_error;

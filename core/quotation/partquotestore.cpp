@@ -274,50 +274,55 @@ bool PartQuoteStore::auxiliaryTotal(const QString &djh, double *sum)
     return false;
 }
 
-bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *totalPrice)
-{
-    m_error = {};
-    *totalPrice = 0;
-    QSqlError e;
-    if (!SqlDialect::beginWrite(m_db, &e))
-        return fail(e);
-    const QString Cpbh = QStringLiteral(":cpbh");
-    const QString Total = QStringLiteral(":total");
-    const auto done = [this](bool ok, const QSqlQuery &failed) {
-        if (!ok)
-            m_error = DbAccess::writeFailed(m_db, failed.lastError());
-        return SqlDialect::finishTransaction(m_db, ok, &m_error);
-    };
+namespace {
+const QString Cpbh = QStringLiteral(":cpbh");
+const QString Total = QStringLiteral(":total");
 
-    QSqlQuery read(m_db);
+// The base rows of a product by kind, as the computation prices them.
+struct BaseRows {
+    QList<BaseRow> parts, totals, materials;
+};
+
+bool failed(const QSqlQuery &q, QSqlError *error)
+{
+    *error = q.lastError();
+    return false;
+}
+
+bool readBaseRows(QSqlDatabase db, const QString &cpbh, BaseRows *out, QSqlError *error)
+{
+    QSqlQuery read(db);
     read.setForwardOnly(true);
     read.prepare(QStringLiteral("SELECT clje, jgje, rclje, bmclje, tlje, sl, ljbh_djh, jiid, ljbz, ljbh "
                                 "FROM g_cpbjmxb_bak WHERE cpbh = :cpbh ORDER BY iid"));
     read.bindValue(Cpbh, cpbh);
     if (!read.exec())
-        return done(false, read);
-    QList<BaseRow> parts, totals, materials;
+        return failed(read, error);
     while (read.next()) {
         BaseRow b{{num(read.value(0)), num(read.value(1)), num(read.value(2)), num(read.value(3)),
                    num(read.value(4)), num(read.value(5))},
                   read.value(6).toString(), read.value(7).toLongLong()};
         const QString ljbz = read.value(8).toString();
         if (read.value(9).toString() == PartQuote::TotalRow)
-            totals << b;
+            out->totals << b;
         else if (ljbz == PartQuote::PartFlag)
-            parts << b;
+            out->parts << b;
         else if (ljbz == PartQuote::MaterialFlag)
-            materials << b;
+            out->materials << b;
     }
-    read.finish();
+    return true;
+}
 
-    // each statement prepared once and run for every row
-    QSqlQuery part(m_db);
+// each statement prepared once and run for every row
+bool pricePartRows(QSqlDatabase db, const QString &cpbh, const QList<BaseRow> &parts,
+                   const PartQuoteStore::Rates &rates, QSqlError *error)
+{
+    QSqlQuery part(db);
     part.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, lljez = :lljez, "
                                 "hjdj = :hjdj, hjje = :hjje WHERE cpbh = :cpbh AND ljbh_djh = :ljbh_djh "
                                 "AND ljbz = :ljbz AND COALESCE(ljbh, '') <> :total"));
     for (const BaseRow &b : parts) {
-        const Price p = price(b.amounts, rates);
+        const PartQuoteStore::Price p = PartQuoteStore::price(b.amounts, rates);
         part.bindValue(QStringLiteral(":clje"), p.material);
         part.bindValue(QStringLiteral(":jgje"), p.processing);
         part.bindValue(QStringLiteral(":gljez"), p.fee);
@@ -329,60 +334,90 @@ bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *to
         part.bindValue(QStringLiteral(":ljbz"), PartQuote::PartFlag);
         part.bindValue(Total, PartQuote::TotalRow);
         if (!part.exec())
-            return done(false, part);
+            return failed(part, error);
     }
+    return true;
+}
 
-    if (!totals.isEmpty()) {
-        // the total row's price is the sum of the parts' taxed prices just written
-        QSqlQuery sum(m_db);
-        sum.setForwardOnly(true);
-        sum.prepare(QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbz = :ljbz "
-                                   "AND COALESCE(ljbh, '') <> :total"));
-        sum.bindValue(Cpbh, cpbh);
-        sum.bindValue(QStringLiteral(":ljbz"), PartQuote::PartFlag);
-        sum.bindValue(Total, PartQuote::TotalRow);
-        if (!sum.exec())
-            return done(false, sum);
-        const double partsTotal = sum.next() ? num(sum.value(0)) : 0.0;
-        sum.finish();
-        QSqlQuery total(m_db);
-        total.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, "
-                                     "lljez = :lljez, hjdj = NULL, hjje = :hjje WHERE cpbh = :cpbh AND ljbh = :total"));
-        for (const BaseRow &b : totals) {
-            const Price p = price(b.amounts, rates);
-            total.bindValue(QStringLiteral(":clje"), p.material);
-            total.bindValue(QStringLiteral(":jgje"), p.processing);
-            total.bindValue(QStringLiteral(":gljez"), p.fee);
-            total.bindValue(QStringLiteral(":lljez"), p.profit);
-            total.bindValue(QStringLiteral(":hjje"), partsTotal);
-            total.bindValue(Cpbh, cpbh);
-            total.bindValue(Total, PartQuote::TotalRow);
-            if (!total.exec())
-                return done(false, total);
-        }
+// the total row's price is the sum of the parts' taxed prices just written
+bool priceTotalRows(QSqlDatabase db, const QString &cpbh, const QList<BaseRow> &totals,
+                    const PartQuoteStore::Rates &rates, QSqlError *error)
+{
+    if (totals.isEmpty())
+        return true;
+    QSqlQuery sum(db);
+    sum.setForwardOnly(true);
+    sum.prepare(QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbz = :ljbz "
+                               "AND COALESCE(ljbh, '') <> :total"));
+    sum.bindValue(Cpbh, cpbh);
+    sum.bindValue(QStringLiteral(":ljbz"), PartQuote::PartFlag);
+    sum.bindValue(Total, PartQuote::TotalRow);
+    if (!sum.exec())
+        return failed(sum, error);
+    const double partsTotal = sum.next() ? num(sum.value(0)) : 0.0;
+    sum.finish();
+    QSqlQuery total(db);
+    total.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, "
+                                 "lljez = :lljez, hjdj = NULL, hjje = :hjje WHERE cpbh = :cpbh AND ljbh = :total"));
+    for (const BaseRow &b : totals) {
+        const PartQuoteStore::Price p = PartQuoteStore::price(b.amounts, rates);
+        total.bindValue(QStringLiteral(":clje"), p.material);
+        total.bindValue(QStringLiteral(":jgje"), p.processing);
+        total.bindValue(QStringLiteral(":gljez"), p.fee);
+        total.bindValue(QStringLiteral(":lljez"), p.profit);
+        total.bindValue(QStringLiteral(":hjje"), partsTotal);
+        total.bindValue(Cpbh, cpbh);
+        total.bindValue(Total, PartQuote::TotalRow);
+        if (!total.exec())
+            return failed(total, error);
     }
+    return true;
+}
 
-    QSqlQuery material(m_db);
+bool priceMaterialRows(QSqlDatabase db, const QList<BaseRow> &materials, const PartQuoteStore::Rates &rates, QSqlError *error)
+{
+    QSqlQuery material(db);
     material.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje WHERE iid = :iid"));
     for (const BaseRow &b : materials) {
-        const Price p = price(b.amounts, rates);
+        const PartQuoteStore::Price p = PartQuoteStore::price(b.amounts, rates);
         material.bindValue(QStringLiteral(":clje"), p.material);
         material.bindValue(QStringLiteral(":jgje"), p.processing);
         material.bindValue(QStringLiteral(":iid"), b.jiid);
         if (!material.exec())
-            return done(false, material);
+            return failed(material, error);
     }
+    return true;
+}
 
-    QSqlQuery back(m_db);
+bool readTotalPrice(QSqlDatabase db, const QString &cpbh, double *out, QSqlError *error)
+{
+    QSqlQuery back(db);
     back.setForwardOnly(true);
     back.prepare(QStringLiteral("SELECT hjje FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"));
     back.bindValue(Cpbh, cpbh);
     back.bindValue(Total, PartQuote::TotalRow);
     if (!back.exec())
-        return done(false, back);
-    const double result = back.next() ? num(back.value(0)) : 0.0;
-    back.finish();
-    if (!done(true, back))
+        return failed(back, error);
+    *out = back.next() ? num(back.value(0)) : 0.0;
+    return true;
+}
+}
+
+bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *totalPrice)
+{
+    m_error = {};
+    *totalPrice = 0;
+    QSqlError e;
+    if (!SqlDialect::beginWrite(m_db, &e))
+        return fail(e);
+    BaseRows rows;
+    double result = 0;
+    const bool ok = readBaseRows(m_db, cpbh, &rows, &e) && pricePartRows(m_db, cpbh, rows.parts, rates, &e)
+                    && priceTotalRows(m_db, cpbh, rows.totals, rates, &e)
+                    && priceMaterialRows(m_db, rows.materials, rates, &e) && readTotalPrice(m_db, cpbh, &result, &e);
+    if (!ok)
+        m_error = DbAccess::writeFailed(m_db, e);
+    if (!SqlDialect::finishTransaction(m_db, ok, &m_error))
         return false;
     *totalPrice = result;
     return true;

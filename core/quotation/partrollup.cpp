@@ -79,125 +79,188 @@ bool PartRollUp::run(const QString &cpbh, const Bases &bases, const Rates &rates
     return true;
 }
 
-bool PartRollUp::rollUp(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress)
-{
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    const auto exec = [&](const QString &sql) {
-        q.prepare(sql);
-        q.bindValue(Cpbh, cpbh);
-        return q.exec();
-    };
-    const auto failed = [&](const QSqlQuery &at) {
-        m_error = DbAccess::writeFailed(m_db, at.lastError());
-        return false;
-    };
-
-    // Everything read before the first delete; one read per table, not one per part.
+namespace {
+// What a roll-up reads before its first delete; one read per table, not one per part.
+struct Sources {
     QVector<Part> parts;
-    if (!exec(QStringLiteral("SELECT djh, ljbh, ljmc, zsl FROM g_gyljxxb WHERE cpbh = :cpbh ORDER BY ljbh, ljmc, iid")))
-        return failed(q);
-    while (q.next())
-        parts.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), num(q, 3)});
+    QHash<QString, Unit> units;            // a part's first summary row by ljbh
+    QHash<QString, QVector<Line>> lines;   // a part's material lines by ljbh
+    double sums[12] = {};                  // over every summary row, each weighted by the part quantity
+};
 
-    QHash<QString, Unit> units;   // a part's first summary row by ljbh
-    if (!exec(QStringLiteral("SELECT ljbh_djh, dgclje, djjgje, djjgje_rcl, djjgje_bmcl, dgflje, dgzl, djgs, dgclje_l, "
-                             "djjgje_l FROM g_cpxxbhljb WHERE cpbh = :cpbh ORDER BY ljbh, iid")))
-        return failed(q);
-    while (q.next()) {
-        const QString key = q.value(0).toString();
-        if (units.contains(key))
-            continue;
-        Unit u;
-        u.s = {num(q, 1), num(q, 2), num(q, 3), num(q, 4), num(q, 5)};
-        u.dgzl = num(q, 6);
-        u.djgs = num(q, 7);
-        u.dgclje_l = num(q, 8);
-        u.djjgje_l = num(q, 9);
-        units.insert(key, u);
+// The statements of one product's roll-up; false keeps the failed statement's error.
+class RollUpWriter
+{
+public:
+    RollUpWriter(QSqlDatabase db, const QString &cpbh) : m_q(db), m_row(db), m_cpbh(cpbh) { m_q.setForwardOnly(true); }
+    QSqlError error;
+
+    bool read(Sources *s) { return readParts(s) && readUnits(s) && readLines(s) && readSums(s); }
+
+    bool clear()
+    {
+        return exec(QStringLiteral("DELETE FROM g_cpbjmxb WHERE cpbh = :cpbh"))
+               && exec(QStringLiteral("DELETE FROM g_cpbjmxb_bak WHERE cpbh = :cpbh"));
     }
 
-    QHash<QString, QVector<Line>> lines;
-    if (!exec(QStringLiteral("SELECT ljbh_djh, clbh, clmc, zl, cldj, cldj_l FROM g_gyclxxb WHERE cpbh = :cpbh "
-                             "ORDER BY clbh, clmc, iid")))
-        return failed(q);
-    while (q.next())
-        lines[q.value(0).toString()].append({q.value(1).toString(), q.value(2).toString(), num(q, 3), num(q, 4), num(q, 5)});
+    bool prepareRows()
+    {
+        return check(m_row,
+                     m_row.prepare(QStringLiteral(
+                         "INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, "
+                         "tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+    }
 
-    // sums over every summary row of the product, each weighted by the part quantity
-    double sums[12] = {};
-    if (!exec(QStringLiteral("SELECT SUM(ljsl), SUM(ljsl * dgzl), SUM(ljsl * djgs), SUM(ljsl * dgclje), "
-                             "SUM(ljsl * djjgje), SUM(ljsl * djjgje_rcl), SUM(ljsl * djjgje_bmcl), SUM(ljsl * dgflje), "
-                             "SUM(ljsl * gljez), SUM(ljsl * lljez), SUM(ljsl * dgclje_l), SUM(ljsl * djjgje_l) "
-                             "FROM g_cpxxbhljb WHERE cpbh = :cpbh")))
-        return failed(q);
-    if (q.next())
-        for (int i = 0; i < 12; ++i)
-            sums[i] = num(q, i);
-
-    if (!exec(QStringLiteral("DELETE FROM g_cpbjmxb WHERE cpbh = :cpbh"))
-        || !exec(QStringLiteral("DELETE FROM g_cpbjmxb_bak WHERE cpbh = :cpbh")))
-        return failed(q);
-
-    QSqlQuery row(m_db);
-    if (!row.prepare(QStringLiteral("INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, "
-                                    "bmclje, tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        return failed(row);
-    const auto insert = [&](const QVariantList &values) {
-        for (int i = 0; i < values.size(); ++i)
-            row.bindValue(i, values[i]);
-        return row.exec();
-    };
-
-    const int total = int(parts.size());
-    for (int i = 0; i < total; ++i) {
-        const Part &p = parts[i];
-        const Unit u = units.value(p.djh);
-        const Figures f = figures(u.s, p.zsl, bases.profitOnAll, rates);
-        const QVector<Line> partLines = lines.value(p.djh);
-        if (!insert({p.ljbh, p.ljmc, QString(QLatin1String("")),
-                     QStringLiteral("含%1种材料").arg(partLines.size()), p.zsl, u.dgzl, u.djgs,
-                     bases.materialOutside ? u.s.dgclje : u.dgclje_l, bases.processingOutside ? u.s.djjgje : u.djjgje_l,
-                     u.s.djjgje_rcl, u.s.djjgje_bmcl, u.s.dgflje, f.gljez, f.lljez, f.hjdj, f.hjje, cpbh,
-                     PartQuote::PartFlag, p.djh}))
-            return failed(row);
+    // a part's row and its material rows
+    bool writePart(const Part &p, const Sources &s, const PartRollUp::Bases &bases, const PartRollUp::Rates &rates)
+    {
+        const Unit u = s.units.value(p.djh);
+        const PartRollUp::Figures f = PartRollUp::figures(u.s, p.zsl, bases.profitOnAll, rates);
+        const QVector<Line> partLines = s.lines.value(p.djh);
+        if (!insert({p.ljbh, p.ljmc, QString(QLatin1String("")), QStringLiteral("含%1种材料").arg(partLines.size()),
+                     p.zsl, u.dgzl, u.djgs, bases.materialOutside ? u.s.dgclje : u.dgclje_l,
+                     bases.processingOutside ? u.s.djjgje : u.djjgje_l, u.s.djjgje_rcl, u.s.djjgje_bmcl, u.s.dgflje,
+                     f.gljez, f.lljez, f.hjdj, f.hjje, m_cpbh, PartQuote::PartFlag, p.djh}))
+            return false;
         for (const Line &l : partLines)
             if (!insert({p.ljbh, p.ljmc, l.clbh, l.clmc, p.zsl, l.zl, noValue(),
-                         bases.materialOutside ? l.cldj : l.cldj_l, noValue(), noValue(), noValue(), noValue(), 0.0, 0.0,
-                         noValue(), noValue(), cpbh, PartQuote::MaterialFlag, p.djh}))
-                return failed(row);
+                         bases.materialOutside ? l.cldj : l.cldj_l, noValue(), noValue(), noValue(), noValue(), 0.0,
+                         0.0, noValue(), noValue(), m_cpbh, PartQuote::MaterialFlag, p.djh}))
+                return false;
+        return true;
+    }
+
+    bool writeTotal(const Sources &s, const PartRollUp::Bases &bases)
+    {
+        if (!exec(QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbz = '%1'").arg(PartQuote::PartFlag)))
+            return false;
+        const double partsTotal = m_q.next() ? num(m_q, 0) : 0;
+        const QString blank2 = QStringLiteral("  ");
+        const double *sums = s.sums;
+        return insert({PartQuote::TotalRow, blank2, blank2, blank2, sums[0], sums[1], sums[2],
+                       bases.materialOutside ? sums[3] : sums[10], bases.processingOutside ? sums[4] : sums[11],
+                       sums[5], sums[6], sums[7], sums[8], sums[9], noValue(), partsTotal, m_cpbh, PartQuote::PartFlag,
+                       QStringLiteral("     ")});
+    }
+
+    // base rows: numbers without a value become 0, texts the empty text
+    bool writeBaseRows()
+    {
+        QStringList cols;
+        for (const char *c : {"djh", "ljbh", "ljmc", "clbh", "clmc"})
+            cols << QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(c));
+        for (const char *c : {"sl", "zzl", "zs", "clje", "jgje", "rclje", "bmclje", "tlje", "sje", "cljer", "jgjer",
+                              "dygje", "dlje", "jxje", "qtje", "gljez", "lljez", "hjdj", "hjje"})
+            cols << QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(c));
+        for (const char *c : {"cpbh", "ljbz", "ljbh_djh"})
+            cols << QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(c));
+        return exec(
+            QStringLiteral("INSERT INTO g_cpbjmxb_bak (djh, ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, "
+                           "rclje, bmclje, tlje, sje, cljer, jgjer, dygje, dlje, jxje, qtje, gljez, lljez, hjdj, "
+                           "hjje, cpbh, ljbz, ljbh_djh, jiid) SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh "
+                           "ORDER BY iid")
+                .arg(cols.join(QStringLiteral(", "))));
+    }
+
+private:
+    bool readParts(Sources *s)
+    {
+        if (!exec(QStringLiteral("SELECT djh, ljbh, ljmc, zsl FROM g_gyljxxb WHERE cpbh = :cpbh "
+                                 "ORDER BY ljbh, ljmc, iid")))
+            return false;
+        while (m_q.next())
+            s->parts.append({m_q.value(0).toString(), m_q.value(1).toString(), m_q.value(2).toString(), num(m_q, 3)});
+        return true;
+    }
+    bool readUnits(Sources *s)
+    {
+        if (!exec(QStringLiteral("SELECT ljbh_djh, dgclje, djjgje, djjgje_rcl, djjgje_bmcl, dgflje, dgzl, djgs, "
+                                 "dgclje_l, djjgje_l FROM g_cpxxbhljb WHERE cpbh = :cpbh ORDER BY ljbh, iid")))
+            return false;
+        while (m_q.next()) {
+            const QString key = m_q.value(0).toString();
+            if (s->units.contains(key))
+                continue;
+            Unit u;
+            u.s = {num(m_q, 1), num(m_q, 2), num(m_q, 3), num(m_q, 4), num(m_q, 5)};
+            u.dgzl = num(m_q, 6);
+            u.djgs = num(m_q, 7);
+            u.dgclje_l = num(m_q, 8);
+            u.djjgje_l = num(m_q, 9);
+            s->units.insert(key, u);
+        }
+        return true;
+    }
+    bool readLines(Sources *s)
+    {
+        if (!exec(QStringLiteral("SELECT ljbh_djh, clbh, clmc, zl, cldj, cldj_l FROM g_gyclxxb WHERE cpbh = :cpbh "
+                                 "ORDER BY clbh, clmc, iid")))
+            return false;
+        while (m_q.next())
+            s->lines[m_q.value(0).toString()].append(
+                {m_q.value(1).toString(), m_q.value(2).toString(), num(m_q, 3), num(m_q, 4), num(m_q, 5)});
+        return true;
+    }
+    bool readSums(Sources *s)
+    {
+        if (!exec(QStringLiteral("SELECT SUM(ljsl), SUM(ljsl * dgzl), SUM(ljsl * djgs), SUM(ljsl * dgclje), "
+                                 "SUM(ljsl * djjgje), SUM(ljsl * djjgje_rcl), SUM(ljsl * djjgje_bmcl), "
+                                 "SUM(ljsl * dgflje), SUM(ljsl * gljez), SUM(ljsl * lljez), SUM(ljsl * dgclje_l), "
+                                 "SUM(ljsl * djjgje_l) FROM g_cpxxbhljb WHERE cpbh = :cpbh")))
+            return false;
+        if (m_q.next())
+            for (int i = 0; i < 12; ++i)
+                s->sums[i] = num(m_q, i);
+        return true;
+    }
+    bool exec(const QString &sql)
+    {
+        m_q.prepare(sql);
+        m_q.bindValue(Cpbh, m_cpbh);
+        return check(m_q, m_q.exec());
+    }
+    bool insert(const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            m_row.bindValue(i, values[i]);
+        return check(m_row, m_row.exec());
+    }
+    bool check(const QSqlQuery &q, bool ok)
+    {
+        if (!ok)
+            error = q.lastError();
+        return ok;
+    }
+    QSqlQuery m_q, m_row;
+    QString m_cpbh;
+};
+}
+
+bool PartRollUp::rollUp(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress)
+{
+    RollUpWriter w(m_db, cpbh);
+    Sources s;
+    if (!w.read(&s) || !w.clear() || !w.prepareRows())
+        return failed(w.error);
+    const int total = int(s.parts.size());
+    for (int i = 0; i < total; ++i) {
+        if (!w.writePart(s.parts[i], s, bases, rates))
+            return failed(w.error);
         if (progress)
             progress(i + 1, total + 1);
     }
-
-    if (!exec(QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbz = '%1'").arg(PartQuote::PartFlag)))
-        return failed(q);
-    const double partsTotal = q.next() ? num(q, 0) : 0;
-    const QString blank2 = QStringLiteral("  ");
-    if (!insert({PartQuote::TotalRow, blank2, blank2, blank2, sums[0], sums[1], sums[2],
-                 bases.materialOutside ? sums[3] : sums[10], bases.processingOutside ? sums[4] : sums[11], sums[5],
-                 sums[6], sums[7], sums[8], sums[9], noValue(), partsTotal, cpbh, PartQuote::PartFlag,
-                 QStringLiteral("     ")}))
-        return failed(row);
-
-    // base rows: numbers without a value become 0, texts the empty text
-    QStringList cols;
-    for (const char *c : {"djh", "ljbh", "ljmc", "clbh", "clmc"})
-        cols << QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(c));
-    for (const char *c : {"sl", "zzl", "zs", "clje", "jgje", "rclje", "bmclje", "tlje", "sje", "cljer", "jgjer", "dygje",
-                          "dlje", "jxje", "qtje", "gljez", "lljez", "hjdj", "hjje"})
-        cols << QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(c));
-    for (const char *c : {"cpbh", "ljbz", "ljbh_djh"})
-        cols << QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(c));
-    if (!exec(QStringLiteral("INSERT INTO g_cpbjmxb_bak (djh, ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, "
-                             "bmclje, tlje, sje, cljer, jgjer, dygje, dlje, jxje, qtje, gljez, lljez, hjdj, hjje, cpbh, "
-                             "ljbz, ljbh_djh, jiid) SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh ORDER BY iid")
-                  .arg(cols.join(QStringLiteral(", ")))))
-        return failed(q);
+    if (!w.writeTotal(s, bases) || !w.writeBaseRows())
+        return failed(w.error);
     if (progress)
         progress(total + 1, total + 1);
     return true;
+}
+
+bool PartRollUp::failed(const QSqlError &e)
+{
+    m_error = DbAccess::writeFailed(m_db, e);
+    return false;
 }
 
 QString PartQuoteList::searchSql(const QSqlDatabase &db, const QString &codeOrName, const QString &customer,

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/data/dberror.h"
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -44,6 +45,7 @@ public:
 
 private:
     bool rollUp(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress);
+    bool failed(const QSqlError &e);
     QSqlDatabase m_db;
     DbError m_error;
 };

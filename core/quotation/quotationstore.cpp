@@ -472,100 +472,126 @@ int QuotationStore::stagePrint(const QString &djh, const SheetCompany &company)
         m_error = DbError::failure(QStringLiteral("这张报价单已被删除。"));
         return -1;
     }
-    // number the lines in iid order, one range statement per group of 400
     QList<QVariantMap> rows;
-    QSqlError begun;
-    if (!SqlDialect::beginWrite(m_server, &begun)) {
-        fail(m_server, begun);
+    if (!numberPrintGroups(djh, &rows))
         return -1;
-    }
+    const int groups = std::max<int>(1, (int(rows.size()) + PrintGroupRows - 1) / PrintGroupRows);
+    return stageLocally(djh, rows, header, company, groups) ? groups : -1;
+}
+
+namespace {
+QString printGroup(const QString &djh, int group) { return djh + QLatin1Char('_') + QString::number(group); }
+
+const TableDesc &stagedLines()
+{
+    static const TableDesc t(QStringLiteral("tb_mxb2"),
+                             {{QStringLiteral("djh"), T::Text},
+                              {QStringLiteral("bh"), T::Text},
+                              {QStringLiteral("mc"), T::Text},
+                              {QStringLiteral("gg"), T::Text},
+                              {QStringLiteral("dw"), T::Text},
+                              {QStringLiteral("sl"), T::Number},
+                              {QStringLiteral("dj"), T::Number},
+                              {QStringLiteral("je"), T::Number},
+                              {QStringLiteral("bzsm"), T::Text},
+                              {QStringLiteral("zdjh"), T::Text},
+                              {QStringLiteral("ixh"), T::Integer},
+                              {QStringLiteral("fylb"), T::Text}},
+                             QString());
+    return t;
+}
+
+const TableDesc &stagedHeaders()
+{
+    static const TableDesc t(
+        QStringLiteral("tb_khb2"),
+        [] {
+        QList<TableDesc::Column> c;
+        for (const TableDesc::Column &h : QuotationStore::headers().columns())
+            c.append(h);
+        c.append({QStringLiteral("zdjh"), T::Text});
+        c.append({QStringLiteral("gsmc"), T::Text});
+        c.append({QStringLiteral("gsdz"), T::Text});
+        c.append({QStringLiteral("gsdh"), T::Text});
+        return c;
+        }(),
+        QString());
+    return t;
+}
+}
+
+bool QuotationStore::numberPrintGroups(const QString &djh, QList<QVariantMap> *rows)
+{
+    // number the lines in iid order, one range statement per group of 400
+    QSqlError begun;
+    if (!SqlDialect::beginWrite(m_server, &begun))
+        return fail(m_server, begun);
     QSqlQuery q(m_server);
     q.setForwardOnly(true);
     QList<int> iids;
-    ok = run(q, lines().selectSql({}, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}});
+    bool ok = run(q, lines().selectSql({}, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}});
     if (ok)
         while (q.next()) {
             QVariantMap r = lines().fromRecord(q.record());
             iids.append(r.take(QStringLiteral("iid")).toInt());
             r.remove(QStringLiteral("drq"));
-            rows.append(r);
+            rows->append(r);
         }
-    ok = ok && run(q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :blank WHERE djh = :djh"),
-                   {{Djh, djh}, {QStringLiteral(":blank"), QString(QLatin1String(""))}});
-    const int groups = std::max<int>(1, (iids.size() + PrintGroupRows - 1) / PrintGroupRows);
+    ok = ok
+         && run(q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :blank WHERE djh = :djh"),
+                {{Djh, djh}, {QStringLiteral(":blank"), QString(QLatin1String(""))}});
     for (int g = 0; ok && g * PrintGroupRows < iids.size(); ++g) {
         const int last = std::min<int>(iids.size(), (g + 1) * PrintGroupRows) - 1;
         ok = run(q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :zdjh WHERE djh = :djh AND iid >= :a AND iid <= :b"),
                  {{Djh, djh},
-                  {QStringLiteral(":zdjh"), djh + QLatin1Char('_') + QString::number(g + 1)},
+                  {QStringLiteral(":zdjh"), printGroup(djh, g + 1)},
                   {QStringLiteral(":a"), iids[g * PrintGroupRows]},
                   {QStringLiteral(":b"), iids[last]}});
     }
     if (!ok) {
         const QSqlError e = q.lastError();
         m_server.rollback();
-        fail(m_server, e);
-        return -1;
+        return fail(m_server, e);
     }
-    if (!SqlDialect::finishTransaction(m_server, true, &m_error))
-        return -1;
+    return SqlDialect::finishTransaction(m_server, true, &m_error);
+}
 
+bool QuotationStore::stageLocally(const QString &djh, const QList<QVariantMap> &rows, QVariantMap header,
+                                  const SheetCompany &company, int groups)
+{
     // the staging: one local transaction
-    if (!m_local.transaction()) {
-        fail(m_local, m_local.lastError());
-        return -1;
-    }
+    if (!m_local.transaction())
+        return fail(m_local, m_local.lastError());
     QSqlQuery l(m_local);
-    ok = l.exec(QStringLiteral("DELETE FROM tb_khb2")) && l.exec(QStringLiteral("DELETE FROM tb_mxb2"));
+    bool ok = l.exec(QStringLiteral("DELETE FROM tb_khb2")) && l.exec(QStringLiteral("DELETE FROM tb_mxb2"));
     QSqlError e = l.lastError();
-    static const TableDesc staged(QStringLiteral("tb_mxb2"),
-                                  {{QStringLiteral("djh"), T::Text},  {QStringLiteral("bh"), T::Text},
-                                   {QStringLiteral("mc"), T::Text},   {QStringLiteral("gg"), T::Text},
-                                   {QStringLiteral("dw"), T::Text},   {QStringLiteral("sl"), T::Number},
-                                   {QStringLiteral("dj"), T::Number}, {QStringLiteral("je"), T::Number},
-                                   {QStringLiteral("bzsm"), T::Text}, {QStringLiteral("zdjh"), T::Text},
-                                   {QStringLiteral("ixh"), T::Integer}, {QStringLiteral("fylb"), T::Text}},
-                                  QString());
     if (ok) {
-        Inserter ins(m_local, staged, staged.columnNames());
+        Inserter ins(m_local, stagedLines(), stagedLines().columnNames());
         for (int i = 0; ok && i < rows.size(); ++i) {
             QVariantMap r = rows[i];
-            r.insert(QStringLiteral("zdjh"), djh + QLatin1Char('_') + QString::number(i / PrintGroupRows + 1));
+            r.insert(QStringLiteral("zdjh"), printGroup(djh, i / PrintGroupRows + 1));
             r.insert(QStringLiteral("ixh"), i + 1);
             if (!(ok = ins.run(r)))
                 e = ins.q.lastError();
         }
     }
-    static const TableDesc masters(QStringLiteral("tb_khb2"),
-                                   [] {
-                                       QList<TableDesc::Column> c;
-                                       for (const TableDesc::Column &h : headers().columns())
-                                           c.append(h);
-                                       c.append({QStringLiteral("zdjh"), T::Text});
-                                       c.append({QStringLiteral("gsmc"), T::Text});
-                                       c.append({QStringLiteral("gsdz"), T::Text});
-                                       c.append({QStringLiteral("gsdh"), T::Text});
-                                       return c;
-                                   }(),
-                                   QString());
     if (ok) {
         header.remove(QStringLiteral("iid"));
         header.insert(QStringLiteral("gsmc"), company.name);
         header.insert(QStringLiteral("gsdz"), company.address);
         header.insert(QStringLiteral("gsdh"), company.phone);
-        Inserter ins(m_local, masters, masters.columnNames());
+        Inserter ins(m_local, stagedHeaders(), stagedHeaders().columnNames());
         for (int g = 1; ok && g <= groups; ++g) {
-            header.insert(QStringLiteral("zdjh"), djh + QLatin1Char('_') + QString::number(g));
+            header.insert(QStringLiteral("zdjh"), printGroup(djh, g));
             if (!(ok = ins.run(header)))
                 e = ins.q.lastError();
         }
     }
     if (!ok) {
         m_local.rollback();
-        fail(m_local, e);
-        return -1;
+        return fail(m_local, e);
     }
-    return SqlDialect::finishTransaction(m_local, true, &m_error) ? groups : -1;
+    return SqlDialect::finishTransaction(m_local, true, &m_error);
 }
 
 QVariantMap QuotationStore::product(const QString &djh, bool *ok)

@@ -102,6 +102,10 @@ public:
 private:
     bool replaceWorkingCopy(const QList<QVariantMap> &heads, const QList<QVariantMap> &rows);
     SheetSubtotals subtotals(QSqlDatabase db, const QString &djh, bool *ok);
+    // the two halves of stagePrint: the server's group numbers, then the local staging
+    bool numberPrintGroups(const QString &djh, QList<QVariantMap> *rows);
+    bool stageLocally(const QString &djh, const QList<QVariantMap> &rows, QVariantMap header,
+                      const SheetCompany &company, int groups);
     bool fail(QSqlDatabase db, const QSqlError &e);
     QSqlDatabase m_server, m_local;
     DbError m_error;

@@ -1,8 +1,8 @@
 #pragma once
 #include "core/quotation/partquote.h"
+#include "core/quotation/partquoteprint.h"
 #include "core/data/tglobal.h"
 #include "testenv.h"
-#include <QHash>
 #include <QtTest>
 
 // A product's rolled-up quotation on the server, as the print reads it: two parts (one with
@@ -60,23 +60,35 @@ inline void fixture(QSqlDatabase db, bool withPurchased = true)
     Global->strllbz = PartQuote::ProfitOnAll;
 }
 
-// The window's fields after a computation: the visible rates 6 / 12 / 13 and fees. The
-// summary fields the load step filled (Edit8, Edit9, Edit17, Edit18, Edit20, Edit23, Edit26,
-// Edit28, Edit32, Edit35) hold the load's values and must not reach the print.
-inline QHash<QString, QString> fields()
+// The quotation as the window shows it after a computation: the visible rates 6 / 12 / 13
+// and fees. The window's summary fields hold the load step's values; the print takes none
+// of them.
+inline PartQuotePrint::Input quotation()
 {
-    return {{"Edit1", Customer},        {"Edit2", Code},          {"Edit3", "液压阀体"},
-            {"Edit4", "DD-2024-118"},   {"Edit5", "BJ-2024-0057"}, {"edjh", "20240310000009"},
-            {"Edit29", "0"},            {"Edit30", "0"},          {"ebz", "50"},
-            {"eys", "30"},              {"esj", "0"},             {"egz", "20"},
-            {"egll", "6"},              {"ell", "12"},            {"esl", "13"},
-            {"ewg", "63.6"},            {"ewgz", "68.688"},       {"ehj", "1814.468"},
-            {"Edit42", "8"},            {"Edit15", "0"},          {"Edit17", "40"},
-            {"Edit18", "20"},           {"Edit20", "5"},          {"Edit23", "10"},
-            {"Edit26", "17"},           {"Edit32", "4"},          {"Edit35", "9"},
-            {"Edit38", "25.5"},         {"Edit39", "12.75"},      {"Edit40", "0"},
-            {"Edit41", "0"},            {"Edit8", "999.9"},       {"Edit9", "0"},
-            {"Edit28", "1.5"},          {"Memo1", "交货期：合同签订后25天；价格含运费，不含安装调试。"}};
+    PartQuotePrint::Input in;
+    in.customer = Customer;
+    in.productCode = Code;
+    in.productName = QStringLiteral("液压阀体");
+    in.orderNo = QStringLiteral("DD-2024-118");
+    in.quotationNo = QStringLiteral("BJ-2024-0057");
+    in.documentNo = QStringLiteral("20240310000009");
+    in.remarks = QStringLiteral("交货期：合同签订后25天；价格含运费，不含安装调试。");
+    in.materialFloat = QStringLiteral("0");
+    in.processingFloat = QStringLiteral("0");
+    in.packaging = QStringLiteral("50");
+    in.transport = QStringLiteral("30");
+    in.design = QStringLiteral("0");
+    in.tooling = QStringLiteral("20");
+    in.feeRate = QStringLiteral("6");
+    in.profitRate = QStringLiteral("12");
+    in.taxRate = QStringLiteral("13");
+    in.purchasedMarkUp = QStringLiteral("8");
+    in.outsourced = QStringLiteral("0");
+    in.auxiliary = QStringLiteral("25.5");
+    in.labour = QStringLiteral("12.75");
+    in.power = QStringLiteral("0");
+    in.machine = QStringLiteral("0");
+    return in;
 }
 
 }

@@ -17,10 +17,11 @@ struct Desk {
         env.ui.fixedNow = Now;
         fixture(db, withPurchased);
     }
-    PartQuotePrint::Result stage(const QHash<QString, QString> &f = fields(), bool brief = false, bool rb1 = true)
+    PartQuotePrint::Result stage(PartQuotePrint::Input f = quotation(), bool brief = false, bool rb1 = true)
     {
         PartQuotePrint p(db, env.local());
-        const auto r = p.stage({f, rb1, brief});
+        f.softwareCounted = rb1;
+        const auto r = p.stage(f, brief ? PartQuotePrint::Form::Brief : PartQuotePrint::Form::Detailed);
         message = p.lastError();
         return r;
     }
@@ -54,7 +55,11 @@ struct Desk {
 const QString Heading = PartQuotePrint::PurchasedHeading;
 const QString PTotal = PartQuotePrint::PurchasedTotal;
 const QString Grand = PartQuotePrint::GrandTotal;
+using Input = PartQuotePrint::Input;
 }
+// one of the quotation's texts, for the table of bad numbers
+using InputField = QString PartQuotePrint::Input::*;
+Q_DECLARE_METATYPE(InputField)
 
 class TestPartQuotePrint : public QObject
 {
@@ -88,7 +93,7 @@ void TestPartQuotePrint::stagesLinesInOrder()
     QM_REQUIRE_ENGINE();
     QFETCH(bool, brief);
     Desk d;
-    QCOMPARE(d.stage(fields(), brief), PartQuotePrint::Result::Staged);
+    QCOMPARE(d.stage(quotation(), brief), PartQuotePrint::Result::Staged);
     // the brief form leaves the material row out
     QStringList expected{"LJ-01", "LJ-01", "LJ-02", PartQuote::TotalRow, Heading, "名称", "W001", "W002", PTotal,
                          "包装费", "运输费", "设计费", "工装费", Grand};
@@ -163,7 +168,7 @@ void TestPartQuotePrint::stagesLinesInOrder()
     QCOMPARE(h.value("tjbz").toString(), QString("软件统计"));
     QCOMPARE(h.value("gsmc_z").toString(), QString("无锡精诚液压机械有限公司"));
     QCOMPARE(h.value("gsczhm_z").toString(), QString("0510-83591167"));
-    QCOMPARE(h.value("bzsm").toString(), fields().value("Memo1"));
+    QCOMPARE(h.value("bzsm").toString(), quotation().remarks);
     QCOMPARE(h.value("khlxr").toString(), brief ? QString("周建国") : QString());
     QCOMPARE(TestEnv::scalar(d.env.local(), "SELECT COUNT(*) FROM g_khb").toInt(), 1);
 }
@@ -251,8 +256,8 @@ void TestPartQuotePrint::unitPriceText()
     QFETCH(QString, markUp);
     QFETCH(bool, brief);
     Desk d;
-    auto f = fields();
-    f["Edit42"] = markUp;
+    auto f = quotation();
+    f.purchasedMarkUp = markUp;
     QCOMPARE(d.stage(f, brief), PartQuotePrint::Result::Staged);
     const QSqlRecord seal = d.line("W001");
     if (brief) {
@@ -300,8 +305,8 @@ void TestPartQuotePrint::briefContact()
     QM_REQUIRE_ENGINE();
     QFETCH(QString, customer);
     Desk d;
-    auto f = fields();
-    f["Edit1"] = customer;
+    auto f = quotation();
+    f.customer = customer;
     QCOMPARE(d.stage(f, true, false), PartQuotePrint::Result::Staged);
     const QSqlRecord h = d.header();
     QTEST(h.value("khlxr").toString(), "contact");
@@ -314,7 +319,7 @@ void TestPartQuotePrint::secondPrintReplacesFirst()
 {
     QM_REQUIRE_ENGINE();
     Desk d;
-    QCOMPARE(d.stage(fields(), true), PartQuotePrint::Result::Staged);
+    QCOMPARE(d.stage(quotation(), true), PartQuotePrint::Result::Staged);
     QVERIFY(TestEnv::exec(d.db, "DELETE FROM g_wgjmxb WHERE wlbh = 'W002'"));
     QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
     const QList<QSqlRecord> rows = d.lines();
@@ -328,27 +333,32 @@ void TestPartQuotePrint::secondPrintReplacesFirst()
 
 void TestPartQuotePrint::badFieldStagesNothing_data()
 {
-    QTest::addColumn<QString>("field");
+    QTest::addColumn<InputField>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("packaging emptied") << "ebz" << "" << "包装费";
-    QTest::newRow("comma") << "egz" << "12,5" << "工装费";
-    QTest::newRow("mark-up") << "Edit42" << "8%" << "+外购件费上浮";
-    QTest::newRow("tax rate") << "esl" << "十三" << "税率";
-    QTest::newRow("tax rate emptied") << "esl" << "" << "税率";
+    QTest::newRow("packaging emptied") << &Input::packaging << ""
+                                       << "包装费";
+    QTest::newRow("comma") << &Input::tooling << "12,5"
+                           << "工装费";
+    QTest::newRow("mark-up") << &Input::purchasedMarkUp << "8%"
+                             << "+外购件费上浮";
+    QTest::newRow("tax rate") << &Input::taxRate << "十三"
+                              << "税率";
+    QTest::newRow("tax rate emptied") << &Input::taxRate << ""
+                                      << "税率";
 }
 
 void TestPartQuotePrint::badFieldStagesNothing()
 {
     QM_REQUIRE_ENGINE();
-    QFETCH(QString, field);
+    QFETCH(InputField, field);
     QFETCH(QString, text);
     QFETCH(QString, caption);
     Desk d;
-    QCOMPARE(d.stage(fields(), true), PartQuotePrint::Result::Staged);
-    auto f = fields();
-    f[field] = text;
-    f["Edit1"] = QStringLiteral("常州恒力机械厂");
+    QCOMPARE(d.stage(quotation(), true), PartQuotePrint::Result::Staged);
+    auto f = quotation();
+    f.*field = text;
+    f.customer = QStringLiteral("常州恒力机械厂");
     QCOMPARE(d.stage(f), PartQuotePrint::Result::BadNumber);
     QVERIFY2(d.message.contains(caption), qPrintable(d.message));
     // the previous print (the brief form, without the material row) is left whole
@@ -356,8 +366,8 @@ void TestPartQuotePrint::badFieldStagesNothing()
     QCOMPARE(d.header().value("khmc").toString(), Customer);
     QCOMPARE(d.header().value("khlxr").toString(), QString("周建国"));
     // an empty product code is refused before anything else
-    f = fields();
-    f["Edit2"] = QStringLiteral("  ");
+    f = quotation();
+    f.productCode = QStringLiteral("  ");
     QCOMPARE(d.stage(f), PartQuotePrint::Result::NoProductCode);
     QCOMPARE(d.message, QString("产品编号不能为空！"));
     QCOMPARE(d.lines().size(), 13);

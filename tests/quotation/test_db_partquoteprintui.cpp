@@ -90,7 +90,8 @@ void TestPartQuotePrintUi::printsEachForm()
     const QString path = d.install(file);
     QVERIFY(!path.isEmpty());
     d.expectPreview();
-    PartQuotePrintUi::print(nullptr, fields(), true, QStringLiteral("report/") + file, brief);
+    PartQuotePrintUi::print(nullptr, quotation(), QStringLiteral("report/") + file,
+                            brief ? PartQuotePrint::Form::Brief : PartQuotePrint::Form::Detailed);
     QCOMPARE(d.previews, 1);
     QVERIFY2(d.env.ui.unexpected.isEmpty(), qPrintable(d.env.ui.unexpected.join('\n')));
     QVERIFY(d.env.ui.shown.isEmpty());
@@ -140,22 +141,22 @@ void TestPartQuotePrintUi::refusalsAndMissingTemplate()
     QM_REQUIRE_ENGINE();
     Desk d;
     d.install(QStringLiteral("sdg.rmf"));
-    auto f = fields();
-    f["Edit2"] = QString();
-    PartQuotePrintUi::print(nullptr, f, true, QStringLiteral("report/sdg.rmf"), false);
+    auto f = quotation();
+    f.productCode = QString();
+    PartQuotePrintUi::print(nullptr, f, QStringLiteral("report/sdg.rmf"), PartQuotePrint::Form::Detailed);
     QCOMPARE(d.env.ui.lastText(), QString("产品编号不能为空！"));
     QCOMPARE(d.staged(), 0);
 
-    f = fields();
-    f["esj"] = QStringLiteral("1.2.3");
-    PartQuotePrintUi::print(nullptr, f, true, QStringLiteral("report/sdg.rmf"), false);
+    f = quotation();
+    f.design = QStringLiteral("1.2.3");
+    PartQuotePrintUi::print(nullptr, f, QStringLiteral("report/sdg.rmf"), PartQuotePrint::Form::Detailed);
     QVERIFY(d.env.ui.lastText().contains(QStringLiteral("设计费")));
     QVERIFY(d.env.ui.lastText().contains(QStringLiteral("1.2.3")));
     QCOMPARE(d.staged(), 0);
 
     // a missing template is named; the staging is done by then
     d.env.ui.clear();
-    PartQuotePrintUi::print(nullptr, fields(), true, QStringLiteral("report\\sdg_3.rmf"), false);
+    PartQuotePrintUi::print(nullptr, quotation(), QStringLiteral("report\\sdg_3.rmf"), PartQuotePrint::Form::Detailed);
     QCOMPARE(d.env.ui.shown.size(), 1);
     QVERIFY(d.env.ui.lastText().contains(QStringLiteral("sdg_3.rmf")));
     QCOMPARE(d.staged(), 14);
@@ -179,7 +180,7 @@ void TestPartQuotePrintUi::designerOnMissingAndExistingTemplate()
         return int(QDialog::Rejected);
     };
     d.env.ui.dialogs << designer;
-    PartQuotePrintUi::design(nullptr, QStringLiteral("report/sdg_2.rmf"));
+    PartQuotePrintUi::DesignQuotationTemplate(nullptr, QStringLiteral("report/sdg_2.rmf"));
     QCOMPARE(d.env.ui.shown.size(), 1);   // said first, then a blank template under that name
     QVERIFY(d.env.ui.lastText().contains(QStringLiteral("sdg_2.rmf")));
     QVERIFY(d.env.ui.lastText().contains(QStringLiteral("不存在")));
@@ -190,7 +191,7 @@ void TestPartQuotePrintUi::designerOnMissingAndExistingTemplate()
     d.env.ui.clear();
     const QString path = d.install(QStringLiteral("sdg_4.rmf"));
     d.env.ui.dialogs << designer;
-    PartQuotePrintUi::design(nullptr, QStringLiteral("report/sdg_4"));
+    PartQuotePrintUi::DesignQuotationTemplate(nullptr, QStringLiteral("report/sdg_4"));
     QVERIFY(d.env.ui.shown.isEmpty());
     QCOMPARE(opened, path);
     QCOMPARE(bands, 5);

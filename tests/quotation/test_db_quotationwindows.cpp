@@ -326,14 +326,14 @@ void TestQuotationWindows::copyToSecondProduct()
         click(dlg, "BitBtn3");
         return dlg->result();
     } << pick("支架", 0) << pick("0073000", 0);
-    QVERIFY(!TFormkbts::copyCostLists(nullptr));
+    QVERIFY(!TFormkbts::CopyCostListsFromSimilarProduct(nullptr));
     QCOMPARE(ui.lastText(), SheetText::SameCode);
     // no source chosen
     ui.dialogs << [&](QDialog *dlg) {
         click(dlg, "BitBtn3");
         return dlg->result();
     };
-    QVERIFY(!TFormkbts::copyCostLists(nullptr));
+    QVERIFY(!TFormkbts::CopyCostListsFromSimilarProduct(nullptr));
     QCOMPARE(ui.lastText(), SheetText::NoCode);
     // 安装支架 onto 电机壳体
     ui.dialogs << [&](QDialog *dlg) {
@@ -343,7 +343,7 @@ void TestQuotationWindows::copyToSecondProduct()
         click(dlg, "BitBtn3");
         return dlg->result();
     } << pick("安装", 0) << pick("", 1);
-    QVERIFY(TFormkbts::copyCostLists(nullptr));
+    QVERIFY(TFormkbts::CopyCostListsFromSimilarProduct(nullptr));
     QCOMPARE(ui.lastText(), SheetText::Copied);
     QCOMPARE(store.storedHeader(Housing).value("cbje").toDouble(), 232.3);
     QCOMPARE(store.storedHeader(Housing).value("cpmc").toString(), QString("电机壳体"));
