@@ -1,5 +1,7 @@
 #pragma once
+#include "app/helpers/trecordeditor.h"
 #include <QDialog>
+#include <QList>
 
 namespace Ui {
 class TFormxzljxx;
@@ -27,4 +29,5 @@ private:
     void chooseFile(class QLineEdit *field);
 
     Ui::TFormxzljxx *ui;
+    QList<TRecordEditor::Field> m_fields;
 };
