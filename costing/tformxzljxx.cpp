@@ -19,17 +19,6 @@ TFormxzljxx::TFormxzljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxzl
 {
     ui->setupUi(this);
     NameComboTexts(this);
-    // the save's checks; the part is written by the part store, not as a plain record
-    using K = TRecordEditor::Kind;
-    const auto trimmed = TRecordEditor::Trimmed;
-    m_fields = {
-        {.widget = ui->Edit1, .flags = trimmed, .required = QStringLiteral("零件编号不能为空！")},
-        {.widget = ui->Edit2, .flags = trimmed, .required = QStringLiteral("零件名称不能为空！")},
-        {.widget = ui->Edit5, .kind = K::Date, .flags = trimmed, .required = QStringLiteral("日期不能为空！"),
-         .invalid = QStringLiteral("“%1”不是有效的日期！")},
-        {.widget = ui->Edit9, .kind = K::Number, .invalid = QStringLiteral("制作数量格式不对！"),
-         .emptyNumber = QStringLiteral("1")},
-    };
     TBrDateForm::attachButton(ui->Edit5, ui->BitBtn3, ui->BitBtn1);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxzljxx::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -91,7 +80,17 @@ void TFormxzljxx::BitBtn4Click()
 
 void TFormxzljxx::BitBtn1Click()
 {
-    if (!TRecordEditor::checkFields(this, m_fields))
+    using K = TRecordEditor::Kind;
+    const auto trimmed = TRecordEditor::Trimmed;
+    const QList<TRecordEditor::Field> fields{
+        {.widget = ui->Edit1, .flags = trimmed, .required = QStringLiteral("零件编号不能为空！")},
+        {.widget = ui->Edit2, .flags = trimmed, .required = QStringLiteral("零件名称不能为空！")},
+        {.widget = ui->Edit5, .kind = K::Date, .flags = trimmed, .required = QStringLiteral("日期不能为空！"),
+         .invalid = QStringLiteral("“%1”不是有效的日期！")},
+        {.widget = ui->Edit9, .kind = K::Number, .invalid = QStringLiteral("制作数量格式不对！"),
+         .emptyNumber = QStringLiteral("1")},
+    };
+    if (!TRecordEditor::checkFields(this, fields))
         return;
     QDateTime day;
     ParseDateText(ui->Edit5->text(), &day);

@@ -1,7 +1,5 @@
 #pragma once
-#include "app/helpers/trecordeditor.h"
 #include <QDialog>
-#include <QList>
 
 namespace Ui {
 class TFormxzljxx;
@@ -29,5 +27,4 @@ private:
     void chooseFile(class QLineEdit *field);
 
     Ui::TFormxzljxx *ui;
-    QList<TRecordEditor::Field> m_fields;
 };

@@ -302,6 +302,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << "" << "制作数量不能为空！";
         QTest::newRow("no number") << "abc" << "制作数量格式不对！";
+        QTest::newRow("blank") << "   " << "制作数量不能为空！";
+        QTest::newRow("exponent") << "1e3" << "制作数量格式不对！";
         QTest::newRow("zero") << "0" << "制作数量不能为 0 ！";
         QTest::newRow("zero point zero") << "0.0" << "制作数量不能为 0 ！";
     }
