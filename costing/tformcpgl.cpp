@@ -3,8 +3,8 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
+#include "app/helpers/startdates.h"
 #include "app/helpers/tcategorybrowser.h"
-#include "core/data/appconst.h"
 #include "core/costing/productstore.h"
 #include "core/data/tdbhouse.h"
 #include "costing/tformxzcp.h"
@@ -38,12 +38,8 @@ TFormcpgl::~TFormcpgl() { delete ui; }
 void TFormcpgl::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_shown)
+    if (!FirstShowDates(&m_shown, ui->Edit1, ui->Edit2, 365, 180))
         return;
-    m_shown = true;
-    const QDate today = Services::today();
-    ui->Edit1->setText(today.addDays(-365).toString(AppConst::DateFormat));
-    ui->Edit2->setText(today.addDays(180).toString(AppConst::DateFormat));
     ui->ComboBox1->setCurrentIndex(0);
     if (!ui->dbgrid3->setQuery(dbhouse->adoacccon(), ProductStore::customersSql()))
         DbFailure::show(QStringLiteral("读取客户列表"), ui->dbgrid3->lastDbError(), this);

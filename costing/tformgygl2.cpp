@@ -4,6 +4,7 @@
 #include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
+#include "app/helpers/startdates.h"
 #include "app/helpers/tbrdateform.h"
 #include "app/helpers/trecordgrid.h"
 #include "core/data/appconst.h"
@@ -156,14 +157,11 @@ QLabel *TFormgygl2::totalOf(CostList list) const { return m_totals[indexOf(list)
 void TFormgygl2::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_shown)
+    const std::optional<TDateRange> range = FirstShowDates(&m_shown, ui->Edit1, ui->Edit2, 365, 365);
+    if (!range)
         return;
-    m_shown = true;
-    const QDate today = Services::today();
-    ui->Edit1->setText(today.addDays(-365).toString(AppConst::DateFormat));
-    ui->Edit2->setText(today.addDays(365).toString(AppConst::DateFormat));
     ui->ComboBox1->setCurrentIndex(0);
-    const CostProducts::Filter filter{today.addDays(-365), today.addDays(365), CostProducts::AllStatuses};
+    const CostProducts::Filter filter{range->from, range->to, CostProducts::AllStatuses};
     const DbError cleared = CostProducts::clearSelection(dbhouse->adoacccon(), filter.from, filter.to);
     if (cleared.isError())
         DbFailure::show(QStringLiteral("清除产品选择标记"), cleared, this);

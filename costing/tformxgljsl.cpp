@@ -2,6 +2,7 @@
 #include "ui_tformxgljsl.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
+#include "app/helpers/trecordeditor.h"
 #include "core/data/numbertext.h"
 #include "core/costing/partstore.h"
 #include "core/data/tdbhouse.h"
@@ -27,22 +28,17 @@ void TFormxgljsl::prepare(const QString &cpbh, const QString &cpmc, const QVaria
 
 void TFormxgljsl::ChangePartQuantity()
 {
-    const QPair<QLineEdit *, QString> required[] = {{ui->Edit1, QStringLiteral("零件编号不能为空！")},
-                                                    {ui->Edit2, QStringLiteral("零件名称不能为空！")},
-                                                    {ui->Edit5, QStringLiteral("制作数量不能为空！")}};
-    for (const auto &[field, message] : required)
-        if (field->text().trimmed().isEmpty()) {
-            Services::info(message, this);
-            field->setFocus();
-            return;
-        }
-    bool isNumber = false;
-    const double quantity = ui->Edit5->text().trimmed().toDouble(&isNumber);
-    if (!isNumber) {
-        Services::info(QStringLiteral("制作数量格式不对！"), this);
-        ui->Edit5->setFocus();
+    const auto trimmed = TRecordEditor::Trimmed;
+    const QList<TRecordEditor::Field> fields{
+        {.widget = ui->Edit1, .flags = trimmed, .required = QStringLiteral("零件编号不能为空！")},
+        {.widget = ui->Edit2, .flags = trimmed, .required = QStringLiteral("零件名称不能为空！")},
+        {.widget = ui->Edit5, .kind = TRecordEditor::Kind::Number, .flags = trimmed,
+         .required = QStringLiteral("制作数量不能为空！"), .invalid = QStringLiteral("制作数量格式不对！")},
+    };
+    if (!TRecordEditor::checkFields(this, fields))
         return;
-    }
+    double quantity = 0;
+    ParseNumberText(ui->Edit5->text(), &quantity);
     if (quantity == 0) {
         Services::info(QStringLiteral("制作数量不能为 0 ！"), this);
         ui->Edit5->setFocus();

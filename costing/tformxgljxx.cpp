@@ -3,6 +3,7 @@
 #include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
+#include "app/helpers/trecordeditor.h"
 #include "core/costing/partstore.h"
 #include "core/data/tdbhouse.h"
 
@@ -31,20 +32,16 @@ void TFormxgljxx::prepare(const QString &cpbh, const QString &cpmc, const QVaria
 
 void TFormxgljxx::RenamePart()
 {
-    const QString number = ui->Edit1->text().trimmed();
-    const QString name = ui->Edit2->text().trimmed();
-    if (number.isEmpty()) {
-        Services::info(QStringLiteral("零件编号不能为空！"), this);
-        ui->Edit1->setFocus();
+    const auto trimmed = TRecordEditor::Trimmed;
+    const QList<TRecordEditor::Field> fields{
+        {.widget = ui->Edit1, .flags = trimmed, .required = QStringLiteral("零件编号不能为空！")},
+        {.widget = ui->Edit2, .flags = trimmed, .required = QStringLiteral("零件名称不能为空！")},
+    };
+    if (!TRecordEditor::checkFields(this, fields))
         return;
-    }
-    if (name.isEmpty()) {
-        Services::info(QStringLiteral("零件名称不能为空！"), this);
-        ui->Edit2->setFocus();
-        return;
-    }
     PartStore store(dbhouse->adoacccon());
-    switch (store.renamePart(ui->Edit3->text(), ui->edjh->text(), number, name, ui->cbgy->currentText().trimmed())) {
+    switch (store.renamePart(ui->Edit3->text(), ui->edjh->text(), ui->Edit1->text(), ui->Edit2->text(),
+                             ui->cbgy->currentText().trimmed())) {
     case PartStore::Saved::Duplicate:
         Services::info(QStringLiteral("存在同一产品里存在相同零件编号，不能保存"), this);
         ui->Edit1->setFocus();

@@ -4,9 +4,12 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tbrdateform.h"
+#include "app/helpers/trecordeditor.h"
 #include "core/data/appconst.h"
+#include "core/data/datetext.h"
 #include "core/files/attachments.h"
 #include "core/data/docnumbers.h"
+#include "core/data/numbertext.h"
 #include "core/costing/partstore.h"
 #include "core/data/session.h"
 #include "core/data/tdbhouse.h"
@@ -77,32 +80,22 @@ void TFormxzljxx::BitBtn4Click()
 
 void TFormxzljxx::SavePart()
 {
-    ui->Edit1->setText(ui->Edit1->text().trimmed());
-    ui->Edit2->setText(ui->Edit2->text().trimmed());
-    const QPair<QLineEdit *, QString> required[] = {{ui->Edit1, QStringLiteral("零件编号不能为空！")},
-                                                    {ui->Edit2, QStringLiteral("零件名称不能为空！")},
-                                                    {ui->Edit5, QStringLiteral("日期不能为空！")}};
-    for (const auto &[field, message] : required)
-        if (field->text().trimmed().isEmpty()) {
-            Services::info(message, this);
-            field->setFocus();
-            return;
-        }
-    const QDate day = QDate::fromString(ui->Edit5->text().trimmed(), AppConst::DateFormat);
-    if (!day.isValid()) {
-        Services::info(QStringLiteral("“%1”不是有效的日期！").arg(ui->Edit5->text()), this);
-        ui->Edit5->setFocus();
+    using K = TRecordEditor::Kind;
+    const auto trimmed = TRecordEditor::Trimmed;
+    const QList<TRecordEditor::Field> fields{
+        {.widget = ui->Edit1, .flags = trimmed, .required = QStringLiteral("零件编号不能为空！")},
+        {.widget = ui->Edit2, .flags = trimmed, .required = QStringLiteral("零件名称不能为空！")},
+        {.widget = ui->Edit5, .kind = K::Date, .flags = trimmed, .required = QStringLiteral("日期不能为空！"),
+         .invalid = QStringLiteral("“%1”不是有效的日期！")},
+        {.widget = ui->Edit9, .kind = K::Number, .invalid = QStringLiteral("制作数量格式不对！"),
+         .emptyNumber = QStringLiteral("1")},
+    };
+    if (!TRecordEditor::checkFields(this, fields))
         return;
-    }
-    if (ui->Edit9->text().trimmed().isEmpty())
-        ui->Edit9->setText(QStringLiteral("1"));
-    bool isNumber = false;
-    const double quantity = ui->Edit9->text().trimmed().toDouble(&isNumber);
-    if (!isNumber) {
-        Services::info(QStringLiteral("制作数量格式不对！"), this);
-        ui->Edit9->setFocus();
-        return;
-    }
+    QDateTime day;
+    ParseDateText(ui->Edit5->text(), &day);
+    double quantity = 1;
+    ParseNumberText(ui->Edit9->text(), &quantity);
     NewPart part;
     part.djh = ui->edjh->text();
     part.ljbh = ui->Edit1->text();
@@ -111,7 +104,7 @@ void TFormxzljxx::SavePart()
     part.gyr = ui->cbgy->currentText().trimmed();
     part.czy = CurrentOperatorCode;
     part.zsl = quantity;
-    part.drq = QDateTime(day, QTime(0, 0));
+    part.drq = QDateTime(day.date(), QTime(0, 0));
     // copies of the attached files; a copy that fails stops the save
     const QString folder = Attachments::datedFolder(Services::today(), part.ljbh, part.ljmc);
     QString *paths[] = {&part.path, &part.path2, &part.path3};

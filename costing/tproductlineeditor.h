@@ -2,6 +2,7 @@
 #include "app/helpers/trecordeditor.h"
 #include "core/costing/productlinestore.h"
 
+class QAbstractButton;
 class QLineEdit;
 
 // Base of the line dialogs of a product's purchased parts and auxiliary materials: the
@@ -24,10 +25,32 @@ public:
 
 protected:
     TProductLineEditor(ProductLineStore::Kind kind, QWidget *parent);
-    // Called once after setupUi with the form's own fields.
-    void setLineControls(QLineEdit *code, QLineEdit *name, QLineEdit *model, QLineEdit *size, QLineEdit *quantity,
-                         QLineEdit *price, QLineEdit *amount, QLineEdit *djh, QLineEdit *cpbh = nullptr,
-                         QLineEdit *cpmc = nullptr);
+
+    // The controls of a line form; the new and the edit form of a kind name them alike, and
+    // only the purchased-part forms have the supplier and the product.
+    struct LineForm {
+        QLineEdit *code, *name, *model, *size, *quantity, *unit, *price, *amount, *note, *date;
+        QLineEdit *djh;
+        QLineEdit *supplier = nullptr, *cpbh = nullptr, *cpmc = nullptr;
+        QAbstractButton *pickDate, *save, *cancel;
+    };
+    template <class Form>
+    static LineForm lineForm(const Form *ui)
+    {
+        LineForm f{.code = ui->Edit1, .name = ui->Edit2, .model = ui->Edit3, .size = ui->Edit4,
+                   .quantity = ui->Edit5, .unit = ui->Edit6, .price = ui->Edit7, .amount = ui->Edit8,
+                   .note = ui->Edit9, .date = ui->Edit10, .djh = ui->edjh,
+                   .pickDate = ui->BitBtn2, .save = ui->BitBtn3, .cancel = ui->BitBtn4};
+        if constexpr (requires { ui->Edit11; }) {
+            f.supplier = ui->Edit11;
+            f.cpbh = ui->ecpbh;
+            f.cpmc = ui->ecpmc;
+        }
+        return f;
+    }
+    // Called once after setupUi: the field table of the kind for the new or the edit form,
+    // the save rules, the amount, the date picker and the cancel button.
+    void setLineForm(const LineForm &form, Mode mode);
     // The parts whose code, name or mnemonic contain the typed code: none is said, one is
     // taken, more are offered in the pick list; code, name, model and size follow.
     void findByCode();

@@ -3,8 +3,8 @@
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
+#include "app/helpers/startdates.h"
 #include "app/helpers/tdatebutton.h"
-#include "core/data/appconst.h"
 #include "core/data/datetext.h"
 #include "core/quotation/quotationstore.h"
 #include "core/data/tdbhouse.h"
@@ -55,12 +55,8 @@ QString Tformlsbjgl::templatePath() { return ReportEngine::programTemplate(QStri
 void Tformlsbjgl::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_shown)
+    if (!FirstShowDates(&m_shown, ui->Edit1, ui->Edit2, 365, 365))
         return;
-    m_shown = true;
-    const QDate today = Services::today();
-    ui->Edit1->setText(today.addDays(-365).toString(AppConst::DateFormat));
-    ui->Edit2->setText(today.addDays(365).toString(AppConst::DateFormat));
     ui->Edit3->clear();
     ui->Edit4->clear();
     BitBtn1Click();

@@ -370,12 +370,21 @@ bool TFormscbjgl::readNumbers(const QList<NumberField> &fields, QList<double> *v
     return true;
 }
 
+QList<TFormscbjgl::NumberField> TFormscbjgl::feeFields() const
+{
+    return {{ui->Edit29, QStringLiteral("材料费浮动")}, {ui->Edit30, QStringLiteral("加工费浮动")},
+            {ui->esl, QStringLiteral("税率")},          {ui->egll, QStringLiteral("管理费率")},
+            {ui->ell, QStringLiteral("利润率")},        {ui->ebz, QStringLiteral("包装费")},
+            {ui->eys, QStringLiteral("运输费")},        {ui->esj, QStringLiteral("设计费")},
+            {ui->egz, QStringLiteral("工装费")},        {ui->ewg, QStringLiteral("外购件费")},
+            {ui->Edit42, QStringLiteral("外购件费上浮")}};
+}
+
 QStringList TFormscbjgl::computedInputs() const
 {
     QStringList out;
-    for (const QLineEdit *e : {ui->Edit29, ui->Edit30, ui->esl, ui->egll, ui->ell, ui->ebz, ui->eys, ui->esj, ui->egz,
-                               ui->ewg, ui->Edit42})
-        out << e->text();
+    for (const NumberField &f : feeFields())
+        out << f.field->text();
     return out;
 }
 
@@ -439,46 +448,26 @@ void TFormscbjgl::ComputeQuotation()
         if (e->text().trimmed().isEmpty())
             e->setText(QStringLiteral("0"));
     // every value is read before anything changes: a field that is no number stops here
-    const bool noFee = ui->egll->text().trimmed().isEmpty();
-    const bool noProfit = ui->ell->text().trimmed().isEmpty();
-    QList<NumberField> fields{{ui->Edit29, QStringLiteral("材料费浮动")}, {ui->Edit30, QStringLiteral("加工费浮动")},
-                              {ui->esl, QStringLiteral("税率")}};
-    if (!noFee)
-        fields << NumberField{ui->egll, QStringLiteral("管理费率")};
-    if (!noProfit)
-        fields << NumberField{ui->ell, QStringLiteral("利润率")};
-    QList<double> rate;
-    QString why;
-    QLineEdit *bad = nullptr;
-    if (!readNumbers(fields, &rate, &why, &bad)) {
-        refuse(why, bad);
-        return;
-    }
-    const QList<NumberField> feeFields{{ui->ebz, QStringLiteral("包装费")}, {ui->eys, QStringLiteral("运输费")},
-                                       {ui->esj, QStringLiteral("设计费")},  {ui->egz, QStringLiteral("工装费")},
-                                       {ui->ewg, QStringLiteral("外购件费")}, {ui->Edit42, QStringLiteral("外购件费上浮")}};
-    QList<NumberField> typedFees;
-    for (const NumberField &f : feeFields)
-        if (!f.field->text().trimmed().isEmpty())
-            typedFees << f;
-    QList<double> typed;
-    if (!readNumbers(typedFees, &typed, &why, &bad)) {
-        refuse(why, bad);
-        return;
-    }
+    const PartQuoteStore::FeeTexts typed{
+        .materialMarkUp = ui->Edit29->text(), .processingMarkUp = ui->Edit30->text(), .tax = ui->esl->text(),
+        .managementFee = ui->egll->text(),    .profit = ui->ell->text(),              .packaging = ui->ebz->text(),
+        .transport = ui->eys->text(),         .design = ui->esj->text(),              .tooling = ui->egz->text(),
+        .purchased = ui->ewg->text(),         .purchasedMarkUp = ui->Edit42->text()};
     PartQuoteStore::Rates r;
-    r.materialMarkUp = rate[0];
-    r.processingMarkUp = rate[1];
-    r.tax = rate[2];
-    r.managementFee = noFee ? 5 : rate[3];
-    r.profit = noProfit ? 10 : rate[noFee ? 3 : 4];
+    PartQuoteStore::Fees fees;
+    if (const std::optional<PartQuoteStore::FeeField> bad = PartQuoteStore::readFees(typed, &r, &fees)) {
+        const NumberField f = feeFields().at(int(*bad));
+        refuse(QStringLiteral("“%1”不是有效的数字：%2").arg(f.caption, f.field->text()), f.field);
+        return;
+    }
     r.profitOnAll = profitOnAll();
 
-    Global->s_clfd = ui->Edit29->text().trimmed();
-    Global->s_jgfd = ui->Edit30->text().trimmed();
-    Global->s_sl = ui->esl->text().trimmed();
-    Global->s_gll = noFee ? QStringLiteral("5") : ui->egll->text().trimmed();
-    Global->s_ll = noProfit ? QStringLiteral("10") : ui->ell->text().trimmed();
+    const QString fee = typed.managementFee.trimmed(), profit = typed.profit.trimmed();
+    Global->s_clfd = typed.materialMarkUp.trimmed();
+    Global->s_jgfd = typed.processingMarkUp.trimmed();
+    Global->s_sl = typed.tax.trimmed();
+    Global->s_gll = fee.isEmpty() ? NumberText(r.managementFee) : fee;
+    Global->s_ll = profit.isEmpty() ? NumberText(r.profit) : profit;
     if (!Global->SaveSettings())
         Services::error(QStringLiteral("设置没有保存：无法写入设置文件 %1").arg(Global->IniPath), this);
 
@@ -488,16 +477,13 @@ void TFormscbjgl::ComputeQuotation()
         DbFailure::show(QStringLiteral("计算报价"), s.lastDbError(), this);
         return;
     }
-    double fee[6] = {0, 0, 0, 0, 0, 0};
-    for (int i = 0, t = 0; i < feeFields.size(); ++i) {
-        if (feeFields[i].field->text().trimmed().isEmpty())
-            feeFields[i].field->setText(QStringLiteral("0"));
-        else
-            fee[i] = typed[t++];
-    }
-    const double purchased = PartQuoteStore::markedUpPurchases(fee[4], fee[5]);
-    setNumber(ui->ewgz, purchased);
-    setNumber(ui->ehj, PartQuoteStore::quotationTotal(totalPrice, fee[0], fee[1], fee[2], fee[3], purchased));
+    // an empty fee was taken as 0, and says so
+    for (QLineEdit *e : {ui->ebz, ui->eys, ui->esj, ui->egz, ui->ewg, ui->Edit42})
+        if (e->text().trimmed().isEmpty())
+            e->setText(QStringLiteral("0"));
+    const PartQuoteStore::Totals totals = PartQuoteStore::totals(totalPrice, fees);
+    setNumber(ui->ewgz, totals.markedUpPurchases);
+    setNumber(ui->ehj, totals.total);
     m_computedWith = computedInputs();
     reloadDetail();
     setPriceTitles();

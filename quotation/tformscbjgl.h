@@ -78,7 +78,9 @@ private:
     bool readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why,
                      QLineEdit **bad = nullptr) const;
     void printQuotation(const QString &templateRelative, PartQuotePrint::Form form);
-    QStringList computedInputs() const;   // the field texts a computation reads
+    // The fields a computation reads, in the order of PartQuoteStore::FeeField.
+    QList<NumberField> feeFields() const;
+    QStringList computedInputs() const;   // their texts
     void refuse(const QString &why, QLineEdit *field);
     bool saveHeaderAtClose();
     QString cpbh() const;

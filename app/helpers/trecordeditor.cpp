@@ -294,29 +294,36 @@ void TRecordEditor::fill(const QVariantMap &row)
     m_filling = false;
 }
 
-bool TRecordEditor::validate()
+bool TRecordEditor::checkFields(QWidget *form, const QList<Field> &fields, Mode mode)
 {
-    for (const Field &f : std::as_const(m_fields)) {
-        const bool needed = !f.required.isEmpty() && (!(f.flags & Key) || m_mode == Mode::NewRecord);
+    // trimmed once, here; every lookup, check and write uses this text
+    for (const Field &f : fields)
+        if (f.flags & (Key | Trimmed))
+            setTextOf(f.widget, textOf(f.widget).trimmed());
+    for (const Field &f : fields) {
+        const bool needed = !f.required.isEmpty() && (!(f.flags & Key) || mode == Mode::NewRecord);
         if (needed && textOf(f.widget).isEmpty()) {
-            Services::info(f.required, this);
+            Services::info(f.required, form);
             if (f.widget->isVisible())
                 f.widget->setFocus();
             return false;
         }
     }
-    for (const Field &f : std::as_const(m_fields)) {
+    for (const Field &f : fields) {
         if (f.kind == Kind::Number && textOf(f.widget).trimmed().isEmpty())
-            setTextOf(f.widget, QStringLiteral("0"));
+            setTextOf(f.widget, f.emptyNumber);
         // a text that is no number or no date is refused, never stored as 0 or as no date
         const QString text = textOf(f.widget);
         const bool bad = (f.kind == Kind::Number && !ParseNumberText(text, nullptr))
                          || (f.kind == Kind::Date && !text.trimmed().isEmpty() && !ParseDateText(text, nullptr));
         if (bad) {
-            Services::error(QStringLiteral("“%1”不是有效的%2：%3")
-                                .arg(captionOf(this, f.widget),
-                                     f.kind == Kind::Number ? QStringLiteral("数字") : QStringLiteral("日期"), text),
-                            this);
+            if (!f.invalid.isEmpty())
+                Services::info(f.invalid.contains(QLatin1String("%1")) ? f.invalid.arg(text) : f.invalid, form);
+            else
+                Services::error(QStringLiteral("“%1”不是有效的%2：%3")
+                                    .arg(captionOf(form, f.widget),
+                                         f.kind == Kind::Number ? QStringLiteral("数字") : QStringLiteral("日期"), text),
+                                form);
             if (f.widget->isVisible())
                 f.widget->setFocus();
             return false;
@@ -411,11 +418,7 @@ void TRecordEditor::showStoreError(const RecordStore &store) { Services::dbError
 void TRecordEditor::save()
 {
     const Field *key = keyField();
-    // trimmed once, here; every lookup, check and write uses this text
-    for (const Field &f : std::as_const(m_fields))
-        if (f.flags & (Key | Trimmed))
-            setTextOf(f.widget, textOf(f.widget).trimmed());
-    if (!validate() || !beforeWrite())
+    if (!checkFields(this, m_fields, m_mode) || !beforeWrite())
         return;
     std::unique_ptr<RecordStore> store = openStore();
     const QString keyText = key ? textOf(key->widget) : QString();

@@ -50,6 +50,9 @@ public:
         Flags flags = {};
         QString required;           // message when left empty; empty: may stay empty
         int enter = 0;              // step in the Enter chain (1, 2 …); 0: outside the chain
+        QString invalid;            // said like `required` when the text is no number or date
+                                    // (%1: the text); empty: the caption is named as an error
+        QString emptyNumber = QStringLiteral("0");   // what a number field left empty takes
     };
 
     struct SaveRules {
@@ -66,6 +69,12 @@ public:
     ~TRecordEditor() override;
 
     Mode mode() const { return m_mode; }
+
+    // The checks of a save over `fields` of `form`, for a dialog that writes by its own means:
+    // keys and trimmed fields trimmed, then in table order the required ones, then each number
+    // (an empty one takes its `emptyNumber`) and date. False after the first refusal, said
+    // and focused.
+    static bool checkFields(QWidget *form, const QList<Field> &fields, Mode mode = Mode::NewRecord);
 
     // What the opener hands over: the category of its tree (the four node labels, when the
     // editor files its records), then either prepareNew() or prepareEdit(row).
@@ -123,7 +132,6 @@ private:
     void turnOffDefaultButtons();
     void clearFields();
     void fill(const QVariantMap &row);
-    bool validate();
     QVariantMap values(bool insert) const;
     bool addFiling(QVariantMap &values, const RecordStore &store);
     // At save: false when the generated key was taken and a free one is now proposed (or the

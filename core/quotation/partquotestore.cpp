@@ -1,5 +1,6 @@
 #include "core/quotation/partquotestore.h"
 #include "core/data/dbaccess.h"
+#include "core/data/numbertext.h"
 #include "core/quotation/partquote.h"
 #include "core/costing/productlinestore.h"
 #include "core/data/rounding.h"
@@ -210,6 +211,48 @@ double PartQuoteStore::quotationTotal(double partsPrice, double packaging, doubl
                                       double tooling, double markedUpPurchases)
 {
     return RoundDecimals(partsPrice + (packaging + transport + design + tooling + markedUpPurchases), 3);
+}
+
+std::optional<PartQuoteStore::FeeField> PartQuoteStore::readFees(const FeeTexts &typed, Rates *rates, Fees *fees)
+{
+    const Rates defaults;
+    Rates r = *rates;
+    Fees f;
+    const struct {
+        FeeField field;
+        const QString &text;
+        double *value;
+        std::optional<double> whenEmpty;   // nothing: an empty text is refused
+    } read[] = {
+        {FeeField::MaterialMarkUp, typed.materialMarkUp, &r.materialMarkUp, {}},
+        {FeeField::ProcessingMarkUp, typed.processingMarkUp, &r.processingMarkUp, {}},
+        {FeeField::Tax, typed.tax, &r.tax, {}},
+        {FeeField::ManagementFee, typed.managementFee, &r.managementFee, defaults.managementFee},
+        {FeeField::Profit, typed.profit, &r.profit, defaults.profit},
+        {FeeField::Packaging, typed.packaging, &f.packaging, 0.0},
+        {FeeField::Transport, typed.transport, &f.transport, 0.0},
+        {FeeField::Design, typed.design, &f.design, 0.0},
+        {FeeField::Tooling, typed.tooling, &f.tooling, 0.0},
+        {FeeField::Purchased, typed.purchased, &f.purchased, 0.0},
+        {FeeField::PurchasedMarkUp, typed.purchasedMarkUp, &f.purchasedMarkUp, 0.0},
+    };
+    for (const auto &x : read) {
+        if (x.whenEmpty && x.text.trimmed().isEmpty())
+            *x.value = *x.whenEmpty;
+        else if (!ParseNumberText(x.text, x.value))
+            return x.field;
+    }
+    *rates = r;
+    *fees = f;
+    return std::nullopt;
+}
+
+PartQuoteStore::Totals PartQuoteStore::totals(double partsPrice, const Fees &fees)
+{
+    Totals t;
+    t.markedUpPurchases = markedUpPurchases(fees.purchased, fees.purchasedMarkUp);
+    t.total = quotationTotal(partsPrice, fees.packaging, fees.transport, fees.design, fees.tooling, t.markedUpPurchases);
+    return t;
 }
 
 PartQuoteStore::PartQuoteStore(QSqlDatabase server) : m_db(server) {}

@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 // The part-level quotation of one product (by its code cpbh): the sums its window loads, the
 // computation of prices from the base rows, and its header row in g_cpbjhzb. A failure
@@ -54,6 +55,29 @@ public:
     static double markedUpPurchases(double purchased, double markUpPercent);
     static double quotationTotal(double partsPrice, double packaging, double transport, double design,
                                  double tooling, double markedUpPurchases);
+
+    // The fee and rate fields of the part-level window as typed, in the order they are read.
+    struct FeeTexts {
+        QString materialMarkUp, processingMarkUp, tax, managementFee, profit;
+        QString packaging, transport, design, tooling, purchased, purchasedMarkUp;
+    };
+    enum class FeeField {
+        MaterialMarkUp, ProcessingMarkUp, Tax, ManagementFee, Profit,
+        Packaging, Transport, Design, Tooling, Purchased, PurchasedMarkUp
+    };
+    struct Fees {
+        double packaging = 0, transport = 0, design = 0, tooling = 0, purchased = 0, purchasedMarkUp = 0;
+    };
+    // Reads every field before anything is computed: the mark-ups and the tax must be numbers,
+    // an empty management fee or profit takes the default of Rates, an empty fee is 0. Returns
+    // the first field that is no number, or nothing when all were read; profitOnAll is left.
+    static std::optional<FeeField> readFees(const FeeTexts &typed, Rates *rates, Fees *fees);
+    // What a computation shows beside the parts' price: the purchased parts with their
+    // mark-up (ewgz) and the grand total (ehj).
+    struct Totals {
+        double markedUpPurchases = 0, total = 0;
+    };
+    static Totals totals(double partsPrice, const Fees &fees);
 
     static const TableDesc &headers();        // g_cpbjhzb
     static const TableDesc &savedHeaders();   // g_cpbjhzbbak, the same layout

@@ -180,6 +180,41 @@ private slots:
         QVERIFY(desk.env.ui.unexpected.isEmpty());
     }
 
+    void partEditorRefuses_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no date") << "2024-02-30" << "2.5" << "“2024-02-30”不是有效的日期！";
+        QTest::newRow("blank date") << "   " << "2.5" << "日期不能为空！";
+        QTest::newRow("no number") << "2024-05-06" << "2,5" << "制作数量格式不对！";
+        QTest::newRow("exponent") << "2024-05-06" << "1e3" << "制作数量格式不对！";
+        QTest::newRow("not a number") << "2024-05-06" << "nan" << "制作数量格式不对！";
+    }
+    // A refused date or quantity of a new part is said as before and writes nothing; an
+    // exponent or "nan" is no quantity.
+    void partEditorRefuses()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        Desk desk;
+        PartsWindow win;
+        desk.env.ui.dialogs << [&](QDialog *d) -> int {
+            set(d, "Edit1", QStringLiteral("LJ-09"));
+            set(d, "Edit2", QStringLiteral("支撑板"));
+            set(d, "Edit5", date);
+            set(d, "Edit9", quantity);
+            save(d);
+            child<QPushButton>(d, "BitBtn2")->click();
+            return d->result();
+        };
+        win.button("BitBtn2");
+        QCOMPARE(desk.env.ui.texts(), QStringList{message});
+        QCOMPARE(win.partNumbers(), (QStringList{"LJ-07", "LJ-08"}));
+        QVERIFY(desk.env.ui.unexpected.isEmpty());
+    }
+
     // The hidden ">>>" takes over a part of any product: none found, one found, or picked.
     void takeOver()
     {
@@ -267,6 +302,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << "" << "制作数量不能为空！";
         QTest::newRow("no number") << "abc" << "制作数量格式不对！";
+        QTest::newRow("blank") << "   " << "制作数量不能为空！";
+        QTest::newRow("exponent") << "1e3" << "制作数量格式不对！";
         QTest::newRow("zero") << "0" << "制作数量不能为 0 ！";
         QTest::newRow("zero point zero") << "0.0" << "制作数量不能为 0 ！";
     }

@@ -472,6 +472,24 @@ private slots:
         QCOMPARE(list->currentValue(QStringLiteral("iid")).toInt(), iid);
     }
 
+    // The date range starts a year back and half a year ahead; showing the window again keeps
+    // what the operator typed.
+    void startDates()
+    {
+        TestEnv env;
+        env.ui.fixedNow = Now;
+        TFormcpgl w;
+        w.show();
+        const QDate today = Now.date();
+        QCOMPARE(child<QLineEdit>(&w, "Edit1")->text(), today.addDays(-365).toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(child<QLineEdit>(&w, "Edit2")->text(), today.addDays(180).toString(QStringLiteral("yyyy-MM-dd")));
+        child<QLineEdit>(&w, "Edit1")->setText(QStringLiteral("2024-01-02"));
+        w.hide();
+        w.show();
+        QCOMPARE(child<QLineEdit>(&w, "Edit1")->text(), QStringLiteral("2024-01-02"));
+        QCOMPARE(child<QLineEdit>(&w, "Edit2")->text(), today.addDays(180).toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
     // A product deleted by another desk after the list was read is said to be gone.
     void changeOfAVanishedProduct()
     {

@@ -37,6 +37,8 @@ private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
     void price_data();
     void price();
+    void feesAndTotals_data();
+    void feesAndTotals();
     void computeStartsFromBaseRows();
     void failedComputeChangesNothing();
     void loadSums();
@@ -74,6 +76,55 @@ void TestPartQuoteStore::price()
     QTEST(p.tax, "taxAmount");
     QTEST(p.unitPrice, "unitPrice");
     QTEST(p.total, "total");
+}
+
+void TestPartQuoteStore::feesAndTotals_data()
+{
+    // mark-ups, tax, management fee, profit; packaging, transport, design, tooling,
+    // purchased parts, their mark-up
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<int>("refused");   // PartQuoteStore::FeeField; -1: all read
+    QTest::addColumn<double>("managementFee");
+    QTest::addColumn<double>("profit");
+    QTest::addColumn<double>("markedUp");
+    QTest::addColumn<double>("total");
+    QTest::newRow("all typed") << QStringList{"10", "-5", "13", "6.5", "12", "150.5", "80", "0", "1200", "15800.25", "8"}
+                               << -1 << 6.5 << 12.0 << 17064.27 << 19682.605;
+    QTest::newRow("empty rates and fees") << QStringList{"0", "0", "0", "", "  ", "", "", "", "", "", ""} << -1 << 5.0
+                                          << 10.0 << 0.0 << 1187.835;
+    QTest::newRow("empty tax") << QStringList{"0", "0", "", "", "", "", "", "", "", "", ""}
+                               << int(PartQuoteStore::FeeField::Tax) << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("exponent") << QStringList{"1e3", "0", "13", "", "", "", "", "", "", "", ""}
+                              << int(PartQuoteStore::FeeField::MaterialMarkUp) << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("percent sign") << QStringList{"10", "-5", "13", "6.5", "12%", "", "", "", "", "", ""}
+                                  << int(PartQuoteStore::FeeField::Profit) << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("first of two") << QStringList{"10", "-5", "13", "6.5", "12", "150.5", "80", "二百", "1200", "15800.25", "8.0.1"}
+                                  << int(PartQuoteStore::FeeField::Design) << 0.0 << 0.0 << 0.0 << 0.0;
+}
+
+// The window's fee and rate fields read in one go: a refusal names the first field that is
+// no number and leaves the rates as they were; the totals add the marked-up purchases.
+void TestPartQuoteStore::feesAndTotals()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(int, refused);
+    const PartQuoteStore::FeeTexts t{typed[0], typed[1], typed[2], typed[3], typed[4],  typed[5],
+                                     typed[6], typed[7], typed[8], typed[9], typed[10]};
+    PartQuoteStore::Rates r = workedRates(false);
+    PartQuoteStore::Fees fees;
+    const std::optional<PartQuoteStore::FeeField> bad = PartQuoteStore::readFees(t, &r, &fees);
+    QCOMPARE(bad ? int(*bad) : -1, refused);
+    if (bad) {
+        QCOMPARE(r.tax, workedRates().tax);
+        QCOMPARE(r.processingMarkUp, workedRates().processingMarkUp);
+        return;
+    }
+    QCOMPARE(r.profitOnAll, false);
+    QTEST(r.managementFee, "managementFee");
+    QTEST(r.profit, "profit");
+    const PartQuoteStore::Totals totals = PartQuoteStore::totals(1187.835, fees);
+    QTEST(totals.markedUpPurchases, "markedUp");
+    QTEST(totals.total, "total");
 }
 
 void TestPartQuoteStore::computeStartsFromBaseRows()
