@@ -23,7 +23,7 @@ TFormxzclgl::TFormxzclgl(QWidget *parent) : TPricePicker(parent), ui(new Ui::TFo
     };
     s.picked = {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"), QStringLiteral("dw"),
                 QStringLiteral("dj2")};
-    init(s);
+    init(s, ui);
 }
 
 TFormxzclgl::~TFormxzclgl() { delete ui; }

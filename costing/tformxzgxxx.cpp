@@ -20,7 +20,7 @@ TFormxzgxxx::TFormxzgxxx(QWidget *parent) : TPricePicker(parent), ui(new Ui::TFo
         {QStringLiteral("pyzjh"), QStringLiteral("名称助记符"), 100},
     };
     s.picked = {QStringLiteral("gxmc"), QStringLiteral("dw"), QStringLiteral("dj2")};
-    init(s);
+    init(s, ui);
 }
 
 TFormxzgxxx::~TFormxzgxxx() { delete ui; }

@@ -14,8 +14,8 @@ TFormjfdhcx::TFormjfdhcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
         {QStringLiteral("bzsm"), QStringLiteral("备注"), 120},
         {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 80},
     });
-    Options o = staffBoxControls();
-    o.nameField = QStringLiteral("Edit1");
+    Options o = staffBoxControls(ui);
+    o.nameField = ui->Edit1;
     o.query = MemberQueries::pointsExchanges;
     setOptions(o);
 }

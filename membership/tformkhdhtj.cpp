@@ -8,8 +8,8 @@ TFormkhdhtj::TFormkhdhtj(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
         {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 100},
         {QStringLiteral("expr1001"), QStringLiteral("服务客户兑换积分"), 130},
     });
-    Options o = staffBoxControls();
-    o.statusBar = QStringLiteral("sb1");
+    Options o = staffBoxControls(ui);
+    o.statusBar = ui->sb1;
     o.totalCaptions = {QStringLiteral("总兑换积分数")};
     o.query = MemberQueries::staffPoints;
     setOptions(o);

@@ -13,9 +13,9 @@ TFormxhmxcx::TFormxhmxcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
         {QStringLiteral("gmlx"), QStringLiteral("购买类型"), 90},
         {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 80},
     });
-    Options o = staffBoxControls();
-    o.nameField = QStringLiteral("Edit1");
-    o.statusBar = QStringLiteral("sb1");
+    Options o = staffBoxControls(ui);
+    o.nameField = ui->Edit1;
+    o.statusBar = ui->sb1;
     o.totalCaptions = {QStringLiteral("总成本金额"), QStringLiteral("总消费金额"), QStringLiteral("总盈利金额")};
     o.query = MemberQueries::consumptionDetail;
     setOptions(o);

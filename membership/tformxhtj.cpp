@@ -12,15 +12,16 @@ TFormxhtj::TFormxhtj(QWidget *parent) : TMemberQueryWindow(parent), ui(new Ui::T
         {QStringLiteral("expr1003"), QStringLiteral("盈利金额"), 110},
     });
     Options o;
-    o.nameField = QStringLiteral("Edit1");
-    o.fromField = QStringLiteral("Edit12");
-    o.fromButton = QStringLiteral("BitBtn1");
-    o.toField = QStringLiteral("Edit13");
-    o.toButton = QStringLiteral("BitBtn2");
-    o.searchButton = QStringLiteral("spSkinButton4");
-    o.exportButton = QStringLiteral("spSkinButton7");
-    o.closeButton = QStringLiteral("spSkinButton6");
-    o.statusBar = QStringLiteral("sb1");
+    o.nameField = ui->Edit1;
+    o.fromField = ui->Edit12;
+    o.fromButton = ui->BitBtn1;
+    o.toField = ui->Edit13;
+    o.toButton = ui->BitBtn2;
+    o.searchButton = ui->spSkinButton4;
+    o.exportButton = ui->spSkinButton7;
+    o.closeButton = ui->spSkinButton6;
+    o.grid = ui->DBGrid1;
+    o.statusBar = ui->sb1;
     o.totalCaptions = {QStringLiteral("总成本金额"), QStringLiteral("总消费金额"), QStringLiteral("总盈利金额")};
     o.datesRequired = true;
     o.query = MemberQueries::consumptionTotals;

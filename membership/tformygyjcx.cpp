@@ -10,8 +10,8 @@ TFormygyjcx::TFormygyjcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
         {QStringLiteral("expr1002"), QStringLiteral("服务客户成本金额"), 130},
         {QStringLiteral("expr1003"), QStringLiteral("服务客户利润金额"), 130},
     });
-    Options o = staffBoxControls();
-    o.statusBar = QStringLiteral("sb1");
+    Options o = staffBoxControls(ui);
+    o.statusBar = ui->sb1;
     o.totalCaptions = {QStringLiteral("总消费金额"), QStringLiteral("总成本金额"), QStringLiteral("总利润金额")};
     o.query = MemberQueries::staffPerformance;
     setOptions(o);

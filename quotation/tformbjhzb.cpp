@@ -107,7 +107,6 @@ void TFormbjhzb::BitBtn2Click()
     if (!hasRow() || BusyGuard::active())
         return;
     const QVariantMap row = listRow();
-    PartQuote::HistoryView = false;
     // the rates first: a rate that is no number changes nothing, settings included
     QString profit = Global->s_ll, fee = Global->s_gll;
     PartRollUp::Rates rates;

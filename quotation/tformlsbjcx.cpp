@@ -104,7 +104,6 @@ void TFormlsbjcx::BitBtn3Click()
 {
     if (!hasRows() || ui->dbgrid1->currentRowIndex() < 0)
         return;
-    PartQuote::HistoryView = true;
     PartQuoteHistory history(dbhouse->adoacccon());
     bool ok = false;
     // read afresh: the row shown may have been deleted at another desk

@@ -81,7 +81,7 @@ bool profitOnAll() { return Global->strllbz == PartQuote::ProfitOnAll; }
 const QString NoDocument = QStringLiteral("没有单据号，不能保存报价单表头！");
 }
 
-TFormscbjgl::TFormscbjgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormscbjgl)
+TFormscbjgl::TFormscbjgl(View view, QWidget *parent) : QDialog(parent), m_view(view), ui(new Ui::TFormscbjgl)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -175,16 +175,14 @@ TFormscbjgl::~TFormscbjgl()
 
 void TFormscbjgl::openFresh(QWidget *parent, const QVariantMap &listRow, bool profitOnAll)
 {
-    PartQuote::HistoryView = false;
-    TFormscbjgl w(parent);
+    TFormscbjgl w(View::Fresh, parent);
     w.prepareFresh(listRow, profitOnAll);
     Services::execDialog(&w);
 }
 
 void TFormscbjgl::openHistory(QWidget *parent, const QVariantMap &savedRow)
 {
-    PartQuote::HistoryView = true;
-    TFormscbjgl w(parent);
+    TFormscbjgl w(View::History, parent);
     w.prepareHistory(savedRow);
     Services::execDialog(&w);
 }
@@ -273,7 +271,7 @@ void TFormscbjgl::setPriceTitles() { ui->DBGrid1->setColumns(detailColumns(taxed
 
 void TFormscbjgl::loadStep()
 {
-    const bool history = PartQuote::HistoryView;
+    const bool history = isHistoryView();
     const bool onAll = profitOnAll();
     if (!reloadDetail())
         return;
@@ -341,7 +339,7 @@ void TFormscbjgl::Timer1Timer()
     m_timer->stop();
     if (!reloadPurchased())
         return;
-    if (!PartQuote::HistoryView) {
+    if (!isHistoryView()) {
         ui->lts2->hide();
         ui->lts->show();
         const bool outside = Global->strcljgbz == PartQuote::OutsidePrice || Global->strjgjgbz == PartQuote::OutsidePrice;
@@ -383,7 +381,7 @@ void TFormscbjgl::printQuotation(const QString &templateRelative, bool brief)
 {
     // a fee or rate typed since the last computation is computed first, so the printed
     // lines, the printed header and the window describe one quotation
-    if (!PartQuote::HistoryView && m_loaded && !cpbh().isEmpty() && computedInputs() != m_computedWith) {
+    if (!isHistoryView() && m_loaded && !cpbh().isEmpty() && computedInputs() != m_computedWith) {
         ComputeQuotation();
         if (computedInputs() != m_computedWith)
             return;   // the computation refused, and said why
@@ -419,7 +417,7 @@ void TFormscbjgl::refuse(const QString &why, QLineEdit *field)
 
 void TFormscbjgl::ComputeQuotation()
 {
-    if (PartQuote::HistoryView)
+    if (isHistoryView())
         return;
     for (QLineEdit *e : {ui->Edit29, ui->Edit30})
         if (e->text().trimmed().isEmpty())
@@ -593,7 +591,7 @@ void TFormscbjgl::done(int result)
 {
     m_timer->stop();
     // a fresh quotation keeps its header; a field that does not convert keeps the window open
-    if (!PartQuote::HistoryView && m_loaded && !cpbh().isEmpty() && !saveHeaderAtClose())
+    if (!isHistoryView() && m_loaded && !cpbh().isEmpty() && !saveHeaderAtClose())
         return;
     ui->DBGrid1->clear();
     ui->dbgrid2->clear();

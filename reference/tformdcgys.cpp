@@ -16,11 +16,11 @@ TFormdcgys::TFormdcgys(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcgys
     });
     TPickList::Options o;
     o.list = SupplierStore::source();
-    o.grid = QStringLiteral("DBGrid1");
-    o.searchField = QStringLiteral("Edit1");
-    o.searchButton = QStringLiteral("BitBtn1");
-    o.okButton = QStringLiteral("BitBtn2");
-    o.cancelButton = QStringLiteral("BitBtn3");
+    o.grid = ui->DBGrid1;
+    o.searchField = ui->Edit1;
+    o.searchButton = ui->BitBtn1;
+    o.okButton = ui->BitBtn2;
+    o.cancelButton = ui->BitBtn3;
     m_pick = new TPickList(this, o);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormdcgys::deleteSupplier);
 }

@@ -35,11 +35,11 @@ TFormdcwgjxx::TFormdcwgjxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormd
     TPickList::Options o;
     o.list = PurchasedPartStore::source();
     o.list.columns = QStringLiteral("iid, wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc");
-    o.grid = QStringLiteral("DBGrid1");
-    o.searchField = QStringLiteral("Edit1");
-    o.searchButton = QStringLiteral("BitBtn3");
-    o.okButton = QStringLiteral("BitBtn1");
-    o.cancelButton = QStringLiteral("BitBtn2");
+    o.grid = ui->DBGrid1;
+    o.searchField = ui->Edit1;
+    o.searchButton = ui->BitBtn3;
+    o.okButton = ui->BitBtn1;
+    o.cancelButton = ui->BitBtn2;
     m_pick = new TPickList(this, o);
 }
 

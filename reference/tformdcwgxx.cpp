@@ -27,15 +27,16 @@ TFormdcwgxx::TFormdcwgxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcw
     o.list = PurchasedPartStore::source();
     // what the grid shows, and what the opener takes from the chosen row
     o.list.columns = QStringLiteral("iid, wlbh, wlmc, gg, dw, dj, pyzjh, xh, gysmc");
-    o.tree = QStringLiteral("tree1");
-    o.grid = QStringLiteral("dbgrid1");
-    o.searchField = QStringLiteral("Edit1");
-    o.buttons.search = QStringLiteral("BitBtn3");
-    o.buttons.newRecord = QStringLiteral("BitBtn4");
-    o.buttons.edit = QStringLiteral("BitBtn5");
-    o.buttons.expand = QStringLiteral("BitBtn7");
-    o.buttons.collapse = QStringLiteral("BitBtn8");
-    o.buttons.close = QStringLiteral("BitBtn6");
+    o.tree = ui->tree1;
+    o.grid = ui->dbgrid1;
+    o.nodeLabels = {ui->lblNodeCaption, ui->lblNodeIndex, ui->lblParentCaption, ui->lblParentIndex};
+    o.searchField = ui->Edit1;
+    o.buttons.search = ui->BitBtn3;
+    o.buttons.newRecord = ui->BitBtn4;
+    o.buttons.edit = ui->BitBtn5;
+    o.buttons.expand = ui->BitBtn7;
+    o.buttons.collapse = ui->BitBtn8;
+    o.buttons.close = ui->BitBtn6;
     o.initialList = TCategoryBrowser::InitialList::Search;
     o.expandDelayMs = 300;
     o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
@@ -93,7 +94,7 @@ bool TFormdcwgxx::eventFilter(QObject *watched, QEvent *event)
 void TFormdcwgxx::openEditor(const TCategorySelection &s, const QSqlRecord *row)
 {
     TFormxzwgj editor(this);
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    editor.setCategory(s);
     if (row)
         editor.prepareEdit(*row);
     else

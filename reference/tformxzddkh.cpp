@@ -63,7 +63,7 @@ void TFormxzddkh::run(QWidget *opener, TCategoryBrowser *browser, const TCategor
 {
     TFormxzddkh editor(opener);
     editor.setCategoryShownOnEdit(categoryShownOnEdit);
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    editor.setCategory(s);
     if (row)
         editor.prepareEdit(*row);
     else

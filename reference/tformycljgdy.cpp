@@ -26,17 +26,18 @@ TFormycljgdy::TFormycljgdy(QWidget *parent) : QWidget(parent), ui(new Ui::TFormy
     TCategoryBrowser::Options o;
     o.categoryTable = MaterialList::CategoryTable;
     o.list = MaterialList::source();
-    o.tree = QStringLiteral("tree1");
-    o.grid = QStringLiteral("dbgrid1");
-    o.statusBar = QStringLiteral("sb1");
-    o.searchField = QStringLiteral("Edit1");
-    o.buttons.search = QStringLiteral("BitBtn1");
-    o.buttons.newRecord = QStringLiteral("BitBtn2");
-    o.buttons.edit = QStringLiteral("BitBtn3");
-    o.buttons.exportList = QStringLiteral("BitBtn5");
-    o.buttons.expand = QStringLiteral("BitBtn8");
-    o.buttons.collapse = QStringLiteral("BitBtn9");
-    o.buttons.close = QStringLiteral("BitBtn6");
+    o.tree = ui->tree1;
+    o.grid = ui->dbgrid1;
+    o.nodeLabels = {ui->lblNodeCaption, ui->lblNodeIndex, ui->lblParentCaption, ui->lblParentIndex};
+    o.statusBar = ui->sb1;
+    o.searchField = ui->Edit1;
+    o.buttons.search = ui->BitBtn1;
+    o.buttons.newRecord = ui->BitBtn2;
+    o.buttons.edit = ui->BitBtn3;
+    o.buttons.exportList = ui->BitBtn5;
+    o.buttons.expand = ui->BitBtn8;
+    o.buttons.collapse = ui->BitBtn9;
+    o.buttons.close = ui->BitBtn6;
     o.categoryCommands = true;
     o.initialList = TCategoryBrowser::InitialList::Search;
     o.expandDelayMs = 500;
@@ -59,7 +60,7 @@ void TFormycljgdy::openEditor(const TCategorySelection &s, const QSqlRecord *row
         editor.prepareEdit(*row);
     else
         editor.prepareNew();
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    editor.setCategory(s);
     connect(&editor, &TFormxzclgg::saved, m_browser, &TCategoryBrowser::refresh);
     Services::execDialog(&editor);
 }

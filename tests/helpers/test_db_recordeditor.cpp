@@ -127,7 +127,7 @@ public:
     QLineEdit *e(const char *name) { return child<QLineEdit>(this, name); }
     void openNew()
     {
-        setCategory(QStringLiteral("板材"), QStringLiteral("7"), QStringLiteral("钢材"), QStringLiteral("3"));
+        setCategory({QStringLiteral("板材"), QStringLiteral("7"), QStringLiteral("钢材"), QStringLiteral("3")});
         prepareNew();
         show();
     }
