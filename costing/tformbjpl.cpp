@@ -5,19 +5,21 @@
 TFormbjpl::TFormbjpl(QWidget *parent) : TProductLineEditor(ProductLineStore::Kind::AuxiliaryMaterials, parent), ui(new Ui::TFormbjpl)
 {
     ui->setupUi(this);
-    // column, control, kind, flags, message when empty, Enter step
     using K = Kind;
     setFields({
-        {QStringLiteral("wlbh"), ui->Edit1, K::Text, {}, QStringLiteral("辅料编号不能为空！"), 0},
-        {QStringLiteral("wlmc"), ui->Edit2, K::Text, {}, QStringLiteral("辅料名称不能为空！"), 0},
-        {QStringLiteral("gg"), ui->Edit4, K::Text, {}, {}, 0},
-        {QStringLiteral("sl"), ui->Edit5, K::Number, AnyKeys, QStringLiteral("数量不能为空！"), 0},
-        {QStringLiteral("dw"), ui->Edit6, K::Text, {}, {}, 0},
-        {QStringLiteral("dj"), ui->Edit7, K::Number, AnyKeys, {}, 0},
-        {QStringLiteral("je"), ui->Edit8, K::Number, AnyKeys, {}, 0},
-        {QStringLiteral("xh"), ui->Edit3, K::Text, {}, {}, 0},
-        {QStringLiteral("bzsm"), ui->Edit9, K::Text, {}, {}, 0},
-        {QStringLiteral("drq"), ui->Edit10, K::Date, {}, {}, 0},
+        {.column = QStringLiteral("wlbh"), .widget = ui->Edit1, .kind = K::Text,
+         .required = QStringLiteral("辅料编号不能为空！")},
+        {.column = QStringLiteral("wlmc"), .widget = ui->Edit2, .kind = K::Text,
+         .required = QStringLiteral("辅料名称不能为空！")},
+        {.column = QStringLiteral("gg"), .widget = ui->Edit4, .kind = K::Text},
+        {.column = QStringLiteral("sl"), .widget = ui->Edit5, .kind = K::Number, .flags = AnyKeys,
+         .required = QStringLiteral("数量不能为空！")},
+        {.column = QStringLiteral("dw"), .widget = ui->Edit6, .kind = K::Text},
+        {.column = QStringLiteral("dj"), .widget = ui->Edit7, .kind = K::Number, .flags = AnyKeys},
+        {.column = QStringLiteral("je"), .widget = ui->Edit8, .kind = K::Number, .flags = AnyKeys},
+        {.column = QStringLiteral("xh"), .widget = ui->Edit3, .kind = K::Text},
+        {.column = QStringLiteral("bzsm"), .widget = ui->Edit9, .kind = K::Text},
+        {.column = QStringLiteral("drq"), .widget = ui->Edit10, .kind = K::Date},
     }, ui->BitBtn3);
     setSaveRules({&ProductLineStore::tableOf(ProductLineStore::Kind::AuxiliaryMaterials), {}, QStringLiteral("保存成功！"),
                   QStringLiteral("修改成功！")});

@@ -8,20 +8,22 @@
 TFormbjwgj::TFormbjwgj(QWidget *parent) : TProductLineEditor(ProductLineStore::Kind::PurchasedParts, parent), ui(new Ui::TFormbjwgj)
 {
     ui->setupUi(this);
-    // column, control, kind, flags, message when empty, Enter step
     using K = Kind;
     setFields({
-        {QStringLiteral("wlbh"), ui->Edit1, K::Text, {}, QStringLiteral("编号不能为空！"), 1},
-        {QStringLiteral("wlmc"), ui->Edit2, K::Text, {}, QStringLiteral("物料名称不能为空！"), 2},
-        {QStringLiteral("gg"), ui->Edit4, K::Text, {}, {}, 3},
-        {QStringLiteral("sl"), ui->Edit5, K::Number, {}, QStringLiteral("数量不能为空！"), 4},
-        {QStringLiteral("dw"), ui->Edit6, K::Text, {}, {}, 5},
-        {QStringLiteral("dj"), ui->Edit7, K::Number, {}, {}, 6},
-        {QStringLiteral("je"), ui->Edit8, K::Number, {}, {}, 7},
-        {QStringLiteral("xh"), ui->Edit3, K::Text, {}, {}, 0},
-        {QStringLiteral("bzsm"), ui->Edit9, K::Text, {}, {}, 0},
-        {QStringLiteral("gysmc"), ui->Edit11, K::Text, {}, {}, 0},
-        {QStringLiteral("drq"), ui->Edit10, K::Date, {}, {}, 0},
+        {.column = QStringLiteral("wlbh"), .widget = ui->Edit1, .kind = K::Text,
+         .required = QStringLiteral("编号不能为空！"), .enter = 1},
+        {.column = QStringLiteral("wlmc"), .widget = ui->Edit2, .kind = K::Text,
+         .required = QStringLiteral("物料名称不能为空！"), .enter = 2},
+        {.column = QStringLiteral("gg"), .widget = ui->Edit4, .kind = K::Text, .enter = 3},
+        {.column = QStringLiteral("sl"), .widget = ui->Edit5, .kind = K::Number,
+         .required = QStringLiteral("数量不能为空！"), .enter = 4},
+        {.column = QStringLiteral("dw"), .widget = ui->Edit6, .kind = K::Text, .enter = 5},
+        {.column = QStringLiteral("dj"), .widget = ui->Edit7, .kind = K::Number, .enter = 6},
+        {.column = QStringLiteral("je"), .widget = ui->Edit8, .kind = K::Number, .enter = 7},
+        {.column = QStringLiteral("xh"), .widget = ui->Edit3, .kind = K::Text},
+        {.column = QStringLiteral("bzsm"), .widget = ui->Edit9, .kind = K::Text},
+        {.column = QStringLiteral("gysmc"), .widget = ui->Edit11, .kind = K::Text},
+        {.column = QStringLiteral("drq"), .widget = ui->Edit10, .kind = K::Date},
     }, ui->BitBtn3);
     setSaveRules({&ProductLineStore::tableOf(ProductLineStore::Kind::PurchasedParts), {}, QStringLiteral("保存成功！"),
                   QStringLiteral("修改成功！")});

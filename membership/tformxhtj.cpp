@@ -5,11 +5,11 @@ TFormxhtj::TFormxhtj(QWidget *parent) : TMemberQueryWindow(parent), ui(new Ui::T
 {
     ui->setupUi(this);
     ui->DBGrid1->setColumns({
-        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 100},
-        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 100},
-        {QStringLiteral("expr1001"), QStringLiteral("成本金额"), 110},
-        {QStringLiteral("expr1002"), QStringLiteral("消费金额"), 110},
-        {QStringLiteral("expr1003"), QStringLiteral("盈利金额"), 110},
+        {.field = QStringLiteral("khxm"), .caption = QStringLiteral("客户姓名"), .width = 100},
+        {.field = QStringLiteral("khkh"), .caption = QStringLiteral("客户卡号"), .width = 100},
+        {.field = QStringLiteral("expr1001"), .caption = QStringLiteral("成本金额"), .width = 110},
+        {.field = QStringLiteral("expr1002"), .caption = QStringLiteral("消费金额"), .width = 110},
+        {.field = QStringLiteral("expr1003"), .caption = QStringLiteral("盈利金额"), .width = 110},
     });
     Options o;
     o.nameField = ui->Edit1;

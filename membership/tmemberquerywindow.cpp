@@ -21,11 +21,11 @@ TMemberQueryWindow::TMemberQueryWindow(QWidget *parent) : QWidget(parent) {}
 QList<TGridColumn> TMemberQueryWindow::recordColumns()
 {
     return {
-        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
-        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
-        {QStringLiteral("rq"), QStringLiteral("日期"), 90, true, false, TGridKind::Date},
-        {QStringLiteral("sj"), QStringLiteral("时间"), 70},
-        {QStringLiteral("czlx"), QStringLiteral("操作类型"), 80},
+        {.field = QStringLiteral("khxm"), .caption = QStringLiteral("客户姓名"), .width = 90},
+        {.field = QStringLiteral("khkh"), .caption = QStringLiteral("客户卡号"), .width = 90},
+        {.field = QStringLiteral("rq"), .caption = QStringLiteral("日期"), .width = 90, .kind = TGridKind::Date},
+        {.field = QStringLiteral("sj"), .caption = QStringLiteral("时间"), .width = 70},
+        {.field = QStringLiteral("czlx"), .caption = QStringLiteral("操作类型"), .width = 80},
     };
 }
 

@@ -21,7 +21,7 @@ TFormbjhzb::HistoryOpener historyOpener = [](QWidget *parent) {
 
 TGridColumn col(const char *field, const char *caption, TGridKind kind = TGridKind::Text, int width = 0)
 {
-    return {QString::fromUtf8(field), QString::fromUtf8(caption), width, true, false, kind};
+    return {.field = QString::fromUtf8(field), .caption = QString::fromUtf8(caption), .width = width, .kind = kind};
 }
 }
 

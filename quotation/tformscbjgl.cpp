@@ -38,12 +38,13 @@ const int MemoLength = 250;
 QList<TGridColumn> detailColumns(bool taxed)
 {
     const auto n = [](const char *field, const char *caption, int width = 0) {
-        return TGridColumn{QLatin1String(field), QString::fromUtf8(caption), width, true, false, TGridKind::Number};
+        return TGridColumn{.field = QLatin1String(field), .caption = QString::fromUtf8(caption), .width = width,
+                           .kind = TGridKind::Number};
     };
     return {
-        {QStringLiteral("ljbh"), QStringLiteral("零件图号"), 112, true, false, TGridKind::Text},
-        {QStringLiteral("ljmc"), QStringLiteral("零件名称"), 84, true, false, TGridKind::Text},
-        {QStringLiteral("clmc"), QStringLiteral("材料名称"), 90, true, false, TGridKind::Text},
+        {.field = QStringLiteral("ljbh"), .caption = QStringLiteral("零件图号"), .width = 112, .kind = TGridKind::Text},
+        {.field = QStringLiteral("ljmc"), .caption = QStringLiteral("零件名称"), .width = 84, .kind = TGridKind::Text},
+        {.field = QStringLiteral("clmc"), .caption = QStringLiteral("材料名称"), .width = 90, .kind = TGridKind::Text},
         n("sl", "数量", 45),
         n("zzl", "单重(Kg)", 62),
         n("zs", "工时(分钟)", 66),
@@ -54,10 +55,10 @@ QList<TGridColumn> detailColumns(bool taxed)
         n("tlje", "退废料", 52),
         n("gljez", "管理费", 55),
         n("lljez", "利润", 52),
-        {QStringLiteral("hjdj"), taxed ? QStringLiteral("含税单价") : QStringLiteral("不含税单价"), 72, true, false,
-         TGridKind::Number},
-        {QStringLiteral("hjje"), taxed ? QStringLiteral("含税总价") : QStringLiteral("不含税总价"), 80, true, false,
-         TGridKind::Number},
+        {.field = QStringLiteral("hjdj"), .caption = taxed ? QStringLiteral("含税单价") : QStringLiteral("不含税单价"),
+         .width = 72, .kind = TGridKind::Number},
+        {.field = QStringLiteral("hjje"), .caption = taxed ? QStringLiteral("含税总价") : QStringLiteral("不含税总价"),
+         .width = 80, .kind = TGridKind::Number},
     };
 }
 

@@ -9,10 +9,10 @@ TFormdcgys::TFormdcgys(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcgys
 {
     ui->setupUi(this);
     ui->DBGrid1->setColumns({
-        {QStringLiteral("gysmc"), QStringLiteral("供应商名称"), 200},
-        {QStringLiteral("lxr"), QStringLiteral("联系人")},
-        {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 120},
-        {QStringLiteral("czhm"), QStringLiteral("传真号码"), 120},
+        {.field = QStringLiteral("gysmc"), .caption = QStringLiteral("供应商名称"), .width = 200},
+        {.field = QStringLiteral("lxr"), .caption = QStringLiteral("联系人")},
+        {.field = QStringLiteral("lxdh"), .caption = QStringLiteral("联系电话"), .width = 120},
+        {.field = QStringLiteral("czhm"), .caption = QStringLiteral("传真号码"), .width = 120},
     });
     TPickList::Options o;
     o.list = SupplierStore::source();

@@ -13,12 +13,12 @@ TFormdcwgxx::TFormdcwgxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcw
     ui->Panel2->hide();
     ui->splitter->setStretchFactor(1, 1);
     ui->dbgrid1->setColumns({
-        {QStringLiteral("wlbh"), QStringLiteral("物料编号")},
-        {QStringLiteral("wlmc"), QStringLiteral("物料名称"), 200},
-        {QStringLiteral("gg"), QStringLiteral("规格规格"), 120},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj"), QStringLiteral("单价")},
-        {QStringLiteral("pyzjh"), QStringLiteral("助记符")},
+        {.field = QStringLiteral("wlbh"), .caption = QStringLiteral("物料编号")},
+        {.field = QStringLiteral("wlmc"), .caption = QStringLiteral("物料名称"), .width = 200},
+        {.field = QStringLiteral("gg"), .caption = QStringLiteral("规格规格"), .width = 120},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("单位")},
+        {.field = QStringLiteral("dj"), .caption = QStringLiteral("单价")},
+        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("助记符")},
     });
     setEditButtonsVisible(false);
 

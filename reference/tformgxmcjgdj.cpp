@@ -13,11 +13,11 @@ TFormgxmcjgdj::TFormgxmcjgdj(QWidget *parent) : QWidget(parent), ui(new Ui::TFor
     ui->setupUi(this);
     ui->Panel2->hide();
     ui->dbgrid1->setColumns({
-        {QStringLiteral("gxmc"), QStringLiteral("工序名称"), 200},
-        {QStringLiteral("dj2"), QStringLiteral("加工单价")},
-        {QStringLiteral("dw"), QStringLiteral("加工费计量单位"), 110},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 220},
-        {QStringLiteral("pyzjh"), QStringLiteral("名称助记符")},
+        {.field = QStringLiteral("gxmc"), .caption = QStringLiteral("工序名称"), .width = 200},
+        {.field = QStringLiteral("dj2"), .caption = QStringLiteral("加工单价")},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("加工费计量单位"), .width = 110},
+        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 220},
+        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("名称助记符")},
     });
     // the names the typed text leads to, read as it changes: never every process
     const QString all = QStringLiteral("所有");

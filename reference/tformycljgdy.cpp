@@ -14,13 +14,13 @@ TFormycljgdy::TFormycljgdy(QWidget *parent) : QWidget(parent), ui(new Ui::TFormy
     ui->Panel2->hide();
     ui->BitBtn10->hide();
     ui->dbgrid1->setColumns({
-        {QStringLiteral("clbh"), QStringLiteral("材料编号")},
-        {QStringLiteral("clmcgg"), QStringLiteral("材料名称"), 200},
-        {QStringLiteral("xhgg"), QStringLiteral("规格"), 120},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj2"), QStringLiteral("单价")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
-        {QStringLiteral("pyzjh"), QStringLiteral("材料名称助记符")},
+        {.field = QStringLiteral("clbh"), .caption = QStringLiteral("材料编号")},
+        {.field = QStringLiteral("clmcgg"), .caption = QStringLiteral("材料名称"), .width = 200},
+        {.field = QStringLiteral("xhgg"), .caption = QStringLiteral("规格"), .width = 120},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("单位")},
+        {.field = QStringLiteral("dj2"), .caption = QStringLiteral("单价")},
+        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 160},
+        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("材料名称助记符")},
     });
 
     TCategoryBrowser::Options o;

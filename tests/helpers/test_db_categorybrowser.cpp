@@ -64,7 +64,8 @@ public:
         tree->setMinimumWidth(240);
         grid = new TListGrid(this);
         grid->setObjectName(QStringLiteral("dbgrid3"));
-        grid->setColumns({{QStringLiteral("khbh"), QStringLiteral("客户编号")}, {QStringLiteral("khmc"), QStringLiteral("名称")}});
+        grid->setColumns({{.field = QStringLiteral("khbh"), .caption = QStringLiteral("客户编号")},
+                          {.field = QStringLiteral("khmc"), .caption = QStringLiteral("名称")}});
         box->addWidget(tree);
         box->addWidget(grid);
         edit = new QLineEdit(this);
