@@ -23,8 +23,8 @@ TFormqtcs2::TFormqtcs2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormqtcs2
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     NameComboTexts(this);
-    ui->DBGrid1->setColumns({{QStringLiteral("bz"), QStringLiteral("标志"), 160},
-                             {QStringLiteral("nr"), QStringLiteral("内容"), 320}});
+    ui->DBGrid1->setColumns({{.field = QStringLiteral("bz"), .caption = QStringLiteral("标志"), .width = 160},
+                             {.field = QStringLiteral("nr"), .caption = QStringLiteral("内容"), .width = 320}});
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormqtcs2::saveRates);
     connect(ui->BitBtn6, &QPushButton::clicked, this, &TFormqtcs2::saveCompany);

@@ -26,11 +26,11 @@ Tuserfm::Tuserfm(QWidget *parent) : QWidget(parent), ui(new Ui::Tuserfm)
     setAttribute(Qt::WA_DeleteOnClose);
     ui->Panel1->hide();
     // every column but the password
-    ui->DBGrid1->setColumns({{QStringLiteral("dm"), QStringLiteral("用户代号")},
-                             {QStringLiteral("loginuser"), QStringLiteral("用户姓名")},
-                             {QStringLiteral("grant1"), QStringLiteral("grant1")},
-                             {QStringLiteral("userid"), QStringLiteral("用户ID")},
-                             {QStringLiteral("yfjejx"), QStringLiteral("yfjejx")}});
+    ui->DBGrid1->setColumns({{.field = QStringLiteral("dm"), .caption = QStringLiteral("用户代号")},
+                             {.field = QStringLiteral("loginuser"), .caption = QStringLiteral("用户姓名")},
+                             {.field = QStringLiteral("grant1"), .caption = QStringLiteral("grant1")},
+                             {.field = QStringLiteral("userid"), .caption = QStringLiteral("用户ID")},
+                             {.field = QStringLiteral("yfjejx"), .caption = QStringLiteral("yfjejx")}});
     ui->DBGrid1->setAccessibleName(QStringLiteral("操作员列表"));
     connect(ui->DBGrid1, &TListGrid::currentRowChanged, this, [this] {
         if (m_filling)

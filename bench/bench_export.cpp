@@ -40,7 +40,10 @@ int main(int argc, char **argv)
     db.commit();
 
     TListGrid grid;
-    grid.setColumns({{"iid", "序号"}, {"bh", "编号"}, {"mc", "名称"}, {"gg", "规格"}, {"sl", "数量"}, {"dj", "单价"}, {"bz", "备注"}});
+    grid.setColumns({{.field = "iid", .caption = "序号"}, {.field = "bh", .caption = "编号"},
+                     {.field = "mc", .caption = "名称"}, {.field = "gg", .caption = "规格"},
+                     {.field = "sl", .caption = "数量"}, {.field = "dj", .caption = "单价"},
+                     {.field = "bz", .caption = "备注"}});
     QElapsedTimer t;
     t.start();
     grid.setQuery(db, "SELECT * FROM b ORDER BY iid");

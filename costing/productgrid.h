@@ -8,21 +8,24 @@ enum class ProductGrid { Window, Short };
 inline QList<TGridColumn> productGridColumns(ProductGrid kind)
 {
     QList<TGridColumn> columns{
-        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), QStringLiteral("产品名称"), 160},
-        {QStringLiteral("cplb"), QStringLiteral("产品类别")},
-        {QStringLiteral("ddbh"), QStringLiteral("订单编号")},
-        {QStringLiteral("khmc"), QStringLiteral("客户名称"), 160},
-        {QStringLiteral("bjrq"), QStringLiteral("报价日期")},
-        {QStringLiteral("jhrq"), QStringLiteral("交货日期"), 0, true, false, TGridKind::Date},
+        {.field = QStringLiteral("cpbh"), .caption = QStringLiteral("产品编号")},
+        {.field = QStringLiteral("cpmc"), .caption = QStringLiteral("产品名称"), .width = 160},
+        {.field = QStringLiteral("cplb"), .caption = QStringLiteral("产品类别")},
+        {.field = QStringLiteral("ddbh"), .caption = QStringLiteral("订单编号")},
+        {.field = QStringLiteral("khmc"), .caption = QStringLiteral("客户名称"), .width = 160},
+        {.field = QStringLiteral("bjrq"), .caption = QStringLiteral("报价日期")},
+        {.field = QStringLiteral("jhrq"), .caption = QStringLiteral("交货日期"), .kind = TGridKind::Date},
     };
     if (kind == ProductGrid::Window)
-        columns << TGridColumn{QStringLiteral("ywy"), QStringLiteral("业务员")};
-    columns << TGridColumn{QStringLiteral("zt"), QStringLiteral("状态")};
+        columns << TGridColumn{.field = QStringLiteral("ywy"), .caption = QStringLiteral("业务员")};
+    columns << TGridColumn{.field = QStringLiteral("zt"), .caption = QStringLiteral("状态")};
     if (kind == ProductGrid::Window)
-        columns << TGridColumn{QStringLiteral("bzsm"), QStringLiteral("备注说明"), 200};
+        columns << TGridColumn{.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 200};
     return columns;
 }
 
 // The customer list beside the products.
-inline QList<TGridColumn> productCustomerColumns() { return {{QStringLiteral("khmc"), QStringLiteral("客户名称"), 180}}; }
+inline QList<TGridColumn> productCustomerColumns()
+{
+    return {{.field = QStringLiteral("khmc"), .caption = QStringLiteral("客户名称"), .width = 180}};
+}

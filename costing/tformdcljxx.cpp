@@ -8,8 +8,8 @@
 TFormdcljxx::TFormdcljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcljxx)
 {
     ui->setupUi(this);
-    ui->DBGrid1->setColumns({{QStringLiteral("ljbh"), QStringLiteral("零件编号"), 160},
-                             {QStringLiteral("ljmc"), QStringLiteral("零件名称"), 220}});
+    ui->DBGrid1->setColumns({{.field = QStringLiteral("ljbh"), .caption = QStringLiteral("零件编号"), .width = 160},
+                             {.field = QStringLiteral("ljmc"), .caption = QStringLiteral("零件名称"), .width = 220}});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormdcljxx::BitBtn3Click);

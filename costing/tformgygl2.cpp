@@ -28,11 +28,12 @@ int indexOf(CostList list) { return static_cast<int>(list); }
 
 TRecordColumn ro(const char *field, const char *caption, int width = 0, TGridKind kind = TGridKind::Text)
 {
-    return {QString::fromUtf8(field), QString::fromUtf8(caption), width, false, kind};
+    return {.field = QString::fromUtf8(field), .caption = QString::fromUtf8(caption), .width = width, .kind = kind};
 }
 TRecordColumn rw(const char *field, const char *caption, int width = 0, TGridKind kind = TGridKind::Text)
 {
-    return {QString::fromUtf8(field), QString::fromUtf8(caption), width, true, kind};
+    return {.field = QString::fromUtf8(field), .caption = QString::fromUtf8(caption), .width = width, .editable = true,
+            .kind = kind};
 }
 const TGridKind Num = TGridKind::Number;
 const TGridKind Day = TGridKind::Date;
@@ -113,7 +114,7 @@ TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2
     connect(ui->BitBtn19, &QPushButton::clicked, this, [this] { editLine(CostList::Processing); });
     connect(ui->BitBtn22, &QPushButton::clicked, this, [this] { editLine(CostList::Outsourced); });
 
-    m_parts = new TPartsPanel(ui->GroupBox2, [this] { return currentProduct(); });
+    m_parts = new TPartsPanel(TPartsPanel::Controls::of(ui), [this] { return currentProduct(); });
 }
 
 TFormgygl2::~TFormgygl2() { delete ui; }

@@ -12,11 +12,12 @@
 TFormljthgl::TFormljthgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormljthgl)
 {
     ui->setupUi(this);
-    ui->DBGridEh1->setColumns({{QStringLiteral("ljbh"), QStringLiteral("零件图号"), 120},
-                               {QStringLiteral("ljmc"), QStringLiteral("零件名称"), 140}});
-    ui->DBGridEh2->setColumns({{QStringLiteral("wjm"), QStringLiteral("图纸文件名"), 160},
-                               {QStringLiteral("wjpath"), QStringLiteral("文件存储位置"), 240},
-                               {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160}});
+    ui->DBGridEh1->setColumns({{.field = QStringLiteral("ljbh"), .caption = QStringLiteral("零件图号"), .width = 120},
+                               {.field = QStringLiteral("ljmc"), .caption = QStringLiteral("零件名称"), .width = 140}});
+    ui->DBGridEh2->setColumns({{.field = QStringLiteral("wjm"), .caption = QStringLiteral("图纸文件名"), .width = 160},
+                               {.field = QStringLiteral("wjpath"), .caption = QStringLiteral("文件存储位置"),
+                                .width = 240},
+                               {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 160}});
     connect(ui->DBGridEh1, &TListGrid::rowChosen, this, &TFormljthgl::DBGridEh1CellClick);
     connect(ui->DBGridEh1, &QAbstractItemView::activated, this, &TFormljthgl::DBGridEh1CellClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormljthgl::AddPartDrawing);

@@ -9,16 +9,16 @@ TFormplgl::TFormplgl(QWidget *parent) : TProductLinesWindow(ProductLineStore::Ki
 {
     ui->setupUi(this);
     ui->DBGrid1->setColumns({
-        {QStringLiteral("wlbh"), QStringLiteral("物料编号")},
-        {QStringLiteral("wlmc"), QStringLiteral("辅料名称"), 160},
-        {QStringLiteral("xh"), QStringLiteral("型号"), 120},
-        {QStringLiteral("gg"), QStringLiteral("规格"), 120},
-        {QStringLiteral("sl"), QStringLiteral("数量")},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj"), QStringLiteral("单价")},
-        {QStringLiteral("je"), QStringLiteral("金额")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注"), 140},
-        {QStringLiteral("drq"), QStringLiteral("日期"), 0, true, false, TGridKind::Date},
+        {.field = QStringLiteral("wlbh"), .caption = QStringLiteral("物料编号")},
+        {.field = QStringLiteral("wlmc"), .caption = QStringLiteral("辅料名称"), .width = 160},
+        {.field = QStringLiteral("xh"), .caption = QStringLiteral("型号"), .width = 120},
+        {.field = QStringLiteral("gg"), .caption = QStringLiteral("规格"), .width = 120},
+        {.field = QStringLiteral("sl"), .caption = QStringLiteral("数量")},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("单位")},
+        {.field = QStringLiteral("dj"), .caption = QStringLiteral("单价")},
+        {.field = QStringLiteral("je"), .caption = QStringLiteral("金额")},
+        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注"), .width = 140},
+        {.field = QStringLiteral("drq"), .caption = QStringLiteral("日期"), .kind = TGridKind::Date},
     });
     setControls({ui->Edit1, ui->Edit2, ui->Edit3, ui->edjh, ui->DBGrid1, ui->sb1});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormplgl::newLines);

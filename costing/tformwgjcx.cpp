@@ -30,17 +30,17 @@ TFormwgjcx::~TFormwgjcx() { delete ui; }
 QList<TGridColumn> TFormwgjcx::lineColumns()
 {
     return {
-        {QStringLiteral("wlbh"), QStringLiteral("物料编号")},
-        {QStringLiteral("wlmc"), QStringLiteral("物料名称"), 160},
-        {QStringLiteral("gg"), QStringLiteral("规格"), 120},
-        {QStringLiteral("sl"), QStringLiteral("数量")},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj"), QStringLiteral("单价")},
-        {QStringLiteral("je"), QStringLiteral("金额")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注"), 140},
-        {QStringLiteral("gysmc"), QStringLiteral("供货商名称"), 140},
-        {QStringLiteral("drq"), QStringLiteral("日期"), 0, true, false, TGridKind::Date},
-        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
+        {.field = QStringLiteral("wlbh"), .caption = QStringLiteral("物料编号")},
+        {.field = QStringLiteral("wlmc"), .caption = QStringLiteral("物料名称"), .width = 160},
+        {.field = QStringLiteral("gg"), .caption = QStringLiteral("规格"), .width = 120},
+        {.field = QStringLiteral("sl"), .caption = QStringLiteral("数量")},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("单位")},
+        {.field = QStringLiteral("dj"), .caption = QStringLiteral("单价")},
+        {.field = QStringLiteral("je"), .caption = QStringLiteral("金额")},
+        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注"), .width = 140},
+        {.field = QStringLiteral("gysmc"), .caption = QStringLiteral("供货商名称"), .width = 140},
+        {.field = QStringLiteral("drq"), .caption = QStringLiteral("日期"), .kind = TGridKind::Date},
+        {.field = QStringLiteral("cpbh"), .caption = QStringLiteral("产品编号")},
     };
 }
 

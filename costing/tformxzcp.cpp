@@ -28,24 +28,27 @@ TFormxzcp::TFormxzcp(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormx
                                                        ui->BitBtn6, ui->ini})
         w->hide();
 
-    // column, control, kind, flags, message when empty, Enter step
     using K = Kind;
     setFields({
-        {QStringLiteral("cpbh"), ui->Edit1, K::Text, InsertOnly, QStringLiteral("产品编号不能为空！"), 1},
-        {QStringLiteral("cpmc"), ui->Edit2, K::Text, {}, QStringLiteral("产品名称不能为空！"), 2},
-        {QStringLiteral("cplb"), ui->cblb, K::Combo, {}, {}, 3},
-        {QStringLiteral("khmc"), ui->Edit3, K::Text, {}, QStringLiteral("客户名称不能为空！"), 4},
-        {QStringLiteral("ddbh"), ui->Edit4, K::Text, {}, {}, 5},
-        {QStringLiteral("bjrq"), ui->Edit9, K::Text, {}, {}, 6},
-        {QStringLiteral("jhrq"), ui->Edit5, K::Date, {}, QStringLiteral("交货日期不能为空！"), 7},
-        {QStringLiteral("ywy"), ui->cbywy, K::Combo, {}, {}, 8},
-        {QStringLiteral("zt"), ui->cbzt, K::Combo, {}, {}, 9},
-        {QStringLiteral("bzsm"), ui->Memo1, K::Text},
+        {.column = QStringLiteral("cpbh"), .widget = ui->Edit1, .kind = K::Text, .flags = InsertOnly,
+         .required = QStringLiteral("产品编号不能为空！"), .enter = 1},
+        {.column = QStringLiteral("cpmc"), .widget = ui->Edit2, .kind = K::Text,
+         .required = QStringLiteral("产品名称不能为空！"), .enter = 2},
+        {.column = QStringLiteral("cplb"), .widget = ui->cblb, .kind = K::Combo, .enter = 3},
+        {.column = QStringLiteral("khmc"), .widget = ui->Edit3, .kind = K::Text,
+         .required = QStringLiteral("客户名称不能为空！"), .enter = 4},
+        {.column = QStringLiteral("ddbh"), .widget = ui->Edit4, .kind = K::Text, .enter = 5},
+        {.column = QStringLiteral("bjrq"), .widget = ui->Edit9, .kind = K::Text, .enter = 6},
+        {.column = QStringLiteral("jhrq"), .widget = ui->Edit5, .kind = K::Date,
+         .required = QStringLiteral("交货日期不能为空！"), .enter = 7},
+        {.column = QStringLiteral("ywy"), .widget = ui->cbywy, .kind = K::Combo, .enter = 8},
+        {.column = QStringLiteral("zt"), .widget = ui->cbzt, .kind = K::Combo, .enter = 9},
+        {.column = QStringLiteral("bzsm"), .widget = ui->Memo1, .kind = K::Text},
         // the save goes by the document number: generated for a new product, kept by a change
-        {QStringLiteral("djh"), ui->edjh, K::Text, Key},
-        {{}, ui->Edit6, K::Text},
-        {{}, ui->Edit7, K::Text},
-        {{}, ui->Edit8, K::Text},
+        {.column = QStringLiteral("djh"), .widget = ui->edjh, .kind = K::Text, .flags = Key},
+        {.widget = ui->Edit6, .kind = K::Text},
+        {.widget = ui->Edit7, .kind = K::Text},
+        {.widget = ui->Edit8, .kind = K::Text},
     }, ui->BitBtn1);
     setSaveRules({&ProductStore::table(), {}, QStringLiteral("新增成功！"), QStringLiteral("修改成功！")});
     // the reset first, then the generator gives it its document number as its last step

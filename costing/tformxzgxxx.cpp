@@ -12,15 +12,16 @@ TFormxzgxxx::TFormxzgxxx(QWidget *parent) : TPricePicker(parent), ui(new Ui::TFo
     ui->setupUi(this);
     Setup s{PriceList::Processes, ProcessList::CategoryTable, ProcessList::source(), {}, {}, &lastNode};
     s.columns = {
-        {QStringLiteral("sfxz"), QStringLiteral("选择"), 50, true, true, TGridKind::Bool},
-        {QStringLiteral("gxmc"), QStringLiteral("工序名称"), 160},
-        {QStringLiteral("dj2"), QStringLiteral("加工单价"), 80, true, false, TGridKind::Number},
-        {QStringLiteral("dw"), QStringLiteral("加工费计量单位"), 100},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
-        {QStringLiteral("pyzjh"), QStringLiteral("名称助记符"), 100},
+        {.field = QStringLiteral("sfxz"), .caption = QStringLiteral("选择"), .width = 50, .check = true,
+         .kind = TGridKind::Bool},
+        {.field = QStringLiteral("gxmc"), .caption = QStringLiteral("工序名称"), .width = 160},
+        {.field = QStringLiteral("dj2"), .caption = QStringLiteral("加工单价"), .width = 80, .kind = TGridKind::Number},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("加工费计量单位"), .width = 100},
+        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 160},
+        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("名称助记符"), .width = 100},
     };
     s.picked = {QStringLiteral("gxmc"), QStringLiteral("dw"), QStringLiteral("dj2")};
-    init(s);
+    init(s, ui);
 }
 
 TFormxzgxxx::~TFormxzgxxx() { delete ui; }

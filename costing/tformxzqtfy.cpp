@@ -91,7 +91,7 @@ void TFormxzqtfy::BitBtn2Click()
 TFormxzfymc::TFormxzfymc(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxzfymc)
 {
     ui->setupUi(this);
-    ui->DBGrid1->setColumns({{QStringLiteral("xmmc"), QStringLiteral("项目名称"), 240}});
+    ui->DBGrid1->setColumns({{.field = QStringLiteral("xmmc"), .caption = QStringLiteral("项目名称"), .width = 240}});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormxzfymc::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormxzfymc::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,7 +1,6 @@
 #include "costing/tpartspanel.h"
 #include "app/helpers/busyguard.h"
 #include "app/helpers/dbfailure.h"
-#include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
 #include "core/costing/partcopy.h"
@@ -17,38 +16,43 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-TPartsPanel::TPartsPanel(QGroupBox *group, std::function<QVariantMap()> product)
-    : QObject(group), m_group(group), m_product(std::move(product)),
-      m_parts(requireChild<TListGrid>(group, QStringLiteral("DBGridEh1"))),
-      m_materials(requireChild<TListGrid>(group, QStringLiteral("DBGridEhPartMaterials"))),
-      m_processes(requireChild<TListGrid>(group, QStringLiteral("DBGridEhPartProcesses"))),
-      m_progress(requireChild<QProgressBar>(group, QStringLiteral("pgg1")))
+TPartsPanel::TPartsPanel(const Controls &c, std::function<QVariantMap()> product)
+    : QObject(c.group), m_group(c.group), m_product(std::move(product)), m_parts(c.parts), m_materials(c.materials),
+      m_processes(c.processes), m_progress(c.progress)
 {
-    m_parts->setColumns({{QStringLiteral("ljbh"), QStringLiteral("零件图号"), 120},
-                         {QStringLiteral("ljmc"), QStringLiteral("零件名称"), 140},
-                         {QStringLiteral("zsl"), QStringLiteral("数量"), 60, true, false, TGridKind::Number},
-                         {QStringLiteral("gyr"), QStringLiteral("工艺制作"), 80}});
-    m_materials->setColumns({{QStringLiteral("clbh"), QStringLiteral("材料编号")},
-                             {QStringLiteral("clmc"), QStringLiteral("材料名称"), 140},
-                             {QStringLiteral("ggr"), QStringLiteral("规格")},
-                             {QStringLiteral("gg"), QStringLiteral("下料尺寸")},
-                             {QStringLiteral("sl"), QStringLiteral("下料件数合计"), 0, true, false, TGridKind::Number},
-                             {QStringLiteral("zzl"), QStringLiteral("总重Kg"), 0, true, false, TGridKind::Number},
-                             {QStringLiteral("clje"), QStringLiteral("总材料费"), 0, true, false, TGridKind::Number}});
-    m_processes->setColumns({{QStringLiteral("pxxh"), QStringLiteral("序号"), 50, true, false, TGridKind::Number},
-                             {QStringLiteral("gxmc"), QStringLiteral("工序名称"), 120},
-                             {QStringLiteral("gxnr"), QStringLiteral("工序内容"), 160},
-                             {QStringLiteral("zbgs"), QStringLiteral("准备工时(分钟)"), 0, true, false, TGridKind::Number},
-                             {QStringLiteral("djgs"), QStringLiteral("单件工时(分钟)"), 0, true, false, TGridKind::Number},
-                             {QStringLiteral("jgje"), QStringLiteral("加工金额"), 0, true, false, TGridKind::Number}});
+    m_parts->setColumns({{.field = QStringLiteral("ljbh"), .caption = QStringLiteral("零件图号"), .width = 120},
+                         {.field = QStringLiteral("ljmc"), .caption = QStringLiteral("零件名称"), .width = 140},
+                         {.field = QStringLiteral("zsl"), .caption = QStringLiteral("数量"), .width = 60,
+                          .kind = TGridKind::Number},
+                         {.field = QStringLiteral("gyr"), .caption = QStringLiteral("工艺制作"), .width = 80}});
+    m_materials->setColumns({{.field = QStringLiteral("clbh"), .caption = QStringLiteral("材料编号")},
+                             {.field = QStringLiteral("clmc"), .caption = QStringLiteral("材料名称"), .width = 140},
+                             {.field = QStringLiteral("ggr"), .caption = QStringLiteral("规格")},
+                             {.field = QStringLiteral("gg"), .caption = QStringLiteral("下料尺寸")},
+                             {.field = QStringLiteral("sl"), .caption = QStringLiteral("下料件数合计"),
+                              .kind = TGridKind::Number},
+                             {.field = QStringLiteral("zzl"), .caption = QStringLiteral("总重Kg"),
+                              .kind = TGridKind::Number},
+                             {.field = QStringLiteral("clje"), .caption = QStringLiteral("总材料费"),
+                              .kind = TGridKind::Number}});
+    m_processes->setColumns({{.field = QStringLiteral("pxxh"), .caption = QStringLiteral("序号"), .width = 50,
+                              .kind = TGridKind::Number},
+                             {.field = QStringLiteral("gxmc"), .caption = QStringLiteral("工序名称"), .width = 120},
+                             {.field = QStringLiteral("gxnr"), .caption = QStringLiteral("工序内容"), .width = 160},
+                             {.field = QStringLiteral("zbgs"), .caption = QStringLiteral("准备工时(分钟)"),
+                              .kind = TGridKind::Number},
+                             {.field = QStringLiteral("djgs"), .caption = QStringLiteral("单件工时(分钟)"),
+                              .kind = TGridKind::Number},
+                             {.field = QStringLiteral("jgje"), .caption = QStringLiteral("加工金额"),
+                              .kind = TGridKind::Number}});
     connect(m_parts, &TListGrid::rowChosen, this, &TPartsPanel::DBGridEh1CellClick);
     connect(m_parts, &QAbstractItemView::activated, this, &TPartsPanel::DBGridEh1CellClick);
-    const QList<QPair<const char *, void (TPartsPanel::*)()>> buttons{
-        {"BitBtn2", &TPartsPanel::BitBtn2Click},   {"BitBtn3", &TPartsPanel::BitBtn3Click},
-        {"BitBtn4", &TPartsPanel::BitBtn4Click},   {"BitBtn10", &TPartsPanel::BitBtn10Click},
-        {"BitBtn11", &TPartsPanel::BitBtn11Click}, {"BitBtn12", &TPartsPanel::CopyProcessFromSimilarProduct}};
-    for (const auto &[name, slot] : buttons)
-        connect(requireChild<QPushButton>(group, QLatin1String(name)), &QPushButton::clicked, this, slot);
+    const QList<QPair<QPushButton *, void (TPartsPanel::*)()>> buttons{
+        {c.add, &TPartsPanel::BitBtn2Click},         {c.edit, &TPartsPanel::BitBtn3Click},
+        {c.remove, &TPartsPanel::BitBtn4Click},      {c.quantity, &TPartsPanel::BitBtn10Click},
+        {c.drawings, &TPartsPanel::BitBtn11Click},   {c.copyProcess, &TPartsPanel::CopyProcessFromSimilarProduct}};
+    for (const auto &[button, slot] : buttons)
+        connect(button, &QPushButton::clicked, this, slot);
 }
 
 QString TPartsPanel::productText(const char *field) const

@@ -5,6 +5,7 @@
 
 class QGroupBox;
 class QProgressBar;
+class QPushButton;
 class TListGrid;
 
 // The cost window's parts panel: the current product's parts, the part commands, and the
@@ -13,8 +14,22 @@ class TPartsPanel : public QObject
 {
     Q_OBJECT
 public:
+    // The panel's controls in the cost window's form.
+    struct Controls {
+        QGroupBox *group;                                  // GroupBox2
+        TListGrid *parts, *materials, *processes;          // DBGridEh1, DBGridEhPartMaterials, …Processes
+        QProgressBar *progress;                            // pgg1
+        // BitBtn2, BitBtn3, BitBtn4, BitBtn10, BitBtn11, BitBtn12: see the slots below
+        QPushButton *add, *edit, *remove, *quantity, *drawings, *copyProcess;
+        template <class Form>
+        static Controls of(Form *ui)
+        {
+            return {ui->GroupBox2, ui->DBGridEh1, ui->DBGridEhPartMaterials, ui->DBGridEhPartProcesses, ui->pgg1,
+                    ui->BitBtn2, ui->BitBtn3, ui->BitBtn4, ui->BitBtn10, ui->BitBtn11, ui->BitBtn12};
+        }
+    };
     // `product` gives the cost window's current product row (cpbh, cpmc, khmc); empty for none.
-    TPartsPanel(QGroupBox *group, std::function<QVariantMap()> product);
+    TPartsPanel(const Controls &controls, std::function<QVariantMap()> product);
 
     void reload();   // the parts of the current product
     QProgressBar *progress() const { return m_progress; }

@@ -1,7 +1,5 @@
 #include "costing/tpricepicker.h"
 #include "app/helpers/dbfailure.h"
-#include "app/helpers/requirechild.h"
-#include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tlistgrid.h"
 #include "app/helpers/ttreeutils.h"
 #include "core/data/session.h"
@@ -13,28 +11,30 @@ TPricePicker::TPricePicker(QWidget *parent) : QDialog(parent) {}
 
 TPricePicker::~TPricePicker() = default;
 
-void TPricePicker::init(const Setup &setup)
+void TPricePicker::init(const Setup &setup, const Controls &controls)
 {
     m_setup = setup;
-    m_grid = requireChild<TListGrid>(this, QStringLiteral("dbgrid1"));
+    m_controls = controls;
+    m_grid = controls.grid;
     m_grid->setColumns(setup.columns);
     TCategoryBrowser::Options o;
     o.categoryTable = setup.categoryTable;
     o.list = setup.source;
-    o.tree = QStringLiteral("tree1");
-    o.grid = QStringLiteral("dbgrid1");
+    o.tree = controls.tree;
+    o.grid = controls.grid;
+    o.nodeLabels = controls.nodeLabels;
     o.initialList = TCategoryBrowser::InitialList::Nothing;
     o.beforeCategoryClick = [this] { return clearTicks(); };
     m_browser = new TCategoryBrowser(this, o);
     connect(m_grid, &TListGrid::checkToggled, this, &TPricePicker::tickToggled);
-    connect(requireChild<QPushButton>(this, QStringLiteral("BitBtn2")), &QPushButton::clicked, this, &QDialog::accept);
-    connect(requireChild<QPushButton>(this, QStringLiteral("BitBtn3")), &QPushButton::clicked, this, &QDialog::reject);
+    connect(controls.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(controls.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TPricePicker::setProduct(const QString &cpbh, const QString &cpmc)
 {
-    requireChild<QLineEdit>(this, QStringLiteral("Edit8"))->setText(cpbh);
-    requireChild<QLineEdit>(this, QStringLiteral("Edit1"))->setText(cpmc);
+    m_controls.productCode->setText(cpbh);
+    m_controls.productName->setText(cpmc);
 }
 
 void TPricePicker::showEvent(QShowEvent *event)

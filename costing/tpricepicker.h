@@ -1,4 +1,5 @@
 #pragma once
+#include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tlistgrid.h"
 #include "core/costing/coststore.h"
 #include "core/lists/listquery.h"
@@ -7,7 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
-class TCategoryBrowser;
+class QLineEdit;
+class QPushButton;
 
 // What the material and process pickers share: the price list's category tree, the list of
 // the category clicked with its tick column, each tick written to the price table at once,
@@ -34,9 +36,23 @@ protected:
         QStringList picked;   // columns a cost line takes
         int *lastNode;        // the category listed by the last click; -1: none
     };
+    // The controls both pickers' forms hold.
+    struct Controls {
+        TCategoryTree *tree;
+        TListGrid *grid;
+        QPushButton *ok, *cancel;             // "选择", "取消"
+        QLineEdit *productCode, *productName;
+        TCategoryBrowser::NodeLabels nodeLabels;
+    };
     explicit TPricePicker(QWidget *parent = nullptr);
-    // After setupUi: finds the controls by name and wires them.
-    void init(const Setup &setup);
+    // After setupUi: wires the form's controls (the same names in both pickers' forms).
+    template <class Form>
+    void init(const Setup &setup, Form *ui)
+    {
+        init(setup, Controls{ui->tree1, ui->dbgrid1, ui->BitBtn2, ui->BitBtn3, ui->Edit8, ui->Edit1,
+                             {ui->lblNodeCaption, ui->lblNodeIndex, ui->lblParentCaption, ui->lblParentIndex}});
+    }
+    void init(const Setup &setup, const Controls &controls);
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -44,6 +60,7 @@ private:
     void tickToggled(int row, const QString &field, bool checked);
 
     Setup m_setup;
+    Controls m_controls{};
     TCategoryBrowser *m_browser = nullptr;
     TListGrid *m_grid = nullptr;
     bool m_shown = false;

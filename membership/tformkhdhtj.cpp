@@ -5,11 +5,11 @@ TFormkhdhtj::TFormkhdhtj(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
 {
     ui->setupUi(this);
     ui->DBGrid1->setColumns({
-        {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 100},
-        {QStringLiteral("expr1001"), QStringLiteral("服务客户兑换积分"), 130},
+        {.field = QStringLiteral("ygxm"), .caption = QStringLiteral("服务员工"), .width = 100},
+        {.field = QStringLiteral("expr1001"), .caption = QStringLiteral("服务客户兑换积分"), .width = 130},
     });
-    Options o = staffBoxControls();
-    o.statusBar = QStringLiteral("sb1");
+    Options o = staffBoxControls(ui);
+    o.statusBar = ui->sb1;
     o.totalCaptions = {QStringLiteral("总兑换积分数")};
     o.query = MemberQueries::staffPoints;
     setOptions(o);

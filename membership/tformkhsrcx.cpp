@@ -13,7 +13,7 @@ TFormkhsrcx::TFormkhsrcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhs
     ui->setupUi(this);
     ui->Edit1->setText(QStringLiteral("08-10"));
     ui->DBGrid1->setColumns(MemberGridColumns({QStringLiteral("pyzjh"), QStringLiteral("ygxm"), QStringLiteral("sfzh")}));
-    new TSmsButtons(this, ui->DBGrid1);
+    new TSmsButtons(this, TSmsButtons::Controls::of(ui));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormkhsrcx::search);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormkhsrcx::exportList);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &QWidget::close);

@@ -22,7 +22,7 @@ TFormkhzlcx::TFormkhzlcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhz
     m_count = new QLabel(ui->sb1);
     m_count->setObjectName(QStringLiteral("sb1Count"));
     ui->sb1->addWidget(m_count, 1);
-    new TSmsButtons(this, ui->DBGrid1);
+    new TSmsButtons(this, TSmsButtons::Controls::of(ui));
 
     connect(ui->spSkinButton4, &QPushButton::clicked, this, &TFormkhzlcx::search);
     connect(ui->spSkinButton1, &QPushButton::clicked, this, &TFormkhzlcx::newMember);

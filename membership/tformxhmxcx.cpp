@@ -5,17 +5,17 @@ TFormxhmxcx::TFormxhmxcx(QWidget *parent) : TMemberQueryWindow(parent), ui(new U
 {
     ui->setupUi(this);
     ui->DBGrid1->setColumns(recordColumns() + QList<TGridColumn>{
-        {QStringLiteral("cbje"), QStringLiteral("成本金额"), 90},
-        {QStringLiteral("xhje"), QStringLiteral("消费金额"), 90},
-        {QStringLiteral("ylje"), QStringLiteral("盈利金额"), 90},
-        {QStringLiteral("jf"), QStringLiteral("积分"), 70},
-        {QStringLiteral("bzsm"), QStringLiteral("备注"), 120},
-        {QStringLiteral("gmlx"), QStringLiteral("购买类型"), 90},
-        {QStringLiteral("ygxm"), QStringLiteral("服务员工"), 80},
+        {.field = QStringLiteral("cbje"), .caption = QStringLiteral("成本金额"), .width = 90},
+        {.field = QStringLiteral("xhje"), .caption = QStringLiteral("消费金额"), .width = 90},
+        {.field = QStringLiteral("ylje"), .caption = QStringLiteral("盈利金额"), .width = 90},
+        {.field = QStringLiteral("jf"), .caption = QStringLiteral("积分"), .width = 70},
+        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注"), .width = 120},
+        {.field = QStringLiteral("gmlx"), .caption = QStringLiteral("购买类型"), .width = 90},
+        {.field = QStringLiteral("ygxm"), .caption = QStringLiteral("服务员工"), .width = 80},
     });
-    Options o = staffBoxControls();
-    o.nameField = QStringLiteral("Edit1");
-    o.statusBar = QStringLiteral("sb1");
+    Options o = staffBoxControls(ui);
+    o.nameField = ui->Edit1;
+    o.statusBar = ui->sb1;
     o.totalCaptions = {QStringLiteral("总成本金额"), QStringLiteral("总消费金额"), QStringLiteral("总盈利金额")};
     o.query = MemberQueries::consumptionDetail;
     setOptions(o);

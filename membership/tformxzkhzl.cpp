@@ -18,17 +18,17 @@ TFormxzkhzl::TFormxzkhzl(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     ui->Edit7->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), ui->Edit7));
     using K = Kind;
     setFields({
-        {QStringLiteral("djh"), ui->Edit8, K::Text, Key | InsertOnly, {}, 0},
-        {QStringLiteral("khkh"), ui->Edit6, K::Text, Trimmed, {}, 1},
-        {QStringLiteral("khxm"), ui->Edit1, K::Text, {}, {}, 2},
-        {QStringLiteral("khxb"), ui->ComboBox1, K::Combo, {}, {}, 3},
-        {QStringLiteral("khdh"), ui->Edit2, K::Text, {}, {}, 4},
-        {QStringLiteral("khsj"), ui->Edit3, K::Text, Trimmed, {}, 5},
-        {QStringLiteral("addr"), ui->Edit4, K::Text, {}, {}, 6},
-        {QStringLiteral("sfzh"), ui->Edit9, K::Text, {}, {}, 7},
-        {QStringLiteral("bz"), ui->Edit5, K::Text, {}, {}, 8},
-        {QStringLiteral("csrq"), ui->Edit7, K::Text, {}, {}, 9},
-        {QStringLiteral("ygxm"), ui->ComboBox2, K::Combo, {}, {}, 10},
+        {.column = QStringLiteral("djh"), .widget = ui->Edit8, .kind = K::Text, .flags = Key | InsertOnly},
+        {.column = QStringLiteral("khkh"), .widget = ui->Edit6, .kind = K::Text, .flags = Trimmed, .enter = 1},
+        {.column = QStringLiteral("khxm"), .widget = ui->Edit1, .kind = K::Text, .enter = 2},
+        {.column = QStringLiteral("khxb"), .widget = ui->ComboBox1, .kind = K::Combo, .enter = 3},
+        {.column = QStringLiteral("khdh"), .widget = ui->Edit2, .kind = K::Text, .enter = 4},
+        {.column = QStringLiteral("khsj"), .widget = ui->Edit3, .kind = K::Text, .flags = Trimmed, .enter = 5},
+        {.column = QStringLiteral("addr"), .widget = ui->Edit4, .kind = K::Text, .enter = 6},
+        {.column = QStringLiteral("sfzh"), .widget = ui->Edit9, .kind = K::Text, .enter = 7},
+        {.column = QStringLiteral("bz"), .widget = ui->Edit5, .kind = K::Text, .enter = 8},
+        {.column = QStringLiteral("csrq"), .widget = ui->Edit7, .kind = K::Text, .enter = 9},
+        {.column = QStringLiteral("ygxm"), .widget = ui->ComboBox2, .kind = K::Combo, .enter = 10},
     }, ui->spSkinButton4);
     SaveRules rules;
     rules.table = &MemberStore::table();

@@ -2,7 +2,6 @@
 #include "app/helpers/accessiblenames.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
-#include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tdatebutton.h"
 #include "app/helpers/tlistgrid.h"
@@ -19,58 +18,44 @@
 
 TMemberQueryWindow::TMemberQueryWindow(QWidget *parent) : QWidget(parent) {}
 
-TMemberQueryWindow::Options TMemberQueryWindow::staffBoxControls()
-{
-    Options o;
-    o.fromField = QStringLiteral("Edit2");
-    o.fromButton = QStringLiteral("BitBtn4");
-    o.toField = QStringLiteral("Edit3");
-    o.toButton = QStringLiteral("BitBtn5");
-    o.staffField = QStringLiteral("ComboBox1");
-    o.searchButton = QStringLiteral("BitBtn1");
-    o.exportButton = QStringLiteral("BitBtn2");
-    o.closeButton = QStringLiteral("BitBtn3");
-    return o;
-}
-
 QList<TGridColumn> TMemberQueryWindow::recordColumns()
 {
     return {
-        {QStringLiteral("khxm"), QStringLiteral("客户姓名"), 90},
-        {QStringLiteral("khkh"), QStringLiteral("客户卡号"), 90},
-        {QStringLiteral("rq"), QStringLiteral("日期"), 90, true, false, TGridKind::Date},
-        {QStringLiteral("sj"), QStringLiteral("时间"), 70},
-        {QStringLiteral("czlx"), QStringLiteral("操作类型"), 80},
+        {.field = QStringLiteral("khxm"), .caption = QStringLiteral("客户姓名"), .width = 90},
+        {.field = QStringLiteral("khkh"), .caption = QStringLiteral("客户卡号"), .width = 90},
+        {.field = QStringLiteral("rq"), .caption = QStringLiteral("日期"), .width = 90, .kind = TGridKind::Date},
+        {.field = QStringLiteral("sj"), .caption = QStringLiteral("时间"), .width = 70},
+        {.field = QStringLiteral("czlx"), .caption = QStringLiteral("操作类型"), .width = 80},
     };
 }
 
 void TMemberQueryWindow::setOptions(const Options &o)
 {
     m_options = o;
-    m_grid = requireChild<TListGrid>(this, o.grid);
-    if (!o.nameField.isEmpty())
-        m_name = requireChild<QLineEdit>(this, o.nameField);
-    m_from = requireChild<QLineEdit>(this, o.fromField);
-    m_to = requireChild<QLineEdit>(this, o.toField);
-    if (!o.staffField.isEmpty())
-        m_staff = requireChild<QComboBox>(this, o.staffField);
+    if (!o.grid || !o.fromField || !o.fromButton || !o.toField || !o.toButton || !o.searchButton || !o.exportButton
+        || !o.closeButton)
+        qFatal("%s: a query window without one of its required controls", qPrintable(objectName()));
+    m_grid = o.grid;
+    m_name = o.nameField;
+    m_from = o.fromField;
+    m_to = o.toField;
+    m_staff = o.staffField;
     NameComboTexts(this);
-    new TDateButton(m_from, requireChild<QPushButton>(this, o.fromButton), m_to);
-    new TDateButton(m_to, requireChild<QPushButton>(this, o.toButton));
-    if (!o.statusBar.isEmpty()) {
-        auto *status = requireChild<QStatusBar>(this, o.statusBar);
+    new TDateButton(m_from, o.fromButton, m_to);
+    new TDateButton(m_to, o.toButton);
+    if (QStatusBar *status = o.statusBar) {
         for (int i = 0; i < o.totalCaptions.size(); ++i) {
             status->addWidget(new QLabel(o.totalCaptions[i], status));
             auto *value = new QLabel(status);
-            value->setObjectName(o.statusBar + QStringLiteral("Total%1").arg(i + 1));
+            value->setObjectName(status->objectName() + QStringLiteral("Total%1").arg(i + 1));
             value->setMinimumWidth(100);
             m_totals << value;
             status->addWidget(value);
         }
     }
-    connect(requireChild<QPushButton>(this, o.searchButton), &QPushButton::clicked, this, &TMemberQueryWindow::search);
-    connect(requireChild<QPushButton>(this, o.exportButton), &QPushButton::clicked, this, &TMemberQueryWindow::exportList);
-    connect(requireChild<QPushButton>(this, o.closeButton), &QPushButton::clicked, this, &QWidget::close);
+    connect(o.searchButton, &QPushButton::clicked, this, &TMemberQueryWindow::search);
+    connect(o.exportButton, &QPushButton::clicked, this, &TMemberQueryWindow::exportList);
+    connect(o.closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TMemberQueryWindow::showEvent(QShowEvent *event)

@@ -9,6 +9,8 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QStatusBar;
 
 // Base of the consumption, points and staff statistics windows: a date range that opens on
 // the last 30 days with its ">>>" buttons, an optional name-or-card field and staff box, a
@@ -26,23 +28,40 @@ public slots:
     void exportList();    // "导出Excel"
 
 protected:
+    // The window's own controls; all required but the ones that say null.
     struct Options {
-        QString nameField;                  // a QLineEdit; empty: none
-        QString fromField, fromButton;      // the range and their ">>>" buttons
-        QString toField, toButton;
-        QString staffField;                 // an editable QComboBox of staff names; empty: none
-        QString searchButton, exportButton, closeButton;
-        QString grid = QStringLiteral("DBGrid1");
-        QString statusBar;                  // empty: no totals
+        QLineEdit *nameField = nullptr;     // null: none
+        QLineEdit *fromField = nullptr;     // the range and their ">>>" buttons
+        QPushButton *fromButton = nullptr;
+        QLineEdit *toField = nullptr;
+        QPushButton *toButton = nullptr;
+        QComboBox *staffField = nullptr;    // an editable box of staff names; null: none
+        QPushButton *searchButton = nullptr, *exportButton = nullptr, *closeButton = nullptr;
+        TListGrid *grid = nullptr;
+        QStatusBar *statusBar = nullptr;    // null: no totals
         QStringList totalCaptions;          // one per total, in the statement's order
         bool datesRequired = false;         // "消费日期不能为空！" when one is empty
         QueryFn query;
     };
 
-    // The names the detail, points and staff windows give their controls: Edit2 and Edit3
+    // The controls the detail, points and staff windows share by name: Edit2 and Edit3
     // with BitBtn4 and BitBtn5, the staff box ComboBox1, BitBtn1 "查询", BitBtn2 "导出Excel",
-    // BitBtn3 "返回".
-    static Options staffBoxControls();
+    // BitBtn3 "返回", the grid DBGrid1.
+    template <class Form>
+    static Options staffBoxControls(Form *ui)
+    {
+        Options o;
+        o.fromField = ui->Edit2;
+        o.fromButton = ui->BitBtn4;
+        o.toField = ui->Edit3;
+        o.toButton = ui->BitBtn5;
+        o.staffField = ui->ComboBox1;
+        o.searchButton = ui->BitBtn1;
+        o.exportButton = ui->BitBtn2;
+        o.closeButton = ui->BitBtn3;
+        o.grid = ui->DBGrid1;
+        return o;
+    }
     // The columns a consumption or exchange row starts with: name, card, day, time, kind.
     static QList<TGridColumn> recordColumns();
 

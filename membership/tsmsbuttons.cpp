@@ -1,5 +1,4 @@
 #include "membership/tsmsbuttons.h"
-#include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
 #include "core/data/session.h"
@@ -17,16 +16,15 @@ Sms::Recipient recipientAt(const TListGrid *grid, int row)
 }
 }
 
-TSmsButtons::TSmsButtons(QWidget *owner, TListGrid *grid)
-    : QObject(owner), m_owner(owner), m_grid(grid), m_panel(requireChild<QWidget>(owner, QStringLiteral("Panel1"))),
-      m_memo(requireChild<QPlainTextEdit>(owner, QStringLiteral("Memo1")))
+TSmsButtons::TSmsButtons(QWidget *owner, const Controls &c)
+    : QObject(owner), m_owner(owner), m_grid(c.grid), m_panel(c.panel), m_memo(c.memo)
 {
     m_panel->hide();
     m_memo->setReadOnly(true);
-    connect(requireChild<QPushButton>(owner, QStringLiteral("BitBtn4")), &QPushButton::clicked, this, &TSmsButtons::sendSingle);
-    connect(requireChild<QPushButton>(owner, QStringLiteral("BitBtn5")), &QPushButton::clicked, this, &TSmsButtons::sendBatch);
-    connect(requireChild<QPushButton>(owner, QStringLiteral("BitBtn7")), &QPushButton::clicked, m_memo, &QPlainTextEdit::clear);
-    connect(requireChild<QPushButton>(owner, QStringLiteral("BitBtn8")), &QPushButton::clicked, m_panel, &QWidget::hide);
+    connect(c.single, &QPushButton::clicked, this, &TSmsButtons::sendSingle);
+    connect(c.batch, &QPushButton::clicked, this, &TSmsButtons::sendBatch);
+    connect(c.clear, &QPushButton::clicked, m_memo, &QPlainTextEdit::clear);
+    connect(c.hide, &QPushButton::clicked, m_panel, &QWidget::hide);
 }
 
 bool TSmsButtons::ready() const

@@ -2,6 +2,7 @@
 #include <QObject>
 
 class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 class TListGrid;
 
@@ -13,7 +14,21 @@ class TSmsButtons : public QObject
 {
     Q_OBJECT
 public:
-    TSmsButtons(QWidget *owner, TListGrid *grid);
+    struct Controls {
+        TListGrid *grid;
+        QPushButton *single, *batch;   // BitBtn4, BitBtn5
+        QWidget *panel;                // Panel1, with the failures
+        QPlainTextEdit *memo;          // Memo1
+        QPushButton *clear, *hide;     // BitBtn7, BitBtn8
+        // The controls of a member list's form, by the names above.
+        template <class Form>
+        static Controls of(Form *ui)
+        {
+            return {ui->DBGrid1, ui->BitBtn4, ui->BitBtn5, ui->Panel1, ui->Memo1, ui->BitBtn7, ui->BitBtn8};
+        }
+    };
+
+    TSmsButtons(QWidget *owner, const Controls &controls);
 
     static inline const QString NotConnected =
         QStringLiteral("发短信设备没有正确连接，请先检查设备,退出软件再进入！");

@@ -9,22 +9,22 @@ QList<TGridColumn> headerColumns(const QString &priceCaption)
 {
     const auto n = TGridKind::Number;
     return {
-        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), QStringLiteral("产品名称"), 140},
-        {QStringLiteral("cplb"), QStringLiteral("产品类别")},
-        {QStringLiteral("ddbh"), QStringLiteral("订单编号")},
-        {QStringLiteral("khmc"), QStringLiteral("客户名称"), 140},
-        {QStringLiteral("yclje"), QStringLiteral("材料金额"), 0, true, false, n},
-        {QStringLiteral("jgje"), QStringLiteral("生产加工金额"), 0, true, false, n},
-        {QStringLiteral("wwjgje"), QStringLiteral("委外加工金额"), 0, true, false, n},
-        {QStringLiteral("qtje"), QStringLiteral("其它金额"), 0, true, false, n},
-        {QStringLiteral("cbje"), QStringLiteral("合计成本金额"), 0, true, false, n},
-        {QStringLiteral("llbl"), QStringLiteral("利润率%"), 0, true, false, n},
-        {QStringLiteral("ccje"), priceCaption, 0, true, false, n},
-        {QStringLiteral("hlbl"), QStringLiteral("汇率"), 0, true, false, n},
-        {QStringLiteral("hlhje"), QStringLiteral("汇率后金额"), 0, true, false, n},
-        {QStringLiteral("drq"), QStringLiteral("报价日期"), 0, true, false, TGridKind::Date},
-        {QStringLiteral("ywy"), QStringLiteral("业务员")},
+        {.field = QStringLiteral("cpbh"), .caption = QStringLiteral("产品编号")},
+        {.field = QStringLiteral("cpmc"), .caption = QStringLiteral("产品名称"), .width = 140},
+        {.field = QStringLiteral("cplb"), .caption = QStringLiteral("产品类别")},
+        {.field = QStringLiteral("ddbh"), .caption = QStringLiteral("订单编号")},
+        {.field = QStringLiteral("khmc"), .caption = QStringLiteral("客户名称"), .width = 140},
+        {.field = QStringLiteral("yclje"), .caption = QStringLiteral("材料金额"), .kind = n},
+        {.field = QStringLiteral("jgje"), .caption = QStringLiteral("生产加工金额"), .kind = n},
+        {.field = QStringLiteral("wwjgje"), .caption = QStringLiteral("委外加工金额"), .kind = n},
+        {.field = QStringLiteral("qtje"), .caption = QStringLiteral("其它金额"), .kind = n},
+        {.field = QStringLiteral("cbje"), .caption = QStringLiteral("合计成本金额"), .kind = n},
+        {.field = QStringLiteral("llbl"), .caption = QStringLiteral("利润率%"), .kind = n},
+        {.field = QStringLiteral("ccje"), .caption = priceCaption, .kind = n},
+        {.field = QStringLiteral("hlbl"), .caption = QStringLiteral("汇率"), .kind = n},
+        {.field = QStringLiteral("hlhje"), .caption = QStringLiteral("汇率后金额"), .kind = n},
+        {.field = QStringLiteral("drq"), .caption = QStringLiteral("报价日期"), .kind = TGridKind::Date},
+        {.field = QStringLiteral("ywy"), .caption = QStringLiteral("业务员")},
     };
 }
 
@@ -32,15 +32,15 @@ QList<TGridColumn> lineColumns()
 {
     const auto n = TGridKind::Number;
     return {
-        {QStringLiteral("bh"), QStringLiteral("编号")},
-        {QStringLiteral("mc"), QStringLiteral("名称"), 160},
-        {QStringLiteral("gg"), QStringLiteral("规格")},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj"), QStringLiteral("单价"), 0, true, false, n},
-        {QStringLiteral("sl"), QStringLiteral("数量"), 0, true, false, n},
-        {QStringLiteral("je"), QStringLiteral("金额"), 0, true, false, n},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
-        {QStringLiteral("fylb"), QStringLiteral("费用类别")},
+        {.field = QStringLiteral("bh"), .caption = QStringLiteral("编号")},
+        {.field = QStringLiteral("mc"), .caption = QStringLiteral("名称"), .width = 160},
+        {.field = QStringLiteral("gg"), .caption = QStringLiteral("规格")},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("单位")},
+        {.field = QStringLiteral("dj"), .caption = QStringLiteral("单价"), .kind = n},
+        {.field = QStringLiteral("sl"), .caption = QStringLiteral("数量"), .kind = n},
+        {.field = QStringLiteral("je"), .caption = QStringLiteral("金额"), .kind = n},
+        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 160},
+        {.field = QStringLiteral("fylb"), .caption = QStringLiteral("费用类别")},
     };
 }
 

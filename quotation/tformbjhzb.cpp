@@ -21,7 +21,7 @@ TFormbjhzb::HistoryOpener historyOpener = [](QWidget *parent) {
 
 TGridColumn col(const char *field, const char *caption, TGridKind kind = TGridKind::Text, int width = 0)
 {
-    return {QString::fromUtf8(field), QString::fromUtf8(caption), width, true, false, kind};
+    return {.field = QString::fromUtf8(field), .caption = QString::fromUtf8(caption), .width = width, .kind = kind};
 }
 }
 
@@ -107,7 +107,6 @@ void TFormbjhzb::RollUpProductCosts()
     if (!hasRow() || BusyGuard::active())
         return;
     const QVariantMap row = listRow();
-    PartQuote::HistoryView = false;
     // the rates first: a rate that is no number changes nothing, settings included
     QString profit = Global->s_ll, fee = Global->s_gll;
     PartRollUp::Rates rates;

@@ -22,8 +22,8 @@ QList<TGridColumn> TFormhjgscx::columns(bool outside) const
     const QString basis = outside ? QStringLiteral("厂外") : QStringLiteral("厂内");
     const auto n = TGridKind::Number;
     return {
-        {QStringLiteral("gxmc"), QStringLiteral("工序名称"), 200},
-        {QStringLiteral("hjgs"), QStringLiteral("合计工时(小时)") + basis, 150, true, false, n},
-        {QStringLiteral("hjje"), QStringLiteral("加工费合计") + basis, 150, true, false, n},
+        {.field = QStringLiteral("gxmc"), .caption = QStringLiteral("工序名称"), .width = 200},
+        {.field = QStringLiteral("hjgs"), .caption = QStringLiteral("合计工时(小时)") + basis, .width = 150, .kind = n},
+        {.field = QStringLiteral("hjje"), .caption = QStringLiteral("加工费合计") + basis, .width = 150, .kind = n},
     };
 }

@@ -13,13 +13,13 @@ QList<TGridColumn> listColumns()
 {
     const auto n = TGridKind::Number;
     QList<TGridColumn> c{
-        {QStringLiteral("cpbh"), QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), QStringLiteral("产品名称"), 140},
-        {QStringLiteral("khmc"), QStringLiteral("客户名称"), 140},
-        {QStringLiteral("ddh"), QStringLiteral("订单号")},
-        {QStringLiteral("bjrq"), QStringLiteral("报价日期"), 0, true, false, TGridKind::Date},
-        {QStringLiteral("zt"), QStringLiteral("状态")},
-        {QStringLiteral("ywy"), QStringLiteral("销售员")},
+        {.field = QStringLiteral("cpbh"), .caption = QStringLiteral("产品编号")},
+        {.field = QStringLiteral("cpmc"), .caption = QStringLiteral("产品名称"), .width = 140},
+        {.field = QStringLiteral("khmc"), .caption = QStringLiteral("客户名称"), .width = 140},
+        {.field = QStringLiteral("ddh"), .caption = QStringLiteral("订单号")},
+        {.field = QStringLiteral("bjrq"), .caption = QStringLiteral("报价日期"), .kind = TGridKind::Date},
+        {.field = QStringLiteral("zt"), .caption = QStringLiteral("状态")},
+        {.field = QStringLiteral("ywy"), .caption = QStringLiteral("销售员")},
     };
     const char *amounts[][2] = {
         {"hjje", "合计金额"},     {"llje", "利润金额"},     {"swll", "税率(%)"},    {"zgs", "工时(小时)"},
@@ -104,7 +104,6 @@ void TFormlsbjcx::LoadHistoryQuotation()
 {
     if (!hasRows() || ui->dbgrid1->currentRowIndex() < 0)
         return;
-    PartQuote::HistoryView = true;
     PartQuoteHistory history(dbhouse->adoacccon());
     bool ok = false;
     // read afresh: the row shown may have been deleted at another desk

@@ -38,12 +38,13 @@ const int MemoLength = 250;
 QList<TGridColumn> detailColumns(bool taxed)
 {
     const auto n = [](const char *field, const char *caption, int width = 0) {
-        return TGridColumn{QLatin1String(field), QString::fromUtf8(caption), width, true, false, TGridKind::Number};
+        return TGridColumn{.field = QLatin1String(field), .caption = QString::fromUtf8(caption), .width = width,
+                           .kind = TGridKind::Number};
     };
     return {
-        {QStringLiteral("ljbh"), QStringLiteral("零件图号"), 112, true, false, TGridKind::Text},
-        {QStringLiteral("ljmc"), QStringLiteral("零件名称"), 84, true, false, TGridKind::Text},
-        {QStringLiteral("clmc"), QStringLiteral("材料名称"), 90, true, false, TGridKind::Text},
+        {.field = QStringLiteral("ljbh"), .caption = QStringLiteral("零件图号"), .width = 112, .kind = TGridKind::Text},
+        {.field = QStringLiteral("ljmc"), .caption = QStringLiteral("零件名称"), .width = 84, .kind = TGridKind::Text},
+        {.field = QStringLiteral("clmc"), .caption = QStringLiteral("材料名称"), .width = 90, .kind = TGridKind::Text},
         n("sl", "数量", 45),
         n("zzl", "单重(Kg)", 62),
         n("zs", "工时(分钟)", 66),
@@ -54,10 +55,10 @@ QList<TGridColumn> detailColumns(bool taxed)
         n("tlje", "退废料", 52),
         n("gljez", "管理费", 55),
         n("lljez", "利润", 52),
-        {QStringLiteral("hjdj"), taxed ? QStringLiteral("含税单价") : QStringLiteral("不含税单价"), 72, true, false,
-         TGridKind::Number},
-        {QStringLiteral("hjje"), taxed ? QStringLiteral("含税总价") : QStringLiteral("不含税总价"), 80, true, false,
-         TGridKind::Number},
+        {.field = QStringLiteral("hjdj"), .caption = taxed ? QStringLiteral("含税单价") : QStringLiteral("不含税单价"),
+         .width = 72, .kind = TGridKind::Number},
+        {.field = QStringLiteral("hjje"), .caption = taxed ? QStringLiteral("含税总价") : QStringLiteral("不含税总价"),
+         .width = 80, .kind = TGridKind::Number},
     };
 }
 
@@ -81,7 +82,7 @@ bool profitOnAll() { return Global->strllbz == PartQuote::ProfitOnAll; }
 const QString NoDocument = QStringLiteral("没有单据号，不能保存报价单表头！");
 }
 
-TFormscbjgl::TFormscbjgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormscbjgl)
+TFormscbjgl::TFormscbjgl(View view, QWidget *parent) : QDialog(parent), m_view(view), ui(new Ui::TFormscbjgl)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -175,16 +176,14 @@ TFormscbjgl::~TFormscbjgl()
 
 void TFormscbjgl::openFresh(QWidget *parent, const QVariantMap &listRow, bool profitOnAll)
 {
-    PartQuote::HistoryView = false;
-    TFormscbjgl w(parent);
+    TFormscbjgl w(View::Fresh, parent);
     w.prepareFresh(listRow, profitOnAll);
     Services::execDialog(&w);
 }
 
 void TFormscbjgl::openHistory(QWidget *parent, const QVariantMap &savedRow)
 {
-    PartQuote::HistoryView = true;
-    TFormscbjgl w(parent);
+    TFormscbjgl w(View::History, parent);
     w.prepareHistory(savedRow);
     Services::execDialog(&w);
 }
@@ -273,7 +272,7 @@ void TFormscbjgl::setPriceTitles() { ui->DBGrid1->setColumns(detailColumns(taxed
 
 void TFormscbjgl::loadStep()
 {
-    const bool history = PartQuote::HistoryView;
+    const bool history = isHistoryView();
     const bool onAll = profitOnAll();
     if (!reloadDetail())
         return;
@@ -341,7 +340,7 @@ void TFormscbjgl::Timer1Timer()
     m_timer->stop();
     if (!reloadPurchased())
         return;
-    if (!PartQuote::HistoryView) {
+    if (!isHistoryView()) {
         ui->lts2->hide();
         ui->lts->show();
         const bool outside = Global->strcljgbz == PartQuote::OutsidePrice || Global->strjgjgbz == PartQuote::OutsidePrice;
@@ -406,7 +405,7 @@ void TFormscbjgl::printQuotation(const QString &templateRelative, PartQuotePrint
 {
     // a fee or rate typed since the last computation is computed first, so the printed
     // lines, the printed header and the window describe one quotation
-    if (!PartQuote::HistoryView && m_loaded && !cpbh().isEmpty() && computedInputs() != m_computedWith) {
+    if (!isHistoryView() && m_loaded && !cpbh().isEmpty() && computedInputs() != m_computedWith) {
         ComputeQuotation();
         if (computedInputs() != m_computedWith)
             return;   // the computation refused, and said why
@@ -442,7 +441,7 @@ void TFormscbjgl::refuse(const QString &why, QLineEdit *field)
 
 void TFormscbjgl::ComputeQuotation()
 {
-    if (PartQuote::HistoryView)
+    if (isHistoryView())
         return;
     for (QLineEdit *e : {ui->Edit29, ui->Edit30})
         if (e->text().trimmed().isEmpty())
@@ -622,7 +621,7 @@ void TFormscbjgl::done(int result)
 {
     m_timer->stop();
     // a fresh quotation keeps its header; a field that does not convert keeps the window open
-    if (!PartQuote::HistoryView && m_loaded && !cpbh().isEmpty() && !saveHeaderAtClose())
+    if (!isHistoryView() && m_loaded && !cpbh().isEmpty() && !saveHeaderAtClose())
         return;
     ui->DBGrid1->clear();
     ui->dbgrid2->clear();

@@ -22,7 +22,10 @@ class TFormscbjgl : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormscbjgl(QWidget *parent = nullptr);
+    // A fresh quotation computes and stores its header; a saved one reopened from the history
+    // is only shown.
+    enum class View { Fresh, History };
+    explicit TFormscbjgl(View view, QWidget *parent = nullptr);
     ~TFormscbjgl() override;
 
     // A fresh quotation after a roll-up: `listRow` is the product's header row chosen in the
@@ -35,6 +38,7 @@ public:
 
     void prepareFresh(const QVariantMap &listRow, bool profitOnAll);
     void prepareHistory(const QVariantMap &savedRow);
+    bool isHistoryView() const { return m_view == View::History; }
 
     // objectName -> text of every field (line edits and Memo1).
     QHash<QString, QString> fieldTexts() const;
@@ -85,6 +89,7 @@ private:
     bool saveHeaderAtClose();
     QString cpbh() const;
 
+    const View m_view;
     Ui::TFormscbjgl *ui;
     QTimer *m_timer;
     QMenu *m_pop1, *m_pop2;

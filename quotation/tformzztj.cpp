@@ -23,11 +23,11 @@ QList<TGridColumn> TFormzztj::columns(bool outside) const
     const QString basis = outside ? QStringLiteral("(厂外)") : QStringLiteral("(厂内)");
     const auto n = TGridKind::Number;
     return {
-        {QStringLiteral("clbh"), QStringLiteral("材料编号")},
-        {QStringLiteral("clmc"), QStringLiteral("材料名称"), 200},
-        {QStringLiteral("xhgg"), QStringLiteral("规格"), 120},
-        {QStringLiteral("zzl"), QStringLiteral("合计重量Kg"), 0, true, false, n},
-        {QStringLiteral("dj"), QStringLiteral("单价") + basis, 0, true, false, n},
-        {QStringLiteral("je"), QStringLiteral("金额") + basis, 0, true, false, n},
+        {.field = QStringLiteral("clbh"), .caption = QStringLiteral("材料编号")},
+        {.field = QStringLiteral("clmc"), .caption = QStringLiteral("材料名称"), .width = 200},
+        {.field = QStringLiteral("xhgg"), .caption = QStringLiteral("规格"), .width = 120},
+        {.field = QStringLiteral("zzl"), .caption = QStringLiteral("合计重量Kg"), .kind = n},
+        {.field = QStringLiteral("dj"), .caption = QStringLiteral("单价") + basis, .kind = n},
+        {.field = QStringLiteral("je"), .caption = QStringLiteral("金额") + basis, .kind = n},
     };
 }

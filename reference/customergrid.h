@@ -8,11 +8,11 @@ enum class CustomerGrid { Window, Pick };
 inline QList<TGridColumn> customerGridColumns(CustomerGrid kind)
 {
     QList<TGridColumn> columns{
-        {QStringLiteral("khbh"), QStringLiteral("客户编号")},
-        {QStringLiteral("khmc"), QStringLiteral("名称"), 200},
-        {QStringLiteral("khdz"), QStringLiteral("地址"), 200},
-        {QStringLiteral("lxr"), QStringLiteral("联系人")},
-        {QStringLiteral("lxdh"), QStringLiteral("联系方式"), 120},
+        {.field = QStringLiteral("khbh"), .caption = QStringLiteral("客户编号")},
+        {.field = QStringLiteral("khmc"), .caption = QStringLiteral("名称"), .width = 200},
+        {.field = QStringLiteral("khdz"), .caption = QStringLiteral("地址"), .width = 200},
+        {.field = QStringLiteral("lxr"), .caption = QStringLiteral("联系人")},
+        {.field = QStringLiteral("lxdh"), .caption = QStringLiteral("联系方式"), .width = 120},
     };
     const TGridColumn fax{QStringLiteral("czhm"), QStringLiteral("传真号"), 120};
     const TGridColumn note{QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160};

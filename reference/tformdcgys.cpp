@@ -9,18 +9,18 @@ TFormdcgys::TFormdcgys(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcgys
 {
     ui->setupUi(this);
     ui->DBGrid1->setColumns({
-        {QStringLiteral("gysmc"), QStringLiteral("供应商名称"), 200},
-        {QStringLiteral("lxr"), QStringLiteral("联系人")},
-        {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 120},
-        {QStringLiteral("czhm"), QStringLiteral("传真号码"), 120},
+        {.field = QStringLiteral("gysmc"), .caption = QStringLiteral("供应商名称"), .width = 200},
+        {.field = QStringLiteral("lxr"), .caption = QStringLiteral("联系人")},
+        {.field = QStringLiteral("lxdh"), .caption = QStringLiteral("联系电话"), .width = 120},
+        {.field = QStringLiteral("czhm"), .caption = QStringLiteral("传真号码"), .width = 120},
     });
     TPickList::Options o;
     o.list = SupplierStore::source();
-    o.grid = QStringLiteral("DBGrid1");
-    o.searchField = QStringLiteral("Edit1");
-    o.searchButton = QStringLiteral("BitBtn1");
-    o.okButton = QStringLiteral("BitBtn2");
-    o.cancelButton = QStringLiteral("BitBtn3");
+    o.grid = ui->DBGrid1;
+    o.searchField = ui->Edit1;
+    o.searchButton = ui->BitBtn1;
+    o.okButton = ui->BitBtn2;
+    o.cancelButton = ui->BitBtn3;
     m_pick = new TPickList(this, o);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormdcgys::deleteSupplier);
 }

@@ -21,13 +21,14 @@ TFormdckhkqw::TFormdckhkqw(QWidget *parent) : QDialog(parent), ui(new Ui::TFormd
     TCategoryBrowser::Options o;
     o.categoryTable = CustomerStore::CategoryTable;
     o.list = CustomerStore::pickSource();
-    o.tree = QStringLiteral("tree1");
-    o.grid = QStringLiteral("dbgrid3");
-    o.searchField = QStringLiteral("Edit1");
-    o.buttons.search = QStringLiteral("BitBtn3");
-    o.buttons.newRecord = QStringLiteral("BitBtn4");
-    o.buttons.edit = QStringLiteral("BitBtn5");
-    o.buttons.close = QStringLiteral("BitBtn6");
+    o.tree = ui->tree1;
+    o.grid = ui->dbgrid3;
+    o.nodeLabels = {ui->lblNodeCaption, ui->lblNodeIndex, ui->lblParentCaption, ui->lblParentIndex};
+    o.searchField = ui->Edit1;
+    o.buttons.search = ui->BitBtn3;
+    o.buttons.newRecord = ui->BitBtn4;
+    o.buttons.edit = ui->BitBtn5;
+    o.buttons.close = ui->BitBtn6;
     o.openNew = [this](const TCategorySelection &s) { TFormxzddkh::run(this, m_browser, s, nullptr, true); };
     o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) {
         TFormxzddkh::run(this, m_browser, s, &row, true);

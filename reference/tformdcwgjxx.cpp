@@ -24,22 +24,22 @@ TFormdcwgjxx::TFormdcwgjxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormd
 {
     ui->setupUi(this);
     ui->DBGrid1->setColumns({
-        {QStringLiteral("wlbh"), QStringLiteral("物料编号")},
-        {QStringLiteral("wlmc"), QStringLiteral("物料名称"), 180},
-        {QStringLiteral("pyzjh"), QStringLiteral("助记符")},
-        {QStringLiteral("xh"), QStringLiteral("型号"), 120},
-        {QStringLiteral("gg"), QStringLiteral("规格"), 120},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj"), QStringLiteral("单价")},
+        {.field = QStringLiteral("wlbh"), .caption = QStringLiteral("物料编号")},
+        {.field = QStringLiteral("wlmc"), .caption = QStringLiteral("物料名称"), .width = 180},
+        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("助记符")},
+        {.field = QStringLiteral("xh"), .caption = QStringLiteral("型号"), .width = 120},
+        {.field = QStringLiteral("gg"), .caption = QStringLiteral("规格"), .width = 120},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("单位")},
+        {.field = QStringLiteral("dj"), .caption = QStringLiteral("单价")},
     });
     TPickList::Options o;
     o.list = PurchasedPartStore::source();
     o.list.columns = QStringLiteral("iid, wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc");
-    o.grid = QStringLiteral("DBGrid1");
-    o.searchField = QStringLiteral("Edit1");
-    o.searchButton = QStringLiteral("BitBtn3");
-    o.okButton = QStringLiteral("BitBtn1");
-    o.cancelButton = QStringLiteral("BitBtn2");
+    o.grid = ui->DBGrid1;
+    o.searchField = ui->Edit1;
+    o.searchButton = ui->BitBtn3;
+    o.okButton = ui->BitBtn1;
+    o.cancelButton = ui->BitBtn2;
     m_pick = new TPickList(this, o);
 }
 

@@ -13,12 +13,12 @@ TFormdcwgxx::TFormdcwgxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcw
     ui->Panel2->hide();
     ui->splitter->setStretchFactor(1, 1);
     ui->dbgrid1->setColumns({
-        {QStringLiteral("wlbh"), QStringLiteral("物料编号")},
-        {QStringLiteral("wlmc"), QStringLiteral("物料名称"), 200},
-        {QStringLiteral("gg"), QStringLiteral("规格规格"), 120},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj"), QStringLiteral("单价")},
-        {QStringLiteral("pyzjh"), QStringLiteral("助记符")},
+        {.field = QStringLiteral("wlbh"), .caption = QStringLiteral("物料编号")},
+        {.field = QStringLiteral("wlmc"), .caption = QStringLiteral("物料名称"), .width = 200},
+        {.field = QStringLiteral("gg"), .caption = QStringLiteral("规格规格"), .width = 120},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("单位")},
+        {.field = QStringLiteral("dj"), .caption = QStringLiteral("单价")},
+        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("助记符")},
     });
     setEditButtonsVisible(false);
 
@@ -27,15 +27,16 @@ TFormdcwgxx::TFormdcwgxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdcw
     o.list = PurchasedPartStore::source();
     // what the grid shows, and what the opener takes from the chosen row
     o.list.columns = QStringLiteral("iid, wlbh, wlmc, gg, dw, dj, pyzjh, xh, gysmc");
-    o.tree = QStringLiteral("tree1");
-    o.grid = QStringLiteral("dbgrid1");
-    o.searchField = QStringLiteral("Edit1");
-    o.buttons.search = QStringLiteral("BitBtn3");
-    o.buttons.newRecord = QStringLiteral("BitBtn4");
-    o.buttons.edit = QStringLiteral("BitBtn5");
-    o.buttons.expand = QStringLiteral("BitBtn7");
-    o.buttons.collapse = QStringLiteral("BitBtn8");
-    o.buttons.close = QStringLiteral("BitBtn6");
+    o.tree = ui->tree1;
+    o.grid = ui->dbgrid1;
+    o.nodeLabels = {ui->lblNodeCaption, ui->lblNodeIndex, ui->lblParentCaption, ui->lblParentIndex};
+    o.searchField = ui->Edit1;
+    o.buttons.search = ui->BitBtn3;
+    o.buttons.newRecord = ui->BitBtn4;
+    o.buttons.edit = ui->BitBtn5;
+    o.buttons.expand = ui->BitBtn7;
+    o.buttons.collapse = ui->BitBtn8;
+    o.buttons.close = ui->BitBtn6;
     o.initialList = TCategoryBrowser::InitialList::Search;
     o.expandDelayMs = 300;
     o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
@@ -93,7 +94,7 @@ bool TFormdcwgxx::eventFilter(QObject *watched, QEvent *event)
 void TFormdcwgxx::openEditor(const TCategorySelection &s, const QSqlRecord *row)
 {
     TFormxzwgj editor(this);
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    editor.setCategory(s);
     if (row)
         editor.prepareEdit(*row);
     else

@@ -19,13 +19,13 @@ TFormdrkh2::TFormdrkh2(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdrkh2
 
 TFormdrkh2::~TFormdrkh2() { delete ui; }
 
-void TFormdrkh2::setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
-                             const QString &parentIndex)
+void TFormdrkh2::setCategory(const TCategorySelection &category)
 {
-    ui->lblNodeCaption->setText(nodeCaption);
-    ui->lblNodeIndex->setText(nodeIndex);
-    ui->lblParentCaption->setText(parentCaption);
-    ui->lblParentIndex->setText(parentIndex);
+    m_category = category;
+    ui->lblNodeCaption->setText(category.nodeCaption);
+    ui->lblNodeIndex->setText(category.nodeIndex);
+    ui->lblParentCaption->setText(category.parentCaption);
+    ui->lblParentIndex->setText(category.parentIndex);
 }
 
 void TFormdrkh2::openTemplates()
@@ -36,7 +36,7 @@ void TFormdrkh2::openTemplates()
 void TFormdrkh2::importCustomers()
 {
     bool isNumber = false;
-    const int node = ui->lblNodeIndex->text().toInt(&isNumber);
+    const int node = m_category.nodeIndex.toInt(&isNumber);
     if (!isNumber) {   // the customers window hands a category over; without one nothing is filed
         Services::info(QStringLiteral("请先点击窗体左边类别树型表，选择好类别"), this);
         return;
@@ -47,7 +47,7 @@ void TFormdrkh2::importCustomers()
     ui->pg1->setRange(0, book.rowCount());
     ui->pg1->setValue(0);
     CustomerStore store(dbhouse->adoacccon());
-    const CustomerStore::ImportResult r = store.importRows(CustomerStore::readSheet(book), ui->lblNodeCaption->text(),
+    const CustomerStore::ImportResult r = store.importRows(CustomerStore::readSheet(book), m_category.nodeCaption,
                                                            node, [this] { ui->pg1->setValue(ui->pg1->value() + 1); });
     ui->pg1->setValue(0);
     if (!r.failed.isEmpty())

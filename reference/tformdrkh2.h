@@ -1,4 +1,5 @@
 #pragma once
+#include "app/helpers/tcategorytree.h"
 #include <QDialog>
 
 namespace Ui {
@@ -14,9 +15,9 @@ public:
     explicit TFormdrkh2(QWidget *parent = nullptr);
     ~TFormdrkh2() override;
 
-    // The category new customers are filed under: the customers window's four node labels.
-    void setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
-                     const QString &parentIndex);
+    // The category new customers are filed under, as the customers window's tree chose it;
+    // the node labels show it.
+    void setCategory(const TCategorySelection &category);
 
 public slots:
     void importCustomers();   // "导入客户资料"
@@ -24,4 +25,5 @@ public slots:
 
 private:
     Ui::TFormdrkh2 *ui;
+    TCategorySelection m_category;
 };

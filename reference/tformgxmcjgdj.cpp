@@ -13,11 +13,11 @@ TFormgxmcjgdj::TFormgxmcjgdj(QWidget *parent) : QWidget(parent), ui(new Ui::TFor
     ui->setupUi(this);
     ui->Panel2->hide();
     ui->dbgrid1->setColumns({
-        {QStringLiteral("gxmc"), QStringLiteral("工序名称"), 200},
-        {QStringLiteral("dj2"), QStringLiteral("加工单价")},
-        {QStringLiteral("dw"), QStringLiteral("加工费计量单位"), 110},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 220},
-        {QStringLiteral("pyzjh"), QStringLiteral("名称助记符")},
+        {.field = QStringLiteral("gxmc"), .caption = QStringLiteral("工序名称"), .width = 200},
+        {.field = QStringLiteral("dj2"), .caption = QStringLiteral("加工单价")},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("加工费计量单位"), .width = 110},
+        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 220},
+        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("名称助记符")},
     });
     // the names the typed text leads to, read as it changes: never every process
     const QString all = QStringLiteral("所有");
@@ -30,19 +30,20 @@ TFormgxmcjgdj::TFormgxmcjgdj(QWidget *parent) : QWidget(parent), ui(new Ui::TFor
     TCategoryBrowser::Options o;
     o.categoryTable = ProcessList::CategoryTable;
     o.list = ProcessList::source();
-    o.tree = QStringLiteral("tree1");
-    o.grid = QStringLiteral("dbgrid1");
-    o.statusBar = QStringLiteral("sb1");
-    o.searchField = QStringLiteral("ComboBox1");
+    o.tree = ui->tree1;
+    o.grid = ui->dbgrid1;
+    o.nodeLabels = {ui->lblNodeCaption, ui->lblNodeIndex, ui->lblParentCaption, ui->lblParentIndex};
+    o.statusBar = ui->sb1;
+    o.searchField = ui->ComboBox1;
     o.searchAll = all;
-    o.buttons.search = QStringLiteral("BitBtn1");
-    o.buttons.newRecord = QStringLiteral("BitBtn2");
-    o.buttons.edit = QStringLiteral("BitBtn3");
-    o.buttons.deleteRow = QStringLiteral("BitBtn4");
-    o.buttons.exportList = QStringLiteral("BitBtn5");
-    o.buttons.expand = QStringLiteral("BitBtn8");
-    o.buttons.collapse = QStringLiteral("BitBtn9");
-    o.buttons.close = QStringLiteral("BitBtn6");
+    o.buttons.search = ui->BitBtn1;
+    o.buttons.newRecord = ui->BitBtn2;
+    o.buttons.edit = ui->BitBtn3;
+    o.buttons.deleteRow = ui->BitBtn4;
+    o.buttons.exportList = ui->BitBtn5;
+    o.buttons.expand = ui->BitBtn8;
+    o.buttons.collapse = ui->BitBtn9;
+    o.buttons.close = ui->BitBtn6;
     o.categoryCommands = true;
     o.initialList = TCategoryBrowser::InitialList::Search;
     o.expandDelayMs = 300;
@@ -60,7 +61,7 @@ TFormgxmcjgdj::~TFormgxmcjgdj() { delete ui; }
 void TFormgxmcjgdj::openEditor(const TCategorySelection &s, const QSqlRecord *row)
 {
     TFormxzjgdj editor(this);
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    editor.setCategory(s);
     if (row)
         editor.prepareEdit(*row);
     else

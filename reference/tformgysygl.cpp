@@ -22,9 +22,9 @@ TFormgysygl::TFormgysygl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgys
 {
     ui->setupUi(this);
     ui->DBGrid1->setColumns({
-        {QStringLiteral("gxmc"), QStringLiteral("工序名称"), 180},
-        {QStringLiteral("gysy"), QStringLiteral("工艺术语"), 360},
-        {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符"), 160},
+        {.field = QStringLiteral("gxmc"), .caption = QStringLiteral("工序名称"), .width = 180},
+        {.field = QStringLiteral("gysy"), .caption = QStringLiteral("工艺术语"), .width = 360},
+        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("拼音助记符"), .width = 160},
     });
     ui->sb1->addWidget(new QLabel(QStringLiteral("总记录数："), ui->sb1));
     m_count = new QLabel(ui->sb1);

@@ -26,15 +26,16 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     TCategoryBrowser::Options o;
     o.categoryTable = CustomerStore::CategoryTable;
     o.list = CustomerStore::listSource();
-    o.tree = QStringLiteral("tree1");
-    o.grid = QStringLiteral("dbgrid3");
-    o.buttons.newRecord = QStringLiteral("BitBtn9");
-    o.buttons.edit = QStringLiteral("BitBtn1");
-    o.buttons.deleteRow = QStringLiteral("BitBtn2");
-    o.buttons.exportList = QStringLiteral("BitBtn3");
-    o.buttons.expand = QStringLiteral("BitBtn8");
-    o.buttons.collapse = QStringLiteral("BitBtn7");
-    o.buttons.close = QStringLiteral("BitBtn4");
+    o.tree = ui->tree1;
+    o.grid = ui->dbgrid3;
+    o.nodeLabels = {ui->lblNodeCaption, ui->lblNodeIndex, ui->lblParentCaption, ui->lblParentIndex};
+    o.buttons.newRecord = ui->BitBtn9;
+    o.buttons.edit = ui->BitBtn1;
+    o.buttons.deleteRow = ui->BitBtn2;
+    o.buttons.exportList = ui->BitBtn3;
+    o.buttons.expand = ui->BitBtn8;
+    o.buttons.collapse = ui->BitBtn7;
+    o.buttons.close = ui->BitBtn4;
     o.categoryCommands = true;
     o.initialList = TCategoryBrowser::InitialList::All;
     o.expandDelayMs = 300;
@@ -85,7 +86,7 @@ void TFormkhgl::importCustomers()
         return;
     }
     TFormdrkh2 dialog(this);
-    dialog.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    dialog.setCategory(s);
     Services::execDialog(&dialog);
     m_browser->refresh();
 }

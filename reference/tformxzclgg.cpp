@@ -21,26 +21,29 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     ui->setupUi(this);
     ui->hiddenFields->hide();
 
-    // column, control, kind, flags, message when empty, Enter step
     using K = Kind;
     setFields({
-        {QStringLiteral("clmcgg"), ui->Edit1, K::Text, {}, QStringLiteral("材料名称及规格不能为空！"), 1},
-        {QStringLiteral("pyzjh"), ui->Edit2, K::Text, KeptOnUpdate, {}, 2},
-        {QStringLiteral("dj2"), ui->Edit4, K::Number, {}, QStringLiteral("厂内单价不能为空！"), 3},
-        {QStringLiteral("drq"), ui->Edit7, K::Date, {}, QStringLiteral("登记日期不能为空！"), 4},
+        {.column = QStringLiteral("clmcgg"), .widget = ui->Edit1, .kind = K::Text,
+         .required = QStringLiteral("材料名称及规格不能为空！"), .enter = 1},
+        {.column = QStringLiteral("pyzjh"), .widget = ui->Edit2, .kind = K::Text, .flags = KeptOnUpdate, .enter = 2},
+        {.column = QStringLiteral("dj2"), .widget = ui->Edit4, .kind = K::Number,
+         .required = QStringLiteral("厂内单价不能为空！"), .enter = 3},
+        {.column = QStringLiteral("drq"), .widget = ui->Edit7, .kind = K::Date,
+         .required = QStringLiteral("登记日期不能为空！"), .enter = 4},
         // an empty code is no key: a new material needs one, typed or generated
-        {QStringLiteral("clbh"), ui->eclbh, K::Text, Key | InsertOnly, QStringLiteral("材料编号不能为空！"), 1},
-        {QStringLiteral("zdclbh"), ui->ezdbh, K::Text, InsertOnly | KeptOnUpdate},
-        {QStringLiteral("xhgg"), ui->Edit8, K::Text},
-        {QStringLiteral("dw"), ui->cbdw, K::Combo},
-        {QStringLiteral("bzsm"), ui->Memo1, K::Text},
-        {QStringLiteral("dj1"), ui->Edit3, K::Number},
-        {QStringLiteral("tldj"), ui->Edit5, K::Number},
-        {QStringLiteral("clbz"), ui->Edit6, K::Number},
-        {QStringLiteral("xcmmzl"), ui->Edit9, K::Number, KeptOnUpdate | AnyKeys},
-        {QStringLiteral("jffs"), ui->cbjffs, K::Combo},
-        {{}, ui->Edit23, K::Text},
-        {{}, ui->Edit17, K::Text},
+        {.column = QStringLiteral("clbh"), .widget = ui->eclbh, .kind = K::Text, .flags = Key | InsertOnly,
+         .required = QStringLiteral("材料编号不能为空！"), .enter = 1},
+        {.column = QStringLiteral("zdclbh"), .widget = ui->ezdbh, .kind = K::Text, .flags = InsertOnly | KeptOnUpdate},
+        {.column = QStringLiteral("xhgg"), .widget = ui->Edit8, .kind = K::Text},
+        {.column = QStringLiteral("dw"), .widget = ui->cbdw, .kind = K::Combo},
+        {.column = QStringLiteral("bzsm"), .widget = ui->Memo1, .kind = K::Text},
+        {.column = QStringLiteral("dj1"), .widget = ui->Edit3, .kind = K::Number},
+        {.column = QStringLiteral("tldj"), .widget = ui->Edit5, .kind = K::Number},
+        {.column = QStringLiteral("clbz"), .widget = ui->Edit6, .kind = K::Number},
+        {.column = QStringLiteral("xcmmzl"), .widget = ui->Edit9, .kind = K::Number, .flags = KeptOnUpdate | AnyKeys},
+        {.column = QStringLiteral("jffs"), .widget = ui->cbjffs, .kind = K::Combo},
+        {.widget = ui->Edit23, .kind = K::Text},
+        {.widget = ui->Edit17, .kind = K::Text},
     }, ui->BitBtn1);
     setSaveRules({&MaterialStore::table(), QStringLiteral("存在相同的材料编号，您确定要更新此条记录吗？"),
                   QStringLiteral("新增成功！"), QStringLiteral("修改成功！"), QStringLiteral("jf_qybcl"),

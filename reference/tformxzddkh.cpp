@@ -17,23 +17,24 @@ TFormxzddkh::TFormxzddkh(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     ui->setupUi(this);
     ui->hiddenFields->hide();
 
-    // column, control, kind, flags, message when empty, Enter step
     using K = Kind;
     setFields({
-        {QStringLiteral("khbh"), ui->Edit1, K::Text, Key, QStringLiteral("客户编号不能为空！"), 1},
+        {.column = QStringLiteral("khbh"), .widget = ui->Edit1, .kind = K::Text, .flags = Key,
+         .required = QStringLiteral("客户编号不能为空！"), .enter = 1},
         // products name their customer: the same name however it was typed or imported
-        {QStringLiteral("khmc"), ui->Edit2, K::Text, Trimmed, QStringLiteral("客户名称不能为空！"), 2},
-        {QStringLiteral("lxr"), ui->Edit3, K::Text, {}, {}, 3},
-        {QStringLiteral("khdz"), ui->Edit4, K::Text, {}, {}, 4},
-        {QStringLiteral("lxdh"), ui->Edit5, K::Text, {}, {}, 5},
-        {QStringLiteral("czhm"), ui->Edit6, K::Text, {}, {}, 6},
-        {QStringLiteral("bzsm"), ui->Memo1, K::Text},
+        {.column = QStringLiteral("khmc"), .widget = ui->Edit2, .kind = K::Text, .flags = Trimmed,
+         .required = QStringLiteral("客户名称不能为空！"), .enter = 2},
+        {.column = QStringLiteral("lxr"), .widget = ui->Edit3, .kind = K::Text, .enter = 3},
+        {.column = QStringLiteral("khdz"), .widget = ui->Edit4, .kind = K::Text, .enter = 4},
+        {.column = QStringLiteral("lxdh"), .widget = ui->Edit5, .kind = K::Text, .enter = 5},
+        {.column = QStringLiteral("czhm"), .widget = ui->Edit6, .kind = K::Text, .enter = 6},
+        {.column = QStringLiteral("bzsm"), .widget = ui->Memo1, .kind = K::Text},
         // not on the form: a change leaves what is stored
-        {QStringLiteral("khyh"), ui->Edit7, K::Text, KeptOnUpdate},
-        {QStringLiteral("gszh"), ui->Edit8, K::Text, KeptOnUpdate},
-        {QStringLiteral("gssh"), ui->Edit9, K::Text, KeptOnUpdate},
-        {QStringLiteral("jf"), ui->Edit10, K::Number, KeptOnUpdate},
-        {QStringLiteral("zdkhbh"), ui->ezdbh, K::Text, KeptOnUpdate},
+        {.column = QStringLiteral("khyh"), .widget = ui->Edit7, .kind = K::Text, .flags = KeptOnUpdate},
+        {.column = QStringLiteral("gszh"), .widget = ui->Edit8, .kind = K::Text, .flags = KeptOnUpdate},
+        {.column = QStringLiteral("gssh"), .widget = ui->Edit9, .kind = K::Text, .flags = KeptOnUpdate},
+        {.column = QStringLiteral("jf"), .widget = ui->Edit10, .kind = K::Number, .flags = KeptOnUpdate},
+        {.column = QStringLiteral("zdkhbh"), .widget = ui->ezdbh, .kind = K::Text, .flags = KeptOnUpdate},
     }, ui->BitBtn1);
     setSaveRules(rules(Mode::NewRecord));
     setKeyGenerator(ui->SpeedButton1, [] { return DocNumbers::kindOf(DocNumbers::Doc::Customer); }, ui->ezdbh);
@@ -63,7 +64,7 @@ void TFormxzddkh::run(QWidget *opener, TCategoryBrowser *browser, const TCategor
 {
     TFormxzddkh editor(opener);
     editor.setCategoryShownOnEdit(categoryShownOnEdit);
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    editor.setCategory(s);
     if (row)
         editor.prepareEdit(*row);
     else

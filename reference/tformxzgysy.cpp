@@ -12,11 +12,13 @@ TFormxzgysy::TFormxzgysy(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
                        static_cast<QWidget *>(ui->BitBtn1)})
         w->hide();
     setFields({
-        {QStringLiteral("gxmc"), ui->ComboBox1, Kind::Combo, {}, QStringLiteral("工序名称不能为空！")},
-        {QStringLiteral("gysy"), ui->Edit1, Kind::Text, {}, QStringLiteral("工艺术语不能为空！")},
-        {QStringLiteral("pyzjh"), ui->Edit2, Kind::Text, {}, {}},
+        {.column = QStringLiteral("gxmc"), .widget = ui->ComboBox1, .kind = Kind::Combo,
+         .required = QStringLiteral("工序名称不能为空！")},
+        {.column = QStringLiteral("gysy"), .widget = ui->Edit1, .kind = Kind::Text,
+         .required = QStringLiteral("工艺术语不能为空！")},
+        {.column = QStringLiteral("pyzjh"), .widget = ui->Edit2, .kind = Kind::Text},
         // the day shown; the day written is the day of the save
-        {QString(), ui->Edit3, Kind::Date, {}, QStringLiteral("日期不能为空！")},
+        {.widget = ui->Edit3, .kind = Kind::Date, .required = QStringLiteral("日期不能为空！")},
     }, ui->BitBtn2);
     SaveRules rules;
     rules.table = &ProcessTermStore::table();

@@ -20,16 +20,18 @@ TFormxzjgdj::TFormxzjgdj(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     for (QComboBox *c : {ui->ComboBox2, ui->ComboBox3, ui->ComboBox4, ui->ComboBox5})
         c->setCurrentIndex(-1);
     setFields({
-        {QStringLiteral("gxmc"), ui->Edit8, Kind::Text, Key, QStringLiteral("工序名称不能为空！")},
-        {QStringLiteral("pyzjh"), ui->Edit1, Kind::Text, KeptOnUpdate, {}, 1},
-        {QStringLiteral("dj1"), ui->Edit2, Kind::Number, {}, {}},
-        {QStringLiteral("dj2"), ui->Edit3, Kind::Number, {}, {}, 2},
-        {QStringLiteral("dw"), ui->cbdw, Kind::Combo, {}, {}},
-        {QStringLiteral("bzsm"), ui->Edit5, Kind::Text, {}, {}, 3},
-        {QStringLiteral("drq"), ui->Edit4, Kind::Date, {}, QStringLiteral("日期不能为空！"), 4},
-        {QStringLiteral("dldj"), ui->Edit6, Kind::Number, {}, {}},
-        {QStringLiteral("jxdj"), ui->Edit7, Kind::Number, {}, {}},
-        {QStringLiteral("jgfs"), ui->cbjgfs, Kind::Combo, {}, {}},
+        {.column = QStringLiteral("gxmc"), .widget = ui->Edit8, .kind = Kind::Text, .flags = Key,
+         .required = QStringLiteral("工序名称不能为空！")},
+        {.column = QStringLiteral("pyzjh"), .widget = ui->Edit1, .kind = Kind::Text, .flags = KeptOnUpdate, .enter = 1},
+        {.column = QStringLiteral("dj1"), .widget = ui->Edit2, .kind = Kind::Number},
+        {.column = QStringLiteral("dj2"), .widget = ui->Edit3, .kind = Kind::Number, .enter = 2},
+        {.column = QStringLiteral("dw"), .widget = ui->cbdw, .kind = Kind::Combo},
+        {.column = QStringLiteral("bzsm"), .widget = ui->Edit5, .kind = Kind::Text, .enter = 3},
+        {.column = QStringLiteral("drq"), .widget = ui->Edit4, .kind = Kind::Date,
+         .required = QStringLiteral("日期不能为空！"), .enter = 4},
+        {.column = QStringLiteral("dldj"), .widget = ui->Edit6, .kind = Kind::Number},
+        {.column = QStringLiteral("jxdj"), .widget = ui->Edit7, .kind = Kind::Number},
+        {.column = QStringLiteral("jgfs"), .widget = ui->cbjgfs, .kind = Kind::Combo},
     }, ui->BitBtn2);
     SaveRules rules;
     rules.table = &ProcessStore::table();

@@ -11,22 +11,24 @@ TFormxzwgj::TFormxzwgj(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFor
     ui->setupUi(this);
     ui->hiddenFields->hide();
 
-    // column, control, kind, flags, message when empty, Enter step
     using K = Kind;
     setFields({
-        {QStringLiteral("wlbh"), ui->Edit1, K::Text, Key | InsertOnly, QStringLiteral("物料编号不能为空！"), 1},
-        {QStringLiteral("wlmc"), ui->Edit2, K::Text, {}, QStringLiteral("物料名称不能为空！"), 2},
-        {QStringLiteral("pyzjh"), ui->Edit12, K::Text, {}, {}, 3},
-        {QStringLiteral("xh"), ui->Edit3, K::Text, {}, {}, 4},
-        {QStringLiteral("dw"), ui->Edit5, K::Text, {}, {}, 5},
-        {QStringLiteral("dj"), ui->Edit6, K::Number, {}, {}, 6},
-        {QStringLiteral("gysmc"), ui->Edit7, K::Text, {}, {}, 7},
-        {QStringLiteral("lxr"), ui->Edit8, K::Text, {}, {}, 8},
-        {QStringLiteral("lxdh"), ui->Edit9, K::Text, {}, {}, 9},
-        {QStringLiteral("czhm"), ui->Edit10, K::Text, {}, {}, 10},
-        {QStringLiteral("drq"), ui->Edit11, K::Date, {}, QStringLiteral("日期不能为空！"), 11},
-        {QStringLiteral("gg"), ui->Edit4, K::Text, {}, {}, 0},
-        {QStringLiteral("zdbh"), ui->ezdbh, K::Text, InsertOnly | KeptOnUpdate, {}, 0},
+        {.column = QStringLiteral("wlbh"), .widget = ui->Edit1, .kind = K::Text, .flags = Key | InsertOnly,
+         .required = QStringLiteral("物料编号不能为空！"), .enter = 1},
+        {.column = QStringLiteral("wlmc"), .widget = ui->Edit2, .kind = K::Text,
+         .required = QStringLiteral("物料名称不能为空！"), .enter = 2},
+        {.column = QStringLiteral("pyzjh"), .widget = ui->Edit12, .kind = K::Text, .enter = 3},
+        {.column = QStringLiteral("xh"), .widget = ui->Edit3, .kind = K::Text, .enter = 4},
+        {.column = QStringLiteral("dw"), .widget = ui->Edit5, .kind = K::Text, .enter = 5},
+        {.column = QStringLiteral("dj"), .widget = ui->Edit6, .kind = K::Number, .enter = 6},
+        {.column = QStringLiteral("gysmc"), .widget = ui->Edit7, .kind = K::Text, .enter = 7},
+        {.column = QStringLiteral("lxr"), .widget = ui->Edit8, .kind = K::Text, .enter = 8},
+        {.column = QStringLiteral("lxdh"), .widget = ui->Edit9, .kind = K::Text, .enter = 9},
+        {.column = QStringLiteral("czhm"), .widget = ui->Edit10, .kind = K::Text, .enter = 10},
+        {.column = QStringLiteral("drq"), .widget = ui->Edit11, .kind = K::Date,
+         .required = QStringLiteral("日期不能为空！"), .enter = 11},
+        {.column = QStringLiteral("gg"), .widget = ui->Edit4, .kind = K::Text},
+        {.column = QStringLiteral("zdbh"), .widget = ui->ezdbh, .kind = K::Text, .flags = InsertOnly | KeptOnUpdate},
     }, ui->BitBtn2);
     setSaveRules({&PurchasedPartStore::table(), QStringLiteral("存在相同的外购件编号，您确定要更新此条记录吗？"),
                   QStringLiteral("新增成功！"), QStringLiteral("修改成功！"), PurchasedPartStore::CategoryTable,

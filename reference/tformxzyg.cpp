@@ -11,16 +11,18 @@ const QString NameMissing = QStringLiteral("员工姓名不能为空！");
 TFormxzyg::TFormxzyg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormxzyg)
 {
     ui->setupUi(this);
-    // column, control, kind, flags, message when empty, Enter step
     using K = Kind;
     setFields({
-        {QStringLiteral("ygxm"), ui->Edit1, K::Text, Key, NameMissing, 1},
-        {QStringLiteral("pyzjh"), ui->Edit2, K::Text, KeptOnUpdate, {}, 2},
+        {.column = QStringLiteral("ygxm"), .widget = ui->Edit1, .kind = K::Text, .flags = Key, .required = NameMissing,
+         .enter = 1},
+        {.column = QStringLiteral("pyzjh"), .widget = ui->Edit2, .kind = K::Text, .flags = KeptOnUpdate, .enter = 2},
         // the lists offer each trade and workshop once: no copy that differs by blanks
-        {QStringLiteral("gz"), ui->ComboBox1, K::Combo, Trimmed, QStringLiteral("工种不能为空！"), 3},
-        {QStringLiteral("cjmc"), ui->ComboBox2, K::Combo, Trimmed, QStringLiteral("车间名称不能为空！"), 4},
-        {QStringLiteral("lxdh"), ui->Edit3, K::Text, {}, {}, 5},
-        {QStringLiteral("bzsm"), ui->Edit4, K::Text, {}, {}, 6},
+        {.column = QStringLiteral("gz"), .widget = ui->ComboBox1, .kind = K::Combo, .flags = Trimmed,
+         .required = QStringLiteral("工种不能为空！"), .enter = 3},
+        {.column = QStringLiteral("cjmc"), .widget = ui->ComboBox2, .kind = K::Combo, .flags = Trimmed,
+         .required = QStringLiteral("车间名称不能为空！"), .enter = 4},
+        {.column = QStringLiteral("lxdh"), .widget = ui->Edit3, .kind = K::Text, .enter = 5},
+        {.column = QStringLiteral("bzsm"), .widget = ui->Edit4, .kind = K::Text, .enter = 6},
     }, ui->spSkinButton4);
     setRules(Mode::NewRecord);
     setMnemonicSource(ui->Edit1, ui->Edit2);

@@ -14,29 +14,30 @@ TFormycljgdy::TFormycljgdy(QWidget *parent) : QWidget(parent), ui(new Ui::TFormy
     ui->Panel2->hide();
     ui->BitBtn10->hide();
     ui->dbgrid1->setColumns({
-        {QStringLiteral("clbh"), QStringLiteral("材料编号")},
-        {QStringLiteral("clmcgg"), QStringLiteral("材料名称"), 200},
-        {QStringLiteral("xhgg"), QStringLiteral("规格"), 120},
-        {QStringLiteral("dw"), QStringLiteral("单位")},
-        {QStringLiteral("dj2"), QStringLiteral("单价")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160},
-        {QStringLiteral("pyzjh"), QStringLiteral("材料名称助记符")},
+        {.field = QStringLiteral("clbh"), .caption = QStringLiteral("材料编号")},
+        {.field = QStringLiteral("clmcgg"), .caption = QStringLiteral("材料名称"), .width = 200},
+        {.field = QStringLiteral("xhgg"), .caption = QStringLiteral("规格"), .width = 120},
+        {.field = QStringLiteral("dw"), .caption = QStringLiteral("单位")},
+        {.field = QStringLiteral("dj2"), .caption = QStringLiteral("单价")},
+        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 160},
+        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("材料名称助记符")},
     });
 
     TCategoryBrowser::Options o;
     o.categoryTable = MaterialList::CategoryTable;
     o.list = MaterialList::source();
-    o.tree = QStringLiteral("tree1");
-    o.grid = QStringLiteral("dbgrid1");
-    o.statusBar = QStringLiteral("sb1");
-    o.searchField = QStringLiteral("Edit1");
-    o.buttons.search = QStringLiteral("BitBtn1");
-    o.buttons.newRecord = QStringLiteral("BitBtn2");
-    o.buttons.edit = QStringLiteral("BitBtn3");
-    o.buttons.exportList = QStringLiteral("BitBtn5");
-    o.buttons.expand = QStringLiteral("BitBtn8");
-    o.buttons.collapse = QStringLiteral("BitBtn9");
-    o.buttons.close = QStringLiteral("BitBtn6");
+    o.tree = ui->tree1;
+    o.grid = ui->dbgrid1;
+    o.nodeLabels = {ui->lblNodeCaption, ui->lblNodeIndex, ui->lblParentCaption, ui->lblParentIndex};
+    o.statusBar = ui->sb1;
+    o.searchField = ui->Edit1;
+    o.buttons.search = ui->BitBtn1;
+    o.buttons.newRecord = ui->BitBtn2;
+    o.buttons.edit = ui->BitBtn3;
+    o.buttons.exportList = ui->BitBtn5;
+    o.buttons.expand = ui->BitBtn8;
+    o.buttons.collapse = ui->BitBtn9;
+    o.buttons.close = ui->BitBtn6;
     o.categoryCommands = true;
     o.initialList = TCategoryBrowser::InitialList::Search;
     o.expandDelayMs = 500;
@@ -59,7 +60,7 @@ void TFormycljgdy::openEditor(const TCategorySelection &s, const QSqlRecord *row
         editor.prepareEdit(*row);
     else
         editor.prepareNew();
-    editor.setCategory(s.nodeCaption, s.nodeIndex, s.parentCaption, s.parentIndex);
+    editor.setCategory(s);
     connect(&editor, &TFormxzclgg::saved, m_browser, &TCategoryBrowser::refresh);
     Services::execDialog(&editor);
 }

@@ -13,12 +13,12 @@ TFormygcx::TFormygcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormygcx)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    ui->DBGrid1->setColumns({{QStringLiteral("ygxm"), QStringLiteral("员工姓名"), 100},
-                             {QStringLiteral("pyzjh"), QStringLiteral("助记符"), 80},
-                             {QStringLiteral("gz"), QStringLiteral("工种"), 100},
-                             {QStringLiteral("cjmc"), QStringLiteral("车间名称"), 120},
-                             {QStringLiteral("lxdh"), QStringLiteral("联系方式"), 120},
-                             {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 200}});
+    ui->DBGrid1->setColumns({{.field = QStringLiteral("ygxm"), .caption = QStringLiteral("员工姓名"), .width = 100},
+                             {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("助记符"), .width = 80},
+                             {.field = QStringLiteral("gz"), .caption = QStringLiteral("工种"), .width = 100},
+                             {.field = QStringLiteral("cjmc"), .caption = QStringLiteral("车间名称"), .width = 120},
+                             {.field = QStringLiteral("lxdh"), .caption = QStringLiteral("联系方式"), .width = 120},
+                             {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 200}});
     ui->sb1->addWidget(new QLabel(QStringLiteral("总记录数："), ui->sb1));
     m_count = new QLabel(ui->sb1);
     m_count->setObjectName(QStringLiteral("sb1Count"));

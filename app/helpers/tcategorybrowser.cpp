@@ -1,7 +1,6 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/dbfailure.h"
 #include "app/helpers/gridexport.h"
-#include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tformxgt.h"
 #include "app/helpers/tformxzqy.h"
@@ -22,14 +21,14 @@ TCategoryBrowser::TCategoryBrowser(QWidget *owner, const Options &options)
     : QObject(owner), m_owner(owner), m_options(options)
 {
     setObjectName(QStringLiteral("categoryBrowser"));
-    m_tree = requireChild<TCategoryTree>(owner, options.tree);
-    m_grid = requireChild<TListGrid>(owner, options.grid);
-    m_nodeCaption = requireChild<QLabel>(owner, QStringLiteral("lblNodeCaption"));
-    m_nodeIndex = requireChild<QLabel>(owner, QStringLiteral("lblNodeIndex"));
-    m_parentCaption = requireChild<QLabel>(owner, QStringLiteral("lblParentCaption"));
-    m_parentIndex = requireChild<QLabel>(owner, QStringLiteral("lblParentIndex"));
-    if (!options.searchField.isEmpty())
-        requireChild<QWidget>(owner, options.searchField);
+    m_tree = options.tree;
+    m_grid = options.grid;
+    if (!m_tree || !m_grid)
+        qFatal("%s: a category browser without its tree or grid", qPrintable(owner->objectName()));
+    if (options.searchField && !qobject_cast<QLineEdit *>(options.searchField)
+        && !qobject_cast<QComboBox *>(options.searchField))
+        qFatal("%s: the search field %s is neither a line edit nor a combo box", qPrintable(owner->objectName()),
+               qPrintable(options.searchField->objectName()));
     if (m_options.list.columns.isEmpty()) {
         // what the grid shows, and the row identity
         QStringList fields{QStringLiteral("iid")};
@@ -39,10 +38,9 @@ TCategoryBrowser::TCategoryBrowser(QWidget *owner, const Options &options)
         m_options.list.columns = fields.size() > 1 ? fields.join(QStringLiteral(", ")) : QStringLiteral("*");
     }
 
-    if (!options.statusBar.isEmpty()) {
-        auto *status = requireChild<QStatusBar>(owner, options.statusBar);
+    if (QStatusBar *status = options.statusBar) {
         m_count = new QLabel(status);
-        m_count->setObjectName(options.statusBar + QStringLiteral("Count"));
+        m_count->setObjectName(status->objectName() + QStringLiteral("Count"));
         status->addWidget(new QLabel(QStringLiteral("总记录数："), status));
         status->addWidget(m_count, 1);
     }
@@ -56,7 +54,7 @@ TCategoryBrowser::TCategoryBrowser(QWidget *owner, const Options &options)
     if (options.categoryCommands)
         buildPopup();
 
-    connect(m_tree, &TCategoryTree::categorySelected, this, &TCategoryBrowser::updateLabels);
+    connect(m_tree, &TCategoryTree::categorySelected, this, &TCategoryBrowser::select);
     connect(m_tree, &TCategoryTree::nodeChosen, this, &TCategoryBrowser::categoryClick);
     if (options.rememberClickedIid) {
         connect(m_grid, &QAbstractItemView::clicked, this, [this] {
@@ -92,9 +90,9 @@ void TCategoryBrowser::buildPopup()
 void TCategoryBrowser::wireButtons()
 {
     const Buttons &b = m_options.buttons;
-    const auto wire = [this](const QString &name, auto slot) {
-        if (!name.isEmpty())
-            connect(requireChild<QAbstractButton>(m_owner, name), &QAbstractButton::clicked, this, slot);
+    const auto wire = [this](QAbstractButton *button, auto slot) {
+        if (button)
+            connect(button, &QAbstractButton::clicked, this, slot);
     };
     wire(b.search, &TCategoryBrowser::search);
     wire(b.newRecord, &TCategoryBrowser::newRecord);
@@ -103,8 +101,8 @@ void TCategoryBrowser::wireButtons()
     wire(b.exportList, &TCategoryBrowser::exportList);
     wire(b.expand, &TCategoryBrowser::expandAll);
     wire(b.collapse, &TCategoryBrowser::collapseAll);
-    if (!b.close.isEmpty())
-        connect(requireChild<QAbstractButton>(m_owner, b.close), &QAbstractButton::clicked, m_owner, &QWidget::close);
+    if (b.close)
+        connect(b.close, &QAbstractButton::clicked, m_owner, &QWidget::close);
 }
 
 bool TCategoryBrowser::eventFilter(QObject *watched, QEvent *event)
@@ -118,9 +116,9 @@ bool TCategoryBrowser::eventFilter(QObject *watched, QEvent *event)
 void TCategoryBrowser::firstShow()
 {
     m_shown = true;
-    if (auto *edit = qobject_cast<QLineEdit *>(m_owner->findChild<QWidget *>(m_options.searchField)))
+    if (auto *edit = qobject_cast<QLineEdit *>(m_options.searchField))
         edit->clear();
-    updateLabels({});
+    select({});
     m_tree->attach(dbhouse->adoacccon(), m_options.categoryTable);   // a failed fill leaves the tree empty
     switch (m_options.initialList) {
     case InitialList::Search:
@@ -147,17 +145,16 @@ void TCategoryBrowser::expandAll() { m_tree->setAllExpanded(true); }
 
 void TCategoryBrowser::collapseAll() { m_tree->setAllExpanded(false); }
 
-TCategorySelection TCategoryBrowser::selection() const
+void TCategoryBrowser::select(const TCategorySelection &s)
 {
-    return {m_nodeCaption->text(), m_nodeIndex->text(), m_parentCaption->text(), m_parentIndex->text()};
-}
-
-void TCategoryBrowser::updateLabels(const TCategorySelection &s)
-{
-    m_nodeCaption->setText(s.nodeCaption);
-    m_nodeIndex->setText(s.nodeIndex);
-    m_parentCaption->setText(s.parentCaption);
-    m_parentIndex->setText(s.parentIndex);
+    m_selection = s;
+    const NodeLabels &l = m_options.nodeLabels;
+    const std::pair<QLabel *, QString> shown[] = {
+        {l.nodeCaption, s.nodeCaption}, {l.nodeIndex, s.nodeIndex},
+        {l.parentCaption, s.parentCaption}, {l.parentIndex, s.parentIndex}};
+    for (const auto &[label, text] : shown)
+        if (label)
+            label->setText(text);
 }
 
 bool TCategoryBrowser::load(const TGridQuery &query, bool count)
@@ -173,7 +170,7 @@ bool TCategoryBrowser::load(const TGridQuery &query, bool count)
 
 void TCategoryBrowser::search()
 {
-    QWidget *field = m_options.searchField.isEmpty() ? nullptr : m_owner->findChild<QWidget *>(m_options.searchField);
+    QWidget *field = m_options.searchField;
     QString text;
     if (auto *edit = qobject_cast<QLineEdit *>(field))
         text = edit->text();
@@ -234,8 +231,8 @@ void TCategoryBrowser::addCategory(bool child)
     if (!checkSelected())
         return;
     TFormxzqy dialog(m_owner);
-    dialog.lblNodeCaption->setText(m_nodeCaption->text());
-    dialog.lblParentCaption->setText(m_parentCaption->text());
+    dialog.lblNodeCaption->setText(m_selection.nodeCaption);
+    dialog.lblParentCaption->setText(m_selection.parentCaption);
     if (Services::execDialog(&dialog) != QDialog::Accepted)
         return;
     const QString caption = dialog.Edit1->text().trimmed();
@@ -279,7 +276,7 @@ void TCategoryBrowser::renameCategory()
     if (!m_tree->utils()->RenameTreeNode(dialog.Edit1->text().trimmed(), node,
                                          {m_options.list.table, m_options.list.captionCopy}))
         return;
-    updateLabels(m_tree->selection());
+    select(m_tree->selection());
     refresh();
 }
 
@@ -287,7 +284,7 @@ void TCategoryBrowser::newRecord()
 {
     if (m_options.reconnectBeforeNew && !dbhouse->serverConnected())
         dbhouse->Reconnect();
-    if (m_nodeCaption->text().isEmpty()) {
+    if (m_selection.isEmpty()) {
         Services::info(NoCategory, m_owner);
         return;
     }

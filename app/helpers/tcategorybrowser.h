@@ -5,8 +5,10 @@
 #include <QSqlRecord>
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QMenu;
+class QStatusBar;
 class QTimer;
 class TListGrid;
 
@@ -15,8 +17,8 @@ class TListGrid;
 // Space) listing the node's records, the search with the row count, the category commands
 // of the tree's pop-up menu, the one-shot expand, "新增" and "修改" with their checks and
 // the return to the edited row, "delete the current row", export. The owner's .ui holds the
-// controls; the browser finds them by the names the owner gives and wires them. Nothing is
-// wired by a default name: what a button means differs from window to window.
+// controls; the owner hands the browser the widgets themselves and the browser wires them.
+// Nothing is wired by default: what a button means differs from window to window.
 class TCategoryBrowser : public QObject
 {
     Q_OBJECT
@@ -26,9 +28,15 @@ public:
     // What the list shows after a row was deleted: the search again, or the last statement.
     enum class AfterDelete { Search, Requery };
 
-    // Object names of the owner's buttons; empty: the owner has no such button.
+    // The owner's buttons; null: the owner has no such button.
     struct Buttons {
-        QString search, newRecord, edit, deleteRow, exportList, expand, collapse, close;
+        QAbstractButton *search = nullptr, *newRecord = nullptr, *edit = nullptr, *deleteRow = nullptr,
+                        *exportList = nullptr, *expand = nullptr, *collapse = nullptr, *close = nullptr;
+    };
+    // The hidden labels that show the chosen node (lblNodeCaption, lblNodeIndex,
+    // lblParentCaption, lblParentIndex); they only show it. Null: not shown.
+    struct NodeLabels {
+        QLabel *nodeCaption = nullptr, *nodeIndex = nullptr, *parentCaption = nullptr, *parentIndex = nullptr;
     };
 
     struct Options {
@@ -36,12 +44,13 @@ public:
         // The list's table, search and orders; its columns, when not given, are those of
         // the grid (set before the browser is made) and iid.
         TListSource list;
-        QString tree;              // object names of the tree view and the grid
-        QString grid;
-        QString statusBar;         // "总记录数：" and the count of the last search; empty: none
-        QString searchField;       // a line edit or combo box the search reads; cleared at show
+        TCategoryTree *tree = nullptr;   // the tree view and the grid; both required
+        TListGrid *grid = nullptr;
+        QStatusBar *statusBar = nullptr; // "总记录数：" and the count of the last search; null: none
+        QWidget *searchField = nullptr;  // a QLineEdit or QComboBox the search reads; cleared at show
         QString searchAll;         // the search field's item that lists everything ("所有")
         Buttons buttons;
+        NodeLabels nodeLabels;
         bool categoryCommands = false;   // the tree's pop-up: N4, N5, N2, N7
         InitialList initialList = InitialList::Nothing;
         int expandDelayMs = 0;           // the one-shot expand after the fill (Timer1); 0: none
@@ -60,13 +69,14 @@ public:
         AfterDelete afterDelete = AfterDelete::Search;
     };
 
-    // Finds and wires the owner's controls; a missing one stops the program.
+    // Wires the owner's controls; a missing tree or grid stops the program.
     TCategoryBrowser(QWidget *owner, const Options &options);
 
     TCategoryTree *tree() const { return m_tree; }
     TListGrid *grid() const { return m_grid; }
     const Options &options() const { return m_options; }
-    TCategorySelection selection() const;   // from the four node labels
+    // The chosen node as the tree last handed it over; empty while none is chosen.
+    TCategorySelection selection() const { return m_selection; }
     // The whole row under the cursor (for an editor); empty, after a message, when it
     // cannot be read or is gone.
     QSqlRecord currentRecord();
@@ -102,7 +112,7 @@ private:
     bool load(const TGridQuery &query, bool count);
     bool takeSelectedCaption();
     bool checkSelected();
-    void updateLabels(const TCategorySelection &s);
+    void select(const TCategorySelection &s);
     void addCategory(bool child);
     void buildPopup();
     void wireButtons();
@@ -112,7 +122,7 @@ private:
     TCategoryTree *m_tree = nullptr;
     TListGrid *m_grid = nullptr;
     QLabel *m_count = nullptr;
-    QLabel *m_nodeCaption = nullptr, *m_nodeIndex = nullptr, *m_parentCaption = nullptr, *m_parentIndex = nullptr;
+    TCategorySelection m_selection;
     QTimer *m_timer = nullptr;
     QMenu *m_popup = nullptr;
     bool m_shown = false;

@@ -46,7 +46,7 @@ bool TListGridModel::load(const QSqlDatabase &db, const TGridQuery &query)
         m_fieldKinds << GridKindOfType(t);
     if (m_columns.isEmpty())
         for (const QString &name : names)
-            m_columns << TGridColumn{name, name};
+            m_columns << TGridColumn{.field = name, .caption = name};
     m_colField.clear();
     for (const TGridColumn &c : std::as_const(m_columns))
         m_colField << names.indexOf(c.field.toLower());

@@ -1,6 +1,5 @@
 #include "app/helpers/tpicklist.h"
 #include "app/helpers/dbfailure.h"
-#include "app/helpers/requirechild.h"
 #include "app/helpers/services.h"
 #include "app/helpers/tlistgrid.h"
 #include "core/data/tdbhouse.h"
@@ -14,24 +13,22 @@
 TPickList::TPickList(QDialog *owner, const Options &options) : QObject(owner), m_owner(owner), m_options(options)
 {
     setObjectName(QStringLiteral("pickList"));
-    m_grid = requireChild<TListGrid>(owner, options.grid);
+    m_grid = options.grid;
+    if (!m_grid)
+        qFatal("%s: a pick list without its grid", qPrintable(owner->objectName()));
     // Enter belongs to the field or the grid it is pressed in, never to a default button
     for (QPushButton *b : owner->findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    if (!options.searchField.isEmpty())
-        connect(requireChild<QLineEdit>(owner, options.searchField), &QLineEdit::returnPressed, this,
-                &TPickList::search);
-    if (!options.searchButton.isEmpty())
-        connect(requireChild<QAbstractButton>(owner, options.searchButton), &QAbstractButton::clicked, this,
-                &TPickList::search);
-    if (!options.okButton.isEmpty())
-        connect(requireChild<QAbstractButton>(owner, options.okButton), &QAbstractButton::clicked, this,
-                &TPickList::accept);
-    if (!options.cancelButton.isEmpty())
-        connect(requireChild<QAbstractButton>(owner, options.cancelButton), &QAbstractButton::clicked, owner,
-                &QDialog::reject);
+    if (options.searchField)
+        connect(options.searchField, &QLineEdit::returnPressed, this, &TPickList::search);
+    if (options.searchButton)
+        connect(options.searchButton, &QAbstractButton::clicked, this, &TPickList::search);
+    if (options.okButton)
+        connect(options.okButton, &QAbstractButton::clicked, this, &TPickList::accept);
+    if (options.cancelButton)
+        connect(options.cancelButton, &QAbstractButton::clicked, owner, &QDialog::reject);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TPickList::accept);
     m_grid->installEventFilter(this);
     owner->installEventFilter(this);
@@ -47,8 +44,7 @@ bool TPickList::searchFor(const QString &text)
 
 void TPickList::search()
 {
-    auto *field = m_options.searchField.isEmpty() ? nullptr : m_owner->findChild<QLineEdit *>(m_options.searchField);
-    searchFor(field ? field->text() : QString());
+    searchFor(m_options.searchField ? m_options.searchField->text() : QString());
 }
 
 void TPickList::refresh()

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QVariant>
 
+class QAbstractButton;
 class QDialog;
+class QLineEdit;
 class TListGrid;
 
 // A plain pick list over one table, for a dialog that owns a search field, a search button,
@@ -18,11 +20,11 @@ class TPickList : public QObject
 public:
     struct Options {
         TListSource list;        // its columns: every field the opener reads, iid first
-        QString grid;            // object names in the owner
-        QString searchField;
-        QString searchButton;
-        QString okButton;
-        QString cancelButton;
+        TListGrid *grid = nullptr;   // the owner's controls; the grid is required, the rest
+        QLineEdit *searchField = nullptr;   // may be null
+        QAbstractButton *searchButton = nullptr;
+        QAbstractButton *okButton = nullptr;
+        QAbstractButton *cancelButton = nullptr;
     };
     enum class Outcome {
         Failed,      // the list could not be read (the message was shown)

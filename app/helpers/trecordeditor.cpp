@@ -194,10 +194,10 @@ const TRecordEditor::Field *TRecordEditor::keyField() const
     return nullptr;
 }
 
-void TRecordEditor::setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
-                                const QString &parentIndex)
+void TRecordEditor::setCategory(const TCategorySelection &category)
 {
-    const QString texts[] = {nodeCaption, nodeIndex, parentCaption, parentIndex};
+    m_category = category;
+    const QString texts[] = {category.nodeCaption, category.nodeIndex, category.parentCaption, category.parentIndex};
     for (int i = 0; i < 4; ++i)
         requireChild<QLabel>(this, CategoryLabels[i])->setText(texts[i]);
 }
@@ -377,7 +377,7 @@ bool TRecordEditor::addFiling(QVariantMap &values, const RecordStore &store)
     if (m_rules.categoryTable.isEmpty())
         return true;
     bool ok = false;
-    const int node = requireChild<QLabel>(this, CategoryLabels[1])->text().toInt(&ok);
+    const int node = m_category.nodeIndex.toInt(&ok);
     if (!ok) {
         Services::info(NoCategory, this);
         return false;
@@ -388,7 +388,7 @@ bool TRecordEditor::addFiling(QVariantMap &values, const RecordStore &store)
     for (int i = 0; i < cols.size(); ++i)
         values.insert(cols[i], vals[i]);
     if (!m_rules.captionColumn.isEmpty())
-        values.insert(m_rules.captionColumn, requireChild<QLabel>(this, CategoryLabels[0])->text());
+        values.insert(m_rules.captionColumn, m_category.nodeCaption);
     return true;
 }
 

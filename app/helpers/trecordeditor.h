@@ -1,4 +1,5 @@
 #pragma once
+#include "app/helpers/tcategorytree.h"
 #include "core/data/docnumbers.h"
 #include <QDialog>
 #include <QFlags>
@@ -76,10 +77,10 @@ public:
     // and focused.
     static bool checkFields(QWidget *form, const QList<Field> &fields, Mode mode = Mode::NewRecord);
 
-    // What the opener hands over: the category of its tree (the four node labels, when the
-    // editor files its records), then either prepareNew() or prepareEdit(row).
-    void setCategory(const QString &nodeCaption, const QString &nodeIndex, const QString &parentCaption,
-                     const QString &parentIndex);
+
+    // What the opener hands over: the category chosen in its tree (when the editor files its
+    // records; the editor's node labels show it), then either prepareNew() or prepareEdit(row).
+    void setCategory(const TCategorySelection &category);
     // For new records: fields emptied, dates today, insert-only fields as designed.
     void prepareNew();
     // For a change of a stored record: its whole row as the opener read it, iid included.
@@ -145,6 +146,7 @@ private:
     QHash<QWidget *, Loaded> m_loaded;
     QAbstractButton *m_saveButton = nullptr;
     SaveRules m_rules;
+    TCategorySelection m_category;
     QAbstractButton *m_generatorButton = nullptr;
     std::function<DocNumbers::Kind()> m_kind;
     QLineEdit *m_numberField = nullptr;

@@ -21,8 +21,4 @@ inline const QString ProfitOnProcessing = QStringLiteral("加工费+热处理费
 inline const QString PrintUnitWeight = QStringLiteral("打印单重");
 inline const QString PrintTotalWeight = QStringLiteral("打印总重");
 
-// Set by the history window before it opens a saved quotation, cleared by every roll-up;
-// a quotation window in history view neither computes nor writes the header.
-inline bool HistoryView = false;
-
 }

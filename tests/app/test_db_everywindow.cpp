@@ -312,7 +312,7 @@ private slots:
         {"TFormhjgscx", [] { return new TFormhjgscx; }},
         {"TFormlsbjcx", [] { return new TFormlsbjcx; }},
         {"Tformlsbjgl", [] { return new Tformlsbjgl; }},
-        {"TFormscbjgl", [] { return new TFormscbjgl; }},
+        {"TFormscbjgl", [] { return new TFormscbjgl(TFormscbjgl::View::Fresh); }},
         {"TFormzztj", [] { return new TFormzztj; }},
         {"TFormdcgys", [] { return new TFormdcgys; }},
         {"TFormdckhkqw", [] { return new TFormdckhkqw; }},

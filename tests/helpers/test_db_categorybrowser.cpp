@@ -51,6 +51,10 @@ public:
     TCategoryBrowser *browser = nullptr;
     TCategoryTree *tree;
     TListGrid *grid;
+    QLineEdit *edit;
+    QStatusBar *status;
+    TCategoryBrowser::NodeLabels labels;
+    QList<QPushButton *> buttons;   // BitBtn1 … BitBtn9
 
     Fixture()
     {
@@ -60,23 +64,28 @@ public:
         tree->setMinimumWidth(240);
         grid = new TListGrid(this);
         grid->setObjectName(QStringLiteral("dbgrid3"));
-        grid->setColumns({{QStringLiteral("khbh"), QStringLiteral("客户编号")}, {QStringLiteral("khmc"), QStringLiteral("名称")}});
+        grid->setColumns({{.field = QStringLiteral("khbh"), .caption = QStringLiteral("客户编号")},
+                          {.field = QStringLiteral("khmc"), .caption = QStringLiteral("名称")}});
         box->addWidget(tree);
         box->addWidget(grid);
-        auto *edit = new QLineEdit(this);
+        edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("Edit1"));
         box->addWidget(edit);
+        QLabel **label[] = {&labels.nodeCaption, &labels.nodeIndex, &labels.parentCaption, &labels.parentIndex};
+        int i = 0;
         for (const char *n : {"lblNodeCaption", "lblNodeIndex", "lblParentCaption", "lblParentIndex"}) {
             auto *l = new QLabel(QStringLiteral("请选择"), this);
             l->setObjectName(QLatin1String(n));
             l->hide();
+            *label[i++] = l;
         }
         for (int i = 1; i <= 9; ++i) {
             auto *b = new QPushButton(QStringLiteral("BitBtn%1").arg(i), this);
             b->setObjectName(QStringLiteral("BitBtn%1").arg(i));
             box->addWidget(b);
+            buttons << b;
         }
-        auto *status = new QStatusBar(this);
+        status = new QStatusBar(this);
         status->setObjectName(QStringLiteral("sb1"));
         box->addWidget(status);
     }
@@ -84,8 +93,9 @@ public:
     {
         o.categoryTable = QStringLiteral("jf_qyb");
         o.list = source();
-        o.tree = QStringLiteral("tree1");
-        o.grid = QStringLiteral("dbgrid3");
+        o.tree = tree;
+        o.grid = grid;
+        o.nodeLabels = labels;
         browser = new TCategoryBrowser(this, o);
         resize(1400, 400);
         show();
@@ -106,6 +116,7 @@ public:
         tree->scrollToItem(node);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
     }
+    QPushButton *bitBtn(int n) const { return buttons[n - 1]; }
     void button(int n) { QTest::mouseClick(child<QPushButton>(this, QByteArray("BitBtn" + QByteArray::number(n)).constData()), Qt::LeftButton); }
     QString count() { return child<QLabel>(this, "sb1Count")->text(); }
     QString caption(int id) { return tree->utils()->findNode(id)->text(0); }
@@ -147,11 +158,11 @@ private slots:
         fixture(env.server());
         Fixture w;
         TCategoryBrowser::Options o;
-        o.statusBar = QStringLiteral("sb1");
-        o.searchField = QStringLiteral("Edit1");
-        o.buttons.search = QStringLiteral("BitBtn6");
-        o.buttons.deleteRow = QStringLiteral("BitBtn2");
-        o.buttons.close = QStringLiteral("BitBtn4");
+        o.statusBar = w.status;
+        o.searchField = w.edit;
+        o.buttons.search = w.bitBtn(6);
+        o.buttons.deleteRow = w.bitBtn(2);
+        o.buttons.close = w.bitBtn(4);
         o.initialList = TCategoryBrowser::InitialList::All;
         o.expandDelayMs = 300;
         o.deleteQuestion = QStringLiteral("您确定要删除你选择的这条记录吗？");
@@ -206,8 +217,8 @@ private slots:
         fixture(env.server());
         Fixture w;
         TCategoryBrowser::Options o;
-        o.searchField = QStringLiteral("Edit1");
-        o.buttons.deleteRow = QStringLiteral("BitBtn4");
+        o.searchField = w.edit;
+        o.buttons.deleteRow = w.bitBtn(4);
         o.deleteQuestion = QStringLiteral("您确定要删除选择的这条记录吗？");
         w.make(o);
         QVERIFY(!w.grid->isOpen());   // nothing listed at show
@@ -274,8 +285,8 @@ private slots:
         Fixture w;
         QList<TCategorySelection> opened;
         TCategoryBrowser::Options o;
-        o.buttons.newRecord = QStringLiteral("BitBtn9");
-        o.buttons.edit = QStringLiteral("BitBtn1");
+        o.buttons.newRecord = w.bitBtn(9);
+        o.buttons.edit = w.bitBtn(1);
         o.openNew = [&](const TCategorySelection &s) { opened << s; };
         o.openEdit = [&](const TCategorySelection &s, const QSqlRecord &row) {
             opened << s;

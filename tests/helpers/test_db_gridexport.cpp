@@ -72,7 +72,8 @@ private slots:
         fixture(env);
         insert(1, "A1", 3, 2.5);
         TListGrid grid;
-        grid.setColumns({{"bh", "编号"}, {"sl", "数量"}, {"dj", "单价"}});
+        grid.setColumns({{.field = "bh", .caption = "编号"}, {.field = "sl", .caption = "数量"},
+                         {.field = "dj", .caption = "单价"}});
         QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT bh, sl, dj FROM cp")));
         const QString name = env.path("one");
         env.ui.fileNames << name;
@@ -105,7 +106,9 @@ private slots:
         insert(2, "B", -1, 0.5);
         insert(3, QVariant(QMetaType(QMetaType::QString)), 65535, -3.75, QString(300, QChar(0x94A2)));   // 300 × 钢
         TListGrid grid;
-        grid.setColumns({{"bh", "编号"}, {"iid", "序号", 0, false}, {"sl", "数量"}, {"dj", "单价"}, {"bz", "备注"}, {"none", "无字段"}});
+        grid.setColumns({{.field = "bh", .caption = "编号"}, {.field = "iid", .caption = "序号", .visible = false},
+                         {.field = "sl", .caption = "数量"}, {.field = "dj", .caption = "单价"},
+                         {.field = "bz", .caption = "备注"}, {.field = "none", .caption = "无字段"}});
         QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
         const QString name = env.path("types.xls");
         QString error;
@@ -190,10 +193,10 @@ private slots:
         for (const QVariantList &r : rows)
             QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dq VALUES (?, ?, ?, ?, ?)"), r));
         TListGrid grid;
-        grid.setColumns({{"drq", "日期", 0, true, false, TGridKind::Date},
-                         {"sj", "时间", 0, true, false, TGridKind::DateTime},
-                         {"sfxz", "选定", 0, true, false, TGridKind::Bool},
-                         {"je", "金额"}});
+        grid.setColumns({{.field = "drq", .caption = "日期", .kind = TGridKind::Date},
+                         {.field = "sj", .caption = "时间", .kind = TGridKind::DateTime},
+                         {.field = "sfxz", .caption = "选定", .kind = TGridKind::Bool},
+                         {.field = "je", .caption = "金额"}});
         QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM dq ORDER BY iid")));
         const auto shown = [&grid](int row, int col, int role = Qt::DisplayRole) { return grid.model()->index(row, col).data(role); };
         QCOMPARE(shown(0, 0).toString(), QStringLiteral("2024-03-05"));
@@ -267,7 +270,8 @@ private slots:
         fixture(env);
         insert(1, "螺栓", 3, 15800.25, "x");
         TListGrid grid;
-        grid.setColumns({{"bh", "编号"}, {"sl", "数量"}, {"dj", "单价"}});
+        grid.setColumns({{.field = "bh", .caption = "编号"}, {.field = "sl", .caption = "数量"},
+                         {.field = "dj", .caption = "单价"}});
         QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
         const auto oldFile = [&](const char *name) {
             QFile f(env.path(name));
@@ -309,7 +313,9 @@ private slots:
         insert(1, "螺栓", 3, 2.5, "x");
         insert(2, "B2", QVariant(QMetaType(QMetaType::Int)), 70000.5);
         TListGrid grid;
-        grid.setColumns({{"bh", "编号"}, {"iid", "序号", 0, false}, {"sl", "数量"}, {"dj", "单价"}, {"bz", "备注"}});
+        grid.setColumns({{.field = "bh", .caption = "编号"}, {.field = "iid", .caption = "序号", .visible = false},
+                         {.field = "sl", .caption = "数量"}, {.field = "dj", .caption = "单价"},
+                         {.field = "bz", .caption = "备注"}});
         QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
 
         env.ui.fileNames << env.path("A.XLS");

@@ -98,7 +98,9 @@ private slots:
         TestEnv env;
         const QList<Ref> all = fixture(server());
         TListGrid grid;
-        grid.setColumns({{"mc", "名称"}, {"dj", "单价"}, {"sfxz", "选", 0, true, true}, {"iid", "iid", 0, false}});
+        grid.setColumns({{.field = "mc", .caption = "名称"}, {.field = "dj", .caption = "单价"},
+                         {.field = "sfxz", .caption = "选", .check = true},
+                         {.field = "iid", .caption = "iid", .visible = false}});
         grid.resize(400, 300);
         grid.show();
         QVERIFY2(grid.setQuery(server(), query()), qPrintable(grid.lastError()));
@@ -156,7 +158,8 @@ private slots:
         TestEnv env;
         fixture(server());
         TListGrid grid;
-        grid.setColumns({{"mc", "名称"}, {"dj", "单价"}, {"iid", "iid", 0, false}});
+        grid.setColumns({{.field = "mc", .caption = "名称"}, {.field = "dj", .caption = "单价"},
+                         {.field = "iid", .caption = "iid", .visible = false}});
         TGridQuery q = query(where);
         q.orderBy = QStringLiteral("iid");
         QVERIFY2(grid.setQuery(server(), q), qPrintable(grid.lastError()));
@@ -189,7 +192,8 @@ private slots:
         TestEnv env;
         fixture(server());
         TListGrid grid;
-        grid.setColumns({{"sfxz", "选", 0, true, true}, {"mc", "名称"}, {"iid", "iid", 0, false}});
+        grid.setColumns({{.field = "sfxz", .caption = "选", .check = true}, {.field = "mc", .caption = "名称"},
+                         {.field = "iid", .caption = "iid", .visible = false}});
         TGridQuery q = query();
         q.orderBy = QStringLiteral("iid");
         QVERIFY(grid.setQuery(server(), q));

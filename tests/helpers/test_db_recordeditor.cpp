@@ -104,16 +104,19 @@ public:
 
         using K = Kind;
         setFields({
-            {QStringLiteral("name"), w("name"), K::Text, {}, QStringLiteral("名称不能为空！"), 1},
-            {{}, w("spare"), K::Text, {}, {}, 2},
-            {QStringLiteral("price"), w("price"), K::Number, {}, QStringLiteral("单价不能为空！"), 2},
-            {QStringLiteral("day"), w("day"), K::Date, {}, {}, 3},
-            {QStringLiteral("code"), w("code"), K::Text, Key | InsertOnly, QStringLiteral("编号不能为空！"), 1},
-            {QStringLiteral("qty"), w("qty"), K::Number, KeptOnUpdate},
-            {QStringLiteral("active"), w("active"), K::YesNo},
-            {QStringLiteral("kind"), w("kind"), K::Combo},
-            {QStringLiteral("note"), w("note"), K::Text},
-            {QStringLiteral("gen"), w("gen"), K::Text, InsertOnly | KeptOnUpdate},
+            {.column = QStringLiteral("name"), .widget = w("name"), .kind = K::Text,
+             .required = QStringLiteral("名称不能为空！"), .enter = 1},
+            {.widget = w("spare"), .kind = K::Text, .enter = 2},
+            {.column = QStringLiteral("price"), .widget = w("price"), .kind = K::Number,
+             .required = QStringLiteral("单价不能为空！"), .enter = 2},
+            {.column = QStringLiteral("day"), .widget = w("day"), .kind = K::Date, .enter = 3},
+            {.column = QStringLiteral("code"), .widget = w("code"), .kind = K::Text, .flags = Key | InsertOnly,
+             .required = QStringLiteral("编号不能为空！"), .enter = 1},
+            {.column = QStringLiteral("qty"), .widget = w("qty"), .kind = K::Number, .flags = KeptOnUpdate},
+            {.column = QStringLiteral("active"), .widget = w("active"), .kind = K::YesNo},
+            {.column = QStringLiteral("kind"), .widget = w("kind"), .kind = K::Combo},
+            {.column = QStringLiteral("note"), .widget = w("note"), .kind = K::Text},
+            {.column = QStringLiteral("gen"), .widget = w("gen"), .kind = K::Text, .flags = InsertOnly | KeptOnUpdate},
         }, saveButton);
         setRules(QStringLiteral("编号已存在，更新吗？"));
         setKeyGenerator(generate, [] { return DocNumbers::Kind{"t_probe", "gen", QStringLiteral("G"), 3}; }, e("gen"));
@@ -127,7 +130,7 @@ public:
     QLineEdit *e(const char *name) { return child<QLineEdit>(this, name); }
     void openNew()
     {
-        setCategory(QStringLiteral("板材"), QStringLiteral("7"), QStringLiteral("钢材"), QStringLiteral("3"));
+        setCategory({QStringLiteral("板材"), QStringLiteral("7"), QStringLiteral("钢材"), QStringLiteral("3")});
         prepareNew();
         show();
     }

@@ -23,7 +23,9 @@ private slots:
             QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?)"), r));
 
         TListGrid grid;
-        grid.setColumns({{"sfxz", "选", 30, true, true}, {"mc", "名称", 80}, {"sl", "数量"}, {"iid", "iid", 0, false}});
+        grid.setColumns({{.field = "sfxz", .caption = "选", .width = 30, .check = true},
+                         {.field = "mc", .caption = "名称", .width = 80}, {.field = "sl", .caption = "数量"},
+                         {.field = "iid", .caption = "iid", .visible = false}});
         QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM t WHERE iid <= :n ORDER BY iid"), QVariantMap{{"n", 3}}));
         grid.resize(400, 300);
         grid.show();
@@ -83,7 +85,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO t VALUES (?, ?)"), {i + 1, QString::fromUtf8(names[i])}));
         TListGrid grid;
-        grid.setColumns({{"mc", "名称", 120}, {"iid", "iid"}});
+        grid.setColumns({{.field = "mc", .caption = "名称", .width = 120}, {.field = "iid", .caption = "iid"}});
         QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM t ORDER BY iid")));
         grid.resize(300, 200);
         grid.show();

@@ -88,6 +88,7 @@ void TestPartLevelRoad::rollUpPriceSaveAndReopen()
 
     // the history reopens the saved copy as it was: nothing computed, no header written
     QString viewedTotal;
+    bool viewedHistory = false;
     int viewedRows = 0;
     env.ui.dialogs << [&](QDialog *dlg) {
         auto *history = qobject_cast<TFormlsbjcx *>(dlg);
@@ -101,6 +102,7 @@ void TestPartLevelRoad::rollUpPriceSaveAndReopen()
         auto *w = qobject_cast<TFormscbjgl *>(dlg);
         if (!w || !loaded(w))
             return int(QDialog::Rejected);
+        viewedHistory = w->isHistoryView();
         viewedTotal = text(w, "ehj");
         viewedRows = child<TListGrid>(w, "DBGrid1")->rowCount();
         QTest::mouseClick(child<QPushButton>(w, "BitBtn2"), Qt::LeftButton);
@@ -110,7 +112,7 @@ void TestPartLevelRoad::rollUpPriceSaveAndReopen()
     QTest::mouseClick(child<QPushButton>(&list, "BitBtn3"), Qt::LeftButton);
     QCOMPARE(viewedTotal, QStringLiteral("457.648"));
     QCOMPARE(viewedRows, 6);   // two part rows, three material rows, the total row
-    QVERIFY(PartQuote::HistoryView);
+    QVERIFY(viewedHistory);
     QCOMPARE(TestEnv::scalar(db, "SELECT hjje FROM g_cpbjhzb WHERE cpbh = ?", {Bracket}).toDouble(), 15800.25);
     QVERIFY2(env.ui.unexpected.isEmpty(), qPrintable(env.ui.unexpected.join('\n')));
 }

@@ -215,12 +215,10 @@ void TestPartQuoteHistoryWindows::historyWindow()
     QCOMPARE(g->value(0, "cpbh").toString(), P);
 
     // reopening P by a double click: its saved rows back, Q's working rows untouched
-    PartQuote::HistoryView = false;
     const QPoint at = g->visualRect(g->gridModel()->index(0, 1)).center();
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(opened.size(), 1);
-    QVERIFY(PartQuote::HistoryView);
     QCOMPARE(opened[0].value("cpbh").toString(), P);
     QCOMPARE(opened[0].value("hjje").toDouble(), 1185.32);
     QCOMPARE(opened[0].value("bjrq").toDateTime(), QDateTime(QDate(2024, 5, 6), QTime(0, 0)));

@@ -36,8 +36,7 @@ struct Desk {
 
 std::unique_ptr<TFormscbjgl> fresh(const QString &cpbh, const QString &cpmc, const QString &djh)
 {
-    PartQuote::HistoryView = false;
-    auto w = std::make_unique<TFormscbjgl>();
+    auto w = std::make_unique<TFormscbjgl>(TFormscbjgl::View::Fresh);
     w->prepareFresh(listRow(cpbh, cpmc, djh), true);
     w->show();
     return w;

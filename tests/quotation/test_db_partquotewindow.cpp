@@ -60,8 +60,7 @@ struct Desk {
 // A fresh quotation's window on a product, shown; `loaded` waits for its timer.
 std::unique_ptr<TFormscbjgl> fresh(const QString &cpbh, const QString &cpmc, const QString &djh, bool onAll = true)
 {
-    PartQuote::HistoryView = false;
-    auto w = std::make_unique<TFormscbjgl>();
+    auto w = std::make_unique<TFormscbjgl>(TFormscbjgl::View::Fresh);
     w->prepareFresh(listRow(cpbh, cpmc, djh), onAll);
     w->show();
     return w;
@@ -74,7 +73,6 @@ class TestPartQuoteWindow : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
-    void init() { PartQuote::HistoryView = false; }
     void layout();
     void workedExample_data();
     void workedExample();
@@ -307,11 +305,12 @@ void checkBracketHeader(QSqlDatabase db, const QDate &day)
 void TestPartQuoteWindow::closeStoresTheHeader()
 {
     Desk d;
-    bool ran = false;
+    bool ran = false, history = true;
     d.env.ui.dialogs << [&](QDialog *dlg) {
         auto *w = qobject_cast<TFormscbjgl *>(dlg);
         [&] {
             QVERIFY(w);
+            history = w->isHistoryView();
             QTRY_VERIFY(loaded(w));
             QVariantMap h;
             QString why;
@@ -341,7 +340,7 @@ void TestPartQuoteWindow::closeStoresTheHeader()
     };
     TFormscbjgl::openFresh(nullptr, listRow(Bracket, QStringLiteral("液压支架"), BracketDjh), true);
     QVERIFY(ran);
-    QVERIFY(!PartQuote::HistoryView);
+    QVERIFY(!history);
     checkBracketHeader(d.db, QDate(2024, 5, 8));
 }
 
@@ -429,9 +428,12 @@ void TestPartQuoteWindow::historyView()
                             {"wgjhje", 540.0}, {"hjje", 1900.5}, {"bzsm", QStringLiteral("历史报价")},
                             {"bjrq", QDateTime(QDate(2024, 4, 1), QTime(9, 30))},
                             {"yclfbz", PartQuote::InsidePrice}, {"jgfbz", PartQuote::OutsidePrice}};
-    bool ran = false;
+    bool ran = false, history = false;
     d.env.ui.dialogs << [&](QDialog *dlg) {
         [&] {
+            auto *w = qobject_cast<TFormscbjgl *>(dlg);
+            QVERIFY(w);
+            history = w->isHistoryView();
             QCOMPARE(texts(dlg, {"Edit1", "Edit2", "ebz", "eys", "esj", "egll", "ell", "esl", "Edit29", "ehj", "Edit37"}),
                      (QStringList{"华东机械厂", Bracket, "55", "0", "12.5", "6", "12", "13", "3", "1900.5",
                                   "2024-04-01 9:30:00"}));
@@ -451,7 +453,7 @@ void TestPartQuoteWindow::historyView()
     };
     TFormscbjgl::openHistory(nullptr, saved);
     QVERIFY(ran);
-    QVERIFY(PartQuote::HistoryView);
+    QVERIFY(history);
     QCOMPARE(headers(d.db, Bracket), 2);
     QVERIFY(d.env.ui.shown.isEmpty());
 }

@@ -275,7 +275,6 @@ void TestDbPartRollUp::listWindow()
     child<QRadioButton>(&w, "rb3")->setChecked(true);
     child<QRadioButton>(&w, "rb6")->setChecked(true);
     child<QRadioButton>(&w, "rb7")->setChecked(true);
-    PartQuote::HistoryView = true;
     // while it runs, the window neither closes nor starts a second roll-up
     bool closed = true;
     QTimer::singleShot(0, &w, [&] {
@@ -292,7 +291,6 @@ void TestDbPartRollUp::listWindow()
     QVERIFY(calls[0].row.contains("djh") && calls[0].row.contains("bjrq") && calls[0].row.contains("cpmc"));
     QVERIFY(calls[0].onAll);
     QCOMPARE(calls[0].detailRows, 6);   // written before the window opens
-    QVERIFY(!PartQuote::HistoryView);
     QCOMPARE(Global->strljzlbz, PartQuote::PrintUnitWeight);
     QCOMPARE(Global->strcljgbz, PartQuote::OutsidePrice);
     QCOMPARE(Global->strjgjgbz, PartQuote::InsidePrice);

@@ -20,7 +20,7 @@ struct Editor {
     QLineEdit *edit(const char *name) { return c<QLineEdit>(name); }
     void forNew(const QString &caption, int node, const QString &parent, int parentNode)
     {
-        form.setCategory(caption, QString::number(node), parent, QString::number(parentNode));
+        form.setCategory({caption, QString::number(node), parent, QString::number(parentNode)});
         form.prepareNew();
         form.show();
     }

@@ -30,7 +30,7 @@ struct Import {
     TFormdrkh2 d;
     Import()
     {
-        d.setCategory(QStringLiteral("苏州"), QStringLiteral("7"), QStringLiteral("江苏"), QStringLiteral("3"));
+        d.setCategory({QStringLiteral("苏州"), QStringLiteral("7"), QStringLiteral("江苏"), QStringLiteral("3")});
         d.show();
     }
     void run() { QTest::mouseClick(child<QPushButton>(&d, "BitBtn1"), Qt::LeftButton); }

@@ -46,7 +46,7 @@ struct NewEditor {
     template <class T> T *c(const char *name) { return child<T>(&form, name); }
     NewEditor()
     {
-        form.setCategory(QStringLiteral("板材"), QStringLiteral("7"), QStringLiteral("钢材"), QStringLiteral("3"));
+        form.setCategory({QStringLiteral("板材"), QStringLiteral("7"), QStringLiteral("钢材"), QStringLiteral("3")});
         form.prepareNew();
         form.show();
     }
@@ -168,7 +168,7 @@ private slots:
         }
         env.ui.clear();
         NewEditor ed;
-        ed.form.setCategory(QStringLiteral("塑料"), QStringLiteral("9"), QStringLiteral("所有"), QStringLiteral("0"));
+        ed.form.setCategory({QStringLiteral("塑料"), QStringLiteral("9"), QStringLiteral("所有"), QStringLiteral("0")});
         ed.fill(QStringLiteral("方钢"), QStringLiteral("8"), QStringLiteral("M1"));
         ed.c<QComboBox>("cbjffs")->setCurrentIndex(1);
         env.ui.answers << QMessageBox::No;
@@ -205,7 +205,7 @@ private slots:
                                   {QString::fromUtf8(name)}));
         const int first = TestEnv::scalar(env.server(), QStringLiteral("SELECT min(iid) FROM g_ycljgb")).toInt();
         TFormxzclgg form;
-        form.setCategory(QString(), QString(), QString(), QString());
+        form.setCategory({});
         form.prepareEdit(row(env.server(), first));
         QVERIFY(child<QLineEdit>(&form, "eclbh")->isReadOnly());
         QVERIFY(!child<QToolButton>(&form, "SpeedButton1")->isEnabled());

@@ -50,7 +50,7 @@ struct Editor {
     TFormxzjgdj d;
     explicit Editor(bool forNew, int iid = 0)
     {
-        d.setCategory(QStringLiteral("数控车"), QStringLiteral("5"), QStringLiteral("车加工"), QStringLiteral("2"));
+        d.setCategory({QStringLiteral("数控车"), QStringLiteral("5"), QStringLiteral("车加工"), QStringLiteral("2")});
         if (forNew) {
             d.prepareNew();
         } else {

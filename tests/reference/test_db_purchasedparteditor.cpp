@@ -46,7 +46,7 @@ struct NewEditor {
     TFormxzwgj form;
     NewEditor()
     {
-        form.setCategory(QStringLiteral("螺栓"), QStringLiteral("6"), QStringLiteral("标准件"), QStringLiteral("4"));
+        form.setCategory({QStringLiteral("螺栓"), QStringLiteral("6"), QStringLiteral("标准件"), QStringLiteral("4")});
         form.prepareNew();
         form.show();
     }
