@@ -92,25 +92,23 @@ PartQuotePrint::PartQuotePrint(QSqlDatabase server, QSqlDatabase local) : m_serv
 
 PartQuotePrint::Result PartQuotePrint::fail(const QString &text)
 {
-    m_text = text;
+    m_error = DbError::failure(text);
     return Result::BadNumber;
 }
 
 PartQuotePrint::Result PartQuotePrint::failDb(const DbError &e)
 {
     m_error = e;
-    m_text = e.message();
     return Result::Failed;
 }
 
 PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
 {
-    m_text.clear();
     m_error = {};
     const auto text = [&in](const char *name) { return in.fields.value(QString::fromLatin1(name)); };
     const QString cpbh = text("Edit2").trimmed();
     if (cpbh.isEmpty()) {
-        m_text = NoProductCodeText;
+        m_error = DbError::failure(NoProductCodeText);
         return Result::NoProductCode;
     }
 
@@ -294,12 +292,12 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
     if (!m_local.transaction())
         return failDb(DbAccess::writeFailed(m_local, m_local.lastError()));
     QSqlQuery w(m_local);
-    bool ok = w.exec(QStringLiteral("DELETE FROM g_khb")) && w.exec(QStringLiteral("DELETE FROM g_mxb"));
+    bool ok = run(m_local, w, QStringLiteral("DELETE FROM g_khb")) && run(m_local, w, QStringLiteral("DELETE FROM g_mxb"));
     if (ok) {
         const QStringList cols = headerTable().columnNames();
         w.prepare(headerTable().insertSql(cols));
         headerTable().bind(w, m_local, header);
-        ok = w.exec();
+        ok = runPrepared(m_local, w);
     }
     if (ok) {
         w.prepare(lineTable().insertSql(lineTable().columnNames()));
@@ -309,14 +307,13 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in)
                 r.insert(c, lines[i].value(c));
             r.insert(QStringLiteral("ixh"), i + 1);
             lineTable().bind(w, m_local, r);
-            ok = w.exec();
+            ok = runPrepared(m_local, w);
         }
     }
-    if (!ok) {
-        const QSqlError e = w.lastError();
+    if (!ok) {   // the runner kept the cause
         w.finish();
         m_local.rollback();
-        return failDb(DbAccess::writeFailed(m_local, e));
+        return Result::Failed;
     }
     w.finish();
     if (!m_local.commit()) {

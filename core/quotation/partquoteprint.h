@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -10,7 +10,7 @@
 // written, and the staging is one transaction, so a failed print leaves the last good one.
 // Header and lines describe one quotation: the fees and rates of the visible fields, and
 // one total, the window's "合计金额", which the lines add up to.
-class PartQuotePrint
+class PartQuotePrint : public DbStore
 {
 public:
     // The window fields the staging reads.
@@ -31,15 +31,11 @@ public:
     PartQuotePrint(QSqlDatabase server, QSqlDatabase local);
 
     Result stage(const Input &in);
-    // Our text of the last failure: the empty code, the field that is no number, or the
-    // database failure (with lastDbError() for its details).
-    QString lastError() const { return m_text; }
-    const DbError &lastDbError() const { return m_error; }
+    // lastError() is our text of the last failure: the empty code, the field that is no
+    // number, or the database failure (with lastDbError() for its details).
 
 private:
     Result fail(const QString &text);
     Result failDb(const DbError &e);
     QSqlDatabase m_server, m_local;
-    QString m_text;
-    DbError m_error;
 };

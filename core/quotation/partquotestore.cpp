@@ -214,12 +214,6 @@ double PartQuoteStore::quotationTotal(double partsPrice, double packaging, doubl
 
 PartQuoteStore::PartQuoteStore(QSqlDatabase server) : m_db(server) {}
 
-bool PartQuoteStore::fail(const QSqlError &e)
-{
-    m_error = DbAccess::writeFailed(m_db, e);
-    return false;
-}
-
 bool PartQuoteStore::sums(const QString &cpbh, Sums *out)
 {
     m_error = {};
@@ -280,12 +274,12 @@ bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *to
     *totalPrice = 0;
     QSqlError e;
     if (!SqlDialect::beginWrite(m_db, &e))
-        return fail(e);
+        return fail(m_db, e);
     const QString Cpbh = QStringLiteral(":cpbh");
     const QString Total = QStringLiteral(":total");
     const auto done = [this](bool ok, const QSqlQuery &failed) {
         if (!ok)
-            m_error = DbAccess::writeFailed(m_db, failed.lastError());
+            fail(m_db, failed.lastError());
         return SqlDialect::finishTransaction(m_db, ok, &m_error);
     };
 
@@ -396,11 +390,11 @@ bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key,
     QVariantMap values = row;
     QSqlError e;
     if (!SqlDialect::beginWrite(m_db, &e))
-        return fail(e);
+        return fail(m_db, e);
     // the total row read in the write, so the header matches the rows it was stored with
     if (withTotals && !completeHeader(m_db, key, &values, &e)) {
         m_db.rollback();
-        return fail(e);
+        return fail(m_db, e);
     }
     // texts are checked against their columns before anything is deleted
     if (DbError tooLong = fitTexts(m_db, t, &values); tooLong.isError()) {
@@ -409,16 +403,13 @@ bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key,
         return false;
     }
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM g_cpbjhzb WHERE %1 = :key").arg(keyColumn));
-    q.bindValue(QStringLiteral(":key"), key);
-    bool ok = q.exec();
+    bool ok = run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzb WHERE %1 = :key").arg(keyColumn),
+                  {{QStringLiteral(":key"), key}});
     if (ok) {
         q.prepare(plainInsert(t, values.keys()));
         t.bind(q, m_db, values);
-        ok = q.exec();
+        ok = runPrepared(m_db, q);
     }
-    if (!ok)
-        m_error = DbAccess::writeFailed(m_db, q.lastError());
     return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
 

@@ -83,15 +83,8 @@ bool PartRollUp::rollUp(const QString &cpbh, const Bases &bases, const Rates &ra
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const auto exec = [&](const QString &sql) {
-        q.prepare(sql);
-        q.bindValue(Cpbh, cpbh);
-        return q.exec();
-    };
-    const auto failed = [&](const QSqlQuery &at) {
-        m_error = DbAccess::writeFailed(m_db, at.lastError());
-        return false;
-    };
+    const auto exec = [&](const QString &sql) { return DbStatement::run(m_db, q, sql, {{Cpbh, cpbh}}, &m_error); };
+    const auto failed = [](const QSqlQuery &) { return false; };   // the runner kept the cause
 
     // Everything read before the first delete; one read per table, not one per part.
     QVector<Part> parts;
@@ -143,11 +136,11 @@ bool PartRollUp::rollUp(const QString &cpbh, const Bases &bases, const Rates &ra
     if (!row.prepare(QStringLiteral("INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, "
                                     "bmclje, tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-        return failed(row);
+        return fail(m_db, row.lastError());
     const auto insert = [&](const QVariantList &values) {
         for (int i = 0; i < values.size(); ++i)
             row.bindValue(i, values[i]);
-        return row.exec();
+        return runPrepared(m_db, row);
     };
 
     const int total = int(parts.size());

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
@@ -9,7 +9,7 @@
 // part (by ljbh, ljmc) its part row and its material rows (by clbh, clmc), then the total
 // row; every row is copied as a base row into g_cpbjmxb_bak, which later recomputations
 // start from. Replaces the product's detail and base rows in one transaction.
-class PartRollUp
+class PartRollUp : public DbStore
 {
 public:
     // Which prices the stored amounts take, and what the profit rate is applied to.
@@ -40,12 +40,9 @@ public:
 
     explicit PartRollUp(QSqlDatabase db);
     bool run(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress = {});
-    DbError lastDbError() const { return m_error; }
-
 private:
     bool rollUp(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress);
     QSqlDatabase m_db;
-    DbError m_error;
 };
 
 // The part-level quotation list (g_cpbjhzb): code or name starting with `codeOrName`,
