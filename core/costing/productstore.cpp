@@ -61,15 +61,8 @@ QStringList ProductStore::texts(const QString &sql, const QVariantMap &values)
     QStringList out;
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    DbError error;
-    if (!DbAccess::read(database(), q, [&](QSqlQuery &r) {
-            r.prepare(sql);
-            for (auto it = values.begin(); it != values.end(); ++it)
-                r.bindValue(it.key(), it.value());
-        }, &error)) {
-        fail(error);
+    if (!read(database(), q, sql, values))
         return out;
-    }
     while (q.next())
         out << q.value(0).toString();
     return out;

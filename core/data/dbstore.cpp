@@ -32,6 +32,15 @@ bool DbStatement::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const Q
     return runPrepared(db, q, values, error);
 }
 
+bool DbStatement::read(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &values, DbError *error)
+{
+    return DbAccess::read(db, q, [&](QSqlQuery &r) {
+        r.prepare(sql);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            r.bindValue(it.key(), it.value());
+    }, error);
+}
+
 bool DbStore::fail(QSqlDatabase db, const QSqlError &error) const
 {
     m_error = failed(db, error);

@@ -16,6 +16,10 @@ bool run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &v
 // Binds `values` by name to the statement already prepared on `q` and runs it (a statement
 // prepared once and run for every row).
 bool runPrepared(QSqlDatabase db, QSqlQuery &q, const QVariantMap &values, DbError *error = nullptr);
+// A read outside a transaction: run again once on a reopened connection when the server had
+// dropped it (DbAccess::read).
+bool read(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &values = {},
+          DbError *error = nullptr);
 }
 
 // What every store shares: the cause of its last failure, kept in one place. A store returns
@@ -53,6 +57,10 @@ protected:
     bool runPrepared(QSqlDatabase db, QSqlQuery &q, const QVariantMap &values = {}) const
     {
         return DbStatement::runPrepared(db, q, values, &m_error);
+    }
+    bool read(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &values = {}) const
+    {
+        return DbStatement::read(db, q, sql, values, &m_error);
     }
 
     // Reads set it too, so const members may fail.

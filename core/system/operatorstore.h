@@ -47,7 +47,6 @@ public:
 
 private:
     bool read(class QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare) const;
-    bool fail(const class QSqlQuery &q) const;
     bool fitTexts(QString &code, QString &name, QString &userId);
     QSqlDatabase m_db;
 };

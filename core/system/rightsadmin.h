@@ -35,6 +35,5 @@ public:
 private:
     bool grant(const QString &code, const QList<Function> &functions, bool replaceAll);
     bool mainFunction(const QString &main, Function *out) const;
-    bool run(class QSqlQuery &q) const;
     QSqlDatabase m_db;
 };
