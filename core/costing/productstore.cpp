@@ -89,12 +89,8 @@ bool ProductStore::writeExtras()
         return false;
     }
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT 1 FROM g_cpxxb WHERE cpbh = :cpbh"));
-    q.bindValue(QStringLiteral(":cpbh"), m_newCode);
-    if (!q.exec()) {
-        fail(DbAccess::writeFailed(database(), q.lastError()));
+    if (!run(database(), q, QStringLiteral("SELECT 1 FROM g_cpxxb WHERE cpbh = :cpbh"), {{QStringLiteral(":cpbh"), m_newCode}}))
         return false;
-    }
     m_codeTaken = q.next();
     if (m_codeTaken)
         fail(DbError::duplicate());
