@@ -124,7 +124,7 @@ void TFormkhzlcx::deleteMember()
     MemberStore store(dbhouse->adoacccon());
     if (!store.remove(ui->DBGrid1->currentValue(QStringLiteral("iid")).toInt(),
                       ui->DBGrid1->currentValue(QStringLiteral("djh")).toString())) {
-        DbFailure::show(QStringLiteral("删除客户“%1”").arg(name), store.lastError(), this);
+        DbFailure::show(QStringLiteral("删除客户“%1”").arg(name), store.lastDbError(), this);
         return;
     }
     reload(0);   // the count follows

@@ -1,5 +1,6 @@
 #include "reference/tformxzyg.h"
 #include "ui_tformxzyg.h"
+#include "app/helpers/dbfailure.h"
 #include "app/helpers/services.h"
 #include "core/reference/staffstore.h"
 #include "core/data/tdbhouse.h"
@@ -47,8 +48,14 @@ void TFormxzyg::prepareForm(Mode mode)
     const StaffStore store(dbhouse->adoacccon());
     ui->ComboBox1->clear();
     ui->ComboBox1->addItems(store.trades());
+    DbError failed = store.lastDbError();
     ui->ComboBox2->clear();
     ui->ComboBox2->addItems(store.workshops());
+    if (!failed.isError())
+        failed = store.lastDbError();
+    // the lists only offer what was typed before: the editor still opens
+    if (failed.isError())
+        DbFailure::show(QStringLiteral("读取工种和车间"), failed, this);
 }
 
 void TFormxzyg::clearForNext()

@@ -57,8 +57,8 @@ public:
     bool reload();   // the same query again, in its own order
     void clearRows();
     // Why the last load failed, in our words; lastDbError() has the driver's text too.
-    QString lastError() const { return m_pager.lastError().message(); }
-    DbError lastDbError() const { return m_pager.lastError(); }
+    QString lastError() const { return m_pager.lastError(); }
+    DbError lastDbError() const { return m_pager.lastDbError(); }
     bool isOpen() const { return m_pager.isOpen(); }
     const TListPager &pager() const { return m_pager; }
 

@@ -28,11 +28,7 @@ bool TRecordGridModel::load(const QSqlDatabase &db, const QString &sql, const QV
     m_error = {};
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    m_open = DbAccess::read(db, q, [&](QSqlQuery &r) {
-        r.prepare(sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            r.bindValue(it.key(), it.value());
-    }, &m_error);
+    m_open = read(db, q, sql, values);
     while (m_open && q.next())
         m_rows.append(m_table->fromRecord(q.record()));
     endResetModel();

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/helpers/tlistgrid.h"
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
 #include <QTableView>
@@ -22,7 +22,7 @@ struct TRecordColumn {
 
 // The rows of one described table selected by the owner's statement, held whole (a
 // product's cost lines, never a whole table), edited in a buffer of one row.
-class TRecordGridModel : public QAbstractTableModel
+class TRecordGridModel : public QAbstractTableModel, public DbStore
 {
     Q_OBJECT
 public:
@@ -37,8 +37,6 @@ public:
     bool load(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
     void clearRows();
     bool isOpen() const { return m_open; }
-    DbError lastDbError() const { return m_error; }
-
     QVariantMap row(int row) const;   // as held, buffered edits included
     int rowOfIid(int iid) const;
     // The row whose edits wait to be written; -1 when none.
@@ -69,7 +67,6 @@ private:
     QVector<QVariantMap> m_rows;
     int m_pending = -1;
     QVariantMap m_before;   // the pending row as stored
-    DbError m_error;
     bool m_open = false;
 };
 

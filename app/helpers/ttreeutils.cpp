@@ -122,14 +122,12 @@ bool TTreeUtils::run(QSqlQuery &q, const QString &sql, const QVariantList &value
 {
     // a prepare can fail too (PostgreSQL plans it under the table's lock)
     m_lastSql = sql;
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        ok = q.exec();
-    }
-    m_lastError = ok ? DbError() : DbAccess::writeFailed(m_db, q.lastError());
-    return ok;
+    m_error = DbError();
+    if (!q.prepare(sql))
+        return fail(m_db, q.lastError());
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    return runPrepared(m_db, q);
 }
 
 bool TTreeUtils::begin()
@@ -138,7 +136,7 @@ bool TTreeUtils::begin()
     QSqlError error;
     if (SqlDialect::beginWrite(m_db, &error))
         return true;
-    m_lastError = DbAccess::writeFailed(m_db, error);
+    m_error = DbAccess::writeFailed(m_db, error);
     return false;
 }
 
@@ -146,14 +144,14 @@ bool TTreeUtils::commit()
 {
     if (m_db.commit())
         return true;
-    m_lastError = DbAccess::writeFailed(m_db, m_db.lastError());
+    m_error = DbAccess::writeFailed(m_db, m_db.lastError());
     m_db.rollback();
     return false;
 }
 
 void TTreeUtils::failed(const QString &what)
 {
-    DbFailure::show(what, m_lastError, m_tree);
+    DbFailure::show(what, m_error, m_tree);
 }
 
 QString TTreeUtils::captionProblem(const QString &caption) const
@@ -209,7 +207,7 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
             return nullptr;
         }
         if (QSqlError lockError; !SqlDialect::lockNumbering(m_db, m_table, &lockError)) {
-            m_lastError = DbAccess::writeFailed(m_db, lockError);
+            m_error = DbAccess::writeFailed(m_db, lockError);
             m_db.rollback();
             failed(what);
             return nullptr;
@@ -231,11 +229,11 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
             }
             break;
         }
-        const DbError insertError = m_lastError;
+        const DbError insertError = m_error;
         m_db.rollback();
         QSqlQuery taken(m_db);
         const bool raced = run(taken, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_id), {newId}) && taken.next();
-        m_lastError = insertError;
+        m_error = insertError;
         if (!raced) {   // failed for another reason than an ID another desk took
             failed(what);
             return nullptr;

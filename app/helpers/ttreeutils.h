@@ -3,7 +3,7 @@
 #include <QObject>
 #include "core/lists/categoryfiling.h"
 #include <QSqlDatabase>
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -29,7 +29,7 @@ struct TCaptionCopy {
 // The tree utility of one category tree view: fills it from its category table in one
 // select, adds, deletes and renames categories. Table and column names come from code.
 // A refused caption or a failed write is shown to the operator here, with its cause.
-class TTreeUtils : public QObject
+class TTreeUtils : public QObject, public DbStore
 {
     Q_OBJECT
 public:
@@ -68,7 +68,6 @@ public:
     static int levelOf(const QTreeWidgetItem *node);   // root = 0
     int MaxNodeId() const;                             // largest ID shown; 0 with only the root
     QString lastSql() const { return m_lastSql; }
-    DbError lastError() const { return m_lastError; }
 
     // Texts shown.
     static inline const QString TooDeep = QStringLiteral("最多只能创建8级目录");
@@ -94,5 +93,4 @@ private:
     QSqlDatabase m_db;
     QString m_table, m_id, m_pid, m_caption, m_rootCaption;
     QString m_lastSql;
-    DbError m_lastError;
 };

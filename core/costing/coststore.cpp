@@ -224,13 +224,8 @@ bool CostStore::postEdits(CostList list, int iid, const QVariantMap &read, const
     bool ok = true;
     if (SqlDialect::isPostgres(m_db)) {
         // SQLite's write lock is held already; here the row is locked until the commit
-        QSqlQuery lock(m_db);
-        lock.prepare(QStringLiteral("SELECT iid FROM %1 WHERE iid = :iid FOR UPDATE").arg(table(list).name()));
-        lock.bindValue(QStringLiteral(":iid"), iid);
-        if (!lock.exec()) {
-            m_error = DbAccess::writeFailed(m_db, lock.lastError());
-            ok = false;
-        }
+        ok = run(m_db, QStringLiteral("SELECT iid FROM %1 WHERE iid = :iid FOR UPDATE").arg(table(list).name()),
+                 {{QStringLiteral(":iid"), iid}});
     }
     if (ok) {
         const QVariantMap stored = store.row(iid);
@@ -320,28 +315,17 @@ bool CostStore::removeItemName(int iid)
     return ok;
 }
 
-bool CostStore::exec(const QString &sql, const QVariantMap &values)
-{
-    m_error = {};
-    QSqlQuery q(m_db);
-    q.prepare(sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (q.exec())
-        return true;
-    m_error = DbAccess::writeFailed(m_db, q.lastError());
-    return false;
-}
-
 bool CostStore::clearTicks(PriceList list)
 {
     // only rows still ticked: the clear then touches what a pick left, not the whole list
-    return exec(QStringLiteral("UPDATE %1 SET sfxz = :off WHERE sfxz = :on").arg(priceTable(list)),
+    m_error = {};
+    return run(m_db, QStringLiteral("UPDATE %1 SET sfxz = :off WHERE sfxz = :on").arg(priceTable(list)),
                 {{QStringLiteral(":off"), false}, {QStringLiteral(":on"), true}});
 }
 
 bool CostStore::setTick(PriceList list, int iid, bool ticked)
 {
-    return exec(QStringLiteral("UPDATE %1 SET sfxz = :tick WHERE iid = :iid").arg(priceTable(list)),
+    m_error = {};
+    return run(m_db, QStringLiteral("UPDATE %1 SET sfxz = :tick WHERE iid = :iid").arg(priceTable(list)),
                 {{QStringLiteral(":tick"), ticked}, {QStringLiteral(":iid"), iid}});
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include "core/data/tabledesc.h"
 #include <QDateTime>
 #include <QList>
@@ -30,7 +30,7 @@ enum class PriceList { Materials, Processes };   // g_ycljgb, g_jgdjb
 // The cost lines of the products, their totals and the names offered for other costs, and
 // the picker ticks of the price lists. Every value is bound; every many-row write runs in
 // transactions of a few hundred rows. A failure returns false/-1/0 and keeps the cause.
-class CostStore
+class CostStore : public DbStore
 {
 public:
     static const TableDesc &materials();    // g_clcbb
@@ -88,13 +88,8 @@ public:
     bool clearTicks(PriceList list);
     bool setTick(PriceList list, int iid, bool ticked);
 
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
-
 private:
-    bool exec(const QString &sql, const QVariantMap &values);
     QSqlDatabase m_db;
-    DbError m_error;
 };
 
 // What each cost list is called in the window's words.

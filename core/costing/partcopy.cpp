@@ -70,29 +70,24 @@ QString placeholders(int n)
     return joined(p);
 }
 
-// Runs one statement of the copy; false keeps the driver's error.
+// The copy's statements through the one runner: rows read into lists, inserts bound by
+// position; false keeps the cause in the copy's error.
 class Runner
 {
 public:
-    explicit Runner(QSqlDatabase db) : m_db(std::move(db)) {}
+    Runner(QSqlDatabase db, DbError &error) : m_db(std::move(db)), m_error(error) {}
     bool exec(const QString &sql, const QVariantMap &values)
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            q.bindValue(it.key(), it.value());
-        return check(q, q.exec());
+        return DbStatement::run(m_db, q, sql, values, &m_error);
     }
     // Every row of a select, each as its values in select order.
     bool rows(const QString &sql, const QVariantMap &values, QVector<QVariantList> *out)
     {
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        q.prepare(sql);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            q.bindValue(it.key(), it.value());
-        if (!check(q, q.exec()))
+        if (!DbStatement::run(m_db, q, sql, values, &m_error))
             return false;
         const int n = q.record().count();
         while (q.next()) {
@@ -109,18 +104,18 @@ public:
     {
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
-        return check(q, q.exec());
+        return DbStatement::runPrepared(m_db, q, {}, &m_error);
     }
+    // The outcome of a step run on a query of the caller's (a prepare).
     bool check(const QSqlQuery &q, bool ok)
     {
         if (!ok)
-            m_error = q.lastError();
+            m_error = DbAccess::writeFailed(m_db, q.lastError());
         return ok;
     }
-    QSqlError m_error;
-
 private:
     QSqlDatabase m_db;
+    DbError &m_error;
 };
 }
 
@@ -167,7 +162,7 @@ class Copier
 {
 public:
     Copier(QSqlDatabase db, const QString &source, const PartCopy::Target &target)
-        : m_db(db), r(db), m_source(source), m_target(target)
+        : m_db(db), r(db, error), m_source(source), m_target(target)
     {
         const QDate today = Clock::today();
         m_todayDb = SqlDialect::toDb(m_db, today);
@@ -288,11 +283,7 @@ public:
     }
 
 private:
-    bool failed()
-    {
-        error = DbAccess::writeFailed(m_db, r.m_error);
-        return false;
-    }
+    bool failed() { return false; }   // the runner kept the cause
     bool refused(const QString &why)
     {
         error = DbError::failure(why);

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
@@ -8,7 +8,7 @@
 // process lines, parts, material lines with their blank dimensions (under new line
 // numbers), the part-level quotation header, per-part unit costs and purchased-part lines.
 // All of it in one transaction; a failure leaves the target as it was.
-class PartCopy
+class PartCopy : public DbStore
 {
 public:
     struct Target {
@@ -27,11 +27,8 @@ public:
     // The document number the target's quotation header carries after run(); empty when
     // the source had no header.
     QString headerDocNo() const { return m_headerDocNo; }
-    DbError lastDbError() const { return m_error; }
-
 private:
     bool copy(const QString &source, const Target &target, const Progress &progress);
     QSqlDatabase m_db;
-    DbError m_error;
     QString m_headerDocNo;
 };

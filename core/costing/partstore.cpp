@@ -45,27 +45,10 @@ QString PartStore::partProcessesSql()
                           "WHERE cpbh = :cpbh AND ljbh_djh = :djh ORDER BY iid");
 }
 
-bool PartStore::run(QSqlQuery &q, const QString &sql, const QVariantMap &values)
-{
-    q.prepare(sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (q.exec())
-        return true;
-    m_error = q.lastError();
-    return false;
-}
-
-bool PartStore::exec(const QString &sql, const QVariantMap &values)
-{
-    QSqlQuery q(m_db);
-    return run(q, sql, values);
-}
-
 int PartStore::count(const QString &sql, const QVariantMap &values)
 {
     QSqlQuery q(m_db);
-    if (!run(q, sql, values))
+    if (!run(m_db, q, sql, values))
         return -1;
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -74,10 +57,8 @@ QStringList PartStore::plannerNames()
 {
     QStringList out;
     QSqlQuery q(m_db);
-    if (!q.exec(QStringLiteral("SELECT DISTINCT ygxm FROM jf_ygb WHERE ygxm IS NOT NULL ORDER BY ygxm"))) {
-        m_error = q.lastError();
+    if (!run(m_db, q, QStringLiteral("SELECT DISTINCT ygxm FROM jf_ygb WHERE ygxm IS NOT NULL ORDER BY ygxm")))
         return out;
-    }
     while (q.next())
         out << q.value(0).toString();
     return out;
@@ -94,7 +75,7 @@ PartStore::Saved PartStore::insertPart(NewPart &part, QString *fresh)
     Saved result = Saved::Failed;
     QSqlError locked;
     if (!SqlDialect::lockNumbering(m_db, QStringLiteral("g_gyljxxb"), &locked)) {
-        m_error = locked;
+        m_error = DbAccess::writeFailed(m_db, locked);
     } else {
         const int same = count(QStringLiteral("SELECT COUNT(*) FROM g_gyljxxb WHERE ljbh = :ljbh AND cpbh = :cpbh"),
                                {{QStringLiteral(":ljbh"), part.ljbh}, {Cpbh, part.cpbh}});
@@ -119,7 +100,7 @@ PartStore::Saved PartStore::insertPart(NewPart &part, QString *fresh)
         }
         if (same == 0 && !djh.isEmpty()) {
             part.djh = djh;
-            const bool ok = exec(QStringLiteral("INSERT INTO g_gyljxxb (djh, ljbh, ljmc, czy, drq, path, path2, path3, "
+            const bool ok = run(m_db, QStringLiteral("INSERT INTO g_gyljxxb (djh, ljbh, ljmc, czy, drq, path, path2, path3, "
                                                 "cpbh, zsl, gyr) VALUES (:djh, :ljbh, :ljmc, :czy, :drq, :path, :path2, "
                                                 ":path3, :cpbh, :zsl, :gyr)"),
                                  {{Djh, djh},
@@ -154,9 +135,9 @@ bool PartStore::deletePart(const QString &cpbh, const QString &djh, int iid)
     bool ok = true;
     for (const char *table : PartLineTables)
         if (ok)
-            ok = exec(QStringLiteral("DELETE FROM %1 WHERE ljbh_djh = :djh AND cpbh = :cpbh").arg(QLatin1String(table)),
+            ok = run(m_db, QStringLiteral("DELETE FROM %1 WHERE ljbh_djh = :djh AND cpbh = :cpbh").arg(QLatin1String(table)),
                       {{Djh, djh}, {Cpbh, cpbh}});
-    ok = ok && exec(QStringLiteral("DELETE FROM g_gyljxxb WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
+    ok = ok && run(m_db, QStringLiteral("DELETE FROM g_gyljxxb WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
     DbError finished;
     const bool committed = SqlDialect::finishTransaction(m_db, ok, &finished);
     if (ok && !committed)
@@ -177,17 +158,17 @@ PartStore::Saved PartStore::renamePart(const QString &cpbh, const QString &djh, 
         count(QStringLiteral("SELECT COUNT(*) FROM g_gyljxxb WHERE cpbh = :cpbh AND ljbh = :ljbh AND djh <> :djh"), key);
     bool ok = others == 0;
     if (ok)
-        ok = exec(QStringLiteral("UPDATE g_gyljxxb SET ljbh = :ljbh, ljmc = :ljmc, gyr = :gyr "
+        ok = run(m_db, QStringLiteral("UPDATE g_gyljxxb SET ljbh = :ljbh, ljmc = :ljmc, gyr = :gyr "
                                  "WHERE djh = :djh AND cpbh = :cpbh"),
                   {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":ljbh"), ljbh}, {QStringLiteral(":ljmc"), ljmc},
                    {QStringLiteral(":gyr"), gyr}});
     for (const char *table : {"g_gyclxxb", "g_gygxmcb", "g_cpbjmxb", "g_cpbjmxbbakz"})
         if (ok)
-            ok = exec(QStringLiteral("UPDATE %1 SET ljbh = :ljbh, ljmc = :ljmc WHERE ljbh_djh = :djh AND cpbh = :cpbh")
+            ok = run(m_db, QStringLiteral("UPDATE %1 SET ljbh = :ljbh, ljmc = :ljmc WHERE ljbh_djh = :djh AND cpbh = :cpbh")
                           .arg(QLatin1String(table)),
                       {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":ljbh"), ljbh}, {QStringLiteral(":ljmc"), ljmc}});
     if (ok)
-        ok = exec(QStringLiteral("UPDATE g_cpxxbhljb SET ljbh = :ljbh WHERE ljbh_djh = :djh AND cpbh = :cpbh"), key);
+        ok = run(m_db, QStringLiteral("UPDATE g_cpxxbhljb SET ljbh = :ljbh WHERE ljbh_djh = :djh AND cpbh = :cpbh"), key);
     DbError finished;
     const bool committed = SqlDialect::finishTransaction(m_db, ok, &finished);
     if (others > 0)
@@ -206,17 +187,17 @@ bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double q
     }
     const QVariantMap key{{Djh, djh}, {Cpbh, cpbh}};
     QSqlQuery old(m_db);
-    bool ok = run(old, QStringLiteral("SELECT zsl FROM g_gyljxxb WHERE djh = :djh AND cpbh = :cpbh"), key);
+    bool ok = run(m_db, old, QStringLiteral("SELECT zsl FROM g_gyljxxb WHERE djh = :djh AND cpbh = :cpbh"), key);
     const double before = ok && old.next() ? old.value(0).toDouble() : 0;
     old.finish();
-    ok = ok && exec(QStringLiteral("UPDATE g_gyljxxb SET zsl = :zsl WHERE djh = :djh AND cpbh = :cpbh"),
+    ok = ok && run(m_db, QStringLiteral("UPDATE g_gyljxxb SET zsl = :zsl WHERE djh = :djh AND cpbh = :cpbh"),
                     {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":zsl"), quantity}});
     // the totals are for the whole quantity; without a quantity before there is nothing to scale
     if (ok && before != quantity) {
         const double factor = before != 0 ? quantity / before : 1;
         static const char *const totals[] = {"zzl", "clje", "zmj", "khszlz", "sclje"};
         QSqlQuery lines(m_db);
-        ok = run(lines, QStringLiteral("SELECT iid, zzl, clje, zmj, khszlz, sclje FROM g_gyclxxb "
+        ok = run(m_db, lines, QStringLiteral("SELECT iid, zzl, clje, zmj, khszlz, sclje FROM g_gyclxxb "
                                        "WHERE ljbh_djh = :djh AND cpbh = :cpbh ORDER BY iid"),
                  key);
         QList<QVariantMap> updates;
@@ -232,7 +213,7 @@ bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double q
         lines.finish();
         for (const QVariantMap &v : updates)
             if (ok)
-                ok = exec(QStringLiteral("UPDATE g_gyclxxb SET sl = :sl, zzl = :zzl, clje = :clje, zmj = :zmj, "
+                ok = run(m_db, QStringLiteral("UPDATE g_gyclxxb SET sl = :sl, zzl = :zzl, clje = :clje, zmj = :zmj, "
                                          "khszlz = :khszlz, sclje = :sclje WHERE iid = :iid"),
                           v);
     }
@@ -249,7 +230,7 @@ bool PartStore::addDrawing(const QVariantMap &row)
     for (const char *c : {"cpbh", "ljbh", "ljbh_djh", "ljmc", "wjpath", "wjm", "bzsm"})
         values.insert(QStringLiteral(":") + QLatin1String(c), row.value(QLatin1String(c)).toString());
     values.insert(QStringLiteral(":czy"), QString());
-    return exec(QStringLiteral("INSERT INTO dd_bjwjb (cpbh, ljbh, ljbh_djh, ljmc, wjpath, czy, bzsm, wjm) "
+    return run(m_db, QStringLiteral("INSERT INTO dd_bjwjb (cpbh, ljbh, ljbh_djh, ljmc, wjpath, czy, bzsm, wjm) "
                                "VALUES (:cpbh, :ljbh, :ljbh_djh, :ljmc, :wjpath, :czy, :bzsm, :wjm)"),
                 values);
 }
@@ -263,7 +244,7 @@ bool PartStore::deleteDrawing(int iid, QString *orphan)
     }
     const QVariantMap key{{QStringLiteral(":iid"), iid}};
     QSqlQuery q(m_db);
-    bool ok = run(q, QStringLiteral("SELECT wjpath FROM dd_bjwjb WHERE iid = :iid"), key);
+    bool ok = run(m_db, q, QStringLiteral("SELECT wjpath FROM dd_bjwjb WHERE iid = :iid"), key);
     const QString path = ok && q.next() ? q.value(0).toString() : QString();
     q.finish();
     int sharing = 0;
@@ -272,7 +253,7 @@ bool PartStore::deleteDrawing(int iid, QString *orphan)
                         {{QStringLiteral(":wjpath"), path}, {QStringLiteral(":iid"), iid}});
         ok = sharing >= 0;
     }
-    ok = ok && exec(QStringLiteral("DELETE FROM dd_bjwjb WHERE iid = :iid"), key);
+    ok = ok && run(m_db, QStringLiteral("DELETE FROM dd_bjwjb WHERE iid = :iid"), key);
     DbError finished;
     const bool committed = SqlDialect::finishTransaction(m_db, ok, &finished);
     if (ok && !committed)

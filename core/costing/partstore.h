@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -18,7 +18,7 @@ struct NewPart {
 // g_gyljxxb; the part-level tables name it by the product code cpbh and its document number
 // (ljbh_djh). Every value is bound; the statements of one command run in
 // one transaction. A failure returns false/-1 and keeps the cause.
-class PartStore
+class PartStore : public DbStore
 {
 public:
     explicit PartStore(QSqlDatabase db);
@@ -51,13 +51,8 @@ public:
     // Deletes a drawing row. *orphan gets its stored copy when no other row names it.
     bool deleteDrawing(int iid, QString *orphan);
 
-    DbError lastDbError() const { return m_error; }
-
 private:
-    bool run(class QSqlQuery &q, const QString &sql, const QVariantMap &values);
-    bool exec(const QString &sql, const QVariantMap &values);
     int count(const QString &sql, const QVariantMap &values);
 
     QSqlDatabase m_db;
-    DbError m_error;
 };

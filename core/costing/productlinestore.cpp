@@ -75,24 +75,18 @@ QSqlRecord ProductLineStore::record(int iid)
 {
     fail(DbError());
     QSqlQuery q(database());
-    q.prepare(table().selectSql({}, QStringLiteral("iid = :iid")));
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (!q.exec()) {
-        fail(q.lastError());
+    if (!run(database(), q, table().selectSql({}, QStringLiteral("iid = :iid")), {{QStringLiteral(":iid"), iid}}))
         return {};
-    }
     return q.next() ? q.record() : QSqlRecord();
 }
 
 bool ProductLineStore::total(const QString &owner, double *sum)
 {
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT SUM(je) FROM %1 WHERE %2 = :owner").arg(table().name(), ownerColumn(m_kind)));
-    q.bindValue(QStringLiteral(":owner"), owner);
-    if (!q.exec() || !q.next()) {
-        fail(q.lastError());
+    if (!run(database(), q, QStringLiteral("SELECT SUM(je) FROM %1 WHERE %2 = :owner").arg(table().name(), ownerColumn(m_kind)),
+             {{QStringLiteral(":owner"), owner}}))
         return false;
-    }
+    q.next();   // an aggregate gives one row
     *sum = q.value(0).toDouble();   // NULL without lines: 0
     return true;
 }

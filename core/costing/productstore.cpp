@@ -61,15 +61,8 @@ QStringList ProductStore::texts(const QString &sql, const QVariantMap &values)
     QStringList out;
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    DbError error;
-    if (!DbAccess::read(database(), q, [&](QSqlQuery &r) {
-            r.prepare(sql);
-            for (auto it = values.begin(); it != values.end(); ++it)
-                r.bindValue(it.key(), it.value());
-        }, &error)) {
-        fail(error);
+    if (!read(database(), q, sql, values))
         return out;
-    }
     while (q.next())
         out << q.value(0).toString();
     return out;
@@ -96,12 +89,8 @@ bool ProductStore::writeExtras()
         return false;
     }
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT 1 FROM g_cpxxb WHERE cpbh = :cpbh"));
-    q.bindValue(QStringLiteral(":cpbh"), m_newCode);
-    if (!q.exec()) {
-        fail(DbAccess::writeFailed(database(), q.lastError()));
+    if (!run(database(), q, QStringLiteral("SELECT 1 FROM g_cpxxb WHERE cpbh = :cpbh"), {{QStringLiteral(":cpbh"), m_newCode}}))
         return false;
-    }
     m_codeTaken = q.next();
     if (m_codeTaken)
         fail(DbError::duplicate());

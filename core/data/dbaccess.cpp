@@ -23,8 +23,10 @@ bool DbAccess::reopen(QSqlDatabase db)
 
 bool DbAccess::read(QSqlDatabase db, QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare, DbError *error)
 {
+    // a statement that did not prepare keeps the prepare's cause: running it anyway gives a
+    // driver error without one (an embedded file's missing table read as a lost connection)
     prepare(q);
-    if (q.exec())
+    if (!q.lastError().isValid() && q.exec())
         return true;
     QSqlError failure = q.lastError();
     if (connectionLost(db, failure)) {
@@ -32,7 +34,7 @@ bool DbAccess::read(QSqlDatabase db, QSqlQuery &q, const std::function<void(QSql
             QSqlQuery again(db);
             again.setForwardOnly(q.isForwardOnly());
             prepare(again);
-            const bool ok = again.exec();
+            const bool ok = !again.lastError().isValid() && again.exec();
             failure = again.lastError();
             q = std::move(again);
             if (ok)

@@ -6,13 +6,7 @@
 
 RecordStore::RecordStore(QSqlDatabase db, const TableDesc &table) : m_db(db), m_table(table) {}
 
-bool RecordStore::write(QSqlQuery &q)
-{
-    if (q.exec())
-        return true;
-    m_error = DbAccess::writeFailed(m_db, q.lastError());
-    return false;
-}
+bool RecordStore::write(QSqlQuery &q) { return runPrepared(m_db, q); }
 
 bool RecordStore::checkColumns(const QVariantMap &values)
 {

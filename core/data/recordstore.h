@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include "core/data/tabledesc.h"
 #include <QSqlDatabase>
 #include <QString>
@@ -7,9 +7,8 @@
 
 // The rows of one described table as an editor saves them: found by iid or by business key,
 // inserted and updated with bound values, texts cleaned and checked against their columns'
-// widths first. A failure returns 0/false/-1 and keeps the cause as a DbError: lastError()
-// says it in our words, lastDbError() carries the driver's text for the details.
-class RecordStore
+// widths first. A failure returns 0/false/-1 and keeps the cause (DbStore).
+class RecordStore : public DbStore
 {
 public:
     RecordStore(QSqlDatabase db, const TableDesc &table);
@@ -35,13 +34,9 @@ public:
     int insertRow(const QVariantMap &values);
     bool updateRow(int iid, const QVariantMap &values);
 
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
-
 protected:
     // More statements of the same save, run inside its transaction before the row.
     virtual bool writeExtras() { return true; }
-    void fail(const DbError &error) { m_error = error; }
 
 private:
     bool checkColumns(const QVariantMap &values);
@@ -51,5 +46,4 @@ private:
 
     QSqlDatabase m_db;
     const TableDesc &m_table;
-    DbError m_error;
 };

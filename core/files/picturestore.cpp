@@ -30,7 +30,7 @@ QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
     q.prepare(table().selectSql({QStringLiteral("iid"), QStringLiteral("clbh"), QStringLiteral("tpmc")},
                                 QStringLiteral("clbh = :clbh"), QStringLiteral("iid")));
     table().bind(q, database(), {{QStringLiteral("clbh"), clbh.trimmed()}});
-    if (q.exec())
+    if (runPrepared(database(), q))
         while (q.next())
             rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
     return rows;
@@ -39,9 +39,8 @@ QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
 QByteArray PictureStore::data(int iid) const
 {
     QSqlQuery q(database());
-    q.prepare(table().selectSql({QStringLiteral("tp")}, QStringLiteral("iid = :iid")));
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (q.exec() && q.next())
+    if (run(database(), q, table().selectSql({QStringLiteral("tp")}, QStringLiteral("iid = :iid")), {{QStringLiteral(":iid"), iid}})
+        && q.next())
         return q.value(0).toByteArray();
     return {};
 }

@@ -18,11 +18,9 @@ bool TCategoryTreeQuery::read(QVector<TCategoryNode> *nodes)
     q.setForwardOnly(true);
     m_lastSql = QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY %1").arg(m_id, m_pid, m_caption, m_table);
     QHash<int, QVector<QPair<int, QString>>> children;
-    if (!q.exec(m_lastSql)) {
-        m_lastError = DbError(q.lastError());
+    if (!run(m_db, q, m_lastSql))
         return false;
-    }
-    m_lastError = DbError();
+    m_error = DbError();
     while (q.next())
         children[q.value(1).toInt()].append({q.value(0).toInt(), q.value(2).toString()});
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
@@ -13,7 +13,7 @@ struct TCategoryNode {
 
 // The statements that fill a category tree, without the tree: every category of the table
 // in one select, handed back depth first from the root. Table and column names come from code.
-class TCategoryTreeQuery
+class TCategoryTreeQuery : public DbStore
 {
 public:
     TCategoryTreeQuery(const QSqlDatabase &db, const QString &table, const QString &idColumn = QStringLiteral("ID"),
@@ -25,11 +25,9 @@ public:
     // with lastError() when the select fails (*nodes is then empty).
     bool read(QVector<TCategoryNode> *nodes);
     QString lastSql() const { return m_lastSql; }
-    DbError lastError() const { return m_lastError; }
 
 private:
     QSqlDatabase m_db;
     QString m_table, m_id, m_pid, m_caption;
     QString m_lastSql;
-    DbError m_lastError;
 };

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include "core/lists/gridquery.h"
 #include <QHash>
 #include <QList>
@@ -26,7 +26,7 @@ TGridKind GridKindOfType(QMetaType type);
 // and searched in SQL, and streamed whole. A block away from the first is read by key (the
 // order's columns and the key of the row next to it), so the far end of a long list costs
 // what its first screen does.
-class TListPager
+class TListPager : public DbStore
 {
 public:
     using Row = QVector<QVariant>;
@@ -48,7 +48,6 @@ public:
     int count() const { return m_count; }
     const TGridQuery &query() const { return m_query; }
     QSqlDatabase database() const { return m_db; }
-    DbError lastError() const { return m_error; }
 
     const QStringList &fieldNames() const { return m_fieldNames; }   // lower case
     // Field types as the rows show them (SQLite's untyped numbers found from the first block).
@@ -127,6 +126,5 @@ private:
     int m_count = 0;
     mutable QHash<int, Block> m_blocks;
     mutable quint64 m_clock = 0;
-    mutable DbError m_error;
     bool m_open = false;
 };

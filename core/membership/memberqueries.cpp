@@ -1,6 +1,7 @@
 #include "core/membership/memberqueries.h"
 #include "core/data/appconst.h"
 #include "core/data/dbaccess.h"
+#include "core/data/dbstore.h"
 #include "core/data/sqldialect.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -141,11 +142,7 @@ bool MemberQueries::readTotals(QSqlDatabase db, const TListStatement &totals, QL
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool ok = DbAccess::read(db, q, [&totals](QSqlQuery &r) {
-        r.prepare(totals.sql);
-        for (auto it = totals.values.begin(); it != totals.values.end(); ++it)
-            r.bindValue(it.key(), it.value());
-    }, error);
+    const bool ok = DbStatement::read(db, q, totals.sql, totals.values, error);
     values->clear();
     if (!ok)
         return false;

@@ -64,29 +64,19 @@ bool MemberStore::remove(int iid, const QString &djh)
         m_error = DbAccess::writeFailed(m_db, begun);
         return false;
     }
-    QSqlError failed;
-    auto run = [&](const QString &sql, const QString &name, const QVariant &value) {
-        QSqlQuery q(m_db);
-        q.prepare(sql);
-        q.bindValue(name, value);
-        if (q.exec())
-            return true;
-        failed = q.lastError();
-        return false;
-    };
     // an empty number would match every other record left without one
     bool ok = true;
     if (!djh.isEmpty()) {
         for (const char *table : {"jf_khzlb", "jf_dhmxb", "jf_xhgmb"}) {
-            ok = run(QStringLiteral("DELETE FROM %1 WHERE djh = :djh").arg(QLatin1String(table)), QStringLiteral(":djh"), djh);
+            ok = run(m_db, QStringLiteral("DELETE FROM %1 WHERE djh = :djh").arg(QLatin1String(table)),
+                     {{QStringLiteral(":djh"), djh}});
             if (!ok)
                 break;
         }
     }
-    ok = ok && run(QStringLiteral("DELETE FROM jf_khzlb WHERE iid = :iid"), QStringLiteral(":iid"), iid);
+    ok = ok && run(m_db, QStringLiteral("DELETE FROM jf_khzlb WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
     if (!ok) {
         m_db.rollback();
-        m_error = DbAccess::writeFailed(m_db, failed);
         return false;
     }
     m_error = DbError();

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include "core/lists/listquery.h"
 #include "core/data/tabledesc.h"
 #include <QSqlDatabase>
@@ -8,7 +8,7 @@
 
 // Member customers (jf_khzlb): the lists that find them and the delete that takes their
 // consumption and points-exchange records along.
-class MemberStore
+class MemberStore : public DbStore
 {
 public:
     static inline const QString Table = QStringLiteral("jf_khzlb");
@@ -33,9 +33,6 @@ public:
     // number, all or nothing. A member without a number takes only its own row.
     bool remove(int iid, const QString &djh);
 
-    DbError lastError() const { return m_error; }
-
 private:
     QSqlDatabase m_db;
-    DbError m_error;
 };

@@ -32,14 +32,6 @@ const QStringList WindowColumns{
     QStringLiteral("bzje"),   QStringLiteral("ysje"),  QStringLiteral("sjje"),   QStringLiteral("gzje"),
     QStringLiteral("clfdll"), QStringLiteral("jgfdll"), QStringLiteral("bzsm")};
 
-bool run(QSqlQuery &q, const QString &sql, const QVariantMap &values)
-{
-    q.prepare(sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(it.key(), it.value());
-    return q.exec();
-}
-
 // One statement copying a product's rows from one detail table to another in iid order; an
 // empty value becomes the empty text or 0.
 QString copyRowsSql(const QString &from, const QString &to)
@@ -92,12 +84,6 @@ QString PartQuoteHistory::searchSql(const QSqlDatabase &db, const PartQuoteSearc
 
 PartQuoteHistory::PartQuoteHistory(QSqlDatabase server) : m_db(server) {}
 
-bool PartQuoteHistory::fail(const QSqlError &e)
-{
-    m_error = DbAccess::writeFailed(m_db, e);
-    return false;
-}
-
 // A write transaction that holds `key` until it ends: one command per product at a time, or
 // two desks saving at once could each leave a header.
 bool PartQuoteHistory::begin(const QString &key, QSqlError *e)
@@ -110,15 +96,14 @@ bool PartQuoteHistory::begin(const QString &key, QSqlError *e)
     return false;
 }
 
-bool PartQuoteHistory::finish(bool ok, QSqlQuery &q, QSqlError e)
+bool PartQuoteHistory::finish(bool ok, QSqlQuery &q, const QSqlError &e)
 {
-    if (!e.isValid())
-        e = q.lastError();
     q.finish();   // an open result keeps SQLite from committing
     if (ok)
         return SqlDialect::finishTransaction(m_db, true, &m_error);
     m_db.rollback();
-    return fail(e);
+    // a failed statement kept its cause; what failed before them did not
+    return e.isValid() ? fail(m_db, e) : false;
 }
 
 bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
@@ -134,7 +119,7 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
 
     QSqlError e;
     if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh, &e))
-        return fail(e);
+        return fail(m_db, e);
     QSqlQuery q(m_db);
     bool ok = PartQuoteStore::completeHeader(m_db, cpbh, &row, &e);
     if (ok) {
@@ -144,13 +129,13 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
             return false;
         }
     }
-    ok = ok && run(q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
-         && run(q, copyRowsSql(QStringLiteral("g_cpbjmxb"), QStringLiteral("g_cpbjmxbbakz")), {{Cpbh, cpbh}})
-         && run(q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});
+    ok = ok && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
+         && run(m_db, q, copyRowsSql(QStringLiteral("g_cpbjmxb"), QStringLiteral("g_cpbjmxbbakz")), {{Cpbh, cpbh}})
+         && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});
     if (ok) {
         q.prepare(headers().insertSql(row.keys()));
         headers().bind(q, m_db, row);
-        ok = q.exec();
+        ok = runPrepared(m_db, q);
     }
     return finish(ok, q, e);
 }
@@ -160,10 +145,10 @@ bool PartQuoteHistory::load(const QString &cpbh)
     m_error = {};
     QSqlError e;
     if (!begin(QStringLiteral("g_cpbjmxb:") + cpbh, &e))
-        return fail(e);
+        return fail(m_db, e);
     QSqlQuery q(m_db);
-    const bool ok = run(q, QStringLiteral("DELETE FROM g_cpbjmxb WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
-         && run(q, copyRowsSql(QStringLiteral("g_cpbjmxbbakz"), QStringLiteral("g_cpbjmxb")), {{Cpbh, cpbh}});
+    const bool ok = run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxb WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
+         && run(m_db, q, copyRowsSql(QStringLiteral("g_cpbjmxbbakz"), QStringLiteral("g_cpbjmxb")), {{Cpbh, cpbh}});
     return finish(ok, q, e);
 }
 
@@ -172,10 +157,10 @@ bool PartQuoteHistory::remove(const QString &cpbh, int iid)
     m_error = {};
     QSqlError e;
     if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh, &e))
-        return fail(e);
+        return fail(m_db, e);
     QSqlQuery q(m_db);
-    const bool ok = run(q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
-         && run(q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
+    const bool ok = run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
+         && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
     return finish(ok, q, e);
 }
 

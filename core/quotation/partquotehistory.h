@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include "core/data/tabledesc.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -29,7 +29,7 @@ struct PartQuoteSearch {
 // The saved part-level quotations, one per product: its header in g_cpbjhzbbak and a copy of
 // its detail rows in g_cpbjmxbbakz, and the product's hour and material summaries. Each
 // command runs in one transaction; a failure returns false and keeps the cause.
-class PartQuoteHistory
+class PartQuoteHistory : public DbStore
 {
 public:
     static const TableDesc &headers();   // g_cpbjhzbbak
@@ -57,17 +57,12 @@ public:
     // `basis`; rows by material name.
     bool materialSummary(const QString &cpbh, const QString &basis, PartQuoteSummary *out);
 
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
-
 private:
     bool summarize(const QString &select, const QString &orderBy, const QString &firstColumn,
                    const QString &secondColumn, const QString &cpbh, bool outside, PartQuoteSummary *out);
     bool begin(const QString &key, QSqlError *e);
-    bool finish(bool ok, QSqlQuery &q, QSqlError e);
-    bool fail(const QSqlError &e);
+    bool finish(bool ok, QSqlQuery &q, const QSqlError &e);
     QSqlDatabase m_db;
-    DbError m_error;
 };
 
 namespace PartQuoteText {

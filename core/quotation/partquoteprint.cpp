@@ -332,14 +332,16 @@ QList<QVariantMap> printLines(const QString &cpbh, const ProductRows &p, const F
     return lines << grand;
 }
 
-// header and lines into the emptied staging tables; false with the failed statement's error
-bool insertRows(QSqlQuery &w, QSqlDatabase local, const QVariantMap &header, const QList<QVariantMap> &lines)
+// header and lines into the emptied staging tables; false with the failed statement's cause
+bool insertRows(QSqlQuery &w, QSqlDatabase local, const QVariantMap &header, const QList<QVariantMap> &lines,
+                DbError *error)
 {
-    if (!w.exec(QStringLiteral("DELETE FROM g_khb")) || !w.exec(QStringLiteral("DELETE FROM g_mxb")))
+    if (!DbStatement::run(local, w, QStringLiteral("DELETE FROM g_khb"), {}, error)
+        || !DbStatement::run(local, w, QStringLiteral("DELETE FROM g_mxb"), {}, error))
         return false;
     w.prepare(headerTable().insertSql(headerTable().columnNames()));
     headerTable().bind(w, local, header);
-    if (!w.exec())
+    if (!DbStatement::runPrepared(local, w, {}, error))
         return false;
     w.prepare(lineTable().insertSql(lineTable().columnNames()));
     for (int i = 0; i < lines.size(); ++i) {
@@ -348,7 +350,7 @@ bool insertRows(QSqlQuery &w, QSqlDatabase local, const QVariantMap &header, con
             r.insert(c, lines[i].value(c));
         r.insert(QStringLiteral("ixh"), i + 1);
         lineTable().bind(w, local, r);
-        if (!w.exec())
+        if (!DbStatement::runPrepared(local, w, {}, error))
             return false;
     }
     return true;
@@ -360,23 +362,24 @@ PartQuotePrint::PartQuotePrint(QSqlDatabase server, QSqlDatabase local) : m_serv
 PartQuotePrint::Result PartQuotePrint::failDb(const DbError &e)
 {
     m_error = e;
-    m_text = e.message();
     return Result::Failed;
 }
 
 PartQuotePrint::Result PartQuotePrint::stage(const Input &in, Form form)
 {
-    m_text.clear();
     m_error = {};
     const bool brief = form == Form::Brief;
     const QString cpbh = in.productCode.trimmed();
     if (cpbh.isEmpty()) {
-        m_text = NoProductCodeText;
+        m_error = DbError::failure(NoProductCodeText);
         return Result::NoProductCode;
     }
     Fees fees;
-    if (!readFees(in, &fees, &m_text))
+    QString why;
+    if (!readFees(in, &fees, &why)) {
+        m_error = DbError::failure(why);
         return Result::BadNumber;
+    }
     ProductRows product;
     DbError err;
     if (!readDetails(m_server, cpbh, &product, &err) || !readPurchased(m_server, cpbh, &product, &err)
@@ -398,11 +401,9 @@ bool PartQuotePrint::write(const QVariantMap &header, const QList<QVariantMap> &
         return false;
     }
     QSqlQuery w(m_local);
-    if (!insertRows(w, m_local, header, lines)) {
-        const QSqlError e = w.lastError();
+    if (!insertRows(w, m_local, header, lines, &m_error)) {   // it kept the cause
         w.finish();
         m_local.rollback();
-        failDb(DbAccess::writeFailed(m_local, e));
         return false;
     }
     w.finish();

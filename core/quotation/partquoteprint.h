@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -11,7 +11,7 @@
 // staging is one transaction, so a failed print leaves the last good one.
 // Header and lines describe one quotation: the fees and rates of the visible fields, and
 // one total, the window's "合计金额", which the lines add up to.
-class PartQuotePrint
+class PartQuotePrint : public DbStore
 {
 public:
     // The quotation as its window shows it now.
@@ -42,15 +42,11 @@ public:
     PartQuotePrint(QSqlDatabase server, QSqlDatabase local);
 
     Result stage(const Input &in, Form form = Form::Detailed);
-    // Our text of the last failure: the empty code, the field that is no number, or the
-    // database failure (with lastDbError() for its details).
-    QString lastError() const { return m_text; }
-    const DbError &lastDbError() const { return m_error; }
+    // lastError() is our text of the last failure: the empty code, the field that is no
+    // number, or the database failure (with lastDbError() for its details).
 
 private:
     Result failDb(const DbError &e);
     bool write(const QVariantMap &header, const QList<QVariantMap> &lines);
     QSqlDatabase m_server, m_local;
-    QString m_text;
-    DbError m_error;
 };

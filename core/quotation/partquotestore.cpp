@@ -257,12 +257,6 @@ PartQuoteStore::Totals PartQuoteStore::totals(double partsPrice, const Fees &fee
 
 PartQuoteStore::PartQuoteStore(QSqlDatabase server) : m_db(server) {}
 
-bool PartQuoteStore::fail(const QSqlError &e)
-{
-    m_error = DbAccess::writeFailed(m_db, e);
-    return false;
-}
-
 bool PartQuoteStore::sums(const QString &cpbh, Sums *out)
 {
     m_error = {};
@@ -452,14 +446,14 @@ bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *to
     *totalPrice = 0;
     QSqlError e;
     if (!SqlDialect::beginWrite(m_db, &e))
-        return fail(e);
+        return fail(m_db, e);
     BaseRows rows;
     double result = 0;
     const bool ok = readBaseRows(m_db, cpbh, &rows, &e) && pricePartRows(m_db, cpbh, rows.parts, rates, &e)
                     && priceTotalRows(m_db, cpbh, rows.totals, rates, &e)
                     && priceMaterialRows(m_db, rows.materials, rates, &e) && readTotalPrice(m_db, cpbh, &result, &e);
     if (!ok)
-        m_error = DbAccess::writeFailed(m_db, e);
+        fail(m_db, e);
     if (!SqlDialect::finishTransaction(m_db, ok, &m_error))
         return false;
     *totalPrice = result;
@@ -474,11 +468,11 @@ bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key,
     QVariantMap values = row;
     QSqlError e;
     if (!SqlDialect::beginWrite(m_db, &e))
-        return fail(e);
+        return fail(m_db, e);
     // the total row read in the write, so the header matches the rows it was stored with
     if (withTotals && !completeHeader(m_db, key, &values, &e)) {
         m_db.rollback();
-        return fail(e);
+        return fail(m_db, e);
     }
     // texts are checked against their columns before anything is deleted
     if (DbError tooLong = fitTexts(m_db, t, &values); tooLong.isError()) {
@@ -487,16 +481,13 @@ bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key,
         return false;
     }
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM g_cpbjhzb WHERE %1 = :key").arg(keyColumn));
-    q.bindValue(QStringLiteral(":key"), key);
-    bool ok = q.exec();
+    bool ok = run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzb WHERE %1 = :key").arg(keyColumn),
+                  {{QStringLiteral(":key"), key}});
     if (ok) {
         q.prepare(plainInsert(t, values.keys()));
         t.bind(q, m_db, values);
-        ok = q.exec();
+        ok = runPrepared(m_db, q);
     }
-    if (!ok)
-        m_error = DbAccess::writeFailed(m_db, q.lastError());
     return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include "core/data/tabledesc.h"
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,7 +10,7 @@
 // The part-level quotation of one product (by its code cpbh): the sums its window loads, the
 // computation of prices from the base rows, and its header row in g_cpbjhzb. A failure
 // returns false and keeps its cause (lastError()).
-class PartQuoteStore
+class PartQuoteStore : public DbStore
 {
 public:
     // Sums over the product's detail rows (part, material and total rows alike).
@@ -115,12 +115,7 @@ public:
     enum class DocumentWrite { Written, NoDocument, Failed };
     DocumentWrite writeDocumentHeader(const QVariantMap &row);
 
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
-
 private:
     bool replaceHeader(const QString &keyColumn, const QString &key, const QVariantMap &row, bool withTotals);
-    bool fail(const QSqlError &e);
     QSqlDatabase m_db;
-    DbError m_error;
 };

@@ -92,8 +92,11 @@ struct Sources {
 class RollUpWriter
 {
 public:
-    RollUpWriter(QSqlDatabase db, const QString &cpbh) : m_q(db), m_row(db), m_cpbh(cpbh) { m_q.setForwardOnly(true); }
-    QSqlError error;
+    RollUpWriter(QSqlDatabase db, const QString &cpbh) : m_db(db), m_q(db), m_row(db), m_cpbh(cpbh)
+    {
+        m_q.setForwardOnly(true);
+    }
+    DbError error;
 
     bool read(Sources *s) { return readParts(s) && readUnits(s) && readLines(s) && readSums(s); }
 
@@ -214,24 +217,21 @@ private:
                 s->sums[i] = num(m_q, i);
         return true;
     }
-    bool exec(const QString &sql)
-    {
-        m_q.prepare(sql);
-        m_q.bindValue(Cpbh, m_cpbh);
-        return check(m_q, m_q.exec());
-    }
+    bool exec(const QString &sql) { return DbStatement::run(m_db, m_q, sql, {{Cpbh, m_cpbh}}, &error); }
     bool insert(const QVariantList &values)
     {
         for (int i = 0; i < values.size(); ++i)
             m_row.bindValue(i, values[i]);
-        return check(m_row, m_row.exec());
+        return DbStatement::runPrepared(m_db, m_row, {}, &error);
     }
+    // the outcome of a prepare
     bool check(const QSqlQuery &q, bool ok)
     {
         if (!ok)
-            error = q.lastError();
+            error = DbAccess::writeFailed(m_db, q.lastError());
         return ok;
     }
+    QSqlDatabase m_db;
     QSqlQuery m_q, m_row;
     QString m_cpbh;
 };
@@ -257,11 +257,7 @@ bool PartRollUp::rollUp(const QString &cpbh, const Bases &bases, const Rates &ra
     return true;
 }
 
-bool PartRollUp::failed(const QSqlError &e)
-{
-    m_error = DbAccess::writeFailed(m_db, e);
-    return false;
-}
+bool PartRollUp::failed(const DbError &e) const { return fail(e); }
 
 QString PartQuoteList::searchSql(const QSqlDatabase &db, const QString &codeOrName, const QString &customer,
                                  const QString &order, QVariantMap *values)

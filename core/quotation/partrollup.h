@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -10,7 +10,7 @@
 // part (by ljbh, ljmc) its part row and its material rows (by clbh, clmc), then the total
 // row; every row is copied as a base row into g_cpbjmxb_bak, which later recomputations
 // start from. Replaces the product's detail and base rows in one transaction.
-class PartRollUp
+class PartRollUp : public DbStore
 {
 public:
     // Which prices the stored amounts take, and what the profit rate is applied to.
@@ -41,13 +41,10 @@ public:
 
     explicit PartRollUp(QSqlDatabase db);
     bool run(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress = {});
-    DbError lastDbError() const { return m_error; }
-
 private:
     bool rollUp(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress);
-    bool failed(const QSqlError &e);
+    bool failed(const DbError &e) const;
     QSqlDatabase m_db;
-    DbError m_error;
 };
 
 // The part-level quotation list (g_cpbjhzb): code or name starting with `codeOrName`,

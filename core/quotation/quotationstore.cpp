@@ -1,5 +1,4 @@
 #include "core/quotation/quotationstore.h"
-#include "core/data/dbaccess.h"
 #include "core/data/numbertext.h"
 #include "core/data/rounding.h"
 #include "core/data/sqldialect.h"
@@ -41,30 +40,20 @@ struct Inserter {
     {
         q.prepare(plainInsert(t.name(), columns));
     }
-    bool run(const QVariantMap &values)
+    bool run(const QVariantMap &values, DbError *error)
     {
         table.bind(q, db, values);
-        return q.exec();
+        return DbStatement::runPrepared(db, q, {}, error);
     }
     // every row in turn; false with the failed statement's error
-    bool runAll(const QList<QVariantMap> &rows, QSqlError *error)
+    bool runAll(const QList<QVariantMap> &rows, DbError *error)
     {
         for (const QVariantMap &r : rows)
-            if (!run(r)) {
-                *error = q.lastError();
+            if (!run(r, error))
                 return false;
-            }
         return true;
     }
 };
-
-bool run(QSqlQuery &q, const QString &sql, const QVariantMap &values)
-{
-    q.prepare(sql);
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        q.bindValue(it.key(), it.value());
-    return q.exec();
-}
 
 // A typed text between two "%", its own "%", "_" and "!" taken literally.
 QString containsPattern(QString text)
@@ -220,12 +209,6 @@ QString QuotationStore::productPickSql(const QSqlDatabase &db, const QString &te
 
 QuotationStore::QuotationStore(QSqlDatabase server, QSqlDatabase local) : m_server(server), m_local(local) {}
 
-bool QuotationStore::fail(QSqlDatabase db, const QSqlError &e)
-{
-    m_error = DbAccess::writeFailed(db, e);
-    return false;
-}
-
 bool QuotationStore::generate(const SheetProduct &product, double profitPercent, double rate, const QDateTime &date)
 {
     m_error = {};
@@ -238,10 +221,10 @@ bool QuotationStore::generate(const SheetProduct &product, double profitPercent,
                                                    : s.extra;
         QSqlQuery q(m_server);
         q.setForwardOnly(true);
-        if (!run(q, QStringLiteral("SELECT %1, %2 AS mc, sl, dj, je, bzsm FROM %3 WHERE djh = :djh ORDER BY iid")
+        if (!run(m_server, q, QStringLiteral("SELECT %1, %2 AS mc, sl, dj, je, bzsm FROM %3 WHERE djh = :djh ORDER BY iid")
                         .arg(material, s.name, CostStore::table(s.list).name()),
                  {{Djh, product.djh}}))
-            return fail(m_server, q.lastError());
+            return false;
         const QString type = costType(s.list);
         while (q.next()) {
             const auto num = [&q](int i) { return q.value(i).isNull() ? 0.0 : q.value(i).toDouble(); };
@@ -291,13 +274,12 @@ bool QuotationStore::replaceWorkingCopy(const QList<QVariantMap> &heads, const Q
     if (!m_local.transaction())
         return fail(m_local, m_local.lastError());
     QSqlQuery q(m_local);
-    bool ok = q.exec(QStringLiteral("DELETE FROM g_clbjhzb")) && q.exec(QStringLiteral("DELETE FROM g_clbjmxb"));
-    QSqlError e = q.lastError();
-    ok = ok && Inserter(m_local, headers(), headers().columnNames()).runAll(heads, &e)
-         && Inserter(m_local, lines(), LineColumns).runAll(rows, &e);
+    const bool ok = run(m_local, q, QStringLiteral("DELETE FROM g_clbjhzb")) && run(m_local, q, QStringLiteral("DELETE FROM g_clbjmxb"))
+                    && Inserter(m_local, headers(), headers().columnNames()).runAll(heads, &m_error)
+                    && Inserter(m_local, lines(), LineColumns).runAll(rows, &m_error);
     if (!ok) {
         m_local.rollback();
-        return fail(m_local, e);
+        return false;
     }
     return SqlDialect::finishTransaction(m_local, true, &m_error);
 }
@@ -305,13 +287,11 @@ bool QuotationStore::replaceWorkingCopy(const QList<QVariantMap> &heads, const Q
 QVariantMap QuotationStore::workingHeader(bool *ok)
 {
     QSqlQuery q(m_local);
-    const bool done = q.exec(workingHeaderSql());
+    const bool done = run(m_local, q, workingHeaderSql());
     if (ok)
         *ok = done;
-    if (!done) {
-        m_error = q.lastError();
+    if (!done)
         return {};
-    }
     return q.next() ? headers().fromRecord(q.record()) : QVariantMap();
 }
 
@@ -320,14 +300,12 @@ SheetSubtotals QuotationStore::subtotals(QSqlDatabase db, const QString &djh, bo
     SheetSubtotals out;
     QSqlQuery q(db);
     const QString where = djh.isNull() ? QString() : QStringLiteral(" WHERE djh = :djh");
-    const bool done = run(q, QStringLiteral("SELECT fylb, SUM(je) FROM g_clbjmxb%1 GROUP BY fylb").arg(where),
+    const bool done = run(db, q, QStringLiteral("SELECT fylb, SUM(je) FROM g_clbjmxb%1 GROUP BY fylb").arg(where),
                           djh.isNull() ? QVariantMap() : QVariantMap{{Djh, djh}});
     if (ok)
         *ok = done;
-    if (!done) {
-        m_error = q.lastError();
+    if (!done)
         return out;
-    }
     while (q.next()) {
         const QString t = q.value(0).toString();
         const double v = q.value(1).toDouble();
@@ -366,10 +344,8 @@ QuotationStore::SaveResult QuotationStore::save(const QDateTime &date, const QSt
     {
         QSqlQuery q(m_local);
         q.setForwardOnly(true);
-        if (!q.exec(lines().selectSql(LineColumns, {}, QStringLiteral("iid")))) {
-            m_error = q.lastError();
+        if (!run(m_local, q, lines().selectSql(LineColumns, {}, QStringLiteral("iid"))))
             return SaveResult::Failed;
-        }
         while (q.next()) {
             QVariantMap r = lines().fromRecord(q.record());
             r.insert(QStringLiteral("djh"), djh);   // the working copy holds one sheet
@@ -390,14 +366,12 @@ QuotationStore::SaveResult QuotationStore::save(const QDateTime &date, const QSt
         return SaveResult::Failed;
     }
     QSqlQuery q(m_server);
-    ok = run(q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :djh"), {{Djh, djh}})
-         && run(q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :djh"), {{Djh, djh}});
-    QSqlError e = q.lastError();
-    ok = ok && Inserter(m_server, headers(), header.keys()).runAll({header}, &e)
-         && Inserter(m_server, lines(), LineColumns + QStringList{QStringLiteral("drq")}).runAll(rows, &e);
+    ok = run(m_server, q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :djh"), {{Djh, djh}})
+         && run(m_server, q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :djh"), {{Djh, djh}})
+         && Inserter(m_server, headers(), header.keys()).runAll({header}, &m_error)
+         && Inserter(m_server, lines(), LineColumns + QStringList{QStringLiteral("drq")}).runAll(rows, &m_error);
     if (!ok) {
         m_server.rollback();
-        fail(m_server, e);
         return SaveResult::Failed;
     }
     return SqlDialect::finishTransaction(m_server, true, &m_error) ? SaveResult::Saved : SaveResult::Failed;
@@ -412,9 +386,9 @@ bool QuotationStore::loadWorkingCopy(const QString &djh, bool *found)
     {
         QSqlQuery q(m_server);
         q.setForwardOnly(true);
-        if (!run(q, headers().selectSql(headers().columnNames(), QStringLiteral("djh = :djh"), QStringLiteral("iid")),
+        if (!run(m_server, q, headers().selectSql(headers().columnNames(), QStringLiteral("djh = :djh"), QStringLiteral("iid")),
                  {{Djh, djh}}))
-            return fail(m_server, q.lastError());
+            return false;
         // the working copy holds one sheet: the first header only
         if (q.next())
             heads.append(headers().fromRecord(q.record()));
@@ -423,8 +397,8 @@ bool QuotationStore::loadWorkingCopy(const QString &djh, bool *found)
             return replaceWorkingCopy({}, {});
         if (found)
             *found = true;
-        if (!run(q, lines().selectSql(LineColumns, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}}))
-            return fail(m_server, q.lastError());
+        if (!run(m_server, q, lines().selectSql(LineColumns, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}}))
+            return false;
         while (q.next())
             rows.append(lines().fromRecord(q.record()));
     }
@@ -434,13 +408,11 @@ bool QuotationStore::loadWorkingCopy(const QString &djh, bool *found)
 QVariantMap QuotationStore::storedHeader(const QString &djh, bool *ok)
 {
     QSqlQuery q(m_server);
-    const bool done = run(q, headers().selectSql({}, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}});
+    const bool done = run(m_server, q, headers().selectSql({}, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}});
     if (ok)
         *ok = done;
-    if (!done) {
-        m_error = q.lastError();
+    if (!done)
         return {};
-    }
     return q.next() ? headers().fromRecord(q.record()) : QVariantMap();
 }
 
@@ -451,12 +423,11 @@ bool QuotationStore::remove(const QString &djh)
     if (!SqlDialect::beginWrite(m_server, &begun))
         return fail(m_server, begun);
     QSqlQuery q(m_server);
-    const bool ok = run(q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :djh"), {{Djh, djh}})
-                    && run(q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :djh"), {{Djh, djh}});
+    const bool ok = run(m_server, q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :djh"), {{Djh, djh}})
+                    && run(m_server, q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :djh"), {{Djh, djh}});
     if (!ok) {
-        const QSqlError e = q.lastError();
         m_server.rollback();
-        return fail(m_server, e);
+        return false;
     }
     return SqlDialect::finishTransaction(m_server, true, &m_error);
 }
@@ -529,7 +500,7 @@ bool QuotationStore::numberPrintGroups(const QString &djh, QList<QVariantMap> *r
     QSqlQuery q(m_server);
     q.setForwardOnly(true);
     QList<int> iids;
-    bool ok = run(q, lines().selectSql({}, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}});
+    bool ok = run(m_server, q, lines().selectSql({}, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}});
     if (ok)
         while (q.next()) {
             QVariantMap r = lines().fromRecord(q.record());
@@ -537,21 +508,19 @@ bool QuotationStore::numberPrintGroups(const QString &djh, QList<QVariantMap> *r
             r.remove(QStringLiteral("drq"));
             rows->append(r);
         }
-    ok = ok
-         && run(q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :blank WHERE djh = :djh"),
-                {{Djh, djh}, {QStringLiteral(":blank"), QString(QLatin1String(""))}});
+    ok = ok && run(m_server, q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :blank WHERE djh = :djh"),
+                   {{Djh, djh}, {QStringLiteral(":blank"), QString(QLatin1String(""))}});
     for (int g = 0; ok && g * PrintGroupRows < iids.size(); ++g) {
         const int last = std::min<int>(iids.size(), (g + 1) * PrintGroupRows) - 1;
-        ok = run(q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :zdjh WHERE djh = :djh AND iid >= :a AND iid <= :b"),
+        ok = run(m_server, q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :zdjh WHERE djh = :djh AND iid >= :a AND iid <= :b"),
                  {{Djh, djh},
                   {QStringLiteral(":zdjh"), printGroup(djh, g + 1)},
                   {QStringLiteral(":a"), iids[g * PrintGroupRows]},
                   {QStringLiteral(":b"), iids[last]}});
     }
     if (!ok) {
-        const QSqlError e = q.lastError();
         m_server.rollback();
-        return fail(m_server, e);
+        return false;   // the runner kept the cause
     }
     return SqlDialect::finishTransaction(m_server, true, &m_error);
 }
@@ -563,16 +532,14 @@ bool QuotationStore::stageLocally(const QString &djh, const QList<QVariantMap> &
     if (!m_local.transaction())
         return fail(m_local, m_local.lastError());
     QSqlQuery l(m_local);
-    bool ok = l.exec(QStringLiteral("DELETE FROM tb_khb2")) && l.exec(QStringLiteral("DELETE FROM tb_mxb2"));
-    QSqlError e = l.lastError();
+    bool ok = run(m_local, l, QStringLiteral("DELETE FROM tb_khb2")) && run(m_local, l, QStringLiteral("DELETE FROM tb_mxb2"));
     if (ok) {
         Inserter ins(m_local, stagedLines(), stagedLines().columnNames());
         for (int i = 0; ok && i < rows.size(); ++i) {
             QVariantMap r = rows[i];
             r.insert(QStringLiteral("zdjh"), printGroup(djh, i / PrintGroupRows + 1));
             r.insert(QStringLiteral("ixh"), i + 1);
-            if (!(ok = ins.run(r)))
-                e = ins.q.lastError();
+            ok = ins.run(r, &m_error);
         }
     }
     if (ok) {
@@ -583,13 +550,12 @@ bool QuotationStore::stageLocally(const QString &djh, const QList<QVariantMap> &
         Inserter ins(m_local, stagedHeaders(), stagedHeaders().columnNames());
         for (int g = 1; ok && g <= groups; ++g) {
             header.insert(QStringLiteral("zdjh"), printGroup(djh, g));
-            if (!(ok = ins.run(header)))
-                e = ins.q.lastError();
+            ok = ins.run(header, &m_error);
         }
     }
     if (!ok) {
         m_local.rollback();
-        return fail(m_local, e);
+        return false;   // the runner kept the cause
     }
     return SqlDialect::finishTransaction(m_local, true, &m_error);
 }
@@ -597,14 +563,12 @@ bool QuotationStore::stageLocally(const QString &djh, const QList<QVariantMap> &
 QVariantMap QuotationStore::product(const QString &djh, bool *ok)
 {
     QSqlQuery q(m_server);
-    const bool done = run(q, QStringLiteral("SELECT djh, cpbh, cpmc, cplb, ddbh, khmc, ywy FROM g_cpxxb WHERE djh = :djh"),
+    const bool done = run(m_server, q, QStringLiteral("SELECT djh, cpbh, cpmc, cplb, ddbh, khmc, ywy FROM g_cpxxb WHERE djh = :djh"),
                           {{Djh, djh}});
     if (ok)
         *ok = done;
-    if (!done) {
-        m_error = q.lastError();
+    if (!done)
         return {};
-    }
     QVariantMap out;
     if (q.next())
         for (int i = 0; i < 7; ++i)
@@ -639,16 +603,16 @@ bool QuotationStore::copyCostLists(const QString &sourceDjh, const QString &targ
             if (c != QLatin1String("djh") && c != QLatin1String("drq"))
                 copied << c;
         const QString cols = copied.join(QStringLiteral(", "));
-        ok = run(q, QStringLiteral("DELETE FROM %1 WHERE djh = :t").arg(t.name()), {{QStringLiteral(":t"), targetDjh}})
-             && run(q, QStringLiteral("INSERT INTO %1 (djh, drq, %2) SELECT :t, %3, %2 FROM %1 WHERE djh = :s ORDER BY iid")
+        ok = run(m_server, q, QStringLiteral("DELETE FROM %1 WHERE djh = :t").arg(t.name()), {{QStringLiteral(":t"), targetDjh}})
+             && run(m_server, q, QStringLiteral("INSERT INTO %1 (djh, drq, %2) SELECT :t, %3, %2 FROM %1 WHERE djh = :s ORDER BY iid")
                            .arg(t.name(), cols, stamp),
                     keys);
         if (!ok)
             break;
     }
     // the sheet: source's header and lines under the target's number and identity
-    ok = ok && run(q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :t"), {{QStringLiteral(":t"), targetDjh}})
-         && run(q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :t"), {{QStringLiteral(":t"), targetDjh}});
+    ok = ok && run(m_server, q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :t"), {{QStringLiteral(":t"), targetDjh}})
+         && run(m_server, q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :t"), {{QStringLiteral(":t"), targetDjh}});
     if (ok) {
         QVariantMap v = keys;
         QStringList identity;
@@ -656,22 +620,21 @@ bool QuotationStore::copyCostLists(const QString &sourceDjh, const QString &targ
             identity << QLatin1Char(':') + c;
             v.insert(QLatin1Char(':') + c, target.value(c).toString());
         }
-        ok = run(q, QStringLiteral("INSERT INTO g_clbjhzb (djh, drq, %1, %2) SELECT :t, %4, %3, %2 FROM g_clbjhzb "
+        ok = run(m_server, q, QStringLiteral("INSERT INTO g_clbjhzb (djh, drq, %1, %2) SELECT :t, %4, %3, %2 FROM g_clbjhzb "
                                    "WHERE djh = :s AND iid = (SELECT MIN(iid) FROM g_clbjhzb WHERE djh = :s)")
                         .arg(HeaderIdentity.join(QStringLiteral(", ")), HeaderAmounts.join(QStringLiteral(", ")),
                              identity.join(QStringLiteral(", ")), stamp),
                  v);
         const QString lineCols = QStringLiteral("bh, mc, gg, dw, sl, dj, je, bzsm, fylb");
         ok = ok
-             && run(q, QStringLiteral("INSERT INTO g_clbjmxb (djh, drq, %1) SELECT :t, %2, %1 FROM g_clbjmxb "
+             && run(m_server, q, QStringLiteral("INSERT INTO g_clbjmxb (djh, drq, %1) SELECT :t, %2, %1 FROM g_clbjmxb "
                                       "WHERE djh = :s AND EXISTS (SELECT 1 FROM g_clbjhzb WHERE djh = :t) ORDER BY iid")
                                .arg(lineCols, stamp),
                     keys);
     }
     if (!ok) {
-        const QSqlError e = q.lastError();
         m_server.rollback();
-        return fail(m_server, e);
+        return false;
     }
     return SqlDialect::finishTransaction(m_server, true, &m_error);
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/lists/gridquery.h"
 #include "core/costing/coststore.h"
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include "core/data/tabledesc.h"
 #include <QDateTime>
 #include <QList>
@@ -37,7 +37,7 @@ struct SheetCompany {
 // sheets on the server (one per product, keyed by its document number djh), their print
 // staging, and the copy of one product's cost lists and sheet onto another. Statements that
 // belong together run in one transaction; a failure returns false/-1 and keeps the cause.
-class QuotationStore
+class QuotationStore : public DbStore
 {
 public:
     static const TableDesc &headers();   // g_clbjhzb, same layout in both places
@@ -96,9 +96,6 @@ public:
     // A product's row of g_cpxxb, empty when gone.
     QVariantMap product(const QString &djh, bool *ok = nullptr);
 
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
-
 private:
     bool replaceWorkingCopy(const QList<QVariantMap> &heads, const QList<QVariantMap> &rows);
     SheetSubtotals subtotals(QSqlDatabase db, const QString &djh, bool *ok);
@@ -106,9 +103,7 @@ private:
     bool numberPrintGroups(const QString &djh, QList<QVariantMap> *rows);
     bool stageLocally(const QString &djh, const QList<QVariantMap> &rows, QVariantMap header,
                       const SheetCompany &company, int groups);
-    bool fail(QSqlDatabase db, const QSqlError &e);
     QSqlDatabase m_server, m_local;
-    DbError m_error;
 };
 
 namespace SheetText {

@@ -3,19 +3,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace {
-QStringList distinct(const QSqlDatabase &db, const QString &sql)
-{
-    QStringList out;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (q.exec(sql))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
-}
-}
-
 const TableDesc &ProcessStore::table()
 {
     using T = TableDesc::Type;
@@ -39,9 +26,21 @@ const TableDesc &ProcessStore::table()
 
 ProcessStore::ProcessStore(QSqlDatabase db) : RecordStore(db, table()) {}
 
+QStringList ProcessStore::distinct(const QString &sql) const
+{
+    QStringList out;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    m_error = {};
+    if (read(database(), q, sql))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
 QStringList ProcessStore::names() const
 {
-    return distinct(database(), QStringLiteral("SELECT DISTINCT gxmc FROM g_jgdjb ORDER BY gxmc"));
+    return distinct(QStringLiteral("SELECT DISTINCT gxmc FROM g_jgdjb ORDER BY gxmc"));
 }
 
 QStringList ProcessStore::namesStartingWith(const QString &typed, int limit) const
@@ -71,11 +70,9 @@ QStringList ProcessStore::namesStartingWith(const QString &typed, int limit) con
         where += QStringLiteral(" AND (%1)").arg(ranges.join(QStringLiteral(" OR ")));
     }
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT gxmc FROM g_jgdjb WHERE %1 ORDER BY gxmc LIMIT :n").arg(where));
-    for (auto it = values.begin(); it != values.end(); ++it)
-        q.bindValue(it.key(), it.value());
+    m_error = {};
     QStringList out;
-    if (q.exec())
+    if (read(db, q, QStringLiteral("SELECT gxmc FROM g_jgdjb WHERE %1 ORDER BY gxmc LIMIT :n").arg(where), values))
         while (q.next())
             out << q.value(0).toString();
     return out;
@@ -83,5 +80,5 @@ QStringList ProcessStore::namesStartingWith(const QString &typed, int limit) con
 
 QStringList ProcessStore::units() const
 {
-    return distinct(database(), QStringLiteral("SELECT DISTINCT dw FROM g_jgdjb WHERE dw IS NOT NULL AND dw <> '' ORDER BY dw"));
+    return distinct(QStringLiteral("SELECT DISTINCT dw FROM g_jgdjb WHERE dw IS NOT NULL AND dw <> '' ORDER BY dw"));
 }

@@ -10,7 +10,8 @@ public:
 
     explicit ProcessStore(QSqlDatabase db);
 
-    // Distinct process names and units in ascending order.
+    // Distinct process names and units in ascending order; empty with lastDbError() set when
+    // they cannot be read.
     QStringList names() const;
     QStringList units() const;
     // The first `limit` names, in ascending order, that begin with `typed` (as LIKE compares,
@@ -19,4 +20,7 @@ public:
     QStringList namesStartingWith(const QString &typed, int limit) const;
     // iid of the process with this name; 0 when none, -1 when the look-up failed.
     int iidByName(const QString &gxmc) { return iidByKey(QStringLiteral("gxmc"), gxmc); }
+
+private:
+    QStringList distinct(const QString &sql) const;
 };

@@ -37,10 +37,9 @@ void ProcessTermStore::listStatement(const QSqlDatabase &db, const QString &name
 bool ProcessTermStore::exists(const QString &gxmc, const QString &gysy)
 {
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM g_syb WHERE gxmc = :gxmc AND gysy = :gysy"));
-    q.bindValue(QStringLiteral(":gxmc"), gxmc);
-    q.bindValue(QStringLiteral(":gysy"), gysy);
-    return q.exec() && q.next() && q.value(0).toInt() > 0;
+    return run(database(), q, QStringLiteral("SELECT COUNT(*) FROM g_syb WHERE gxmc = :gxmc AND gysy = :gysy"),
+               {{QStringLiteral(":gxmc"), gxmc}, {QStringLiteral(":gysy"), gysy}})
+           && q.next() && q.value(0).toInt() > 0;
 }
 
 ProcessTermStore::ImportResult ProcessTermStore::importSheet(const WorkbookReader &book, const QDate &drq,

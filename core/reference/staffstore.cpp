@@ -49,9 +49,9 @@ QStringList StaffStore::distinct(const QString &column) const
 {
     QStringList out;
     QSqlQuery q(database());
-    const bool ok = DbAccess::read(database(), q, [&column](QSqlQuery &q) {
-        q.prepare(QStringLiteral("SELECT DISTINCT %1 FROM jf_ygb WHERE %1 IS NOT NULL AND %1 <> '' ORDER BY %1").arg(column));
-    });
+    m_error = {};
+    const bool ok =
+        read(database(), q, QStringLiteral("SELECT DISTINCT %1 FROM jf_ygb WHERE %1 IS NOT NULL AND %1 <> '' ORDER BY %1").arg(column));
     if (ok)
         while (q.next())
             out << q.value(0).toString();

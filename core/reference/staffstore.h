@@ -16,6 +16,7 @@ public:
 
     explicit StaffStore(QSqlDatabase db);
 
+    // Empty with lastDbError() set when they cannot be read.
     QStringList trades() const;      // distinct gz, ascending
     QStringList workshops() const;   // distinct cjmc, ascending
     // Every name in the list's order, for the boxes that name a serving staff member. Empty

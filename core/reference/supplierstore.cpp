@@ -33,28 +33,18 @@ bool SupplierStore::upsert(const Supplier &s)
         if (t->isNull())
             *t = QLatin1String("");   // empty text, as the part row holds it
     // one statement, so two desks saving the same supplier cannot leave two rows
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO g_gysb (gysmc, lxr, lxdh, czhm) VALUES (:gysmc, :lxr, :lxdh, :czhm) "
-                             "ON CONFLICT (gysmc) DO UPDATE SET lxr = excluded.lxr, lxdh = excluded.lxdh, "
-                             "czhm = excluded.czhm"));
-    q.bindValue(QStringLiteral(":gysmc"), typed.gysmc);
-    q.bindValue(QStringLiteral(":lxr"), typed.lxr);
-    q.bindValue(QStringLiteral(":lxdh"), typed.lxdh);
-    q.bindValue(QStringLiteral(":czhm"), typed.czhm);
-    if (q.exec())
-        return true;
-    m_error = DbAccess::writeFailed(m_db, q.lastError());
-    return false;
+    return run(m_db,
+               QStringLiteral("INSERT INTO g_gysb (gysmc, lxr, lxdh, czhm) VALUES (:gysmc, :lxr, :lxdh, :czhm) "
+                              "ON CONFLICT (gysmc) DO UPDATE SET lxr = excluded.lxr, lxdh = excluded.lxdh, "
+                              "czhm = excluded.czhm"),
+               {{QStringLiteral(":gysmc"), typed.gysmc},
+                {QStringLiteral(":lxr"), typed.lxr},
+                {QStringLiteral(":lxdh"), typed.lxdh},
+                {QStringLiteral(":czhm"), typed.czhm}});
 }
 
 bool SupplierStore::remove(int iid)
 {
     m_error = DbError();
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM g_gysb WHERE iid = :iid"));
-    q.bindValue(QStringLiteral(":iid"), iid);
-    if (q.exec())
-        return true;
-    m_error = DbAccess::writeFailed(m_db, q.lastError());
-    return false;
+    return run(m_db, QStringLiteral("DELETE FROM g_gysb WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
 }

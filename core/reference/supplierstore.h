@@ -1,11 +1,11 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include "core/lists/listquery.h"
 #include <QSqlDatabase>
 #include <QString>
 
 // The suppliers g_gysb, one row per name, as the purchased-part editor keeps them.
-class SupplierStore
+class SupplierStore : public DbStore
 {
 public:
     struct Supplier {
@@ -22,10 +22,6 @@ public:
     bool upsert(const Supplier &s);
     bool remove(int iid);
 
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
-
 private:
     QSqlDatabase m_db;
-    DbError m_error;
 };

@@ -15,12 +15,6 @@ OperatorStore::OperatorStore(QSqlDatabase db) : m_db(db) {}
 
 bool OperatorStore::isAdministrator(const QString &code) { return Rights::isAdministrator(code); }
 
-bool OperatorStore::fail(const QSqlQuery &q) const
-{
-    m_error = DbAccess::writeFailed(m_db, q.lastError());
-    return false;
-}
-
 bool OperatorStore::read(QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare) const
 {
     return DbAccess::read(m_db, q, prepare, &m_error);
@@ -121,7 +115,7 @@ bool OperatorStore::insert(const QString &codeTyped, const QString &nameTyped, c
     q.bindValue(QStringLiteral(":name"), name);
     q.bindValue(QStringLiteral(":pd"), pd);
     q.bindValue(QStringLiteral(":userid"), userId);
-    return q.exec() || fail(q);
+    return runPrepared(m_db, q);
 }
 
 bool OperatorStore::update(const QString &codeTyped, const QString &nameTyped, const QString &userIdTyped,
@@ -149,8 +143,8 @@ bool OperatorStore::update(const QString &codeTyped, const QString &nameTyped, c
     q.bindValue(QStringLiteral(":name"), name);
     q.bindValue(QStringLiteral(":userid"), userId);
     q.bindValue(QStringLiteral(":dm"), code);
-    if (!q.exec())
-        return fail(q);
+    if (!runPrepared(m_db, q))
+        return false;
     if (q.numRowsAffected() == 0) {
         m_error = DbError::failure(QStringLiteral("这个操作员已被删除，修改没有保存。"));
         return false;
@@ -183,11 +177,11 @@ bool OperatorStore::remove(const QString &code)
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("delete from yhqxb where loginuser=:dm"));
     q.bindValue(QStringLiteral(":dm"), code);
-    bool ok = q.exec() || fail(q);
+    bool ok = runPrepared(m_db, q);
     if (ok) {
         q.prepare(QStringLiteral("delete from userk where dm=:dm"));
         q.bindValue(QStringLiteral(":dm"), code);
-        ok = q.exec() || fail(q);
+        ok = runPrepared(m_db, q);
     }
     return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
@@ -214,9 +208,7 @@ OperatorStore::PasswordChange OperatorStore::changePassword(const QString &code,
     u.prepare(QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"));
     u.bindValue(QStringLiteral(":aaspd"), pd);
     u.bindValue(QStringLiteral(":qdsm"), code);
-    if (!u.exec()) {
-        fail(u);
+    if (!runPrepared(m_db, u))
         return PasswordChange::Failed;
-    }
     return PasswordChange::Changed;
 }

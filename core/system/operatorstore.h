@@ -1,12 +1,12 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
 // Reads and writes the operator table userk for the operator window: the save and delete
 // checks and the password change, apart from the window.
-class OperatorStore
+class OperatorStore : public DbStore
 {
 public:
     explicit OperatorStore(QSqlDatabase db);
@@ -45,14 +45,8 @@ public:
 
     PasswordChange changePassword(const QString &code, const QString &oldPassword, const QString &newPassword);
 
-    // Why the last operation failed, in our words; lastDbError() has the driver's text too.
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
-
 private:
     bool read(class QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare) const;
-    bool fail(const class QSqlQuery &q) const;
     bool fitTexts(QString &code, QString &name, QString &userId);
     QSqlDatabase m_db;
-    mutable DbError m_error;
 };

@@ -7,20 +7,12 @@
 
 RightsAdmin::RightsAdmin(QSqlDatabase db) : m_db(db) {}
 
-bool RightsAdmin::run(QSqlQuery &q) const
-{
-    if (q.exec())
-        return true;
-    m_error = DbAccess::writeFailed(m_db, q.lastError());
-    return false;
-}
-
 QStringList RightsAdmin::operatorCodes() const
 {
     QStringList out;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("select loginuser,dm from userk order by dm"));
-    if (run(q))
+    if (runPrepared(m_db, q))
         while (q.next())
             out << q.value(1).toString();
     return out;
@@ -31,7 +23,7 @@ QString RightsAdmin::operatorName(const QString &code) const
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("select loginuser,dm from userk where dm=:tj"));
     q.bindValue(QStringLiteral(":tj"), code);
-    if (run(q) && q.next())
+    if (runPrepared(m_db, q) && q.next())
         return q.value(0).toString();
     return {};
 }
@@ -41,7 +33,7 @@ QList<RightsAdmin::Function> RightsAdmin::mainFunctions() const
     QList<Function> out;
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("select ownerename, ownercname from fcd order by ownerename"));
-    if (run(q))
+    if (runPrepared(m_db, q))
         while (q.next())
             out.append({q.value(0).toString(), q.value(1).toString()});
     return out;
@@ -53,7 +45,7 @@ QList<RightsAdmin::Function> RightsAdmin::subFunctions(const QString &main) cons
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("select funcename, funccname from scd where ownerename=:m order by funcename"));
     q.bindValue(QStringLiteral(":m"), main);
-    if (run(q))
+    if (runPrepared(m_db, q))
         while (q.next())
             out.append({q.value(0).toString(), q.value(1).toString()});
     return out;
@@ -65,7 +57,7 @@ QList<RightsAdmin::Function> RightsAdmin::rights(const QString &code) const
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("select funcename, funccname from yhqxb where loginuser=:tj order by funcename"));
     q.bindValue(QStringLiteral(":tj"), code);
-    if (run(q))
+    if (runPrepared(m_db, q))
         while (q.next())
             out.append({q.value(0).toString(), q.value(1).toString()});
     return out;
@@ -76,7 +68,7 @@ bool RightsAdmin::mainFunction(const QString &main, Function *out) const
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("select ownerename, ownercname from fcd where ownerename=:m"));
     q.bindValue(QStringLiteral(":m"), main);
-    if (!run(q))
+    if (!runPrepared(m_db, q))
         return false;
     if (!q.next()) {
         m_error = DbError::failure(QStringLiteral("这个主功能已不在功能表中，权限没有保存。"));
@@ -97,7 +89,7 @@ bool RightsAdmin::grant(const QString &code, const QList<Function> &functions, b
     if (replaceAll) {
         del.prepare(QStringLiteral("delete from yhqxb where loginuser=:c"));
         del.bindValue(QStringLiteral(":c"), code);
-        ok = run(del);
+        ok = runPrepared(m_db, del);
     }
     // one row per operator and function: each grant replaces the row it would repeat
     ins.prepare(QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values (:c, :f, :t)"));
@@ -109,13 +101,13 @@ bool RightsAdmin::grant(const QString &code, const QList<Function> &functions, b
         if (!replaceAll) {
             del.bindValue(QStringLiteral(":f"), f.name);
             del.bindValue(QStringLiteral(":c"), code);
-            ok = run(del);
+            ok = runPrepared(m_db, del);
         }
         if (ok) {
             ins.bindValue(QStringLiteral(":c"), code);
             ins.bindValue(QStringLiteral(":f"), f.name);
             ins.bindValue(QStringLiteral(":t"), f.caption);
-            ok = run(ins);
+            ok = runPrepared(m_db, ins);
         }
     }
     return SqlDialect::finishTransaction(m_db, ok, &m_error);
@@ -151,7 +143,7 @@ bool RightsAdmin::grantAll(const QString &code)
     }
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("select funcename, funccname from scd order by ownerename, funcename"));
-    if (!run(q))
+    if (!runPrepared(m_db, q))
         return false;
     while (q.next()) {
         const QString name = q.value(0).toString();
@@ -169,7 +161,7 @@ bool RightsAdmin::revoke(const QString &code, const QString &function)
     q.prepare(QStringLiteral("delete from yhqxb where loginuser=:c and funcename=:f"));
     q.bindValue(QStringLiteral(":c"), code);
     q.bindValue(QStringLiteral(":f"), function);
-    return run(q);
+    return runPrepared(m_db, q);
 }
 
 bool RightsAdmin::revokeAll(const QString &code)
@@ -177,5 +169,5 @@ bool RightsAdmin::revokeAll(const QString &code)
     QSqlQuery q(m_db);
     q.prepare(QStringLiteral("delete from yhqxb where loginuser=:ssw2"));
     q.bindValue(QStringLiteral(":ssw2"), code);
-    return run(q);
+    return runPrepared(m_db, q);
 }

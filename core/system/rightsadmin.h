@@ -1,5 +1,5 @@
 #pragma once
-#include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -7,7 +7,7 @@
 
 // Grants and revokes operators' rights (rows of yhqxb) over the function lists fcd and scd,
 // apart from the rights window. Every change runs in one transaction.
-class RightsAdmin
+class RightsAdmin : public DbStore
 {
 public:
     struct Function {
@@ -32,14 +32,8 @@ public:
     bool revoke(const QString &code, const QString &function);
     bool revokeAll(const QString &code);
 
-    // Why the last operation failed, in our words; lastDbError() has the driver's text too.
-    QString lastError() const { return m_error.message(); }
-    DbError lastDbError() const { return m_error; }
-
 private:
     bool grant(const QString &code, const QList<Function> &functions, bool replaceAll);
     bool mainFunction(const QString &main, Function *out) const;
-    bool run(class QSqlQuery &q) const;
     QSqlDatabase m_db;
-    mutable DbError m_error;
 };

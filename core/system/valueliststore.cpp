@@ -39,10 +39,9 @@ QStringList ValueListStore::values(const QString &bz) const
 bool ValueListStore::present(const QString &bz, const QString &nr) const
 {
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT 1 FROM x_fzb WHERE bz = :bz AND nr = :nr"));
-    q.bindValue(QStringLiteral(":bz"), bz);
-    q.bindValue(QStringLiteral(":nr"), nr);
-    return q.exec() && q.next();
+    return run(database(), q, QStringLiteral("SELECT 1 FROM x_fzb WHERE bz = :bz AND nr = :nr"),
+               {{QStringLiteral(":bz"), bz}, {QStringLiteral(":nr"), nr}})
+           && q.next();
 }
 
 bool ValueListStore::save(const QString &flag, const QString &value)
@@ -55,14 +54,9 @@ bool ValueListStore::save(const QString &flag, const QString &value)
         fail(DbAccess::writeFailed(db, begin));
         return false;
     }
-    QSqlQuery del(db);
-    del.prepare(QStringLiteral("DELETE FROM x_fzb WHERE bz = :bz AND nr = :nr"));
-    del.bindValue(QStringLiteral(":bz"), bz);
-    del.bindValue(QStringLiteral(":nr"), nr);
-    bool ok = del.exec();
-    if (!ok)
-        fail(DbAccess::writeFailed(db, del.lastError()));
-    else
+    bool ok = run(db, QStringLiteral("DELETE FROM x_fzb WHERE bz = :bz AND nr = :nr"),
+                  {{QStringLiteral(":bz"), bz}, {QStringLiteral(":nr"), nr}});
+    if (ok)
         ok = insertRow({{QStringLiteral("bz"), bz}, {QStringLiteral("nr"), nr}}) != 0;
     DbError error = lastDbError();
     if (SqlDialect::finishTransaction(db, ok, &error))

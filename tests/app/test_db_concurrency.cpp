@@ -39,7 +39,7 @@ int runDesk(const QStringList &args)
         for (int i = 0; i < CategoriesPerDesk; ++i) {
             if (!tu.AddChildNode(QStringLiteral("%1类别%2").arg(args.at(5)).arg(i), tu.root())) {
                 std::fprintf(stderr, "add %d: %s | %s\n", i, qPrintable(desk.ui.lastText()),
-                             qPrintable(tu.lastError().details()));
+                             qPrintable(tu.lastDbError().details()));
                 return 3;
             }
         }

@@ -80,7 +80,7 @@ class TestDbListPager : public QObject
     {
         TListPager byKey, byOffset;
         byOffset.setReads(TListPager::Reads::ByOffset);
-        QVERIFY2(byKey.load(server(), q), qPrintable(byKey.lastError().message()));
+        QVERIFY2(byKey.load(server(), q), qPrintable(byKey.lastDbError().message()));
         QVERIFY(byOffset.load(server(), q));
         QCOMPARE(byKey.count(), byOffset.count());
         const QList<int> v = visits(byKey.count());
@@ -193,7 +193,7 @@ private slots:
         TCategoryTreeQuery missing(db, QStringLiteral("no_such_table"));
         QVERIFY(!missing.read(&nodes));
         QVERIFY(nodes.isEmpty());
-        QVERIFY(!missing.lastError().message().isEmpty());
+        QVERIFY(!missing.lastDbError().message().isEmpty());
     }
 };
 

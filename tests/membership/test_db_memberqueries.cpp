@@ -230,7 +230,7 @@ private slots:
         MemberStore store(env.server());
         const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM jf_khzlb WHERE djh = '20240000002'")).toInt();
         QVERIFY(!store.remove(iid, QStringLiteral("20240000002")));
-        QVERIFY(store.lastError().isError());
+        QVERIFY(store.lastDbError().isError());
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_khzlb")).toInt(), 4);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_dhmxb")).toInt(), 4);
     }

@@ -1,4 +1,5 @@
 #include "stafftestkit.h"
+#include "core/reference/staffstore.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -260,6 +261,36 @@ private slots:
         QCOMPARE(env.ui.texts(), QStringList{Inserted});
         QCOMPARE(staffCount(env.server()), 5);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_ygb WHERE ygxm = ?"), {"孙八"}).toInt(), 1);
+    }
+
+    // Trades and workshops that cannot be read are said in our words, and the editor still
+    // opens with empty lists.
+    void unreadableListsAreSaid()
+    {
+        TestEnv env;
+        fixture(env.server());
+        Window win;
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP TABLE jf_ygb")));
+
+        const StaffStore store(env.server());
+        QVERIFY(store.trades().isEmpty());
+        QVERIFY(store.lastDbError().isError());
+        QCOMPARE(store.lastError(), QStringLiteral("数据库操作失败，这次操作没有完成。"));
+
+        QStringList lists;
+        env.ui.dialogs << [&](QDialog *d) {
+            Editor e{d};
+            lists << e.items("ComboBox1").join(QLatin1Char(',')) << e.items("ComboBox2").join(QLatin1Char(','));
+            e.back();
+            return d->result();
+        };
+        win.button("spSkinButton1");
+        QCOMPARE(lists, (QStringList{QString(), QString()}));
+        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("读取工种和车间失败：数据库操作失败，这次操作没有完成。")});
+        QCOMPARE(env.ui.shown.first().icon, QMessageBox::Critical);
+        // the driver's own words only under the details
+        QVERIFY(!env.ui.shown.first().details.isEmpty());
+        QVERIFY(env.ui.unexpected.isEmpty());
     }
 };
 

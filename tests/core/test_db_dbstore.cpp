@@ -1,0 +1,151 @@
+#include "core/costing/coststore.h"
+#include "core/costing/partcopy.h"
+#include "core/costing/partstore.h"
+#include "core/data/dbstore.h"
+#include "core/lists/categorytreequery.h"
+#include "core/membership/memberstore.h"
+#include "core/quotation/partquotehistory.h"
+#include "core/quotation/partrollup.h"
+#include "core/quotation/quotationstore.h"
+#include "core/reference/processstore.h"
+#include "core/reference/staffstore.h"
+#include "core/reference/supplierstore.h"
+#include "core/system/rightsadmin.h"
+#include "testenv.h"
+#include <QSqlQuery>
+#include <QtTest>
+#include <functional>
+
+// The one statement runner and the stores that keep its error: a statement that fails says
+// our words, with the driver's text only in the details, on both engines.
+namespace {
+const QString Failed = QStringLiteral("数据库操作失败，这次操作没有完成。");
+
+// Texts a driver writes that must never become the message.
+const char *const DriverTexts[] = {"no such table", "does not exist", "ERROR:", "syntax error", "Unable to"};
+
+// One store's operation on a table taken away: false, and the store's error afterwards.
+using Failing = std::function<DbError(QSqlDatabase server, QSqlDatabase local, bool *ok)>;
+
+template <class Store>
+DbError outcome(const Store &store, bool ok, bool *okOut)
+{
+    *okOut = ok;
+    return store.lastDbError();
+}
+}
+
+Q_DECLARE_METATYPE(Failing)
+
+class TestDbDbStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QM_REQUIRE_ENGINE(); }
+
+    // Named values bound, the rows kept on the query, an earlier failure left alone by a
+    // statement that succeeds; a failure is our message with the driver's text as details.
+    void runnerBindsAndKeepsOurCause()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        QSqlQuery q(db);
+        DbError error = DbError::failure(QStringLiteral("前一次"));
+        QVERIFY(DbStatement::run(db, q, QStringLiteral("SELECT gysmc FROM g_gysb WHERE gysmc = :a OR gysmc = :b ORDER BY gysmc"),
+                                 {{QStringLiteral(":a"), QStringLiteral("精工")}, {QStringLiteral(":b"), QStringLiteral("")}},
+                                 &error));
+        QVERIFY(!q.next());
+        QCOMPARE(error.message(), QStringLiteral("前一次"));
+
+        QVERIFY(DbStatement::run(db, q, QStringLiteral("INSERT INTO g_gysb (gysmc, lxr) VALUES (:n, :l)"),
+                                 {{QStringLiteral(":n"), QStringLiteral("精工")}, {QStringLiteral(":l"), QStringLiteral("王工")}}));
+        QVERIFY(DbStatement::read(db, q, QStringLiteral("SELECT lxr FROM g_gysb WHERE gysmc = :n"),
+                                  {{QStringLiteral(":n"), QStringLiteral("精工")}}));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("王工"));
+
+        error = {};
+        QVERIFY(!DbStatement::run(db, q, QStringLiteral("UPDATE no_such_table SET x = :x"), {{QStringLiteral(":x"), 15800.25}},
+                                  &error));
+        QCOMPARE(error.message(), Failed);
+        QVERIFY(!error.details().isEmpty());
+        error = {};
+        QVERIFY(!DbStatement::read(db, q, QStringLiteral("SELECT x FROM no_such_table"), {}, &error));
+        QCOMPARE(error.message(), Failed);
+    }
+
+    void storesSayOurWords_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<Failing>("operation");
+        QTest::newRow("parts") << "dd_bjwjb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            PartStore store(s);
+            return outcome(store, store.addDrawing({{QStringLiteral("cpbh"), QStringLiteral("P-100")}}), ok);
+        });
+        QTest::newRow("part quotation history") << "g_cpbjmxbbakz" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            PartQuoteHistory store(s);
+            return outcome(store, store.load(QStringLiteral("P-100")), ok);
+        });
+        QTest::newRow("quotation") << "g_clbjmxb" << Failing([](QSqlDatabase s, QSqlDatabase l, bool *ok) {
+            QuotationStore store(s, l);
+            return outcome(store, store.remove(QStringLiteral("BJ2024-0001")), ok);
+        });
+        QTest::newRow("cost") << "g_ycljgb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            CostStore store(s);
+            return outcome(store, store.setTick(PriceList::Materials, 7, true), ok);
+        });
+        QTest::newRow("part copy") << "g_gyclxxb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            PartCopy store(s);
+            return outcome(store, store.run(QStringLiteral("P-100"), {QStringLiteral("P-200"), QStringLiteral("法兰"), QString()}),
+                           ok);
+        });
+        QTest::newRow("part roll-up") << "g_cpxxbhljb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            PartRollUp store(s);
+            return outcome(store, store.run(QStringLiteral("P-100"), {}, {}), ok);
+        });
+        QTest::newRow("supplier") << "g_gysb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            SupplierStore store(s);
+            return outcome(store, store.remove(3), ok);
+        });
+        QTest::newRow("member") << "jf_dhmxb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            MemberStore store(s);
+            return outcome(store, store.remove(3, QStringLiteral("HY0003")), ok);
+        });
+        QTest::newRow("rights") << "yhqxb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            RightsAdmin store(s);
+            return outcome(store, store.revokeAll(QStringLiteral("001")), ok);
+        });
+        QTest::newRow("staff lists") << "jf_ygb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            const StaffStore store(s);
+            return outcome(store, !store.workshops().isEmpty(), ok);
+        });
+        QTest::newRow("process names") << "g_jgdjb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            const ProcessStore store(s);
+            return outcome(store, !store.namesStartingWith(QStringLiteral("车"), 20).isEmpty(), ok);
+        });
+        QTest::newRow("category tree") << "jf_qybcl" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
+            TCategoryTreeQuery store(s, QStringLiteral("jf_qybcl"));
+            QVector<TCategoryNode> nodes;
+            return outcome(store, store.read(&nodes), ok);
+        });
+    }
+
+    void storesSayOurWords()
+    {
+        QFETCH(QString, table);
+        QFETCH(Failing, operation);
+        TestEnv env;
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("ALTER TABLE %1 RENAME TO %1_gone").arg(table)));
+        bool ok = true;
+        const DbError error = operation(env.server(), env.local(), &ok);
+        QVERIFY(!ok);
+        QVERIFY(error.isError());
+        QCOMPARE(error.message(), Failed);
+        QVERIFY(!error.details().isEmpty());
+        for (const char *raw : DriverTexts)
+            QVERIFY2(!error.message().contains(QLatin1String(raw), Qt::CaseInsensitive), qPrintable(error.message()));
+    }
+};
+
+QTEST_MAIN(TestDbDbStore)
+#include "test_db_dbstore.moc"
