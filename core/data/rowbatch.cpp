@@ -9,7 +9,23 @@ RowBatchWriter::RowBatchWriter(QSqlDatabase db, int batchRows, Strategy strategy
 RowBatchWriter::~RowBatchWriter()
 {
     if (m_open)
-        m_db.rollback();
+        rollback();
+}
+
+void RowBatchWriter::setTransactionSteps(std::function<bool(QSqlError *)> opened, std::function<bool(QSqlError *)> closing,
+                                         std::function<void()> abandoned)
+{
+    m_opened = std::move(opened);
+    m_closing = std::move(closing);
+    m_abandoned = std::move(abandoned);
+}
+
+void RowBatchWriter::rollback()
+{
+    m_db.rollback();
+    if (m_inSteps && m_abandoned)
+        m_abandoned();
+    m_inSteps = false;
 }
 
 bool RowBatchWriter::exec(const QString &sql, QSqlError *error)
@@ -24,7 +40,7 @@ bool RowBatchWriter::exec(const QString &sql, QSqlError *error)
 
 void RowBatchWriter::abandonBatch(const QSqlError &error)
 {
-    m_db.rollback();
+    rollback();
     m_open = false;
     for (const Pending &p : std::as_const(m_pending))
         m_failures.append({p.row, error});
@@ -35,6 +51,12 @@ bool RowBatchWriter::commit()
 {
     if (!m_open)
         return true;
+    QSqlError closing;
+    if (m_inSteps && m_closing && !m_closing(&closing)) {
+        abandonBatch(closing);
+        return false;
+    }
+    m_inSteps = false;
     if (!m_db.commit()) {
         abandonBatch(m_db.lastError());
         return false;
@@ -45,7 +67,7 @@ bool RowBatchWriter::commit()
     return true;
 }
 
-bool RowBatchWriter::begin(int row)
+bool RowBatchWriter::begin(int row, bool withSteps)
 {
     if (m_open)
         return true;
@@ -54,6 +76,16 @@ bool RowBatchWriter::begin(int row)
         return false;
     }
     m_open = true;
+    if (withSteps && m_opened && m_strategy == Strategy::ReplayOnFailure) {
+        m_inSteps = true;
+        QSqlError error;
+        if (!m_opened(&error)) {
+            rollback();
+            m_open = false;
+            m_failures.append({row, error});
+            return false;
+        }
+    }
     return true;
 }
 
@@ -90,11 +122,11 @@ bool RowBatchWriter::replay()
 {
     const QList<Pending> rows = m_pending;
     m_pending.clear();
-    m_db.rollback();
+    rollback();
     m_open = false;
     bool last = false;
     for (const Pending &p : rows) {
-        if (!begin(p.row))
+        if (!begin(p.row, false))
             continue;
         last = inSavepoint(p.row, p.statements);
     }

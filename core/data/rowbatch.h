@@ -30,6 +30,12 @@ public:
     RowBatchWriter(const RowBatchWriter &) = delete;
     RowBatchWriter &operator=(const RowBatchWriter &) = delete;
 
+    // Steps of each transaction the rows first run in: after it opens, and before it commits
+    // (a failure there fails the batch's rows); `abandoned` when it rolls back. The rows run
+    // again one by one after a failure run without them. ReplayOnFailure only.
+    void setTransactionSteps(std::function<bool(QSqlError *)> opened, std::function<bool(QSqlError *)> closing,
+                             std::function<void()> abandoned);
+
     // Runs one row's statements; they return false with the failed statement's error.
     // False when the row was not written.
     bool write(int row, const std::function<bool(QSqlError *)> &statements);
@@ -44,7 +50,8 @@ private:
         int row;
         std::function<bool(QSqlError *)> statements;   // kept for a replay only
     };
-    bool begin(int row);
+    bool begin(int row, bool withSteps = true);
+    void rollback();
     bool exec(const QString &sql, QSqlError *error);
     bool inSavepoint(int row, const std::function<bool(QSqlError *)> &statements);
     bool replay();
@@ -58,4 +65,7 @@ private:
     QList<Pending> m_pending;   // rows written in the open transaction
     int m_written = 0;
     QList<Failure> m_failures;
+    std::function<bool(QSqlError *)> m_opened, m_closing;
+    std::function<void()> m_abandoned;
+    bool m_inSteps = false;   // the open transaction ran m_opened
 };

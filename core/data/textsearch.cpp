@@ -1,5 +1,6 @@
 #include "core/data/textsearch.h"
 #include "core/data/sqldialect.h"
+#include <QSqlQuery>
 
 namespace {
 const TTextIndex kIndexes[] = {
@@ -107,12 +108,26 @@ QString sqliteGramsOf(const TTextIndex &ix, const QString &row)
 }
 }
 
+namespace {
+// The grams of the table's rows (those after `afterKey`, a parameter, when given), in key order:
+// a filled table is written page after page.
+QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString())
+{
+    QStringList rows;
+    for (const QString &c : ix.columns)
+        rows << QStringLiteral("SELECT %1 AS k, %2 AS t FROM %3").arg(ix.key, c, ix.table)
+                    + (afterKey.isEmpty() ? QString() : QStringLiteral(" WHERE %1 > %2").arg(ix.key, afterKey));
+    return QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
+                          "substr(v.t, s.n, 2) END, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) ORDER BY 1, 2")
+        .arg(ix.gramTable())
+        .arg(kGramChars)
+        .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq);
+}
+}
+
 QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
 {
     const QString gt = ix.gramTable();
-    QStringList fill;
-    for (const QString &c : ix.columns)
-        fill << QStringLiteral("SELECT %1 AS k, %2 AS t FROM %3").arg(ix.key, c, ix.table);
     const QString insertNew = QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT gram, new.%2 FROM (%3);")
                                   .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("new")));
     // by the old values' grams, so that the (gram, rid) key finds them without a second index
@@ -128,12 +143,7 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
             .arg(gt, ix.key, ix.columns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
-        // in key order: a filled table is written page after page
-        QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
-                       "substr(v.t, s.n, 2) END, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) ORDER BY 1, 2")
-            .arg(gt)
-            .arg(kGramChars)
-            .arg(fill.join(QStringLiteral(" UNION ALL ")), kGramSeq),
+        sqliteGramFill(ix),
     };
 }
 
@@ -154,6 +164,100 @@ QStringList TextIndex::postgresGramStatements(const TTextIndex &ix)
         QStringLiteral("CREATE INDEX IF NOT EXISTS %1_grams ON %1 USING gin (qm_text_grams(%2))")
             .arg(ix.table, ix.columns.join(QStringLiteral(", "))),
     };
+}
+
+TTextIndexDeferral::TTextIndexDeferral(QSqlDatabase db, const QString &table) : m_db(db), m_index(TextIndex::of(table)) {}
+
+namespace {
+bool run(QSqlQuery &q, QSqlError *error)
+{
+    if (q.exec())
+        return true;
+    *error = q.lastError();
+    return false;
+}
+}
+
+bool TTextIndexDeferral::open(QSqlError *error)
+{
+    m_active = false;
+    m_triggers.clear();
+    if (!m_index || SqlDialect::isPostgres(m_db))
+        return true;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?) ORDER BY name"));
+    q.addBindValue(m_index->ftsTable() + QStringLiteral("_ai"));
+    q.addBindValue(m_index->gramTable() + QStringLiteral("_ai"));
+    if (!run(q, error))
+        return false;
+    QStringList names;
+    while (q.next()) {
+        names << q.value(0).toString();
+        m_triggers << q.value(1).toString();
+    }
+    q.finish();
+    if (names.isEmpty())
+        return true;
+    QSqlQuery last(m_db);
+    last.prepare(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(m_index->key, m_index->table));
+    if (!run(last, error) || !last.next())
+        return false;
+    m_after = last.value(0);
+    last.finish();
+    for (const QString &name : std::as_const(names)) {
+        QSqlQuery drop(m_db);
+        drop.prepare(QStringLiteral("DROP TRIGGER %1").arg(name));
+        if (!run(drop, error))
+            return false;
+    }
+    m_active = true;
+    return true;
+}
+
+bool TTextIndexDeferral::catchUp(QSqlError *error)
+{
+    if (!m_active)
+        return true;
+    const TTextIndex &ix = *m_index;
+    QStringList fill;
+    for (const QString &t : std::as_const(m_triggers)) {
+        if (t.contains(ix.ftsTable() + QStringLiteral("_ai"))) {
+            fill << QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %2 FROM %4 WHERE %3 > (SELECT v FROM a)")
+                        .arg(ix.ftsTable(), ix.columns.join(QStringLiteral(", ")), ix.key, ix.table);
+        } else {
+            fill << sqliteGramFill(ix, QStringLiteral("(SELECT v FROM a)"));
+        }
+    }
+    for (const QString &sql : std::as_const(fill)) {
+        QSqlQuery q(m_db);
+        // the key bound once, read by every part of the statement
+        q.prepare(QStringLiteral("WITH a(v) AS (SELECT :after) ") + sql);
+        q.bindValue(QStringLiteral(":after"), m_after);
+        if (!run(q, error))
+            return false;
+    }
+    QSqlQuery last(m_db);
+    last.prepare(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(ix.key, ix.table));
+    if (!run(last, error) || !last.next())
+        return false;
+    m_after = last.value(0);
+    return true;
+}
+
+bool TTextIndexDeferral::close(QSqlError *error)
+{
+    if (!m_active)
+        return true;
+    if (!catchUp(error))
+        return false;
+    for (const QString &sql : std::as_const(m_triggers)) {
+        QSqlQuery q(m_db);
+        q.prepare(sql);
+        if (!run(q, error))
+            return false;
+    }
+    m_active = false;
+    return true;
 }
 
 bool TextIndex::usable(const QSqlDatabase &db, const TTextIndex &ix)

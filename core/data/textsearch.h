@@ -1,5 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -34,6 +36,33 @@ QStringList postgresGramStatements(const TTextIndex &index);
 // condition through its indexes by itself).
 bool usable(const QSqlDatabase &db, const TTextIndex &index);
 }
+
+// Rows added in bulk without the per-row work of a table's text indexes (SQLite): in an open
+// transaction the insert triggers of the FTS and gram tables are set aside, and the rows added
+// since are indexed by one statement each before the transaction commits, the triggers then
+// put back as they were. Other connections never see the transaction without them.
+// A row added meanwhile must be indexed (catchUp) before it is changed or deleted.
+class TTextIndexDeferral
+{
+public:
+    TTextIndexDeferral(QSqlDatabase db, const QString &table);
+    // After BEGIN. Does nothing where there is nothing to set aside (PostgreSQL, no index).
+    bool open(QSqlError *error);
+    // Indexes the rows added since open or the last catchUp.
+    bool catchUp(QSqlError *error);
+    // Before COMMIT: catchUp and the triggers back.
+    bool close(QSqlError *error);
+    // The transaction rolled back: the triggers are back by themselves.
+    void abandon() { m_active = false; }
+    bool active() const { return m_active; }
+
+private:
+    QSqlDatabase m_db;
+    const TTextIndex *m_index;
+    QStringList m_triggers;   // the set-aside triggers' own statements
+    QVariant m_after;         // the largest key before the rows not yet indexed
+    bool m_active = false;
+};
 
 // A contains-search as conditions on a table's rows: exactly the rows where any of the
 // columns is LIKE '%text%' (ILIKE on PostgreSQL).

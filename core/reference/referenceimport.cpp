@@ -5,7 +5,9 @@
 #include "core/data/pinyin.h"
 #include "core/data/rowbatch.h"
 #include "core/data/sqldialect.h"
+#include "core/data/textsearch.h"
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -155,7 +157,16 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
     insert.prepare(st.insert);
     // a savepoint for every row costs more than the row on SQLite: batches are run again
     // row by row only when one of their rows fails
+    // the text indexes take each batch's new rows at once, not row by row
+    TTextIndexDeferral textIndex(db, QLatin1String(layout.table));
+    QSet<QString> added;   // keys of the rows added since the text index last caught up
     RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::ReplayOnFailure);
+    writer.setTransactionSteps(
+        [&textIndex, &added](QSqlError *e) {
+            added.clear();
+            return textIndex.open(e);
+        },
+        [&textIndex](QSqlError *e) { return textIndex.close(e); }, [&textIndex] { textIndex.abandon(); });
     QList<QPair<int, QString>> refused;   // before the database saw them
     const int columns = int(layout.columns.size());
     for (int row = 1; row < sheet.rowCount; ++row) {
@@ -204,7 +215,17 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
             values << notNull(QString());
         if (layout.dated)
             values << date;
-        writer.write(row + 1, [&update, &insert, &st, values](QSqlError *error) {
+        QStringList keyParts;
+        for (int i = 0; i < layout.keys; ++i)
+            keyParts << values[i].toString();
+        const QString key = keyParts.join(QChar(0));
+        writer.write(row + 1, [&update, &insert, &st, &textIndex, &added, values, key](QSqlError *error) {
+            // a row added in this batch is indexed before it changes
+            if (textIndex.active() && added.contains(key)) {
+                if (!textIndex.catchUp(error))
+                    return false;
+                added.clear();
+            }
             for (int i = 0; i < st.updateOrder.size(); ++i)
                 update.bindValue(i, values[st.updateOrder[i]]);
             if (!update.exec()) {
@@ -219,6 +240,8 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
                 *error = insert.lastError();
                 return false;
             }
+            if (textIndex.active())
+                added.insert(key);
             return true;
         });
     }

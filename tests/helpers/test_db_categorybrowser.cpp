@@ -322,6 +322,33 @@ private slots:
         QCOMPARE(opened.size(), 2);
     }
 
+    // The choice is the tree's, handed over as a value; the hidden labels only show it.
+    void theLabelsOnlyShowTheChoice()
+    {
+        TestEnv env;
+        fixture(env.server());
+        Fixture w;
+        QList<TCategorySelection> opened;
+        TCategoryBrowser::Options o;
+        o.buttons.newRecord = w.bitBtn(9);
+        o.openNew = [&](const TCategorySelection &s) { opened << s; };
+        w.make(o);
+
+        w.click(4);
+        QCOMPARE(w.labels.nodeCaption->text(), QStringLiteral("上海"));
+        QCOMPARE(w.labels.parentIndex->text(), QStringLiteral("1"));
+        for (QLabel *l : {w.labels.nodeCaption, w.labels.nodeIndex, w.labels.parentCaption, w.labels.parentIndex})
+            l->clear();
+        QCOMPARE(w.browser->selection().nodeCaption, QStringLiteral("上海"));
+        w.button(9);
+        QVERIFY(env.ui.shown.isEmpty());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0].nodeCaption, QStringLiteral("上海"));
+        QCOMPARE(opened[0].nodeIndex, QStringLiteral("4"));
+        QCOMPARE(opened[0].parentCaption, QStringLiteral("华东"));
+        QCOMPARE(opened[0].parentIndex, QStringLiteral("1"));
+    }
+
     void categoryNamesRefused_data()
     {
         QTest::addColumn<QString>("action");

@@ -173,6 +173,11 @@ private slots:
         ed.fill(QStringLiteral("钢板"), QStringLiteral("  P1 "), QStringLiteral("15800.25"));
         child<QCheckBox>(&ed, "active")->setChecked(true);
         child<QComboBox>(&ed, "kind")->setCurrentIndex(1);
+        // the node labels only show the category handed over; the record is filed by the value
+        QCOMPARE(child<QLabel>(&ed, "lblNodeCaption")->text(), QStringLiteral("板材"));
+        QCOMPARE(child<QLabel>(&ed, "lblNodeIndex")->text(), QStringLiteral("7"));
+        for (const char *name : {"lblNodeCaption", "lblNodeIndex", "lblParentCaption", "lblParentIndex"})
+            child<QLabel>(&ed, name)->clear();
         ed.save();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
         QCOMPARE(saved.size(), 1);

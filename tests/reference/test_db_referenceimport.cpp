@@ -1,5 +1,6 @@
 #include "core/reference/referenceimport.h"
 #include "core/data/sqldialect.h"
+#include "core/data/textsearch.h"
 #include "testenv.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -183,6 +184,110 @@ private slots:
         QVERIFY(text.startsWith(QStringLiteral("导入完成：共导入599行，跳过2行。")));
         QVERIFY(text.contains(QStringLiteral("第262行没有导入：")));
         QVERIFY(!db.transaction() || db.rollback());   // no transaction left open
+    }
+
+    // The text indexes take each batch's new rows at once: after an import with rows added
+    // twice in one batch, a row refused mid-batch and a row updated in place, every search
+    // finds exactly the rows of a plain LIKE, and the indexes and triggers are as they were.
+    void importedRowsAreFoundAsByLike()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        const bool pg = SqlDialect::isPostgres(db);
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, pyzjh, dj1) VALUES ('热轧钢板', 'δ3', 'rzgb', 4.5)")));
+        if (pg) {
+            QVERIFY(TestEnv::exec(db, QStringLiteral(
+                "CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.xhgg = '坏' THEN "
+                "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(TestEnv::exec(db, QStringLiteral(
+                "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
+        } else {
+            QVERIFY(TestEnv::exec(db, QStringLiteral(
+                "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb WHEN NEW.xhgg = '坏' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        }
+        const QString triggers = QStringLiteral("SELECT group_concat(name || ':' || sql, '|') FROM "
+                                                "(SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)");
+        const QString before = pg ? QString() : TestEnv::scalar(db, triggers).toString();
+
+        QList<QStringList> rows{{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"}};
+        for (int i = 0; i < 700; ++i) {
+            QString name = QStringLiteral("冷轧钢板%1").arg(i / 7), spec = QStringLiteral("δ%1×1250").arg(i % 7);
+            if (i == 12 || i == 420)   // the key of a row added a few rows before, in the same batch
+                name = QStringLiteral("冷轧钢板%1").arg(i / 7 - 1);
+            if (i == 300)
+                spec = QStringLiteral("坏");
+            if (i == 310)              // added again after the refused row, in the batch run again
+                name = QStringLiteral("冷轧钢板%1").arg(305 / 7), spec = QStringLiteral("δ%1×1250").arg(305 % 7);
+            if (i == 500)
+                name = QStringLiteral("热轧钢板"), spec = QStringLiteral("δ3");
+            rows << QStringList{name, spec, QString::number(4.25 + i), "5.5", "0.1", "7.85"};
+        }
+        const ReferenceImport::Result r = ReferenceImport::run(db, List::Materials, sheet(rows), Day);
+        QCOMPARE(r.imported, 699);
+        QCOMPARE(r.failed.size(), 1);
+        QCOMPARE(r.failed[0].first, 302);
+        QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 1 + 700 - 1 - 4);   // the old row, less refused and repeated
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '热轧钢板'")).toDouble(), 504.25);
+
+        const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
+        for (const QString &text : {QStringLiteral("钢"), QStringLiteral("热轧"), QStringLiteral("板1"), QStringLiteral("冷轧钢板4"),
+                                    QStringLiteral("δ3"), QStringLiteral("LZ"), QStringLiteral("坏")}) {
+            const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text);
+            const QString like = QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE ") + c.where;
+            const QString indexed = QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE ")
+                                    + (c.indexedWhere.isEmpty() ? c.where : c.indexedWhere);
+            QSqlQuery a(db), b(db);
+            QVERIFY(a.prepare(like) && b.prepare(indexed));
+            for (auto it = c.values.begin(); it != c.values.end(); ++it) {
+                if (like.contains(it.key()))
+                    a.bindValue(it.key(), it.value());
+                if (indexed.contains(it.key()))
+                    b.bindValue(it.key(), it.value());
+            }
+            QVERIFY2(a.exec() && a.next() && b.exec() && b.next(), qPrintable(a.lastError().text() + b.lastError().text()));
+            QVERIFY2(a.value(0).toInt() == b.value(0).toInt(), qPrintable(text));
+        }
+        if (pg)
+            return;
+        // the triggers back as they were, the indexes as a fill from scratch makes them
+        QCOMPARE(TestEnv::scalar(db, triggers).toString(), before);
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb_fts (g_ycljgb_fts, rank) VALUES ('integrity-check', 1)")));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TEMP TABLE grams AS SELECT gram, rid FROM g_ycljgb_gram")));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb_gram")));
+        QVERIFY(TestEnv::exec(db, TextIndex::sqliteGramStatements(*TextIndex::of(QStringLiteral("g_ycljgb"))).last()));
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT (SELECT count(*) FROM (SELECT * FROM grams EXCEPT SELECT * FROM "
+                                                    "g_ycljgb_gram)) + (SELECT count(*) FROM (SELECT * FROM g_ycljgb_gram "
+                                                    "EXCEPT SELECT * FROM grams))")).toInt(), 0);
+        QVERIFY(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM grams")).toInt() > 1000);
+    }
+
+    // A part added and renamed by a later row of the same batch is found by its new name only.
+    void partRenamedInItsBatchIsFoundByItsNewName()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        QList<QStringList> rows{{"物料编号", "物料名称", "型号", "规格", "单位", "单价", "供应商", "电话", "传真"}};
+        for (int i = 0; i < 40; ++i)
+            rows << QStringList{QStringLiteral("W%1").arg(i), QStringLiteral("六角螺栓%1").arg(i), "M12", "", "个", "1.25", "", "", ""};
+        rows << QStringList{"W7", "法兰盘", "DN50", "", "个", "36.5", "", "", ""};
+        const ReferenceImport::Result r = ReferenceImport::run(db, List::PurchasedParts, sheet(rows), Day);
+        QCOMPARE(r.imported, 41);
+        const QStringList cols{QStringLiteral("wlmc"), QStringLiteral("xh")};
+        for (const auto &[text, rowsFound] : {std::pair{QStringLiteral("六角螺栓7"), 0}, {QStringLiteral("螺栓"), 39},
+                                              {QStringLiteral("法兰"), 1}, {QStringLiteral("法兰盘"), 1}}) {
+            const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_wgjb"), cols, text);
+            const QString sql = QStringLiteral("SELECT count(*) FROM g_wgjb WHERE ") + (c.indexedWhere.isEmpty() ? c.where : c.indexedWhere);
+            QSqlQuery q(db);
+            QVERIFY(q.prepare(sql));
+            for (auto it = c.values.begin(); it != c.values.end(); ++it)
+                if (sql.contains(it.key()))
+                    q.bindValue(it.key(), it.value());
+            QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+            QVERIFY2(q.value(0).toInt() == rowsFound, qPrintable(text));
+        }
+        if (!SqlDialect::isPostgres(db))
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_wgjb_fts (g_wgjb_fts, rank) VALUES ('integrity-check', 1)")));
     }
 
     void flags_data()
