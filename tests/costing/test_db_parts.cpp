@@ -5,7 +5,7 @@
 #include "core/data/session.h"
 #include "core/data/sqldialect.h"
 #include "costing/tformgygl2.h"
-#include "testenv.h"
+#include "desk.h"
 #include "twopartproduct.h"
 #include <QComboBox>
 #include <QDialog>
@@ -62,17 +62,6 @@ void fixture(QSqlDatabase db)
 }
 
 using TwoPartProduct::rows;
-
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    Desk()
-    {
-        env.ui.fixedNow = Now;
-        db = env.server();
-        fixture(db);
-    }
-};
 
 // The cost window with 安装支架 current and its parts listed in the hidden panel.
 struct PartsWindow {
@@ -131,7 +120,7 @@ private slots:
     // panel lists each new part; the planners are the staff names.
     void partEditor()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         QCOMPARE(win.partNumbers(), (QStringList{"LJ-07", "LJ-08"}));
         QStringList afterSave;
@@ -183,7 +172,7 @@ private slots:
     // The hidden ">>>" takes over a part of any product: none found, one found, or picked.
     void takeOver()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         QStringList taken;
         desk.env.ui.dialogs << [&](QDialog *d) -> int {
@@ -213,7 +202,7 @@ private slots:
     // Deleting a part takes its lines and unit costs in this product only; drawings stay.
     void deletePart()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
         desk.env.ui.answers << QMessageBox::No << QMessageBox::Yes;
@@ -233,7 +222,7 @@ private slots:
     // part; the other product's copy and the drawings keep the old number.
     void rename()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
         desk.env.ui.dialogs << [&](QDialog *d) -> int {
@@ -275,7 +264,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
         desk.env.ui.dialogs << [&](QDialog *d) -> int {
@@ -305,7 +294,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, lines);
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
         desk.env.ui.dialogs << [&](QDialog *d) -> int {
@@ -328,7 +317,7 @@ private slots:
     // a missing file is refused; a part click lists that part's files only.
     void drawings()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         QTemporaryDir outside;
         QVERIFY(QDir().mkpath(outside.filePath("a")) && QDir().mkpath(outside.filePath("b")));
         const QString first = outside.filePath("a/part.dwg"), second = outside.filePath("b/part.dwg");
@@ -401,7 +390,7 @@ private slots:
     // the row and leaves the file.
     void deleteLeavesTheProgramsFiles()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         QStringList files{AppPaths::localDatabaseFile(), desk.env.path(Bracket + QStringLiteral("/../dat/darerir.mdb"))};
         if (!SqlDialect::isPostgres(desk.db))
             files << desk.db.databaseName();

@@ -1,7 +1,7 @@
 #include "core/quotation/partquoteprint.h"
 #include "core/data/tdbhouse.h"
 #include "partprintfixture.h"
-#include "testenv.h"
+#include "desk.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -9,13 +9,10 @@
 using namespace PartPrintFixture;
 
 namespace {
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    explicit Desk(bool withPurchased = true) : db(env.server())
+struct PrintDesk : Desk {
+    explicit PrintDesk(bool withPurchased = true)
+        : Desk(Now, [withPurchased](QSqlDatabase db) { fixture(db, withPurchased); })
     {
-        env.ui.fixedNow = Now;
-        fixture(db, withPurchased);
     }
     PartQuotePrint::Result stage(const QHash<QString, QString> &f = fields(), bool brief = false, bool rb1 = true)
     {
@@ -87,7 +84,7 @@ void TestPartQuotePrint::stagesLinesInOrder()
 {
     QM_REQUIRE_ENGINE();
     QFETCH(bool, brief);
-    Desk d;
+    PrintDesk d;
     QCOMPARE(d.stage(fields(), brief), PartQuotePrint::Result::Staged);
     // the brief form leaves the material row out
     QStringList expected{"LJ-01", "LJ-01", "LJ-02", PartQuote::TotalRow, Heading, "名称", "W001", "W002", PTotal,
@@ -195,7 +192,7 @@ void TestPartQuotePrint::headerFollowsTotalRow()
 {
     QM_REQUIRE_ENGINE();
     QFETCH(QString, basis);
-    Desk d;
+    PrintDesk d;
     Global->strllbz = basis;
     QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
     const QSqlRecord h = d.header();
@@ -225,7 +222,7 @@ void TestPartQuotePrint::headerFollowsTotalRow()
 void TestPartQuotePrint::withoutPurchasedParts()
 {
     QM_REQUIRE_ENGINE();
-    Desk d(false);
+    PrintDesk d(false);
     QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
     const QStringList tail = d.ljbh().mid(4);
     QCOMPARE(tail, (QStringList{Heading, "名称", PTotal, "包装费", "运输费", "设计费", "工装费", Grand}));
@@ -250,7 +247,7 @@ void TestPartQuotePrint::unitPriceText()
     QM_REQUIRE_ENGINE();
     QFETCH(QString, markUp);
     QFETCH(bool, brief);
-    Desk d;
+    PrintDesk d;
     auto f = fields();
     f["Edit42"] = markUp;
     QCOMPARE(d.stage(f, brief), PartQuotePrint::Result::Staged);
@@ -279,7 +276,7 @@ void TestPartQuotePrint::invoiceKindFromTaxSetting()
 {
     QM_REQUIRE_ENGINE();
     QFETCH(QString, setting);
-    Desk d;
+    PrintDesk d;
     Global->s_sl = setting;
     QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
     QTEST(d.header().value("fplx").toString(), "kind");
@@ -299,7 +296,7 @@ void TestPartQuotePrint::briefContact()
 {
     QM_REQUIRE_ENGINE();
     QFETCH(QString, customer);
-    Desk d;
+    PrintDesk d;
     auto f = fields();
     f["Edit1"] = customer;
     QCOMPARE(d.stage(f, true, false), PartQuotePrint::Result::Staged);
@@ -313,7 +310,7 @@ void TestPartQuotePrint::briefContact()
 void TestPartQuotePrint::secondPrintReplacesFirst()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    PrintDesk d;
     QCOMPARE(d.stage(fields(), true), PartQuotePrint::Result::Staged);
     QVERIFY(TestEnv::exec(d.db, "DELETE FROM g_wgjmxb WHERE wlbh = 'W002'"));
     QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
@@ -344,7 +341,7 @@ void TestPartQuotePrint::badFieldStagesNothing()
     QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(QString, caption);
-    Desk d;
+    PrintDesk d;
     QCOMPARE(d.stage(fields(), true), PartQuotePrint::Result::Staged);
     auto f = fields();
     f[field] = text;

@@ -1,6 +1,6 @@
 #include "core/quotation/partquotestore.h"
 #include "partquotedesk.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QtTest>
 
 using namespace PartQuoteDesk;
@@ -27,7 +27,10 @@ QVariant material(QSqlDatabase db, const char *column)
 {
     return value(db, Bracket, "ZJ-01", PartQuote::MaterialFlag, column);
 }
-int count(QSqlDatabase db, const QString &sql, const QVariantList &v = {}) { return TestEnv::scalar(db, sql, v).toInt(); }
+int count(QSqlDatabase db, const QString &sql, const QVariantList &v = {})
+{
+    return CoreEnv::scalar(db, sql, v).toInt();
+}
 }
 
 class TestPartQuoteStore : public QObject
@@ -78,7 +81,7 @@ void TestPartQuoteStore::price()
 
 void TestPartQuoteStore::computeStartsFromBaseRows()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     PartQuoteStore s(db);
@@ -103,8 +106,9 @@ void TestPartQuoteStore::computeStartsFromBaseRows()
     QCOMPARE(material(db, "hjje").isNull(), true);
     // another product's rows and the base rows stay as they were
     QCOMPARE(value(db, Frame, "JJ-01", PartQuote::PartFlag, "hjje").toDouble(), 555.5);
-    QCOMPARE(TestEnv::scalar(db, "SELECT clje FROM g_cpbjmxb_bak WHERE cpbh = ? AND ljbh = 'ZJ-01' AND ljbz = ?",
-                             {Bracket, PartQuote::PartFlag}).toDouble(),
+    QCOMPARE(CoreEnv::scalar(db, "SELECT clje FROM g_cpbjmxb_bak WHERE cpbh = ? AND ljbh = 'ZJ-01' AND ljbz = ?",
+                             {Bracket, PartQuote::PartFlag})
+                 .toDouble(),
              100.0);
 
     // again with the same rates: the same rows; without the material mark-up: from the base
@@ -127,14 +131,14 @@ void TestPartQuoteStore::computeStartsFromBaseRows()
 
 void TestPartQuoteStore::failedComputeChangesNothing()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     PartQuoteStore s(db);
-    QVERIFY(TestEnv::setReadOnly(db, true));
+    QVERIFY(CoreEnv::setReadOnly(db, true));
     double totalPrice = -1;
     QVERIFY(!s.compute(Bracket, workedRates(false), &totalPrice));
-    QVERIFY(TestEnv::setReadOnly(db, false));
+    QVERIFY(CoreEnv::setReadOnly(db, false));
     QVERIFY(s.lastDbError().isError());
     QVERIFY(!s.lastError().isEmpty());
     QCOMPARE(totalPrice, 0.0);
@@ -145,7 +149,7 @@ void TestPartQuoteStore::failedComputeChangesNothing()
 
 void TestPartQuoteStore::loadSums()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     // an auxiliary line without document number belongs to no quotation
@@ -181,7 +185,7 @@ void TestPartQuoteStore::loadSums()
 
 void TestPartQuoteStore::headerSaveReplacesTheProductsRows()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     PartQuoteStore s(db);
@@ -207,7 +211,7 @@ void TestPartQuoteStore::headerSaveReplacesTheProductsRows()
 
 void TestPartQuoteStore::documentHeaderNeedsItsNumber()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     insert(db, QStringLiteral("g_cpbjhzb"), {{"djh", QString()}, {"cpbh", Cover}, {"cpmc", QStringLiteral("端盖")}});
