@@ -79,7 +79,7 @@ private slots:
     void summariesOfTwoDesksStayApart();
 
 private:
-    std::unique_ptr<Desk> m_searchDesk;
+    std::unique_ptr<HistoryDesk> m_searchDesk;
 };
 
 void TestPartQuoteHistory::saveTwiceKeepsOneCopy()
@@ -209,13 +209,13 @@ void TestPartQuoteHistory::search()
     QFETCH(QString, bjdh);
     QFETCH(QStringList, found);
     if (!m_searchDesk) {
-        m_searchDesk = std::make_unique<Desk>();
+        m_searchDesk = std::make_unique<HistoryDesk>();
         PartQuoteHistory &h = m_searchDesk->history;
         QVERIFY(h.save(P, headerP()));
         QVERIFY(h.save(Q, headerQ()));
         QVERIFY(h.save("A1-0007", header("A1-0007", "法兰盘", "苏州精密", "DD-2024-017X", "BJ-0040", {2024, 6, 1})));
     }
-    Desk &d = *m_searchDesk;
+    HistoryDesk &d = *m_searchDesk;
     QVariantMap values;
     const QString sql = PartQuoteHistory::searchSql(d.db, {text, khmc, ddh, bjdh}, &values);
     QCOMPARE(rows(d.db, sql, values, {"cpbh"}), found);
