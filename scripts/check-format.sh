@@ -1,8 +1,10 @@
 #!/bin/bash
 # Checks that the C++ lines a change touches are formatted as .clang-format says.
-#   scripts/check-format.sh [base]   base: a commit; default the merge base with main (or
-#                                    HEAD when there is no main): the branch's commits, the
+#   scripts/check-format.sh [base]   base: a commit; the branch's commits since it, the
 #                                    staged and unstaged edits and new files are checked.
+#                                    Default: the merge base with origin/main (or main); on
+#                                    main itself, or with neither, the commit before the last
+#                                    (HEAD in a one-commit clone), so the last commit counts.
 # Prints the lines clang-format would change and exits 1 when there are any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +13,10 @@ command -v "$CF" >/dev/null || { echo "check-format: $CF not found (Debian packa
 
 base=${1:-}
 if [ -z "$base" ]; then
-    base=$(git merge-base HEAD main 2>/dev/null || git rev-parse HEAD)
+    base=$(git merge-base HEAD origin/main 2>/dev/null || git merge-base HEAD main 2>/dev/null || true)
+    if [ -z "$base" ] || [ "$base" = "$(git rev-parse HEAD)" ]; then
+        base=$(git rev-parse -q --verify 'HEAD~1^{commit}' || git rev-parse HEAD)
+    fi
 fi
 
 is_source() { [[ "$1" =~ \.(cpp|h)$ ]]; }

@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(cmake g++ make pkgconf ccache qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
       libfreexl-dev libsqlite3-dev libminizip-dev libxlsxwriter-dev libsodium-dev fonts-wqy-microhei qt6-translations-l10n
-      poppler-utils python3 python3-xlrd python3-xlwt python3-openpyxl unicode-data postgresql-15 unzip "$@")
+      poppler-utils clang-format python3 python3-xlrd python3-xlwt python3-openpyxl unicode-data postgresql-15 unzip "$@")
 missing=()
 for p in "${PKGS[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

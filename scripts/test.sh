@@ -1,6 +1,7 @@
 #!/bin/bash
-# Installs what is missing, builds, starts a throwaway PostgreSQL on loopback and runs every
-# test offscreen on both database engines.
+# Installs what is missing, checks the format of the C++ lines the change touches, builds,
+# starts a throwaway PostgreSQL on loopback and runs every test offscreen on both database
+# engines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 t0=$SECONDS
@@ -8,6 +9,16 @@ step() { echo "== [$((SECONDS - t0))s] $*"; }
 
 step "packages"
 bash scripts/deps.sh
+step "format"
+# reported at the end, so one run shows the tests too; without clang-format only a warning
+format_rc=0
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    bash scripts/check-format.sh || format_rc=$?
+    if [ "$format_rc" = 2 ]; then
+        echo "warning: the format was not checked"
+        format_rc=0
+    fi
+fi
 step "build"
 bash scripts/build.sh
 
@@ -50,5 +61,9 @@ step "ctest"
 rc=0
 ctest --test-dir build --output-on-failure -j"${JOBS:-$(nproc)}" || rc=$?
 rm -rf "$XDG_RUNTIME_DIR"
+if [ "$rc" = 0 ] && [ "$format_rc" != 0 ]; then
+    echo "the tests passed, but the format check failed (see the start of this output)"
+    rc=$format_rc
+fi
 step "done rc=$rc"
 exit $rc

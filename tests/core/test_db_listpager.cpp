@@ -1,7 +1,7 @@
 #include "core/lists/categorytreequery.h"
 #include "core/lists/listpager.h"
 #include "core/data/sqldialect.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QtTest>
@@ -16,8 +16,8 @@ constexpr int kRows = 3000;   // 24 blocks
 // 53rd is NULL; a few named "特种钢" for the find.
 void fixture(QSqlDatabase db)
 {
-    QVERIFY(TestEnv::exec(db, SqlDialect::expand(db, QStringLiteral("CREATE TABLE t (iid %IDENTITY%, mc VARCHAR(40), "
-                                                                     "dj %DOUBLE%, sl INTEGER)"))));
+    QVERIFY(CoreEnv::exec(db, SqlDialect::expand(db, QStringLiteral("CREATE TABLE t (iid %IDENTITY%, mc VARCHAR(40), "
+                                                                    "dj %DOUBLE%, sl INTEGER)"))));
     db.transaction();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO t (mc, dj, sl) VALUES (?, ?, ?)"));
@@ -113,11 +113,12 @@ private slots:
     {
         QFETCH(QString, orderBy);
         QFETCH(QString, where);
-        TestEnv env;
+        CoreEnv env;
         fixture(server());
         compareReads(query(orderBy, where));
         // rows added (ties, NULLs, at both ends) and deleted, then the list read again
-        QVERIFY(TestEnv::exec(server(), QStringLiteral("DELETE FROM t WHERE iid % 11 = 3 OR iid BETWEEN 1400 AND 1600")));
+        QVERIFY(
+            CoreEnv::exec(server(), QStringLiteral("DELETE FROM t WHERE iid % 11 = 3 OR iid BETWEEN 1400 AND 1600")));
         QSqlQuery ins(server());
         ins.prepare(QStringLiteral("INSERT INTO t (mc, dj, sl) VALUES (?, ?, ?)"));
         for (int i = 0; i < 300; ++i) {
@@ -132,7 +133,7 @@ private slots:
     // Sort, locate, return to a row, find and stream, without a widget.
     void positionsInSql()
     {
-        TestEnv env;
+        CoreEnv env;
         fixture(server());
         TListPager p;
         QVERIFY(p.load(server(), query(QStringLiteral("iid"), QString())));
@@ -175,14 +176,15 @@ private slots:
 
     void categoryTreeDepthFirst()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = server();
         // 1 and 5 at the top, 2 and 3 under 1, 4 under 3; 9 under a missing 8; 6 and 7 a cycle
         const QList<QVariantList> rows{{1, 0, "板材"},  {2, 1, "冷轧板"}, {3, 1, "热轧板"}, {4, 3, "Q235"},
                                        {5, 0, "棒材"},  {9, 8, "孤儿"},   {6, 7, "环A"},    {7, 6, "环B"}};
         for (const QVariantList &r : rows)
-            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2, kmh, kmm) VALUES (?, ?, ?, ?, ?)"),
-                                  {r[0], r[1], r[2], r[0].toString(), r[2]}));
+            QVERIFY(CoreEnv::exec(
+                db, QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2, kmh, kmm) VALUES (?, ?, ?, ?, ?)"),
+                {r[0], r[1], r[2], r[0].toString(), r[2]}));
         TCategoryTreeQuery tq(db, QStringLiteral("jf_qybcl"));
         QVector<TCategoryNode> nodes;
         QVERIFY(tq.read(&nodes));

@@ -2,7 +2,7 @@
 #include "core/reference/processlist.h"
 #include "core/reference/processstore.h"
 #include "core/reference/processtermstore.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QSqlQuery>
 #include <QtTest>
 #include <functional>
@@ -17,15 +17,16 @@ private slots:
 
     void namesUnitsAndSearch()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = env.server();
         for (const char *n : {"铣削", "车削精加工", "车削", "攻丝M_6", "攻丝MX6", "50%切削"}) {
             const QString name = QString::fromUtf8(n);
-            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, dw) VALUES (?, ?)"),
-                                  {name, name.startsWith(QStringLiteral("攻")) ? QStringLiteral("个") : QStringLiteral("小时")}));
-            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_syb (gxmc, gysy) VALUES (?, '术语')"), {name}));
+            QVERIFY(CoreEnv::exec(
+                db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, dw) VALUES (?, ?)"),
+                {name, name.startsWith(QStringLiteral("攻")) ? QStringLiteral("个") : QStringLiteral("小时")}));
+            QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_syb (gxmc, gysy) VALUES (?, '术语')"), {name}));
         }
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc) VALUES ('无单位')")));
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc) VALUES ('无单位')")));
         ProcessStore store(db);
         const QStringList all{"50%切削", "攻丝MX6", "攻丝M_6", "无单位", "车削", "车削精加工", "铣削"};
         QCOMPARE(store.names(), all);
@@ -37,14 +38,15 @@ private slots:
             TListSource source = ProcessList::source();
             source.columns = QStringLiteral("iid, gxmc");
             const TGridQuery q = ListQuery::search(db, source, text);
-            return TestEnv::column(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(q.columns, q.from, q.where, q.orderBy),
-                                   q.values, QStringLiteral("gxmc"));
+            return CoreEnv::column(
+                db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4").arg(q.columns, q.from, q.where, q.orderBy),
+                q.values, QStringLiteral("gxmc"));
         };
         const std::function<QStringList(const QString &)> terms = [&db](const QString &name) {
             QString sql;
             QVariantMap values;
             ProcessTermStore::listStatement(db, name, &sql, &values);
-            return TestEnv::column(db, sql, values, QStringLiteral("gxmc"));
+            return CoreEnv::column(db, sql, values, QStringLiteral("gxmc"));
         };
         QCOMPARE(processes(QString()), all);
         QCOMPARE(processes(QStringLiteral("车削")), (QStringList{"车削", "车削精加工"}));

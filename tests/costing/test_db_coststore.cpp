@@ -1,6 +1,6 @@
 #include "core/costing/coststore.h"
 #include "core/data/sqldialect.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QtTest>
 
 Q_DECLARE_METATYPE(CostList)
@@ -34,7 +34,7 @@ private slots:
     // and amount unrounded, the product's columns and salesman; totals are per product.
     void pickedLinesAndTotals()
     {
-        TestEnv env;
+        CoreEnv env;
         CostStore store(env.server());
         QCOMPARE(store.addFromPriceList(CostList::Materials, Bracket,
                                         {material(QStringLiteral("C0001"), QStringLiteral("冷轧板 SPCC"), 6.8125),
@@ -46,8 +46,8 @@ private slots:
                  1);
         QCOMPARE(store.addFromPriceList(CostList::Outsourced, Bracket, {process(QStringLiteral("镀锌"), 0.0625)}, Day), 1);
 
-        const QVariantMap first = store.line(CostList::Materials, TestEnv::scalar(env.server(),
-            QStringLiteral("SELECT MIN(iid) FROM g_clcbb")).toInt());
+        const QVariantMap first = store.line(
+            CostList::Materials, CoreEnv::scalar(env.server(), QStringLiteral("SELECT MIN(iid) FROM g_clcbb")).toInt());
         QCOMPARE(first.value(QStringLiteral("djh")).toString(), Bracket.djh);
         QCOMPARE(first.value(QStringLiteral("cplb")).toString(), Bracket.cplb);
         QCOMPARE(first.value(QStringLiteral("clmc")).toString(), QStringLiteral("冷轧板 SPCC"));
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(store.total(CostList::Processing, Bracket.djh, &ok), 0.0);
         QVERIFY(ok);
         QCOMPARE(store.total(CostList::Outsourced, Bracket.djh), 0.0625);
-        QCOMPARE(TestEnv::column(env.server(), CostStore::linesSql(CostList::Materials),
+        QCOMPARE(CoreEnv::column(env.server(), CostStore::linesSql(CostList::Materials),
                                  {{QStringLiteral(":djh"), Bracket.djh}}, QStringLiteral("clbh")),
                  (QStringList{QStringLiteral("C0001"), QStringLiteral("C0002")}));
     }
@@ -97,7 +97,7 @@ private slots:
         QFETCH(double, amount);
         QFETCH(double, storedQuantity);
         QFETCH(double, storedPrice);
-        TestEnv env;
+        CoreEnv env;
         CostStore store(env.server());
         int iid = 0;
         if (list == CostList::Other) {
@@ -106,7 +106,9 @@ private slots:
             const QVariantMap row = list == CostList::Materials ? material(QStringLiteral("C0001"), QStringLiteral("圆钢 45#"), price)
                                                                 : process(QStringLiteral("车削"), price);
             QCOMPARE(store.addFromPriceList(list, Bracket, {row}, Day), 1);
-            iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT MAX(iid) FROM %1").arg(CostStore::table(list).name())).toInt();
+            iid = CoreEnv::scalar(env.server(),
+                                  QStringLiteral("SELECT MAX(iid) FROM %1").arg(CostStore::table(list).name()))
+                      .toInt();
         }
         QVERIFY(iid > 0);
         QVERIFY2(store.postLine(list, iid, {{QStringLiteral("sl"), quantity}, {QStringLiteral("dj"), price},
@@ -124,10 +126,10 @@ private slots:
     // and says why in our words.
     void refusedPosts()
     {
-        TestEnv env;
+        CoreEnv env;
         CostStore store(env.server());
         QCOMPARE(store.addFromPriceList(CostList::Processing, Bracket, {process(QStringLiteral("铣削"), 45.5)}, Day), 1);
-        const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT MAX(iid) FROM g_cljgb")).toInt();
+        const int iid = CoreEnv::scalar(env.server(), QStringLiteral("SELECT MAX(iid) FROM g_cljgb")).toInt();
         QVERIFY(!store.postLine(CostList::Processing, iid, {{QStringLiteral("sl"), 2.0}, {QStringLiteral("dj"), 45.5},
                                                             {QStringLiteral("bzsm"), QString(300, QLatin1Char('x'))}}));
         QCOMPARE(store.lastDbError().kind(), DbError::Kind::TooLong);
@@ -151,7 +153,7 @@ private slots:
     void postsOverAChangedLine()
     {
         QFETCH(CostList, list);
-        TestEnv env;
+        CoreEnv env;
         CostStore deskA(env.server()), deskB(env.server());
         int iid = 0;
         if (list == CostList::Other) {
@@ -160,7 +162,9 @@ private slots:
             const QVariantMap row = list == CostList::Materials ? material(QStringLiteral("C0001"), QStringLiteral("冷轧板 SPCC"), 15.8)
                                                                 : process(QStringLiteral("镀锌"), 15.8);
             QCOMPARE(deskA.addFromPriceList(list, Bracket, {row}, Day), 1);
-            iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT MAX(iid) FROM %1").arg(CostStore::table(list).name())).toInt();
+            iid = CoreEnv::scalar(env.server(),
+                                  QStringLiteral("SELECT MAX(iid) FROM %1").arg(CostStore::table(list).name()))
+                      .toInt();
         }
         const QVariantMap readA = deskA.line(list, iid), readB = deskB.line(list, iid);
         // the grid's editable numbers as typed, then derived as a post derives them
@@ -199,14 +203,14 @@ private slots:
     // A pick of more lines than one batch adds them all, in order.
     void largePickInBatches()
     {
-        TestEnv env;
+        CoreEnv env;
         CostStore store(env.server());
         QList<QVariantMap> rows;
         for (int i = 0; i < 450; ++i)
             rows << process(QStringLiteral("工序%1").arg(i, 3, 10, QLatin1Char('0')), 0.25);
         QCOMPARE(store.addFromPriceList(CostList::Processing, Housing, rows, Day), 450);
         QCOMPARE(store.total(CostList::Processing, Housing.djh), 112.5);
-        const QStringList names = TestEnv::column(env.server(), CostStore::linesSql(CostList::Processing),
+        const QStringList names = CoreEnv::column(env.server(), CostStore::linesSql(CostList::Processing),
                                                   {{QStringLiteral(":djh"), Housing.djh}}, QStringLiteral("gxmc"));
         QCOMPARE(names.size(), 450);
         QCOMPARE(names.first(), QStringLiteral("工序000"));
@@ -217,22 +221,25 @@ private slots:
     // repeat and list by name.
     void ticksAndItemNames()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = env.server();
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj2) VALUES ('C0001', '圆钢', 5.5)")));
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj2) VALUES ('C0002', '方钢', 7.25)")));
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, dj2) VALUES ('车削', 12)")));
-        const int round = TestEnv::scalar(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE clbh = 'C0001'")).toInt();
-        const int turning = TestEnv::scalar(db, QStringLiteral("SELECT iid FROM g_jgdjb")).toInt();
+        QVERIFY(CoreEnv::exec(
+            db, QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj2) VALUES ('C0001', '圆钢', 5.5)")));
+        QVERIFY(CoreEnv::exec(
+            db, QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj2) VALUES ('C0002', '方钢', 7.25)")));
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, dj2) VALUES ('车削', 12)")));
+        const int round = CoreEnv::scalar(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE clbh = 'C0001'")).toInt();
+        const int turning = CoreEnv::scalar(db, QStringLiteral("SELECT iid FROM g_jgdjb")).toInt();
         CostStore store(db);
         QVERIFY(store.setTick(PriceList::Materials, round, true));
         QVERIFY(store.setTick(PriceList::Processes, turning, true));
         const QString ticked = QStringLiteral("SELECT clbh FROM g_ycljgb WHERE sfxz = :on ORDER BY clbh");
-        QCOMPARE(TestEnv::column(db, ticked, {{QStringLiteral(":on"), true}}, QStringLiteral("clbh")), QStringList{QStringLiteral("C0001")});
+        QCOMPARE(CoreEnv::column(db, ticked, {{QStringLiteral(":on"), true}}, QStringLiteral("clbh")),
+                 QStringList{QStringLiteral("C0001")});
         QVERIFY(store.clearTicks(PriceList::Materials));
-        QVERIFY(TestEnv::column(db, ticked, {{QStringLiteral(":on"), true}}, QStringLiteral("clbh")).isEmpty());
-        QCOMPARE(TestEnv::column(db, QStringLiteral("SELECT gxmc FROM g_jgdjb WHERE sfxz = :on"), {{QStringLiteral(":on"), true}},
-                                 QStringLiteral("gxmc")),
+        QVERIFY(CoreEnv::column(db, ticked, {{QStringLiteral(":on"), true}}, QStringLiteral("clbh")).isEmpty());
+        QCOMPARE(CoreEnv::column(db, QStringLiteral("SELECT gxmc FROM g_jgdjb WHERE sfxz = :on"),
+                                 {{QStringLiteral(":on"), true}}, QStringLiteral("gxmc")),
                  QStringList{QStringLiteral("车削")});
 
         QVERIFY(store.addItemName(QStringLiteral("运输费")) > 0);

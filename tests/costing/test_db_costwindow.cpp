@@ -8,7 +8,7 @@
 #include "costing/tformgygl2.h"
 #include "program/tformmain.h"
 #include "categorylistwindow.h"
-#include "testenv.h"
+#include "desk.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -56,18 +56,6 @@ void fixture(QSqlDatabase db)
     QVERIFY(TestEnv::exec(db, product, {"20240070000003", "00730003", "端盖", "铸件", "华东机械厂", "DD-2024-019",
                                         SqlDialect::toDb(db, today.addDays(400)), "已下单", "李明", true}));
 }
-
-// The fixture on a fresh database, today fixed.
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    Desk()
-    {
-        env.ui.fixedNow = Now;
-        db = env.server();
-        fixture(db);
-    }
-};
 
 // The cost window as the operator drives it.
 struct CostWindow {
@@ -180,7 +168,7 @@ private slots:
     // are cleared.
     void productSelection()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         CostWindow win;
         QCOMPARE(win.w.windowTitle(), QStringLiteral("材料报价设置管理"));
@@ -233,7 +221,7 @@ private slots:
     // follow every operation and every change of product.
     void costLines()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         QSqlDatabase db = desk.db;
         CostWindow win;
@@ -360,7 +348,7 @@ private slots:
     // amount as price.
     void otherCosts()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         QSqlDatabase db = desk.db;
         CostWindow win;
@@ -437,7 +425,7 @@ private slots:
     // the customer list.
     void keyboardLoadsTheProduct()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         QSqlDatabase db = desk.db;
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_clcbb (djh, clbh, clmc, dj, sl, je, cpbh) "
@@ -484,7 +472,7 @@ private slots:
     // clicks clear every tick of its table, and a tick outlives the dialog.
     void noProductAndTicks()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         QSqlDatabase db = desk.db;
         QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET sfxz = ?"), {true}));
@@ -523,7 +511,7 @@ private slots:
     // line left for a button outside the grid is written; a number cell refuses other text.
     void failedPostAndFocusLoss()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         QSqlDatabase db = desk.db;
         CostWindow win;
@@ -563,7 +551,7 @@ private slots:
     // are read again; typed once more, it is stored with the amount 3 × 7.
     void twoWindowsOnOneLine()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         QSqlDatabase db = desk.db;
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_clcbb (djh, cpbh, cpmc, clbh, clmc, dw, dj, sl, je, czy) "
@@ -610,7 +598,7 @@ private slots:
     // A material picked twice gives two lines; the line editor changes the one it opened.
     void lineEditorChangesItsOwnLine()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         QSqlDatabase db = desk.db;
         CostWindow win;
@@ -651,7 +639,7 @@ private slots:
     // N16 and its tool button open the window under the one-window protocol.
     void menuItemAndToolButtonOpenTheWindow()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         TFormmain m;
         m.show();
         m.loginTimer()->stop();

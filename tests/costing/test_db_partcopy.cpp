@@ -5,7 +5,7 @@
 #include "core/quotation/quotationstore.h"
 #include "core/data/session.h"
 #include "costing/tformgygl2.h"
-#include "testenv.h"
+#include "desk.h"
 #include "twopartproduct.h"
 #include <QDialog>
 #include <QLineEdit>
@@ -20,19 +20,17 @@
 using namespace TwoPartProduct;
 
 namespace {
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    Desk()
+// The two-part product, copied by operator wangli (007).
+struct CopyDesk : Desk {
+    CopyDesk()
+        : Desk(Now, [](QSqlDatabase db) {
+              Session::reset();
+              CurrentUserId = QStringLiteral("007");
+              CurrentOperatorCode = QStringLiteral("wangli");
+              fixture(db);
+          })
     {
-        Session::reset();
-        CurrentUserId = QStringLiteral("007");
-        CurrentOperatorCode = QStringLiteral("wangli");
-        env.ui.fixedNow = Now;
-        db = env.server();
-        fixture(db);
     }
-    int count(const QString &sql, const QVariantList &v = {}) { return TestEnv::scalar(db, sql, v).toInt(); }
     bool copy(const QString &from = Bracket)
     {
         PartCopy c(db);
@@ -79,7 +77,7 @@ void TestDbPartCopy::refusals()
     QCOMPARE(PartCopy::refusal(source, target), message);
     if (message.isEmpty())
         return;
-    Desk d;
+    CopyDesk d;
     PartCopy c(d.db);
     QVERIFY(!c.run(source, {target, QStringLiteral("x"), QStringLiteral("y")}));
     QCOMPARE(c.lastDbError().message(), message);
@@ -88,7 +86,7 @@ void TestDbPartCopy::refusals()
 
 void TestDbPartCopy::copiesEveryGroup()
 {
-    Desk d;
+    CopyDesk d;
     targetRows(d.db, QString());
     // another product's line of today: the copy's numbers go on from it
     QVERIFY(TestEnv::exec(d.db, "INSERT INTO g_gyclxxb (zdbh, cpbh) VALUES ('ZD24050600700012', '00730009')"));
@@ -167,7 +165,7 @@ void TestDbPartCopy::copiesEveryGroup()
 // The copied header gets a document number of its own, and keeps it on the next copy.
 void TestDbPartCopy::headerNumber()
 {
-    Desk d;
+    CopyDesk d;
     targetRows(d.db, QString());
     QVERIFY(TestEnv::exec(d.db, "INSERT INTO g_cpbjhzb (djh, cpbh) VALUES ('BJ0070000041', '00730009')"));
     QVERIFY(d.copy());
@@ -188,7 +186,7 @@ void TestDbPartCopy::headerNumber()
 
 void TestDbPartCopy::failureLeavesTargetAsItWas()
 {
-    Desk d;
+    CopyDesk d;
     targetRows(d.db, QStringLiteral("BJ0070000003"));
     // the unit costs (fifth group) cannot be written: the four groups before roll back
     QVERIFY(TestEnv::exec(d.db, "DROP TABLE g_cpxxbhljb"));
@@ -204,7 +202,7 @@ void TestDbPartCopy::failureLeavesTargetAsItWas()
 // "相似产品工艺拷贝" in the hidden parts panel: the dialog, its refusals, the copy, the messages.
 void TestDbPartCopy::button()
 {
-    Desk d;
+    CopyDesk d;
     TFormgygl2 w;
     w.show();
     const auto choose = [&d](const QString &source, const QString &target) {

@@ -5,7 +5,7 @@
 #include "core/data/session.h"
 #include "core/data/sqldialect.h"
 #include "costing/tformgygl2.h"
-#include "testenv.h"
+#include "desk.h"
 #include "twopartproduct.h"
 #include <QComboBox>
 #include <QDialog>
@@ -62,17 +62,6 @@ void fixture(QSqlDatabase db)
 }
 
 using TwoPartProduct::rows;
-
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    Desk()
-    {
-        env.ui.fixedNow = Now;
-        db = env.server();
-        fixture(db);
-    }
-};
 
 // The cost window with 安装支架 current and its parts listed in the hidden panel.
 struct PartsWindow {
@@ -131,7 +120,7 @@ private slots:
     // panel lists each new part; the planners are the staff names.
     void partEditor()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         QCOMPARE(win.partNumbers(), (QStringList{"LJ-07", "LJ-08"}));
         QStringList afterSave;
@@ -218,7 +207,7 @@ private slots:
     // The hidden ">>>" takes over a part of any product: none found, one found, or picked.
     void takeOver()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         QStringList taken;
         desk.env.ui.dialogs << [&](QDialog *d) -> int {
@@ -248,7 +237,7 @@ private slots:
     // Deleting a part takes its lines and unit costs in this product only; drawings stay.
     void deletePart()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
         desk.env.ui.answers << QMessageBox::No << QMessageBox::Yes;
@@ -268,7 +257,7 @@ private slots:
     // part; the other product's copy and the drawings keep the old number.
     void rename()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
         desk.env.ui.dialogs << [&](QDialog *d) -> int {
@@ -312,7 +301,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
         desk.env.ui.dialogs << [&](QDialog *d) -> int {
@@ -342,7 +331,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, lines);
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         win.choosePart(QStringLiteral("LJ-07"));
         desk.env.ui.dialogs << [&](QDialog *d) -> int {
@@ -365,7 +354,7 @@ private slots:
     // a missing file is refused; a part click lists that part's files only.
     void drawings()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         QTemporaryDir outside;
         QVERIFY(QDir().mkpath(outside.filePath("a")) && QDir().mkpath(outside.filePath("b")));
         const QString first = outside.filePath("a/part.dwg"), second = outside.filePath("b/part.dwg");
@@ -438,7 +427,7 @@ private slots:
     // the row and leaves the file.
     void deleteLeavesTheProgramsFiles()
     {
-        Desk desk;
+        Desk desk(Now, fixture);
         QStringList files{AppPaths::localDatabaseFile(), desk.env.path(Bracket + QStringLiteral("/../dat/darerir.mdb"))};
         if (!SqlDialect::isPostgres(desk.db))
             files << desk.db.databaseName();

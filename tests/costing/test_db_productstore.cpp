@@ -1,6 +1,6 @@
 #include "core/costing/productstore.h"
 #include "core/data/sqldialect.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QtTest>
 
 namespace {
@@ -26,7 +26,7 @@ private slots:
     // it carries; so is a second product with a code, even past the store's own check.
     void documentNumberIsUnique()
     {
-        TestEnv env;
+        CoreEnv env;
         ProductStore store(env.server());
         QVERIFY(store.insert(product(QStringLiteral("20240070000001"), QStringLiteral("00730001"),
                                      QStringLiteral("华东机械厂"), QDate(2024, 4, 30))) > 0);
@@ -45,7 +45,7 @@ private slots:
         QCOMPARE(store.insert(product(QStringLiteral("20240070000001"), QStringLiteral("00730009"),
                                       QStringLiteral("南方模具"), QDate(2024, 5, 1))), 0);
         QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_cpxxb")).toInt(), 2);
+        QCOMPARE(CoreEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_cpxxb")).toInt(), 2);
         QCOMPARE(store.iidByKey(QStringLiteral("djh"), QStringLiteral("20240070000003")), 0);
     }
 
@@ -53,7 +53,7 @@ private slots:
     // categories each once, in order, without the empty one.
     void listsAndCategories()
     {
-        TestEnv env;
+        CoreEnv env;
         ProductStore store(env.server());
         const QList<QVariantMap> rows = {
             product(QStringLiteral("d1"), QStringLiteral("00730003"), QStringLiteral("华东机械厂"), QDate(2024, 6, 1), QStringLiteral("铸件")),
@@ -63,10 +63,10 @@ private slots:
         };
         for (const QVariantMap &r : rows)
             QVERIFY2(store.insert(r) > 0, qPrintable(store.lastError()));
-        QCOMPARE(TestEnv::column(env.server(), ProductStore::allProductsSql(), {}, QStringLiteral("djh")),
+        QCOMPARE(CoreEnv::column(env.server(), ProductStore::allProductsSql(), {}, QStringLiteral("djh")),
                  (QStringList{QStringLiteral("d4"), QStringLiteral("d2"), QStringLiteral("d3"), QStringLiteral("d1")}));
-        QCOMPARE(TestEnv::column(env.server(), ProductStore::customerProductsSql(),
-                        {{QStringLiteral(":khmc"), QStringLiteral("华东机械厂")}}, QStringLiteral("djh")),
+        QCOMPARE(CoreEnv::column(env.server(), ProductStore::customerProductsSql(),
+                                 {{QStringLiteral(":khmc"), QStringLiteral("华东机械厂")}}, QStringLiteral("djh")),
                  (QStringList{QStringLiteral("d4"), QStringLiteral("d3"), QStringLiteral("d1")}));
         QCOMPARE(store.categories(), (QStringList{QStringLiteral("冲压件"), QStringLiteral("铸件")}));
         QVERIFY(!store.lastDbError().isError());

@@ -5,7 +5,7 @@
 #include "core/data/recordstore.h"
 #include "core/reference/staffstore.h"
 #include "core/system/valueliststore.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -33,7 +33,7 @@ private slots:
     {
         QFETCH(int, which);
         const TableDesc *desc = &Described[which]();
-        TestEnv env;
+        CoreEnv env;
         const QSqlRecord record = env.server().record(desc->name());
         QStringList actual;
         for (int i = 0; i < record.count(); ++i)
@@ -59,7 +59,7 @@ private slots:
     void valuesReadBackUnchanged()
     {
         QFETCH(double, price);
-        TestEnv env;
+        CoreEnv env;
         MaterialStore store(env.server());
         const QDateTime day(QDate(2024, 3, 5), QTime(0, 0));
         const int iid = store.insert({{QStringLiteral("clbh"), QStringLiteral("M1")},
@@ -76,8 +76,10 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("drq")), QVariant(day));
         QCOMPARE(row.value(QStringLiteral("sfxz")), QVariant(true));
         // a text is never NULL; only an explicit no-value is
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE zdclbh = ''")).toInt(), 1);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE xhgg IS NULL")).toInt(), 1);
+        QCOMPARE(CoreEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE zdclbh = ''")).toInt(),
+                 1);
+        QCOMPARE(CoreEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE xhgg IS NULL")).toInt(),
+                 1);
 
         QVERIFY(store.update(iid, {{QStringLiteral("sfxz"), false}, {QStringLiteral("dj2"), price * 2}}));
         QCOMPARE(store.row(iid).value(QStringLiteral("sfxz")), QVariant(false));
@@ -86,7 +88,7 @@ private slots:
 
     void failuresAreSaid()
     {
-        TestEnv env;
+        CoreEnv env;
         MaterialStore store(env.server());
         QTest::ignoreMessage(QtWarningMsg, "g_ycljgb has no column nope");
         QCOMPARE(store.insert({{QStringLiteral("nope"), 1}}), 0);
@@ -108,7 +110,7 @@ private slots:
         QVERIFY(store.insert({{QStringLiteral("clbh"), QStringLiteral("K")}}) > 0);
         QCOMPARE(store.insert({{QStringLiteral("clbh"), QStringLiteral("K")}}), 0);
         QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb")).toInt(), 2);
+        QCOMPARE(CoreEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb")).toInt(), 2);
     }
 };
 

@@ -2,7 +2,7 @@
 #include "core/quotation/partquote.h"
 #include "core/data/sqldialect.h"
 #include "core/data/tglobal.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QtTest>
 
 // Three products of the part-level road as a roll-up leaves them.
@@ -28,13 +28,14 @@ inline qlonglong insert(QSqlDatabase db, const QString &table, const QVariantMap
     QStringList marks;
     for (int i = 0; i < values.size(); ++i)
         marks << QStringLiteral("?");
-    const bool ok = TestEnv::exec(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(table, values.keys().join(QStringLiteral(", ")),
-                                               marks.join(QStringLiteral(", "))),
-                                  values.values());
+    const bool ok =
+        CoreEnv::exec(db,
+                      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(table, values.keys().join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                      values.values());
     if (!ok)
         return -1;
-    return TestEnv::scalar(db, QStringLiteral("SELECT MAX(iid) FROM %1").arg(table)).toLongLong();
+    return CoreEnv::scalar(db, QStringLiteral("SELECT MAX(iid) FROM %1").arg(table)).toLongLong();
 }
 
 // A detail row and, when `withBase`, its base row (numbers as numbers, empty ones 0).
@@ -150,9 +151,9 @@ inline QVariantMap listRow(const QString &cpbh, const QString &cpmc, const QStri
 // One value of a product's detail row (its total row when ljbh is the total's).
 inline QVariant value(QSqlDatabase db, const QString &cpbh, const QString &ljbh, const QString &ljbz, const char *column)
 {
-    return TestEnv::scalar(db, QStringLiteral("SELECT %1 FROM g_cpbjmxb WHERE cpbh = ? AND ljbh = ? AND ljbz = ?")
-                                   .arg(QLatin1String(column)),
-                           {cpbh, ljbh, ljbz});
+    return CoreEnv::scalar(
+        db, QStringLiteral("SELECT %1 FROM g_cpbjmxb WHERE cpbh = ? AND ljbh = ? AND ljbz = ?").arg(QLatin1String(column)),
+        {cpbh, ljbh, ljbz});
 }
 
 }

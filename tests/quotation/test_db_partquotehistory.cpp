@@ -2,6 +2,7 @@
 #include "core/data/sqldialect.h"
 #include "core/data/tglobal.h"
 #include "partquotefixture.h"
+#include "desk.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -10,19 +11,18 @@
 using namespace PartQuoteFixture;
 
 namespace {
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
+// the working and part rows, the material's price the outside one, the work's the inside one
+void rows(QSqlDatabase db)
+{
+    workingRows(db);
+    partRows(db);
+    Global->strcljgbz = PartQuote::OutsidePrice;
+    Global->strjgjgbz = PartQuote::InsidePrice;
+}
+
+struct HistoryDesk : Desk {
     PartQuoteHistory history;
-    Desk() : db(env.server()), history(db)
-    {
-        env.ui.fixedNow = Now;
-        workingRows(db);
-        partRows(db);
-        Global->strcljgbz = PartQuote::OutsidePrice;
-        Global->strjgjgbz = PartQuote::InsidePrice;
-    }
-    int count(const QString &sql, const QVariantList &v = {}) { return TestEnv::scalar(db, sql, v).toInt(); }
+    HistoryDesk() : Desk(Now, rows), history(db) {}
 };
 
 // Every row of a select with named values, as "a|b|c" texts of the named fields.
@@ -79,12 +79,12 @@ private slots:
     void summariesOfTwoDesksStayApart();
 
 private:
-    std::unique_ptr<Desk> m_searchDesk;
+    std::unique_ptr<HistoryDesk> m_searchDesk;
 };
 
 void TestPartQuoteHistory::saveTwiceKeepsOneCopy()
 {
-    Desk d;
+    HistoryDesk d;
     QVariantMap first = headerP();
     first.insert("djh", "BJ0010000031");
     QVERIFY2(d.history.save(P, first), qPrintable(d.history.lastError() + d.history.lastDbError().details()));
@@ -144,7 +144,7 @@ void TestPartQuoteHistory::saveTwiceKeepsOneCopy()
 
 void TestPartQuoteHistory::loadReplacesOnlyThatProduct()
 {
-    Desk d;
+    HistoryDesk d;
     QVERIFY(TestEnv::exec(d.db, "INSERT INTO g_cpbjmxb_bak (ljbh, cpbh, ljbz, jiid) VALUES ('LJ-01', ?, '是', 1)", {P}));
     const QStringList before = rows(d.db, DetailSelect.arg("g_cpbjmxb"), {{":cpbh", P}}, DetailFields);
     const QStringList q = rows(d.db, DetailSelect.arg("g_cpbjmxb"), {{":cpbh", Q}}, DetailFields);
@@ -167,7 +167,7 @@ void TestPartQuoteHistory::loadReplacesOnlyThatProduct()
 
 void TestPartQuoteHistory::removeTakesHeaderAndRows()
 {
-    Desk d;
+    HistoryDesk d;
     QVERIFY(d.history.save(P, headerP()));
     QVERIFY(d.history.save(Q, headerQ()));
     const int iid = TestEnv::scalar(d.db, "SELECT iid FROM g_cpbjhzbbak WHERE cpbh = ?", {P}).toInt();
@@ -209,13 +209,13 @@ void TestPartQuoteHistory::search()
     QFETCH(QString, bjdh);
     QFETCH(QStringList, found);
     if (!m_searchDesk) {
-        m_searchDesk = std::make_unique<Desk>();
+        m_searchDesk = std::make_unique<HistoryDesk>();
         PartQuoteHistory &h = m_searchDesk->history;
         QVERIFY(h.save(P, headerP()));
         QVERIFY(h.save(Q, headerQ()));
         QVERIFY(h.save("A1-0007", header("A1-0007", "法兰盘", "苏州精密", "DD-2024-017X", "BJ-0040", {2024, 6, 1})));
     }
-    Desk &d = *m_searchDesk;
+    HistoryDesk &d = *m_searchDesk;
     QVariantMap values;
     const QString sql = PartQuoteHistory::searchSql(d.db, {text, khmc, ddh, bjdh}, &values);
     QCOMPARE(rows(d.db, sql, values, {"cpbh"}), found);
@@ -244,7 +244,7 @@ void TestPartQuoteHistory::hoursSummary()
     QFETCH(QStringList, expected);
     QFETCH(double, hours);
     QFETCH(double, cost);
-    Desk d;
+    HistoryDesk d;
     PartQuoteSummary s;
     QVERIFY2(d.history.hoursSummary(P, basis, &s), qPrintable(d.history.lastError()));
     QCOMPARE(s.rows, 4);
@@ -279,7 +279,7 @@ void TestPartQuoteHistory::materialSummary()
     QFETCH(QString, basis);
     QFETCH(QStringList, expected);
     QFETCH(double, amount);
-    Desk d;
+    HistoryDesk d;
     PartQuoteSummary s;
     QVERIFY2(d.history.materialSummary(P, basis, &s), qPrintable(d.history.lastError()));
     QCOMPARE(s.rows, 3);
@@ -291,7 +291,7 @@ void TestPartQuoteHistory::materialSummary()
 
 void TestPartQuoteHistory::summariesOfTwoDesksStayApart()
 {
-    Desk d;
+    HistoryDesk d;
     QSqlDatabase other = QSqlDatabase::cloneDatabase(d.db, "second_desk");
     QVERIFY(other.open());
     {

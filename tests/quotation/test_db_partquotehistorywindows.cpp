@@ -6,6 +6,7 @@
 #include "quotation/tformhjgscx.h"
 #include "quotation/tformlsbjcx.h"
 #include "quotation/tformzztj.h"
+#include "desk.h"
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,19 +20,14 @@ namespace {
 void click(QWidget *w, const char *name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
 QString text(QWidget *w, const char *name) { return child<QLabel>(w, name)->text(); }
 
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    Desk() : db(env.server())
-    {
-        env.ui.fixedNow = Now;
-        workingRows(db);
-        partRows(db);
-        Global->strcljgbz = PartQuote::OutsidePrice;
-        Global->strjgjgbz = PartQuote::OutsidePrice;
-    }
-    int count(const QString &sql, const QVariantList &v = {}) { return TestEnv::scalar(db, sql, v).toInt(); }
-};
+// the working and part rows, both prices the outside ones
+void rows(QSqlDatabase db)
+{
+    workingRows(db);
+    partRows(db);
+    Global->strcljgbz = PartQuote::OutsidePrice;
+    Global->strjgjgbz = PartQuote::OutsidePrice;
+}
 
 QList<double> column(TListGrid *g, const QString &field)
 {
@@ -77,7 +73,7 @@ private slots:
 
 void TestPartQuoteHistoryWindows::saveChecksThenSaves()
 {
-    Desk d;
+    Desk d(Now, rows);
     QVERIFY(!PartQuoteHistoryUi::saveFrom(nullptr, "  ", P, headerP()));
     QCOMPARE(d.env.ui.lastText(), PartQuoteText::NoCustomer);
     QVERIFY(!PartQuoteHistoryUi::saveFrom(nullptr, "华东机械厂", "", headerP()));
@@ -105,7 +101,7 @@ void TestPartQuoteHistoryWindows::saveChecksThenSaves()
 
 void TestPartQuoteHistoryWindows::hoursWindow()
 {
-    Desk d;
+    Desk d(Now, rows);
     const QString file = d.env.path("hours.xls");
     d.env.ui.fileNames << file;
     bool seen = false;
@@ -147,7 +143,7 @@ void TestPartQuoteHistoryWindows::hoursWindow()
 
 void TestPartQuoteHistoryWindows::materialWindow()
 {
-    Desk d;
+    Desk d(Now, rows);
     // the material basis alone decides, whatever the processing basis says
     Global->strcljgbz = PartQuote::InsidePrice;
     bool seen = false;
@@ -178,7 +174,7 @@ void TestPartQuoteHistoryWindows::materialWindow()
 
 void TestPartQuoteHistoryWindows::historyWindow()
 {
-    Desk d;
+    Desk d(Now, rows);
     PartQuoteHistory history(d.db);
     QVERIFY(history.save(P, headerP()));
     QVERIFY(history.save(Q, headerQ()));

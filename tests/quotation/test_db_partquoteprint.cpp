@@ -1,7 +1,7 @@
 #include "core/quotation/partquoteprint.h"
 #include "core/data/tdbhouse.h"
 #include "partprintfixture.h"
-#include "testenv.h"
+#include "desk.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -9,13 +9,10 @@
 using namespace PartPrintFixture;
 
 namespace {
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    explicit Desk(bool withPurchased = true) : db(env.server())
+struct PrintDesk : Desk {
+    explicit PrintDesk(bool withPurchased = true)
+        : Desk(Now, [withPurchased](QSqlDatabase db) { fixture(db, withPurchased); })
     {
-        env.ui.fixedNow = Now;
-        fixture(db, withPurchased);
     }
     PartQuotePrint::Result stage(PartQuotePrint::Input f = quotation(), bool brief = false, bool rb1 = true)
     {
@@ -92,7 +89,7 @@ void TestPartQuotePrint::stagesLinesInOrder()
 {
     QM_REQUIRE_ENGINE();
     QFETCH(bool, brief);
-    Desk d;
+    PrintDesk d;
     QCOMPARE(d.stage(quotation(), brief), PartQuotePrint::Result::Staged);
     // the brief form leaves the material row out
     QStringList expected{"LJ-01", "LJ-01", "LJ-02", PartQuote::TotalRow, Heading, "名称", "W001", "W002", PTotal,
@@ -200,7 +197,7 @@ void TestPartQuotePrint::headerFollowsTotalRow()
 {
     QM_REQUIRE_ENGINE();
     QFETCH(QString, basis);
-    Desk d;
+    PrintDesk d;
     Global->strllbz = basis;
     QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
     const QSqlRecord h = d.header();
@@ -230,7 +227,7 @@ void TestPartQuotePrint::headerFollowsTotalRow()
 void TestPartQuotePrint::withoutPurchasedParts()
 {
     QM_REQUIRE_ENGINE();
-    Desk d(false);
+    PrintDesk d(false);
     QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
     const QStringList tail = d.ljbh().mid(4);
     QCOMPARE(tail, (QStringList{Heading, "名称", PTotal, "包装费", "运输费", "设计费", "工装费", Grand}));
@@ -255,7 +252,7 @@ void TestPartQuotePrint::unitPriceText()
     QM_REQUIRE_ENGINE();
     QFETCH(QString, markUp);
     QFETCH(bool, brief);
-    Desk d;
+    PrintDesk d;
     auto f = quotation();
     f.purchasedMarkUp = markUp;
     QCOMPARE(d.stage(f, brief), PartQuotePrint::Result::Staged);
@@ -284,7 +281,7 @@ void TestPartQuotePrint::invoiceKindFromTaxSetting()
 {
     QM_REQUIRE_ENGINE();
     QFETCH(QString, setting);
-    Desk d;
+    PrintDesk d;
     Global->s_sl = setting;
     QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
     QTEST(d.header().value("fplx").toString(), "kind");
@@ -304,7 +301,7 @@ void TestPartQuotePrint::briefContact()
 {
     QM_REQUIRE_ENGINE();
     QFETCH(QString, customer);
-    Desk d;
+    PrintDesk d;
     auto f = quotation();
     f.customer = customer;
     QCOMPARE(d.stage(f, true, false), PartQuotePrint::Result::Staged);
@@ -318,7 +315,7 @@ void TestPartQuotePrint::briefContact()
 void TestPartQuotePrint::secondPrintReplacesFirst()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    PrintDesk d;
     QCOMPARE(d.stage(quotation(), true), PartQuotePrint::Result::Staged);
     QVERIFY(TestEnv::exec(d.db, "DELETE FROM g_wgjmxb WHERE wlbh = 'W002'"));
     QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
@@ -354,7 +351,7 @@ void TestPartQuotePrint::badFieldStagesNothing()
     QFETCH(InputField, field);
     QFETCH(QString, text);
     QFETCH(QString, caption);
-    Desk d;
+    PrintDesk d;
     QCOMPARE(d.stage(quotation(), true), PartQuotePrint::Result::Staged);
     auto f = quotation();
     f.*field = text;

@@ -2,7 +2,7 @@
 #include "partquotedesk.h"
 #include "platform/reportengine.h"
 #include "quotation/tformscbjgl.h"
-#include "testenv.h"
+#include "desk.h"
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -23,16 +23,6 @@ namespace {
 QString text(QWidget *w, const char *name) { return child<QLineEdit>(w, name)->text(); }
 void type(QWidget *w, const char *name, const QString &t) { child<QLineEdit>(w, name)->setText(t); }
 void click(QWidget *w, const char *name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
-
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    Desk() : db(env.server())
-    {
-        env.ui.fixedNow = Now;
-        settings(PartQuote::ProfitOnAll);
-    }
-};
 
 std::unique_ptr<TFormscbjgl> fresh(const QString &cpbh, const QString &cpmc, const QString &djh)
 {
@@ -128,7 +118,8 @@ void TestPartQuotePrintCurrent::printFollowsRecomputation()
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QString, total);
-    Desk d;
+    Desk d(Now);
+    settings(PartQuote::ProfitOnAll);
     Global->s_sl = QStringLiteral("13");
     pumpSeat(d.db);
     QDir().mkpath(d.env.path(QStringLiteral("report")));

@@ -5,7 +5,7 @@
 #include "platform/treportdesigner.h"
 #include "platform/treportpreview.h"
 #include "quotation/partquoteprintui.h"
-#include "testenv.h"
+#include "desk.h"
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -13,14 +13,8 @@
 using namespace PartPrintFixture;
 
 namespace {
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    Desk() : db(env.server())
-    {
-        env.ui.fixedNow = Now;
-        fixture(db);
-    }
+struct PrintDesk : Desk {
+    PrintDesk() : Desk(Now, [](QSqlDatabase db) { fixture(db); }) {}
     QString install(const QString &name)
     {
         const QString dst = env.path(QStringLiteral("report/") + name);
@@ -86,7 +80,7 @@ void TestPartQuotePrintUi::printsEachForm()
     QM_REQUIRE_ENGINE();
     QFETCH(QString, file);
     QFETCH(bool, brief);
-    Desk d;
+    PrintDesk d;
     const QString path = d.install(file);
     QVERIFY(!path.isEmpty());
     d.expectPreview();
@@ -139,7 +133,7 @@ void TestPartQuotePrintUi::printsEachForm()
 void TestPartQuotePrintUi::refusalsAndMissingTemplate()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    PrintDesk d;
     d.install(QStringLiteral("sdg.rmf"));
     auto f = quotation();
     f.productCode = QString();
@@ -166,7 +160,7 @@ void TestPartQuotePrintUi::refusalsAndMissingTemplate()
 void TestPartQuotePrintUi::designerOnMissingAndExistingTemplate()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    PrintDesk d;
     const QString missing = d.env.path(QStringLiteral("report/sdg_2.rmf"));
     QFile::remove(missing);
     QString opened;

@@ -1,6 +1,6 @@
 #include "core/quotation/partquotestore.h"
 #include "partquotedesk.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QtTest>
 
 using namespace PartQuoteDesk;
@@ -27,7 +27,10 @@ QVariant material(QSqlDatabase db, const char *column)
 {
     return value(db, Bracket, "ZJ-01", PartQuote::MaterialFlag, column);
 }
-int count(QSqlDatabase db, const QString &sql, const QVariantList &v = {}) { return TestEnv::scalar(db, sql, v).toInt(); }
+int count(QSqlDatabase db, const QString &sql, const QVariantList &v = {})
+{
+    return CoreEnv::scalar(db, sql, v).toInt();
+}
 }
 
 class TestPartQuoteStore : public QObject
@@ -129,7 +132,7 @@ void TestPartQuoteStore::feesAndTotals()
 
 void TestPartQuoteStore::computeStartsFromBaseRows()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     PartQuoteStore s(db);
@@ -154,8 +157,9 @@ void TestPartQuoteStore::computeStartsFromBaseRows()
     QCOMPARE(material(db, "hjje").isNull(), true);
     // another product's rows and the base rows stay as they were
     QCOMPARE(value(db, Frame, "JJ-01", PartQuote::PartFlag, "hjje").toDouble(), 555.5);
-    QCOMPARE(TestEnv::scalar(db, "SELECT clje FROM g_cpbjmxb_bak WHERE cpbh = ? AND ljbh = 'ZJ-01' AND ljbz = ?",
-                             {Bracket, PartQuote::PartFlag}).toDouble(),
+    QCOMPARE(CoreEnv::scalar(db, "SELECT clje FROM g_cpbjmxb_bak WHERE cpbh = ? AND ljbh = 'ZJ-01' AND ljbz = ?",
+                             {Bracket, PartQuote::PartFlag})
+                 .toDouble(),
              100.0);
 
     // again with the same rates: the same rows; without the material mark-up: from the base
@@ -178,14 +182,14 @@ void TestPartQuoteStore::computeStartsFromBaseRows()
 
 void TestPartQuoteStore::failedComputeChangesNothing()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     PartQuoteStore s(db);
-    QVERIFY(TestEnv::setReadOnly(db, true));
+    QVERIFY(CoreEnv::setReadOnly(db, true));
     double totalPrice = -1;
     QVERIFY(!s.compute(Bracket, workedRates(false), &totalPrice));
-    QVERIFY(TestEnv::setReadOnly(db, false));
+    QVERIFY(CoreEnv::setReadOnly(db, false));
     QVERIFY(s.lastDbError().isError());
     QVERIFY(!s.lastError().isEmpty());
     QCOMPARE(totalPrice, 0.0);
@@ -196,7 +200,7 @@ void TestPartQuoteStore::failedComputeChangesNothing()
 
 void TestPartQuoteStore::loadSums()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     // an auxiliary line without document number belongs to no quotation
@@ -232,7 +236,7 @@ void TestPartQuoteStore::loadSums()
 
 void TestPartQuoteStore::headerSaveReplacesTheProductsRows()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     PartQuoteStore s(db);
@@ -258,7 +262,7 @@ void TestPartQuoteStore::headerSaveReplacesTheProductsRows()
 
 void TestPartQuoteStore::documentHeaderNeedsItsNumber()
 {
-    TestEnv env;
+    CoreEnv env;
     QSqlDatabase db = env.server();
     fixture(db);
     insert(db, QStringLiteral("g_cpbjhzb"), {{"djh", QString()}, {"cpbh", Cover}, {"cpmc", QStringLiteral("端盖")}});

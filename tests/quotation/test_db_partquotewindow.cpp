@@ -8,7 +8,7 @@
 #include "platform/treportpreview.h"
 #include "quotation/tformhjgscx.h"
 #include "quotation/tformscbjgl.h"
-#include "testenv.h"
+#include "desk.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QCalendarWidget>
@@ -46,13 +46,10 @@ int headers(QSqlDatabase db, const QString &cpbh)
     return TestEnv::scalar(db, "SELECT COUNT(*) FROM g_cpbjhzb WHERE cpbh = ?", {cpbh}).toInt();
 }
 
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    explicit Desk(const QString &profitBase = PartQuote::ProfitOnAll) : db(env.server())
+// The worked example's rows, the profit taken on `profitBase`.
+struct QuoteDesk : Desk {
+    explicit QuoteDesk(const QString &profitBase = PartQuote::ProfitOnAll) : Desk(Now, fixture)
     {
-        env.ui.fixedNow = Now;
-        fixture(db);
         settings(profitBase);
     }
 };
@@ -94,7 +91,7 @@ private slots:
 
 void TestPartQuoteWindow::layout()
 {
-    Desk d;
+    QuoteDesk d;
     auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh, false);
     QCOMPARE(w->windowTitle(), QStringLiteral("生成报价管理"));
     // the profit base chosen in the list decides which fee panel holds the figures
@@ -153,7 +150,7 @@ void TestPartQuoteWindow::workedExample()
     QFETCH(double, unitPrice);
     QFETCH(double, total);
     QFETCH(QString, grand);
-    Desk d(base);
+    QuoteDesk d(base);
     auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh, base == PartQuote::ProfitOnAll);
     QCOMPARE(texts(w.get(), {"Edit1", "Edit2", "Edit3", "Edit4", "Edit37"}),
              (QStringList{"华东机械厂", Bracket, "液压支架", "DD-24-031", "2024-05-06"}));
@@ -187,7 +184,7 @@ void TestPartQuoteWindow::workedExample()
 
 void TestPartQuoteWindow::recomputeStartsFromBaseRows()
 {
-    Desk d;
+    QuoteDesk d;
     auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh);
     QTRY_VERIFY(loaded(w.get()));
     type(w.get(), "Edit29", "0");
@@ -232,7 +229,7 @@ void TestPartQuoteWindow::fieldThatIsNoNumberChangesNothing()
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(QString, caption);
-    Desk d;
+    QuoteDesk d;
     auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh);
     QTRY_VERIFY(loaded(w.get()));
     type(w.get(), "Edit30", "0");   // would change the rows if the computation ran
@@ -249,7 +246,7 @@ void TestPartQuoteWindow::fieldThatIsNoNumberChangesNothing()
 
 void TestPartQuoteWindow::emptyProfitRate()
 {
-    Desk d;
+    QuoteDesk d;
     auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh);
     QTRY_VERIFY(loaded(w.get()));
     type(w.get(), "ell", "20");
@@ -304,7 +301,7 @@ void checkBracketHeader(QSqlDatabase db, const QDate &day)
 
 void TestPartQuoteWindow::closeStoresTheHeader()
 {
-    Desk d;
+    QuoteDesk d;
     bool ran = false, history = true;
     d.env.ui.dialogs << [&](QDialog *dlg) {
         auto *w = qobject_cast<TFormscbjgl *>(dlg);
@@ -362,7 +359,7 @@ void TestPartQuoteWindow::loadStep()
     QFETCH(QString, base);
     QFETCH(QStringList, fees);
     QFETCH(QStringList, totals);
-    Desk d(base);
+    QuoteDesk d(base);
     auto w = fresh(Frame, QStringLiteral("焊接机架"), FrameDjh, base == PartQuote::ProfitOnAll);
     const QHash<QString, QString> f = w->fieldTexts();
     const auto of = [&f](const QStringList &names) {
@@ -392,7 +389,7 @@ void TestPartQuoteWindow::loadStep()
 
 void TestPartQuoteWindow::productWithoutHeaderOrPurchasedParts()
 {
-    Desk d;
+    QuoteDesk d;
     Global->s_sl = QStringLiteral("13");
     auto w = fresh(Cover, QStringLiteral("端盖"), QString());
     QCOMPARE(title(w.get(), 13), QStringLiteral("含税单价"));
@@ -419,7 +416,7 @@ void TestPartQuoteWindow::productWithoutHeaderOrPurchasedParts()
 
 void TestPartQuoteWindow::historyView()
 {
-    Desk d;
+    QuoteDesk d;
     QVERIFY(TestEnv::exec(d.db, "UPDATE g_cpbjmxb SET hjje = 1000 WHERE cpbh = ? AND ljbz = ?", {Bracket, PartQuote::PartFlag}));
     const QVariantMap saved{{"khmc", QStringLiteral("华东机械厂")}, {"cpbh", Bracket}, {"cpmc", QStringLiteral("液压支架")},
                             {"ddh", "DD-2024-031"}, {"bjdh", "BJD-031"}, {"djh", QString()}, {"bzje", 55.0},
@@ -460,7 +457,7 @@ void TestPartQuoteWindow::historyView()
 
 void TestPartQuoteWindow::purchasedPartsAndAuxiliaryMaterials()
 {
-    Desk d;
+    QuoteDesk d;
     auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh);
     QTRY_VERIFY(loaded(w.get()));
     QString product;
@@ -492,7 +489,7 @@ void TestPartQuoteWindow::purchasedPartsAndAuxiliaryMaterials()
 
 void TestPartQuoteWindow::hiddenHeaderWrite()
 {
-    Desk d;
+    QuoteDesk d;
     insert(d.db, QStringLiteral("g_cpbjhzb"), {{"djh", QString()}, {"cpbh", Cover}, {"cpmc", QStringLiteral("端盖")}});
     auto w = fresh(Bracket, QStringLiteral("液压支架"), QString());
     QTRY_VERIFY(loaded(w.get()));
@@ -521,7 +518,7 @@ void TestPartQuoteWindow::hiddenHeaderWrite()
 
 void TestPartQuoteWindow::wheelAndExport()
 {
-    Desk d;
+    QuoteDesk d;
     auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh);
     QTRY_VERIFY(loaded(w.get()));
     TListGrid *g = grid(w.get(), "DBGrid1");
@@ -557,11 +554,10 @@ void TestPartQuoteWindow::wheelAndExport()
     QCOMPARE(sheet.cellText(1, 15), QStringLiteral("1187.835"));
 }
 
-
 // The bottom row reaches the prints, the designer, the saved copy and the summaries.
 void TestPartQuoteWindow::printSaveAndSummaryButtons()
 {
-    Desk d;
+    QuoteDesk d;
     QDir().mkpath(d.env.path(QStringLiteral("report")));
     QVERIFY(QFile::copy(QStringLiteral(QM_RESOURCES_DIR "/report/sdg_2.rmf"), d.env.path(QStringLiteral("report/sdg_2.rmf"))));
     auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh);
@@ -595,7 +591,7 @@ void TestPartQuoteWindow::printSaveAndSummaryButtons()
 // fee fields; the header stores what the fields show.
 void TestPartQuoteWindow::numbersInGeneralForm()
 {
-    Desk d;
+    QuoteDesk d;
     detail(d.db, {{"cpbh", Cover}, {"ljbh", PartQuote::TotalRow}, {"sl", 2.0}, {"hjje", 82.8 + 41.4},
                   {"ljbz", PartQuote::PartFlag}},
            false);

@@ -7,7 +7,7 @@
 #include "core/data/tglobal.h"
 #include "program/tformmain.h"
 #include "quotation/tformbjhzb.h"
-#include "testenv.h"
+#include "desk.h"
 #include "twopartproduct.h"
 #include <QLineEdit>
 #include <QMdiArea>
@@ -29,15 +29,13 @@ const Bases Inside{false, false, true};
 const QString Detail = QStringLiteral("SELECT ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, gljez, "
                                       "lljez, hjdj, hjje, ljbz, ljbh_djh FROM g_cpbjmxb WHERE cpbh = ? ORDER BY iid");
 
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    Desk()
+struct RollUpDesk : Desk {
+    RollUpDesk()
+        : Desk(Now, [](QSqlDatabase db) {
+              Session::reset();
+              fixture(db);
+          })
     {
-        Session::reset();
-        env.ui.fixedNow = Now;
-        db = env.server();
-        fixture(db);
     }
     bool rollUp(const Bases &bases = Outside, const QString &cpbh = Bracket)
     {
@@ -46,7 +44,6 @@ struct Desk {
         error = r.lastDbError();
         return ok;
     }
-    int count(const QString &sql, const QVariantList &v = {}) { return TestEnv::scalar(db, sql, v).toInt(); }
     QSqlRecord totalRow() { return TestEnv::record(db, "SELECT * FROM g_cpbjmxb WHERE cpbh = ? AND ljbh = ?", {Bracket, PartQuote::TotalRow}); }
     DbError error;
 };
@@ -142,7 +139,7 @@ void TestDbPartRollUp::rates()
 
 void TestDbPartRollUp::detailAndBaseRows()
 {
-    Desk d;
+    RollUpDesk d;
     QVERIFY2(d.rollUp(), qPrintable(d.error.details()));
     // parts by drawing number, each followed by its materials by code; materials carry no
     // processing, fee or price
@@ -183,7 +180,7 @@ void TestDbPartRollUp::detailAndBaseRows()
 
 void TestDbPartRollUp::inHouseBasisChangesOnlyAmounts()
 {
-    Desk d;
+    RollUpDesk d;
     const QString rest = QStringLiteral("SELECT ljbh, clbh, sl, zzl, zs, rclje, bmclje, tlje, gljez, lljez, hjdj, hjje "
                                         "FROM g_cpbjmxb WHERE cpbh = ? ORDER BY iid");
     const QString amounts = QStringLiteral("SELECT clje, jgje FROM g_cpbjmxb WHERE cpbh = ? ORDER BY iid");
@@ -205,7 +202,7 @@ void TestDbPartRollUp::inHouseBasisChangesOnlyAmounts()
 // A part without a summary row and without material lines, and a product without parts.
 void TestDbPartRollUp::partsWithoutSummaryOrLines()
 {
-    Desk d;
+    RollUpDesk d;
     QVERIFY(TestEnv::exec(d.db, "INSERT INTO g_gyljxxb (djh, ljbh, ljmc, cpbh, zsl) VALUES ('L0070000009', 'LJ-09', '垫片', ?, 4)",
                           {Bracket}));
     QVERIFY(d.rollUp());
@@ -224,7 +221,7 @@ void TestDbPartRollUp::partsWithoutSummaryOrLines()
 // quotation window with the chosen row, a rate that is no number changing nothing.
 void TestDbPartRollUp::listWindow()
 {
-    Desk d;
+    RollUpDesk d;
     QVERIFY(TestEnv::exec(d.db, "INSERT INTO g_cpbjhzb (djh, cpbh, cpmc, khmc, ddh, hjje) "
                                 "VALUES ('BJ0070000001', ?, '电机壳体', '南方模具', 'DD-2406', 980.5)", {Housing}));
     Global->strljzlbz = PartQuote::PrintTotalWeight;
@@ -330,7 +327,7 @@ void TestDbPartRollUp::listWindow()
 // The menu item and the tool button stay hidden, and each opens the list.
 void TestDbPartRollUp::hiddenEntriesOpenTheList()
 {
-    Desk d;
+    RollUpDesk d;
     TFormmain m;
     m.show();
     m.loginTimer()->stop();

@@ -1,26 +1,16 @@
 #include "core/quotation/quotationstore.h"
 #include "core/data/sqldialect.h"
 #include "sheetfixture.h"
-#include "testenv.h"
+#include "desk.h"
 #include <QSqlQuery>
 #include <QtTest>
 
 using namespace SheetFixture;
 
 namespace {
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
+struct StoreDesk : Desk {
     QuotationStore store;
-    Desk() : env(), db(env.server()), store(db, env.local())
-    {
-        env.ui.fixedNow = Now;
-        fixture(db);
-    }
-    int count(QSqlDatabase on, const QString &sql, const QVariantList &v = {})
-    {
-        return TestEnv::scalar(on, sql, v).toInt();
-    }
+    StoreDesk() : Desk(Now, fixture), store(db, env.local()) {}
 };
 }
 
@@ -54,7 +44,7 @@ void TestQuotationStore::generateTotalsAndRounding()
     QM_REQUIRE_ENGINE();
     QFETCH(double, profit);
     QFETCH(double, rate);
-    Desk d;
+    StoreDesk d;
     QVERIFY2(d.store.generate(bracket(), profit, rate, Day), qPrintable(d.store.lastError()));
     const QVariantMap h = d.store.workingHeader();
     QCOMPARE(h.value("djh").toString(), Bracket);
@@ -74,7 +64,7 @@ void TestQuotationStore::generateTotalsAndRounding()
 void TestQuotationStore::generateCopiesLinesByType()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    StoreDesk d;
     QVERIFY(d.store.generate(bracket(), 20, 6.5, Day));
     // a second generation for another product replaces the working copy
     QVERIFY(d.store.generate(bracket(), 20, 6.5, Day));
@@ -100,7 +90,7 @@ void TestQuotationStore::generateCopiesLinesByType()
 void TestQuotationStore::saveReplacesAndRefusesOtherProduct()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    StoreDesk d;
     QVERIFY(d.store.generate(bracket(), 20, 6.5, Day));
     QCOMPARE(d.store.save(Day, Housing), QuotationStore::SaveResult::NoSheet);
     QCOMPARE(d.count(d.db, "SELECT COUNT(*) FROM g_clbjhzb"), 0);
@@ -127,7 +117,7 @@ void TestQuotationStore::saveReplacesAndRefusesOtherProduct()
 void TestQuotationStore::failedSaveKeepsStoredSheet()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    StoreDesk d;
     QVERIFY(d.store.generate(bracket(), 20, 6.5, Day));
     QCOMPARE(d.store.save(Day), QuotationStore::SaveResult::Saved);
     // a line that cannot be stored stops the save after the delete: the old sheet stays
@@ -144,7 +134,7 @@ void TestQuotationStore::failedSaveKeepsStoredSheet()
 void TestQuotationStore::searchAndPrintStaging()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    StoreDesk d;
     QVERIFY(d.store.generate(bracket(), 20, 6.5, Day));
     QCOMPARE(d.store.save(Day), QuotationStore::SaveResult::Saved);
     const auto found = [&d](const SheetSearch &s) {
@@ -199,7 +189,7 @@ void TestQuotationStore::searchAndPrintStaging()
 void TestQuotationStore::copyCostLists()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    StoreDesk d;
     QVERIFY(d.store.generate(bracket(), 20, 6.5, Day));
     QCOMPARE(d.store.save(Day), QuotationStore::SaveResult::Saved);
     const QDateTime today = Day.addDays(9);

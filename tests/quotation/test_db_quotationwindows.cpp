@@ -8,7 +8,7 @@
 #include "quotation/tformbjdsc.h"
 #include "quotation/tformlsbjgl.h"
 #include "sheetfixture.h"
-#include "testenv.h"
+#include "desk.h"
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,19 +29,14 @@ QVariantMap productRow(QSqlDatabase db, const QString &djh)
     return QuotationStore(db, QSqlDatabase()).product(djh);
 }
 
-struct Desk {
-    TestEnv env;
-    QSqlDatabase db;
-    Desk() : db(env.server())
-    {
-        env.ui.fixedNow = Now;
-        fixture(db);
-        Global->s_gsmc = QStringLiteral("华东精工机械有限公司");
-        Global->s_gsdz = QStringLiteral("上海市松江区九亭镇");
-        Global->s_lxdh = QStringLiteral("021-57681234");
-    }
-    int count(const QString &sql, const QVariantList &v = {}) { return TestEnv::scalar(db, sql, v).toInt(); }
-};
+// the sheet's rows and the company its printouts name
+void sheetAndCompany(QSqlDatabase db)
+{
+    fixture(db);
+    Global->s_gsmc = QStringLiteral("华东精工机械有限公司");
+    Global->s_gsdz = QStringLiteral("上海市松江区九亭镇");
+    Global->s_lxdh = QStringLiteral("021-57681234");
+}
 }
 
 class TestQuotationWindows : public QObject
@@ -59,7 +54,7 @@ private slots:
 void TestQuotationWindows::generateSaveAndView()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    Desk d(Now, sheetAndCompany);
     {
         TFormbjdsc w;
         w.prepareGenerate(productRow(d.db, Bracket));
@@ -131,7 +126,7 @@ void TestQuotationWindows::generateSaveAndView()
 void TestQuotationWindows::viewWithoutStoredSheet()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    Desk d(Now, sheetAndCompany);
     QuotationStore store(d.db, d.env.local());
     QVERIFY(store.generate(bracket(), 20, 6.5, Day));
     QCOMPARE(store.save(Day), QuotationStore::SaveResult::Saved);
@@ -190,7 +185,7 @@ void TestQuotationWindows::numbersInGeneralForm()
     QM_REQUIRE_ENGINE();
     QFETCH(double, value);
     QFETCH(QString, text);
-    Desk d;
+    Desk d(Now, sheetAndCompany);
     QVERIFY(TestEnv::exec(d.db, "UPDATE g_clcbb SET je = ? WHERE djh = ?", {value, Housing}));
     QuotationStore store(d.db, d.env.local());
     const SheetProduct housing{Housing, "00730002", "电机壳体", "铸件", "DD-2024-018", "南方模具", "王芳"};
@@ -235,7 +230,7 @@ void TestQuotationWindows::numbersInGeneralForm()
 void TestQuotationWindows::historySearchPrintAndDelete()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    Desk d(Now, sheetAndCompany);
     QuotationStore store(d.db, d.env.local());
     QVERIFY(store.generate(bracket(), 20, 6.5, Day));
     QCOMPARE(store.save(Day), QuotationStore::SaveResult::Saved);
@@ -304,7 +299,7 @@ void TestQuotationWindows::historySearchPrintAndDelete()
 void TestQuotationWindows::copyToSecondProduct()
 {
     QM_REQUIRE_ENGINE();
-    Desk d;
+    Desk d(Now, sheetAndCompany);
     QuotationStore store(d.db, d.env.local());
     QVERIFY(store.generate(bracket(), 20, 6.5, Day));
     QCOMPARE(store.save(Day), QuotationStore::SaveResult::Saved);

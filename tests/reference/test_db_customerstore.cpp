@@ -2,7 +2,7 @@
 #include "core/data/dberror.h"
 #include "customerfixture.h"
 #include "core/data/sqldialect.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QtTest>
 
 using namespace CustomerFixture;
@@ -17,17 +17,18 @@ private slots:
     // around it stay. A value too long for its column is refused alike on both engines.
     void importFailedRowIsRolledBackAlone()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = env.server();
         if (SqlDialect::isPostgres(db)) {
-            QVERIFY(TestEnv::exec(db, QStringLiteral(
-                "CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.khmc = '拒收' THEN "
-                "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
-            QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT OR UPDATE ON dd_khmcb "
+            QVERIFY(CoreEnv::exec(
+                db, QStringLiteral("CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.khmc = '拒收' THEN "
+                                   "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(CoreEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT OR UPDATE ON dd_khmcb "
                                                      "FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
         } else {
-            QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON dd_khmcb "
-                                                     "WHEN NEW.khmc = '拒收' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            QVERIFY(
+                CoreEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON dd_khmcb "
+                                                 "WHEN NEW.khmc = '拒收' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         }
         CustomerStore store(db);
         QList<CustomerStore::ImportRow> rows;

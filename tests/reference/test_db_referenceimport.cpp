@@ -1,7 +1,7 @@
 #include "core/reference/referenceimport.h"
 #include "core/data/sqldialect.h"
 #include "core/data/textsearch.h"
-#include "testenv.h"
+#include "coreenv.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -19,7 +19,7 @@ const QDate Day(2024, 3, 5);
 
 int count(QSqlDatabase db, const QString &table)
 {
-    return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM ") + table).toInt();
+    return CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM ") + table).toInt();
 }
 }
 
@@ -31,13 +31,16 @@ private slots:
 
     void materialsUpdateOnlyTheImportedColumns()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = env.server();
         // a material entered by hand: code, category, unit, note and a picture of its own
-        QVERIFY(TestEnv::exec(db, QStringLiteral(
-            "INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg, xhgg, pyzjh, dj1, dj2, dw, bzsm, cllb, jiid, fid, fid2, jffs) "
-            "VALUES ('A1', '00180001', '钢板', 'δ3', 'gbx', 4, 4, 'kg', '冷轧', '板材', 7, 3, 1, '重量')")));
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycltpb (clbh, clmc, tpmc) VALUES ('A1', '钢板', '正面')")));
+        QVERIFY(CoreEnv::exec(
+            db, QStringLiteral(
+                    "INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg, xhgg, pyzjh, dj1, dj2, dw, bzsm, cllb, jiid, fid, "
+                    "fid2, jffs) "
+                    "VALUES ('A1', '00180001', '钢板', 'δ3', 'gbx', 4, 4, 'kg', '冷轧', '板材', 7, 3, 1, '重量')")));
+        QVERIFY(
+            CoreEnv::exec(db, QStringLiteral("INSERT INTO g_ycltpb (clbh, clmc, tpmc) VALUES ('A1', '钢板', '正面')")));
         const ReferenceImport::Result r = ReferenceImport::run(db, List::Materials, sheet({
             {"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"},
             {" 钢板 ", "δ3", "15800.25", "16000", "0.1", "7.85"},
@@ -53,7 +56,7 @@ private slots:
         QVERIFY(r.failed.isEmpty());
         QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 3);
 
-        const QSqlRecord plate = TestEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '钢板'"));
+        const QSqlRecord plate = CoreEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '钢板'"));
         QCOMPARE(plate.value("dj1").toDouble(), 15800.25);
         QCOMPARE(plate.value("dj2").toDouble(), 16000.0);
         QCOMPARE(plate.value("tldj").toDouble(), 0.1);
@@ -71,31 +74,32 @@ private slots:
         QCOMPARE(plate.value("jffs").toString(), QStringLiteral("重量"));
         QCOMPARE(count(db, QStringLiteral("g_ycltpb")), 1);
 
-        const QSqlRecord bar = TestEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '铝棒'"));
+        const QSqlRecord bar = CoreEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '铝棒'"));
         QCOMPARE(bar.value("dj1").toDouble(), 23.0);
         QCOMPARE(bar.value("clbz").toDouble(), 2.71);
         QVERIFY(bar.value("clbh").toString().isEmpty());
-        const QSqlRecord round = TestEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '圆钢'"));
+        const QSqlRecord round = CoreEnv::record(db, QStringLiteral("SELECT * FROM g_ycljgb WHERE clmcgg = '圆钢'"));
         QCOMPARE(round.value("clbz").toDouble(), 0.0);
         QCOMPARE(round.value("xhgg").toString(), QString());
 
         // the same sheet again finds every row by name and size, an older row's
         // missing size included
-        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET xhgg = NULL WHERE clmcgg = '圆钢'")));
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET xhgg = NULL WHERE clmcgg = '圆钢'")));
         const ReferenceImport::Result again = ReferenceImport::run(db, List::Materials, sheet({
             {"材料名称", "规格"}, {"圆钢", "", "6"}, {"钢板", "δ3", "1"}}), Day);
         QCOMPARE(again.imported, 2);
         QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 3);
-        QCOMPARE(TestEnv::record(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '圆钢'")).value(0).toDouble(), 6.0);
+        QCOMPARE(CoreEnv::record(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '圆钢'")).value(0).toDouble(),
+                 6.0);
     }
 
     void purchasedPartsKeepContactCategoryAndNumber()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = env.server();
-        QVERIFY(TestEnv::exec(db, QStringLiteral(
-            "INSERT INTO g_wgjb (wlbh, wlmc, lxr, wgjlb, zdbh, jiid, fid, gysmc) "
-            "VALUES ('W0070000001', '螺栓', '王工', '螺栓', 'W0070000001', 6, 4, '旧供应商')")));
+        QVERIFY(CoreEnv::exec(
+            db, QStringLiteral("INSERT INTO g_wgjb (wlbh, wlmc, lxr, wgjlb, zdbh, jiid, fid, gysmc) "
+                               "VALUES ('W0070000001', '螺栓', '王工', '螺栓', 'W0070000001', 6, 4, '旧供应商')")));
         const ReferenceImport::Result r = ReferenceImport::run(db, List::PurchasedParts, sheet({
             {"物料编号", "物料名称", "型号", "规格", "单位", "单价", "供应商", "电话", "传真"},
             {"W0070000001", "六角螺栓", "M12×60", "8.8级", "个", "1.25", "宁波紧固件厂", "13812345678", "0574-88812346"},
@@ -103,7 +107,7 @@ private slots:
         }), Day);
         QCOMPARE(r.imported, 2);
         QCOMPARE(r.skipped, 0);
-        const QSqlRecord bolt = TestEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'W0070000001'"));
+        const QSqlRecord bolt = CoreEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'W0070000001'"));
         QCOMPARE(bolt.value("wlmc").toString(), QStringLiteral("六角螺栓"));
         QCOMPARE(bolt.value("pyzjh").toString(), QStringLiteral("ljls"));
         QCOMPARE(bolt.value("xh").toString(), QStringLiteral("M12×60"));
@@ -116,7 +120,7 @@ private slots:
         QCOMPARE(bolt.value("jiid").toInt(), 6);
         QCOMPARE(bolt.value("wgjlb").toString(), QStringLiteral("螺栓"));
         QCOMPARE(bolt.value("zdbh").toString(), QStringLiteral("W0070000001"));
-        const QSqlRecord nut = TestEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'LM-12'"));
+        const QSqlRecord nut = CoreEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'LM-12'"));
         QVERIFY(nut.value("lxr").toString().isEmpty());
         QCOMPARE(SqlDialect::dateFromDb(nut.value("drq")), Day);
         // the import keeps no supplier list
@@ -125,7 +129,7 @@ private slots:
 
     void specialSteelOneRowPerTypeAndModel()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = env.server();
         const ReferenceImport::Result r = ReferenceImport::run(db, List::SpecialSteel, sheet({
             {"钢材类型", "钢材型号", "每米重量", "单价"},
@@ -138,31 +142,34 @@ private slots:
         QCOMPARE(r.skipped, 1);
         QCOMPARE(r.notNumbers, 2);
         QCOMPARE(count(db, QStringLiteral("g_tsjgb")), 2);
-        const QSqlRecord round = TestEnv::record(db, QStringLiteral("SELECT * FROM g_tsjgb WHERE gclx = '不锈钢圆钢'"));
+        const QSqlRecord round = CoreEnv::record(db, QStringLiteral("SELECT * FROM g_tsjgb WHERE gclx = '不锈钢圆钢'"));
         QCOMPARE(round.value("mmzl").toDouble(), 2.466);
         QCOMPARE(round.value("dj").toDouble(), 19.0);
         QVERIFY(!round.value("pyzjh").isNull());
         QCOMPARE(round.value("pyzjh").toString(), QString());
         QCOMPARE(SqlDialect::dateFromDb(round.value("drq")), Day);
-        QCOMPARE(TestEnv::record(db, QStringLiteral("SELECT mmzl FROM g_tsjgb WHERE gclx = '模具钢'")).value(0).toDouble(), 0.0);
+        QCOMPARE(CoreEnv::record(db, QStringLiteral("SELECT mmzl FROM g_tsjgb WHERE gclx = '模具钢'")).value(0).toDouble(),
+                 0.0);
     }
 
     // A row the database refuses is left out alone: the rows before it, after it and in
     // other batches are written.
     void failedRowIsSkippedAlone()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = env.server();
         if (SqlDialect::isPostgres(db)) {
-            QVERIFY(TestEnv::exec(db, QStringLiteral(
-                "CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.gclx = '坏' THEN "
-                "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
-            QVERIFY(TestEnv::exec(db, QStringLiteral(
-                "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_tsjgb FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
+            QVERIFY(CoreEnv::exec(
+                db, QStringLiteral("CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.gclx = '坏' THEN "
+                                   "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(CoreEnv::exec(
+                db,
+                QStringLiteral(
+                    "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_tsjgb FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
         } else {
-            QVERIFY(TestEnv::exec(db, QStringLiteral(
-                "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_tsjgb WHEN NEW.gclx = '坏' "
-                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            QVERIFY(CoreEnv::exec(
+                db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON g_tsjgb WHEN NEW.gclx = '坏' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         }
         QList<QStringList> rows{{"钢材类型", "钢材型号", "每米重量", "单价"}};
         for (int i = 0; i < 600; ++i)
