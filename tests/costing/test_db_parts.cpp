@@ -187,7 +187,7 @@ private slots:
         QFETCH(QString, date);
         QFETCH(QString, quantity);
         QFETCH(QString, message);
-        Desk desk;
+        Desk desk(Now, fixture);
         PartsWindow win;
         desk.env.ui.dialogs << [&](QDialog *d) -> int {
             set(d, "Edit1", QStringLiteral("LJ-09"));

@@ -198,24 +198,24 @@ private slots:
     // finds exactly the rows of a plain LIKE, and the indexes and triggers are as they were.
     void importedRowsAreFoundAsByLike()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = env.server();
         const bool pg = SqlDialect::isPostgres(db);
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, pyzjh, dj1) VALUES ('热轧钢板', 'δ3', 'rzgb', 4.5)")));
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, pyzjh, dj1) VALUES ('热轧钢板', 'δ3', 'rzgb', 4.5)")));
         if (pg) {
-            QVERIFY(TestEnv::exec(db, QStringLiteral(
+            QVERIFY(CoreEnv::exec(db, QStringLiteral(
                 "CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.xhgg = '坏' THEN "
                 "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
-            QVERIFY(TestEnv::exec(db, QStringLiteral(
+            QVERIFY(CoreEnv::exec(db, QStringLiteral(
                 "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
         } else {
-            QVERIFY(TestEnv::exec(db, QStringLiteral(
+            QVERIFY(CoreEnv::exec(db, QStringLiteral(
                 "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb WHEN NEW.xhgg = '坏' "
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         }
         const QString triggers = QStringLiteral("SELECT group_concat(name || ':' || sql, '|') FROM "
                                                 "(SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)");
-        const QString before = pg ? QString() : TestEnv::scalar(db, triggers).toString();
+        const QString before = pg ? QString() : CoreEnv::scalar(db, triggers).toString();
 
         QList<QStringList> rows{{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"}};
         for (int i = 0; i < 700; ++i) {
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(r.failed.size(), 1);
         QCOMPARE(r.failed[0].first, 302);
         QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 1 + 700 - 1 - 4);   // the old row, less refused and repeated
-        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '热轧钢板'")).toDouble(), 504.25);
+        QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '热轧钢板'")).toDouble(), 504.25);
 
         const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
         for (const QString &text : {QStringLiteral("钢"), QStringLiteral("热轧"), QStringLiteral("板1"), QStringLiteral("冷轧钢板4"),
@@ -258,21 +258,21 @@ private slots:
         if (pg)
             return;
         // the triggers back as they were, the indexes as a fill from scratch makes them
-        QCOMPARE(TestEnv::scalar(db, triggers).toString(), before);
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb_fts (g_ycljgb_fts, rank) VALUES ('integrity-check', 1)")));
-        QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TEMP TABLE grams AS SELECT gram, rid FROM g_ycljgb_gram")));
-        QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb_gram")));
-        QVERIFY(TestEnv::exec(db, TextIndex::sqliteGramStatements(*TextIndex::of(QStringLiteral("g_ycljgb"))).last()));
-        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT (SELECT count(*) FROM (SELECT * FROM grams EXCEPT SELECT * FROM "
+        QCOMPARE(CoreEnv::scalar(db, triggers).toString(), before);
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb_fts (g_ycljgb_fts, rank) VALUES ('integrity-check', 1)")));
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("CREATE TEMP TABLE grams AS SELECT gram, rid FROM g_ycljgb_gram")));
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb_gram")));
+        QVERIFY(CoreEnv::exec(db, TextIndex::sqliteGramStatements(*TextIndex::of(QStringLiteral("g_ycljgb"))).last()));
+        QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT (SELECT count(*) FROM (SELECT * FROM grams EXCEPT SELECT * FROM "
                                                     "g_ycljgb_gram)) + (SELECT count(*) FROM (SELECT * FROM g_ycljgb_gram "
                                                     "EXCEPT SELECT * FROM grams))")).toInt(), 0);
-        QVERIFY(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM grams")).toInt() > 1000);
+        QVERIFY(CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM grams")).toInt() > 1000);
     }
 
     // A part added and renamed by a later row of the same batch is found by its new name only.
     void partRenamedInItsBatchIsFoundByItsNewName()
     {
-        TestEnv env;
+        CoreEnv env;
         QSqlDatabase db = env.server();
         QList<QStringList> rows{{"物料编号", "物料名称", "型号", "规格", "单位", "单价", "供应商", "电话", "传真"}};
         for (int i = 0; i < 40; ++i)
@@ -294,7 +294,7 @@ private slots:
             QVERIFY2(q.value(0).toInt() == rowsFound, qPrintable(text));
         }
         if (!SqlDialect::isPostgres(db))
-            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_wgjb_fts (g_wgjb_fts, rank) VALUES ('integrity-check', 1)")));
+            QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_wgjb_fts (g_wgjb_fts, rank) VALUES ('integrity-check', 1)")));
     }
 
     void flags_data()
