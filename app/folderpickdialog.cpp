@@ -94,10 +94,7 @@ QString FolderPickDialog::asChosen(const QString &folder)
     return text;
 }
 
-void FolderPickDialog::driveChosen(int index)
-{
-    setFolder(m_drives->itemData(index).toString());
-}
+void FolderPickDialog::driveChosen(int index) { setFolder(m_drives->itemData(index).toString()); }
 
 void FolderPickDialog::folderChosen()
 {

@@ -19,8 +19,8 @@ TFormxtcsh::~TFormxtcsh() { delete ui; }
 void TFormxtcsh::initialise()
 {
     if (Services::message(this, QMessageBox::Question, QStringLiteral("询问"),
-                          QStringLiteral("您确定要初始化吗(点确定数据将全部被清空)？"), QMessageBox::Yes | QMessageBox::No,
-                          QMessageBox::No)
+                          QStringLiteral("您确定要初始化吗(点确定数据将全部被清空)？"),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

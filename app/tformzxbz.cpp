@@ -36,9 +36,9 @@ TFormzxbz::TFormzxbz(QWidget *parent) : QWidget(parent), ui(new Ui::TFormzxbz)
     connect(ui->BitBtn2, &QPushButton::clicked, this, [] { Services::openUrl(SupportInfo::chatLink2()); });
     int i = 0;
     for (const SupportInfo::Link &link : SupportInfo::otherPrograms()) {
-        auto *label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
-                                     .arg(link.url.toString().toHtmlEscaped(), link.caption.toHtmlEscaped()),
-                                 ui->GroupBox1);
+        auto *label = new QLabel(
+            QStringLiteral("<a href=\"%1\">%2</a>").arg(link.url.toString().toHtmlEscaped(), link.caption.toHtmlEscaped()),
+            ui->GroupBox1);
         label->setObjectName(QStringLiteral("ProgramLink%1").arg(++i));
         const QUrl url = link.url;
         connect(label, &QLabel::linkActivated, this, [url] { Services::openUrl(url); });

@@ -2,7 +2,9 @@
 #include <QWidget>
 
 class QTimer;
-namespace Ui { class TFormzxbz; }
+namespace Ui {
+class TFormzxbz;
+}
 
 // The support page: product title, the supplier's contacts and links, and the upgrade button.
 class TFormzxbz : public QWidget

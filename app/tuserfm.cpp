@@ -103,8 +103,8 @@ void Tuserfm::reopen(const QString &selectCode)
 {
     const QString keep = selectCode.isEmpty() ? currentCode() : selectCode;
     m_filling = true;
-    const bool ok = ui->DBGrid1->setQuery(dbhouse->adoacccon(),
-                                          QStringLiteral("select dm, loginuser, grant1, userid, yfjejx from userk order by dm"));
+    const bool ok = ui->DBGrid1->setQuery(
+        dbhouse->adoacccon(), QStringLiteral("select dm, loginuser, grant1, userid, yfjejx from userk order by dm"));
     if (ok && !keep.isEmpty())
         ui->DBGrid1->locate(QStringLiteral("dm"), keep);
     m_filling = false;

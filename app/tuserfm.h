@@ -4,7 +4,9 @@
 class QAction;
 class QMenu;
 class QTimer;
-namespace Ui { class Tuserfm; }
+namespace Ui {
+class Tuserfm;
+}
 
 // Keeps the operators: add, change, delete, and set or change their passwords.
 class Tuserfm : public QWidget

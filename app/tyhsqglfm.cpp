@@ -76,10 +76,7 @@ void Tyhsqglfm::showEvent(QShowEvent *event)
     ui->ComboBox1->setCurrentIndex(-1);
 }
 
-void Tyhsqglfm::fillSubFunctions()
-{
-    fill(ui->look3, admin().subFunctions(selectedKey(ui->Look1)));
-}
+void Tyhsqglfm::fillSubFunctions() { fill(ui->look3, admin().subFunctions(selectedKey(ui->Look1))); }
 
 QString Tyhsqglfm::selectedKey(QListWidget *list) const
 {
@@ -121,10 +118,14 @@ void Tyhsqglfm::nameLists()
 QListWidget *Tyhsqglfm::listOf(List list) const
 {
     switch (list) {
-    case List::Main: return ui->Look1;
-    case List::Sub: return ui->look3;
-    case List::Current: return ui->Look2;
-    case List::None: break;
+    case List::Main:
+        return ui->Look1;
+    case List::Sub:
+        return ui->look3;
+    case List::Current:
+        return ui->Look2;
+    case List::None:
+        break;
     }
     return nullptr;
 }
@@ -132,10 +133,14 @@ QListWidget *Tyhsqglfm::listOf(List list) const
 QLabel *Tyhsqglfm::captionOf(List list) const
 {
     switch (list) {
-    case List::Main: return ui->Label1;
-    case List::Sub: return ui->Label5;
-    case List::Current: return ui->Label2;
-    case List::None: break;
+    case List::Main:
+        return ui->Label1;
+    case List::Sub:
+        return ui->Label5;
+    case List::Current:
+        return ui->Label2;
+    case List::None:
+        break;
     }
     return nullptr;
 }

@@ -4,7 +4,9 @@
 
 class QLabel;
 class QListWidget;
-namespace Ui { class Tyhsqglfm; }
+namespace Ui {
+class Tyhsqglfm;
+}
 
 // Decides which main-menu items each operator may use (rows of yhqxb).
 class Tyhsqglfm : public QWidget
@@ -19,10 +21,10 @@ public:
     List activeList() const { return m_active; }
 
 public slots:
-    void grant();        // "授权"
-    void revoke();       // "撤消"
-    void revokeAll();    // "全部撤消"
-    void grantAll();     // "全部授权"
+    void grant();       // "授权"
+    void revoke();      // "撤消"
+    void revokeAll();   // "全部撤消"
+    void grantAll();    // "全部授权"
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -96,9 +96,11 @@ void fill(QSqlDatabase db, const QDate &today)
     for (int i = 0; i < 500; ++i) {
         materials << QVariantMap{{QStringLiteral("clbh"), QStringLiteral("M%1").arg(i)},
                                  {QStringLiteral("clmcgg"), QStringLiteral("圆钢 %1").arg(i)},
-                                 {QStringLiteral("dw"), QStringLiteral("米")}, {QStringLiteral("dj2"), 6.5 + i / 100.0}};
+                                 {QStringLiteral("dw"), QStringLiteral("米")},
+                                 {QStringLiteral("dj2"), 6.5 + i / 100.0}};
         processes << QVariantMap{{QStringLiteral("gxmc"), QStringLiteral("工序%1").arg(i)},
-                                 {QStringLiteral("dw"), QStringLiteral("件")}, {QStringLiteral("dj2"), 0.1875}};
+                                 {QStringLiteral("dw"), QStringLiteral("件")},
+                                 {QStringLiteral("dj2"), 0.1875}};
     }
     const QDateTime now(today, QTime(0, 0));
     store.addFromPriceList(CostList::Materials, big, materials, now);
@@ -137,7 +139,8 @@ int main(int argc, char **argv)
         QSqlDatabase plain = dbhouse->cloneServer(QStringLiteral("bench_plain"));
         plain.open();
         const int flagged = TestEnv::scalar(db, QStringLiteral("SELECT COUNT(*) FROM g_cpxxb WHERE sfxz = %1")
-                                                    .arg(SqlDialect::isPostgres(db) ? "TRUE" : "1")).toInt();
+                                                    .arg(SqlDialect::isPostgres(db) ? "TRUE" : "1"))
+                                .toInt();
         t.restart();
         CostProducts::clearSelection(plain, filter.from, filter.to);
         const CostProducts::Statement customers = CostProducts::customers(plain, filter);
@@ -154,8 +157,10 @@ int main(int argc, char **argv)
         openRaw = ms(t);
         plain.close();
         // the flags back as they were, for the window to clear
-        TestEnv::exec(db, QStringLiteral("UPDATE g_cpxxb SET sfxz = ? WHERE iid IN (SELECT iid FROM g_cpxxb WHERE "
-                                         "(iid - 1) % 7 = 0)"), {true});
+        TestEnv::exec(db,
+                      QStringLiteral("UPDATE g_cpxxb SET sfxz = ? WHERE iid IN (SELECT iid FROM g_cpxxb WHERE "
+                                     "(iid - 1) % 7 = 0)"),
+                      {true});
         std::printf("  selection flags set %d\n", flagged);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench_plain"));

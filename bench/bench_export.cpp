@@ -23,7 +23,8 @@ int main(int argc, char **argv)
     TestEnv env;
     QSqlDatabase db = env.server();
     const int rows = 65535;
-    TestEnv::exec(db, "CREATE TABLE b (iid INTEGER, bh VARCHAR(20), mc VARCHAR(40), gg VARCHAR(40), sl INTEGER, dj REAL, bz VARCHAR(40))");
+    TestEnv::exec(db, "CREATE TABLE b (iid INTEGER, bh VARCHAR(20), mc VARCHAR(40), gg VARCHAR(40), sl INTEGER, dj "
+                      "REAL, bz VARCHAR(40))");
     db.transaction();
     QSqlQuery ins(db);
     ins.prepare("INSERT INTO b VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -40,9 +41,12 @@ int main(int argc, char **argv)
     db.commit();
 
     TListGrid grid;
-    grid.setColumns({{.field = "iid", .caption = "序号"}, {.field = "bh", .caption = "编号"},
-                     {.field = "mc", .caption = "名称"}, {.field = "gg", .caption = "规格"},
-                     {.field = "sl", .caption = "数量"}, {.field = "dj", .caption = "单价"},
+    grid.setColumns({{.field = "iid", .caption = "序号"},
+                     {.field = "bh", .caption = "编号"},
+                     {.field = "mc", .caption = "名称"},
+                     {.field = "gg", .caption = "规格"},
+                     {.field = "sl", .caption = "数量"},
+                     {.field = "dj", .caption = "单价"},
                      {.field = "bz", .caption = "备注"}});
     QElapsedTimer t;
     t.start();

@@ -59,11 +59,11 @@ int topId(int a) { return 1 + a * 100; }
 int midId(int a, int b) { return topId(a) + 1 + b * 11; }
 int leafId(int a, int b, int c) { return midId(a, b) + 1 + c; }
 
-const QString SearchRare = QStringLiteral("特种钢");    // 1 % of the names
-const QString SearchTwo = QStringLiteral("特种");       // the same 1 %, two characters
-const QString SearchOne = QStringLiteral("特");         // and one
-const QString SearchCustomer = QStringLiteral("华东");  // 4 % of the customers
-const QString SearchCommon = QStringLiteral("普通材");  // the other 99 %
+const QString SearchRare = QStringLiteral("特种钢");     // 1 % of the names
+const QString SearchTwo = QStringLiteral("特种");        // the same 1 %, two characters
+const QString SearchOne = QStringLiteral("特");          // and one
+const QString SearchCustomer = QStringLiteral("华东");   // 4 % of the customers
+const QString SearchCommon = QStringLiteral("普通材");   // the other 99 %
 const QString Missing = QStringLiteral("不存在的材料");
 
 bool pg() { return TestEnv::wantsPostgres(); }
@@ -125,26 +125,36 @@ bool fill(QSqlDatabase db, int n)
     const QString top = QStringLiteral("(1 + %1 * 100)").arg(a);
     const QString mid = QStringLiteral("(%1 + 1 + %2 * 11)").arg(top, b);
     const QString node = QStringLiteral("(%1 + 1 + %2)").arg(mid, c);
-    const QString numbers = pg() ? QStringLiteral("SELECT i FROM generate_series(0, %1) AS g(i)").arg(n - 1)
-                                 : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
-                                                  "SELECT i FROM s").arg(n - 1);
+    const QString numbers =
+        pg() ? QStringLiteral("SELECT i FROM generate_series(0, %1) AS g(i)").arg(n - 1)
+             : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                              "SELECT i FROM s")
+                   .arg(n - 1);
     // (no QString::arg over these: "%07d" reads as a placeholder)
-    const QString code = pg() ? QStringLiteral("'M' || lpad(i::text, 7, '0')") : QStringLiteral("printf('M%") + QStringLiteral("07d', i)");
+    const QString code = pg() ? QStringLiteral("'M' || lpad(i::text, 7, '0')")
+                              : QStringLiteral("printf('M%") + QStringLiteral("07d', i)");
     const QString txt = pg() ? QStringLiteral("i::text") : QStringLiteral("i");
-    const QString sql = QStringLiteral(
-        "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, fid2, fid3, fid4, fid5, "
-        "fid6, fid7, fid8) SELECT %1, CASE WHEN i % 100 = 0 THEN '特种钢材' ELSE '普通材料' END || %2, "
-        "CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || %2, 'Φ' || (i % 50) || '×' || (i % 13), '公斤', "
-        "(i % 5000) * 0.01, (i % 5000) * 0.01 + 1, '备注', '类别', %3, %4, %5, 0, 0, 0, 0, 0, 0 FROM (%6) nums")
-                            .arg(code, txt, node, mid, top, numbers);
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, fid2, fid3, fid4, "
+            "fid5, "
+            "fid6, fid7, fid8) SELECT %1, CASE WHEN i % 100 = 0 THEN '特种钢材' ELSE '普通材料' END || %2, "
+            "CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || %2, 'Φ' || (i % 50) || '×' || (i % 13), '公斤', "
+            "(i % 5000) * 0.01, (i % 5000) * 0.01 + 1, '备注', '类别', %3, %4, %5, 0, 0, 0, 0, 0, 0 FROM (%6) nums")
+            .arg(code, txt, node, mid, top, numbers);
     // customers, 4 % of them "华东…", and processes, one name each
-    const QString customers = QStringLiteral(
-        "INSERT INTO dd_khmcb (khbh, khmc, pyzjh, khdz, lxr, lxdh, lb, jiid) SELECT 'K' || %1, "
-        "CASE WHEN i % 25 = 0 THEN '华东机械' ELSE '普通客户' END || %1, CASE WHEN i % 25 = 0 THEN 'hdjx' ELSE 'ptkh' END || %1, "
-        "'工业路' || (i % 900) || '号', '张' || (i % 97), '0571-' || (1000000 + i), '客户', 0 FROM (%2) nums").arg(txt, numbers);
-    const QString processes = QStringLiteral(
-        "INSERT INTO g_jgdjb (gxmc, pyzjh, dj2, dw, bzsm, mclb, jiid) SELECT CASE i % 4 WHEN 0 THEN '车削' WHEN 1 THEN '铣削' "
-        "WHEN 2 THEN '磨削' ELSE '钻孔' END || %1, 'gx' || %1, (i % 300) * 0.25, '件', '', '工序', 0 FROM (%2) nums").arg(txt, numbers);
+    const QString customers =
+        QStringLiteral(
+            "INSERT INTO dd_khmcb (khbh, khmc, pyzjh, khdz, lxr, lxdh, lb, jiid) SELECT 'K' || %1, "
+            "CASE WHEN i % 25 = 0 THEN '华东机械' ELSE '普通客户' END || %1, CASE WHEN i % 25 = 0 THEN 'hdjx' ELSE "
+            "'ptkh' END || %1, "
+            "'工业路' || (i % 900) || '号', '张' || (i % 97), '0571-' || (1000000 + i), '客户', 0 FROM (%2) nums")
+            .arg(txt, numbers);
+    const QString processes = QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj2, dw, bzsm, mclb, jiid) SELECT CASE "
+                                             "i % 4 WHEN 0 THEN '车削' WHEN 1 THEN '铣削' "
+                                             "WHEN 2 THEN '磨削' ELSE '钻孔' END || %1, 'gx' || %1, (i % 300) * 0.25, "
+                                             "'件', '', '工序', 0 FROM (%2) nums")
+                                  .arg(txt, numbers);
     return run(db, QStringLiteral("BEGIN")) && run(db, sql) && run(db, customers) && run(db, processes)
            && run(db, QStringLiteral("COMMIT"))
            && run(db, pg() ? QStringLiteral("VACUUM ANALYZE dd_khmcb") : QStringLiteral("ANALYZE dd_khmcb"))
@@ -160,7 +170,8 @@ bool prepare(int n)
     if (pg()) {
         TestEnv probe;   // a connection to the server
         QSqlQuery q(probe.server());
-        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = ? AND table_name = 'g_ycljgb'"));
+        q.prepare(QStringLiteral(
+            "SELECT 1 FROM information_schema.tables WHERE table_schema = ? AND table_name = 'g_ycljgb'"));
         q.addBindValue(pgSchemaFor(n));
         if (q.exec() && q.next()) {
             QSqlQuery rows(probe.server());
@@ -233,7 +244,9 @@ Plain plainOf(const QString &action, const QString &like)
     };
     if (action == QLatin1String("open"))
         return {QStringLiteral("SELECT COUNT(*) FROM g_ycljgb"),
-                QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY clmcgg LIMIT 128").arg(MaterialCols), QString(), {}};
+                QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY clmcgg LIMIT 128").arg(MaterialCols),
+                QString(),
+                {}};
     if (action == QLatin1String("search 2 chars 1%"))
         return search(SearchTwo);
     if (action == QLatin1String("search 1 char 1%"))
@@ -242,13 +255,16 @@ Plain plainOf(const QString &action, const QString &like)
         const QString from = QStringLiteral(" FROM dd_khmcb WHERE khbh %1 :s OR khmc %1 :a OR pyzjh %1 :b").arg(like);
         const QString p = QLatin1Char('%') + SearchCustomer + QLatin1Char('%');
         return {QStringLiteral("SELECT COUNT(*)") + from,
-                QStringLiteral("SELECT iid, khbh, khmc, pyzjh, lxr, lxdh") + from + QStringLiteral(" ORDER BY khbh, khmc LIMIT 128"),
-                QString(), {{":s", SearchCustomer + QLatin1Char('%')}, {":a", p}, {":b", p}}};
+                QStringLiteral("SELECT iid, khbh, khmc, pyzjh, lxr, lxdh") + from
+                    + QStringLiteral(" ORDER BY khbh, khmc LIMIT 128"),
+                QString(),
+                {{":s", SearchCustomer + QLatin1Char('%')}, {":a", p}, {":b", p}}};
     }
     // the process window: its list of every process and its name box
     return {QStringLiteral("SELECT COUNT(*) FROM g_jgdjb"),
             QStringLiteral("SELECT iid, gxmc, dj2, dw, bzsm, pyzjh FROM g_jgdjb ORDER BY gxmc LIMIT 128"),
-            QStringLiteral("SELECT gxmc FROM g_jgdjb ORDER BY gxmc LIMIT 50"), {}};
+            QStringLiteral("SELECT gxmc FROM g_jgdjb ORDER BY gxmc LIMIT 50"),
+            {}};
 }
 
 const char *const PlainActions[] = {"open", "search 2 chars 1%", "search 1 char 1%", "customer search 华东",
@@ -389,7 +405,8 @@ int child(int n)
         settle();
         const double window = ms(s);
         QVariantMap values;
-        const QString sql = id > 0 ? categorySql(id, &values) : QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY iid").arg(cols);
+        const QString sql =
+            id > 0 ? categorySql(id, &values) : QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY iid").arg(cols);
         put(what, window, straight(db, sql, values), grid->rowCount());
     };
     click("click leaf", leafId(7, 3, 5));
@@ -414,10 +431,16 @@ int child(int n)
         settle();
         const double window = ms(s);
         put("Ctrl+F not found", found ? -1 : window,
-            straight(db, QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :a OR pyzjh %2 :b OR xhgg %2 :c OR clbh "
-                                        "%2 :d OR dw %2 :e OR bzsm %2 :f ORDER BY dj2").arg(cols, like),
-                     {{":a", "%" + Missing + "%"}, {":b", "%" + Missing + "%"}, {":c", "%" + Missing + "%"},
-                      {":d", "%" + Missing + "%"}, {":e", "%" + Missing + "%"}, {":f", "%" + Missing + "%"}}),
+            straight(db,
+                     QStringLiteral("SELECT %1 FROM g_ycljgb WHERE clmcgg %2 :a OR pyzjh %2 :b OR xhgg %2 :c OR clbh "
+                                    "%2 :d OR dw %2 :e OR bzsm %2 :f ORDER BY dj2")
+                         .arg(cols, like),
+                     {{":a", "%" + Missing + "%"},
+                      {":b", "%" + Missing + "%"},
+                      {":c", "%" + Missing + "%"},
+                      {":d", "%" + Missing + "%"},
+                      {":e", "%" + Missing + "%"},
+                      {":f", "%" + Missing + "%"}}),
             grid->rowCount());
     }
     // an edit of the row in the middle of the sorted list, then back to it
@@ -538,16 +561,22 @@ QString historySchema(int n) { return QStringLiteral("qm_bench_history_%1").arg(
 bool fillHistory(QSqlDatabase db, int n)
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString numbers = pg() ? QStringLiteral("SELECT i FROM generate_series(0, %1) AS g(i)").arg(n - 1)
-                                 : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
-                                                  "SELECT i FROM s").arg(n - 1);
-    const QString djh = pg() ? QStringLiteral("'BJ' || lpad(i::text, 7, '0')") : QStringLiteral("printf('BJ%") + QStringLiteral("07d', i)");
+    const QString numbers =
+        pg() ? QStringLiteral("SELECT i FROM generate_series(0, %1) AS g(i)").arg(n - 1)
+             : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                              "SELECT i FROM s")
+                   .arg(n - 1);
+    const QString djh = pg() ? QStringLiteral("'BJ' || lpad(i::text, 7, '0')")
+                             : QStringLiteral("printf('BJ%") + QStringLiteral("07d', i)");
     const QString drq = pg() ? QStringLiteral("TIMESTAMP '%1' - ((i * 7919) % 913) * INTERVAL '1 day'").arg(today)
                              : QStringLiteral("datetime('%1', '-' || ((i * 7919) % 913) || ' days')").arg(today);
-    const QString sql = QStringLiteral(
-        "INSERT INTO g_clbjhzb (djh, cpbh, cpmc, cplb, ddbh, khmc, drq, ywy, cbje, llbl, ccje) SELECT %1, "
-        "'CP' || (i % 50000), '产品' || (i % 977), '类别', 'DD' || (i % 70000), '客户公司' || (i % 3001), %2, '张三', "
-        "(i % 5000) * 1.25, 15, (i % 5000) * 1.4375 FROM (%3) nums").arg(djh, drq, numbers);
+    const QString sql =
+        QStringLiteral(
+            "INSERT INTO g_clbjhzb (djh, cpbh, cpmc, cplb, ddbh, khmc, drq, ywy, cbje, llbl, ccje) SELECT %1, "
+            "'CP' || (i % 50000), '产品' || (i % 977), '类别', 'DD' || (i % 70000), '客户公司' || (i % 3001), %2, "
+            "'张三', "
+            "(i % 5000) * 1.25, 15, (i % 5000) * 1.4375 FROM (%3) nums")
+            .arg(djh, drq, numbers);
     return run(db, QStringLiteral("BEGIN")) && run(db, sql) && run(db, QStringLiteral("COMMIT"))
            && run(db, pg() ? QStringLiteral("VACUUM ANALYZE g_clbjhzb") : QStringLiteral("ANALYZE g_clbjhzb"));
 }
@@ -615,7 +644,8 @@ int historyChild(int n)
     const TGridQuery q = QuotationStore::searchQuery(db, search);
     const QString rows = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(q.columns, q.from, q.where);
     const QString asc = pg() ? QStringLiteral(" ORDER BY djh NULLS FIRST, iid") : QStringLiteral(" ORDER BY djh, iid");
-    const QString desc = pg() ? QStringLiteral(" ORDER BY djh DESC NULLS LAST, iid DESC") : QStringLiteral(" ORDER BY djh DESC, iid DESC");
+    const QString desc = pg() ? QStringLiteral(" ORDER BY djh DESC NULLS LAST, iid DESC")
+                              : QStringLiteral(" ORDER BY djh DESC, iid DESC");
     {
         QElapsedTimer s;
         s.start();
@@ -626,7 +656,8 @@ int historyChild(int n)
         c.exec();
         c.next();
         const double counted = ms(s);
-        put("history open", open, counted + straight(db, rows + asc + QStringLiteral(" LIMIT 128"), q.values, -1), -1, count);
+        put("history open", open, counted + straight(db, rows + asc + QStringLiteral(" LIMIT 128"), q.values, -1), -1,
+            count);
     }
     // the middle: the key at that position over the order's columns alone, then its block
     {
@@ -640,7 +671,8 @@ int historyChild(int n)
         d.start();
         const int first = pos / 128 * 128;
         QSqlQuery k(db);
-        k.prepare(QStringLiteral("SELECT djh, iid FROM %1 WHERE %2%3 LIMIT 1 OFFSET %4").arg(q.from, q.where, asc).arg(first));
+        k.prepare(
+            QStringLiteral("SELECT djh, iid FROM %1 WHERE %2%3 LIMIT 1 OFFSET %4").arg(q.from, q.where, asc).arg(first));
         for (auto it = q.values.begin(); it != q.values.end(); ++it)
             k.bindValue(it.key(), it.value());
         k.exec();
@@ -649,11 +681,14 @@ int historyChild(int n)
         at.insert(QStringLiteral(":k0"), k.value(0));
         at.insert(QStringLiteral(":k1"), k.value(1));
         k.finish();
-        const double direct = ms(d) + straight(db, rows + QStringLiteral(" AND (djh, iid) >= (:k0, :k1)") + asc
-                                                      + QStringLiteral(" LIMIT 128"), at, -1);
+        const double direct =
+            ms(d)
+            + straight(db, rows + QStringLiteral(" AND (djh, iid) >= (:k0, :k1)") + asc + QStringLiteral(" LIMIT 128"),
+                       at, -1);
         QVariantMap plain = q.values;
         const QString offset = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT 128 OFFSET %5")
-                                   .arg(q.columns, q.from, q.indexedWhere, asc).arg(first);
+                                   .arg(q.columns, q.from, q.indexedWhere, asc)
+                                   .arg(first);
         put("history middle row", window, direct, straight(db, offset, plain, -1), count);
     }
     {
@@ -663,7 +698,8 @@ int historyChild(int n)
         settle();
         const double window = grid->currentRowIndex() == count - 1 ? ms(s) : -1;
         const QString offset = QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT 128 OFFSET %5")
-                                   .arg(q.columns, q.from, q.indexedWhere, asc).arg(qMax(0, count - 128));
+                                   .arg(q.columns, q.from, q.indexedWhere, asc)
+                                   .arg(qMax(0, count - 128));
         put("history last row", window, straight(db, rows + desc + QStringLiteral(" LIMIT 128"), q.values, -1),
             straight(db, offset, q.values, -1), count);
     }
@@ -726,8 +762,8 @@ int historyMain(const QStringList &args)
         for (const char *a : {"history open", "history middle row", "history last row"}) {
             const QString key = QString::fromUtf8(a);
             const double mw = median(w[key]), md = median(d[key]);
-            std::printf("%-20s %20s %20s %8.2f %20s %9d\n", a, qPrintable(minMedMax(w[key])), qPrintable(minMedMax(d[key])),
-                        md > 0 ? mw / md : 0.0, qPrintable(minMedMax(off[key])), rows[key]);
+            std::printf("%-20s %20s %20s %8.2f %20s %9d\n", a, qPrintable(minMedMax(w[key])),
+                        qPrintable(minMedMax(d[key])), md > 0 ? mw / md : 0.0, qPrintable(minMedMax(off[key])), rows[key]);
         }
     }
     return 0;
@@ -755,9 +791,20 @@ int main(int argc, char **argv)
             sizes << s.toInt();
     }
     const int runs = args.size() > 2 ? args[2].toInt() : 5;
-    const char *order[] = {"open", "search 1%", "search 99%", "search 2 chars 1%", "search 1 char 1%",
-                           "customer search 华东", "process window open", "click leaf", "click top-level", "click 所有",
-                           "header sort", "Ctrl+F not found", "return after edit", "xls export, all",
+    const char *order[] = {"open",
+                           "search 1%",
+                           "search 99%",
+                           "search 2 chars 1%",
+                           "search 1 char 1%",
+                           "customer search 华东",
+                           "process window open",
+                           "click leaf",
+                           "click top-level",
+                           "click 所有",
+                           "header sort",
+                           "Ctrl+F not found",
+                           "return after edit",
+                           "xls export, all",
                            "xls export, top-level"};
     QMap<int, QMap<QString, double>> window;
     std::printf("%s, median of %d fresh processes; window = the real window's action, painted; "
@@ -807,10 +854,12 @@ int main(int argc, char **argv)
             window[n][key] = mw;
             std::printf("%-24s %10.1f %10.1f %8.2f %9d\n", a, mw, md, md > 0 ? mw / md : 0.0, rows[key]);
         }
-        std::printf("%-24s %10.1f MB after open, %.1f MB after every action\n", "resident memory added", median(memOpen),
-                    median(memEnd));
-        std::printf("\n%d rows; window beside its plain statements run cold in a fresh process (count + first 128 rows),"
-                    " min / median / max ms of %d\n", n, runs);
+        std::printf("%-24s %10.1f MB after open, %.1f MB after every action\n", "resident memory added",
+                    median(memOpen), median(memEnd));
+        std::printf(
+            "\n%d rows; window beside its plain statements run cold in a fresh process (count + first 128 rows),"
+            " min / median / max ms of %d\n",
+            n, runs);
         for (const char *a : PlainActions) {
             const QString key = QString::fromUtf8(a);
             QList<double> wv = w[key], pv = plain[key];

@@ -37,26 +37,29 @@ void fill(QSqlDatabase db)
     part.prepare(QStringLiteral("INSERT INTO g_gyljxxb (djh, ljbh, ljmc, cpbh, zsl) VALUES (?, ?, '零件', ?, 2)"));
     mat.prepare(QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, ljbh_djh, ljbh, clbh, clmc, bz, zl, cldj, cldj_l) "
                                "VALUES (?, ?, ?, ?, 'C1002', '冷轧板', '板料', 3.85, 20.02, 18.48)"));
-    dim.prepare(QStringLiteral("INSERT INTO g_gygsb_bl (gl_iid, cpbh, zdbh, clbh, hd, cd, kd) VALUES (0, ?, ?, 'C1002', 3, 520.5, 320)"));
-    proc.prepare(QStringLiteral("INSERT INTO g_gygxmcb (cpbh, ljbh_djh, ljbh, gxmc, zbgs, djgs, jgje) VALUES (?, ?, ?, ?, 30, 12.5, 45.6)"));
-    unit.prepare(QStringLiteral("INSERT INTO g_cpxxbhljb (cpbh, ljbh_djh, ljbh, ljsl, dgzl, djgs, dgclje, dgclje_l, djjgje, "
-                                "djjgje_l, djjgje_rcl, djjgje_bmcl, dgflje, gljez, lljez) "
-                                "VALUES (?, ?, ?, 2, 5.05, 16.5, 27.82, 25.68, 57.6, 50.4, 8.5, 6.25, 1.35, 4.94, 9.88)"));
+    dim.prepare(QStringLiteral(
+        "INSERT INTO g_gygsb_bl (gl_iid, cpbh, zdbh, clbh, hd, cd, kd) VALUES (0, ?, ?, 'C1002', 3, 520.5, 320)"));
+    proc.prepare(QStringLiteral(
+        "INSERT INTO g_gygxmcb (cpbh, ljbh_djh, ljbh, gxmc, zbgs, djgs, jgje) VALUES (?, ?, ?, ?, 30, 12.5, 45.6)"));
+    unit.prepare(
+        QStringLiteral("INSERT INTO g_cpxxbhljb (cpbh, ljbh_djh, ljbh, ljsl, dgzl, djgs, dgclje, dgclje_l, djjgje, "
+                       "djjgje_l, djjgje_rcl, djjgje_bmcl, dgflje, gljez, lljez) "
+                       "VALUES (?, ?, ?, 2, 5.05, 16.5, 27.82, 25.68, 57.6, 50.4, 8.5, 6.25, 1.35, 4.94, 9.88)"));
     for (const QString &cpbh : {Source, RawCode})
-    for (int i = 0; i < Parts; ++i) {
-        const QString djh = QStringLiteral("L001%1").arg(i, 7, 10, QLatin1Char('0'));
-        const QString ljbh = QStringLiteral("LJ-%1").arg(i, 3, 10, QLatin1Char('0'));
-        const QString zdbh = QStringLiteral("ZD240501001%1").arg(i, 5, 10, QLatin1Char('0'));
-        part.addBindValue(djh), part.addBindValue(ljbh), part.addBindValue(cpbh), part.exec();
-        mat.addBindValue(zdbh), mat.addBindValue(cpbh), mat.addBindValue(djh), mat.addBindValue(ljbh), mat.exec();
-        dim.addBindValue(cpbh), dim.addBindValue(zdbh), dim.exec();
-        for (int p = 0; p < 5; ++p) {
-            proc.addBindValue(cpbh), proc.addBindValue(djh), proc.addBindValue(ljbh);
-            proc.addBindValue(QStringLiteral("工序%1").arg(p));
-            proc.exec();
+        for (int i = 0; i < Parts; ++i) {
+            const QString djh = QStringLiteral("L001%1").arg(i, 7, 10, QLatin1Char('0'));
+            const QString ljbh = QStringLiteral("LJ-%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QString zdbh = QStringLiteral("ZD240501001%1").arg(i, 5, 10, QLatin1Char('0'));
+            part.addBindValue(djh), part.addBindValue(ljbh), part.addBindValue(cpbh), part.exec();
+            mat.addBindValue(zdbh), mat.addBindValue(cpbh), mat.addBindValue(djh), mat.addBindValue(ljbh), mat.exec();
+            dim.addBindValue(cpbh), dim.addBindValue(zdbh), dim.exec();
+            for (int p = 0; p < 5; ++p) {
+                proc.addBindValue(cpbh), proc.addBindValue(djh), proc.addBindValue(ljbh);
+                proc.addBindValue(QStringLiteral("工序%1").arg(p));
+                proc.exec();
+            }
+            unit.addBindValue(cpbh), unit.addBindValue(djh), unit.addBindValue(ljbh), unit.exec();
         }
-        unit.addBindValue(cpbh), unit.addBindValue(djh), unit.addBindValue(ljbh), unit.exec();
-    }
     QSqlQuery q(db);
     q.exec(QStringLiteral("INSERT INTO g_cpbjhzb (djh, cpbh, cpmc, hjje) VALUES ('', '00130001', '机架', 15800.25)"));
     db.commit();
@@ -90,8 +93,12 @@ void rawRun(QSqlDatabase db)
 {
     db.transaction();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("DELETE FROM g_cpbjmxb WHERE cpbh = ?")); q.addBindValue(RawCode); q.exec();
-    q.prepare(QStringLiteral("DELETE FROM g_cpbjmxb_bak WHERE cpbh = ?")); q.addBindValue(RawCode); q.exec();
+    q.prepare(QStringLiteral("DELETE FROM g_cpbjmxb WHERE cpbh = ?"));
+    q.addBindValue(RawCode);
+    q.exec();
+    q.prepare(QStringLiteral("DELETE FROM g_cpbjmxb_bak WHERE cpbh = ?"));
+    q.addBindValue(RawCode);
+    q.exec();
     QSqlQuery parts(db), count(db), unit(db), mats(db), ins(db);
     parts.prepare(QStringLiteral("SELECT djh, ljbh, ljmc, zsl FROM g_gyljxxb WHERE cpbh = ? ORDER BY ljbh, ljmc"));
     parts.addBindValue(RawCode);
@@ -112,10 +119,15 @@ void rawRun(QSqlDatabase db)
     };
     for (const QVariantList &part : partRows) {
         const QString djh = part[0].toString();
-        count.addBindValue(RawCode); count.addBindValue(djh); count.exec(); count.next();
+        count.addBindValue(RawCode);
+        count.addBindValue(djh);
+        count.exec();
+        count.next();
         const int n = count.value(0).toInt();
         count.finish();
-        unit.addBindValue(RawCode); unit.addBindValue(djh); unit.exec();
+        unit.addBindValue(RawCode);
+        unit.addBindValue(djh);
+        unit.exec();
         double u[7] = {};
         if (unit.next())
             for (int c = 0; c < 7; ++c)
@@ -123,32 +135,38 @@ void rawRun(QSqlDatabase db)
         unit.finish();
         const double cost = u[2] + u[3] + u[4] + u[5] - u[6];
         const double gl = cost * 0.05, ll = cost * 0.1, dj = cost + gl + ll;
-        insert({part[1], part[2], QString(), QStringLiteral("含%1种材料").arg(n), part[3], u[0], u[1],
-                u[2], u[3], u[4], u[5], u[6], gl, ll, dj, dj * part[3].toDouble(), RawCode, PartQuote::PartFlag, djh});
-        mats.addBindValue(RawCode); mats.addBindValue(djh); mats.exec();
+        insert({part[1], part[2], QString(), QStringLiteral("含%1种材料").arg(n), part[3], u[0], u[1], u[2], u[3], u[4],
+                u[5], u[6], gl, ll, dj, dj * part[3].toDouble(), RawCode, PartQuote::PartFlag, djh});
+        mats.addBindValue(RawCode);
+        mats.addBindValue(djh);
+        mats.exec();
         for (const QVariantList &m : all(mats, 4))
             insert({part[1], part[2], m[0], m[1], part[3], m[2], QVariant(), m[3], QVariant(), QVariant(), QVariant(),
                     QVariant(), 0, 0, QVariant(), QVariant(), RawCode, PartQuote::MaterialFlag, djh});
     }
     QSqlQuery sums(db);
-    sums.prepare(QStringLiteral("SELECT SUM(ljsl), SUM(ljsl * dgzl), SUM(ljsl * djgs), SUM(ljsl * dgclje), "
-                                "SUM(ljsl * djjgje), SUM(ljsl * djjgje_rcl), SUM(ljsl * djjgje_bmcl), SUM(ljsl * dgflje), "
-                                "SUM(ljsl * gljez), SUM(ljsl * lljez) FROM g_cpxxbhljb WHERE cpbh = ?"));
+    sums.prepare(
+        QStringLiteral("SELECT SUM(ljsl), SUM(ljsl * dgzl), SUM(ljsl * djgs), SUM(ljsl * dgclje), "
+                       "SUM(ljsl * djjgje), SUM(ljsl * djjgje_rcl), SUM(ljsl * djjgje_bmcl), SUM(ljsl * dgflje), "
+                       "SUM(ljsl * gljez), SUM(ljsl * lljez) FROM g_cpxxbhljb WHERE cpbh = ?"));
     sums.addBindValue(RawCode);
     sums.exec();
     const QVariantList sum = all(sums, 10).value(0);
     const QVariant hj = one(db, QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = ? AND ljbz = ?"),
                             {RawCode, PartQuote::PartFlag});
-    insert({PartQuote::TotalRow, QStringLiteral("  "), QStringLiteral("  "), QStringLiteral("  "), sum[0], sum[1], sum[2],
-            sum[3], sum[4], sum[5], sum[6], sum[7], sum[8], sum[9], QVariant(), hj, RawCode, PartQuote::PartFlag, QStringLiteral("     ")});
+    insert({PartQuote::TotalRow, QStringLiteral("  "), QStringLiteral("  "), QStringLiteral("  "), sum[0], sum[1],
+            sum[2], sum[3], sum[4], sum[5], sum[6], sum[7], sum[8], sum[9], QVariant(), hj, RawCode,
+            PartQuote::PartFlag, QStringLiteral("     ")});
     QSqlQuery rows(db), bak(db);
-    rows.prepare(QStringLiteral("SELECT ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, gljez, "
-                                "lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh, iid FROM g_cpbjmxb WHERE cpbh = ? ORDER BY iid"));
+    rows.prepare(
+        QStringLiteral("SELECT ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, gljez, "
+                       "lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh, iid FROM g_cpbjmxb WHERE cpbh = ? ORDER BY iid"));
     rows.addBindValue(RawCode);
     rows.exec();
-    bak.prepare(QStringLiteral("INSERT INTO g_cpbjmxb_bak (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, "
-                               "tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh, jiid) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    bak.prepare(
+        QStringLiteral("INSERT INTO g_cpbjmxb_bak (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, "
+                       "tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh, jiid) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const QVariantList &r : all(rows, 20)) {
         for (const QVariant &v : r)
             bak.addBindValue(v);
@@ -224,6 +242,7 @@ int main(int argc, char **argv)
         std::printf("copy failed: %s\n", qPrintable(copy.lastDbError().details()));
         return 1;
     }
-    std::printf("%-36s %8.2f ms\n%-36s %8.2f ms\n", "copy, 200 parts, 1,000 processes", c1, "copy again (replacing rows)", c2);
+    std::printf("%-36s %8.2f ms\n%-36s %8.2f ms\n", "copy, 200 parts, 1,000 processes", c1,
+                "copy again (replacing rows)", c2);
     return 0;
 }

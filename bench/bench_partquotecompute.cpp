@@ -26,10 +26,12 @@ void fill(QSqlDatabase db)
     QSqlQuery detail(db), base(db), last(db);
     const QString cols = QStringLiteral("cpbh, ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, "
                                         "gljez, lljez, hjdj, hjje, ljbz, ljbh_djh");
-    detail.prepare(QStringLiteral("INSERT INTO g_cpbjmxb (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                       .arg(cols));
-    base.prepare(QStringLiteral("INSERT INTO g_cpbjmxb_bak (%1, jiid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                     .arg(cols));
+    detail.prepare(
+        QStringLiteral("INSERT INTO g_cpbjmxb (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(cols));
+    base.prepare(
+        QStringLiteral(
+            "INSERT INTO g_cpbjmxb_bak (%1, jiid) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(cols));
     const auto add = [&](const QVariantList &v) {
         for (const QVariant &x : v)
             detail.addBindValue(x);
@@ -44,8 +46,8 @@ void fill(QSqlDatabase db)
     for (int i = 0; i < Parts; ++i) {
         const QString ljbh = QStringLiteral("LJ-%1").arg(i, 4, 10, QLatin1Char('0'));
         const QString djh = QStringLiteral("D%1").arg(i, 6, 10, QLatin1Char('0'));
-        add({Cpbh, ljbh, "支座", "", "含1种材料", 2.0, 3.25, 48.5, 126.4, 315.75, 12.5, 8.0, 1.2, 22.9, 45.8, 530.0, 1060.0,
-             PartQuote::PartFlag, djh});
+        add({Cpbh, ljbh, "支座", "", "含1种材料", 2.0, 3.25, 48.5, 126.4, 315.75, 12.5, 8.0, 1.2, 22.9, 45.8, 530.0,
+             1060.0, PartQuote::PartFlag, djh});
         add({Cpbh, ljbh, "支座", "C-45", "45#圆钢", 2.0, 3.25, 0.0, 42.15, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
              PartQuote::MaterialFlag, djh});
     }
@@ -66,19 +68,19 @@ void baseline(QSqlDatabase db, const PartQuoteStore::Rates &r)
                                  "WHERE cpbh = ? AND ljbh = ?"));
     QSqlQuery read(db);
     read.setForwardOnly(true);
-    read.prepare(QStringLiteral("SELECT clje, jgje, rclje, bmclje, tlje, sl, ljbh_djh, jiid, ljbz, ljbh FROM g_cpbjmxb_bak "
-                                "WHERE cpbh = ? ORDER BY iid"));
+    read.prepare(
+        QStringLiteral("SELECT clje, jgje, rclje, bmclje, tlje, sl, ljbh_djh, jiid, ljbz, ljbh FROM g_cpbjmxb_bak "
+                       "WHERE cpbh = ? ORDER BY iid"));
     read.addBindValue(Cpbh);
     read.exec();
     QList<QVariantList> rows, materials, totals;
     while (read.next())
-        rows << QVariantList{read.value(0), read.value(1), read.value(2), read.value(3), read.value(4), read.value(5),
-                             read.value(6), read.value(7), read.value(8), read.value(9)};
+        rows << QVariantList{read.value(0), read.value(1), read.value(2), read.value(3), read.value(4),
+                             read.value(5), read.value(6), read.value(7), read.value(8), read.value(9)};
     read.finish();
     for (const QVariantList &b : rows) {
-        const PartQuoteStore::Price p = PartQuoteStore::price({b[0].toDouble(), b[1].toDouble(), b[2].toDouble(),
-                                                               b[3].toDouble(), b[4].toDouble(), b[5].toDouble()},
-                                                              r);
+        const PartQuoteStore::Price p = PartQuoteStore::price(
+            {b[0].toDouble(), b[1].toDouble(), b[2].toDouble(), b[3].toDouble(), b[4].toDouble(), b[5].toDouble()}, r);
         if (b[9].toString() == PartQuote::TotalRow) {
             totals << QVariantList{p.material, p.processing, p.fee, p.profit};
         } else if (b[8].toString() == PartQuote::PartFlag) {

@@ -19,9 +19,12 @@ QList<QStringList> materialSheet()
 {
     QList<QStringList> rows{{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"}};
     for (int i = 0; i < Rows; ++i)
-        rows << QStringList{QStringLiteral("冷轧钢板%1").arg(i / 20), QStringLiteral("δ%1×1250").arg(i % 20 + 1),
-                            QString::number(4.5 + i * 0.01, 'g', 15), QString::number(5.25 + i * 0.01, 'g', 15),
-                            QStringLiteral("0.1"), QStringLiteral("7.85")};
+        rows << QStringList{QStringLiteral("冷轧钢板%1").arg(i / 20),
+                            QStringLiteral("δ%1×1250").arg(i % 20 + 1),
+                            QString::number(4.5 + i * 0.01, 'g', 15),
+                            QString::number(5.25 + i * 0.01, 'g', 15),
+                            QStringLiteral("0.1"),
+                            QStringLiteral("7.85")};
     return rows;
 }
 
@@ -84,12 +87,12 @@ int main(int argc, char **argv)
         TestEnv env;
         QElapsedTimer t;
         t.start();
-        const ReferenceImport::Result first = ReferenceImport::run(env.server(), ReferenceImport::List::Materials, sheet,
-                                                                   QDate(2024, 3, 5));
+        const ReferenceImport::Result first =
+            ReferenceImport::run(env.server(), ReferenceImport::List::Materials, sheet, QDate(2024, 3, 5));
         inserts << t.nsecsElapsed() / 1e6;
         t.restart();
-        const ReferenceImport::Result second = ReferenceImport::run(env.server(), ReferenceImport::List::Materials,
-                                                                    sheet, QDate(2024, 3, 6));
+        const ReferenceImport::Result second =
+            ReferenceImport::run(env.server(), ReferenceImport::List::Materials, sheet, QDate(2024, 3, 6));
         updates << t.nsecsElapsed() / 1e6;
         if (first.imported != Rows || second.imported != Rows
             || TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb")).toInt() != Rows) {

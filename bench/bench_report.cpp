@@ -86,7 +86,8 @@ int main(int argc, char **argv)
         layer = std::min(layer, l);
         bare = std::min(bare, bareRun(env.local(), env.path(QStringLiteral("bare.pdf"))));
     }
-    std::printf("lines %d, pages %d\nlayer (load+prepare+pdf) %.1f ms, of which load+prepare %.1f ms\nbare QPainter text %.1f ms\nratio %.2f (target < 1.5)\n",
+    std::printf("lines %d, pages %d\nlayer (load+prepare+pdf) %.1f ms, of which load+prepare %.1f ms\nbare QPainter "
+                "text %.1f ms\nratio %.2f (target < 1.5)\n",
                 Lines, pages, layer, prepareMs, bare, layer / bare);
     return 0;
 }

@@ -38,10 +38,14 @@ const int Columns = 5;
 QString cellOf(int r, int c)
 {
     switch (c) {
-    case 0: return QStringLiteral("GX%1").arg(r, 6, 10, QLatin1Char('0'));
-    case 1: return QStringLiteral("数控车削粗车外圆%1").arg(r % 97);
-    case 4: return r % 3 ? QStringLiteral("备注说明") : QString();
-    default: return QString();
+    case 0:
+        return QStringLiteral("GX%1").arg(r, 6, 10, QLatin1Char('0'));
+    case 1:
+        return QStringLiteral("数控车削粗车外圆%1").arg(r % 97);
+    case 4:
+        return r % 3 ? QStringLiteral("备注说明") : QString();
+    default:
+        return QString();
     }
 }
 double numberOf(int r, int c) { return c == 2 ? r * 0.25 + 15800.25 : 13812345678.0 + r; }
@@ -288,7 +292,8 @@ int main(int argc, char **argv)
         std::vector<double> ms[4];
         for (int i = 0; i < runs; ++i)
             for (int m = 0; m < 4; ++m)
-                ms[m].push_back(timeInFreshProcess(modes[m].isEmpty() ? QString::fromLatin1(c.plain) : modes[m], c.file, &chars[m]));
+                ms[m].push_back(timeInFreshProcess(modes[m].isEmpty() ? QString::fromLatin1(c.plain) : modes[m], c.file,
+                                                   &chars[m]));
         bool failed = false;
         for (const auto &v : ms)
             failed = failed || *std::min_element(v.begin(), v.end()) < 0;
@@ -301,8 +306,8 @@ int main(int argc, char **argv)
         double med[4];
         for (int m = 0; m < 4; ++m) {
             med[m] = median(ms[m]);
-            std::snprintf(cell[m], sizeof cell[m], "%.1f (%.1f-%.1f)", med[m], *std::min_element(ms[m].begin(), ms[m].end()),
-                          *std::max_element(ms[m].begin(), ms[m].end()));
+            std::snprintf(cell[m], sizeof cell[m], "%.1f (%.1f-%.1f)", med[m],
+                          *std::min_element(ms[m].begin(), ms[m].end()), *std::max_element(ms[m].begin(), ms[m].end()));
         }
         const bool same = chars[0] == chars[3] && chars[1] == chars[3] && chars[2] == chars[3];
         std::printf("%-26s %22s %22s %22s %22s %8.2fx %8.2fx %7.2fx%s\n", c.kind, cell[0], cell[1], cell[2], cell[3],

@@ -1,7 +1,8 @@
 #include "costing/tformbjpl.h"
 #include "ui_tformbjpl.h"
 
-TFormbjpl::TFormbjpl(QWidget *parent) : TProductLineEditor(ProductLineStore::Kind::AuxiliaryMaterials, parent), ui(new Ui::TFormbjpl)
+TFormbjpl::TFormbjpl(QWidget *parent)
+    : TProductLineEditor(ProductLineStore::Kind::AuxiliaryMaterials, parent), ui(new Ui::TFormbjpl)
 {
     ui->setupUi(this);
     setLineForm(lineForm(ui), Mode::NewRecord);

@@ -4,7 +4,8 @@
 #include "core/data/numbertext.h"
 #include "reference/tformdcwgxx.h"
 
-TFormbjwgj::TFormbjwgj(QWidget *parent) : TProductLineEditor(ProductLineStore::Kind::PurchasedParts, parent), ui(new Ui::TFormbjwgj)
+TFormbjwgj::TFormbjwgj(QWidget *parent)
+    : TProductLineEditor(ProductLineStore::Kind::PurchasedParts, parent), ui(new Ui::TFormbjwgj)
 {
     ui->setupUi(this);
     setLineForm(lineForm(ui), Mode::NewRecord);

@@ -32,7 +32,10 @@ TRecordColumn ro(const char *field, const char *caption, int width = 0, TGridKin
 }
 TRecordColumn rw(const char *field, const char *caption, int width = 0, TGridKind kind = TGridKind::Text)
 {
-    return {.field = QString::fromUtf8(field), .caption = QString::fromUtf8(caption), .width = width, .editable = true,
+    return {.field = QString::fromUtf8(field),
+            .caption = QString::fromUtf8(caption),
+            .width = width,
+            .editable = true,
             .kind = kind};
 }
 const TGridKind Num = TGridKind::Number;

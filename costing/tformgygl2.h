@@ -33,16 +33,16 @@ public:
     CostProduct currentCostProduct() const;
 
 public slots:
-    void BitBtn1Click();      // "查询"
-    void dbgrid3CellClick();  // a customer's products
-    void dbgrid1CellClick();  // the product clicked becomes current
+    void BitBtn1Click();       // "查询"
+    void dbgrid3CellClick();   // a customer's products
+    void dbgrid1CellClick();   // the product clicked becomes current
     void pg1Change(int index);
-    void BitBtn17Click();     // "生成报价单"
-    void ShowGeneratedQuotation();      // "显示生成的报价单"
-    void addLines(CostList list);       // "新增材料", "新增工序名", "新增委外工序名"
-    void deleteLine(CostList list);     // the delete buttons of the four tabs
-    void editLine(CostList list);       // the line editors (buttons not shown)
-    void BitBtn14Click();     // "新增其它费用"
+    void BitBtn17Click();             // "生成报价单"
+    void ShowGeneratedQuotation();    // "显示生成的报价单"
+    void addLines(CostList list);     // "新增材料", "新增工序名", "新增委外工序名"
+    void deleteLine(CostList list);   // the delete buttons of the four tabs
+    void editLine(CostList list);     // the line editors (buttons not shown)
+    void BitBtn14Click();             // "新增其它费用"
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -15,8 +15,7 @@ TFormljthgl::TFormljthgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormljt
     ui->DBGridEh1->setColumns({{.field = QStringLiteral("ljbh"), .caption = QStringLiteral("零件图号"), .width = 120},
                                {.field = QStringLiteral("ljmc"), .caption = QStringLiteral("零件名称"), .width = 140}});
     ui->DBGridEh2->setColumns({{.field = QStringLiteral("wjm"), .caption = QStringLiteral("图纸文件名"), .width = 160},
-                               {.field = QStringLiteral("wjpath"), .caption = QStringLiteral("文件存储位置"),
-                                .width = 240},
+                               {.field = QStringLiteral("wjpath"), .caption = QStringLiteral("文件存储位置"), .width = 240},
                                {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 160}});
     connect(ui->DBGridEh1, &TListGrid::rowChosen, this, &TFormljthgl::DBGridEh1CellClick);
     connect(ui->DBGridEh1, &QAbstractItemView::activated, this, &TFormljthgl::DBGridEh1CellClick);
@@ -51,9 +50,9 @@ void TFormljthgl::showPart(const QVariantMap &part)
 
 void TFormljthgl::loadDrawings()
 {
-    if (!ui->DBGridEh2->setQuery(dbhouse->adoacccon(), PartStore::drawingsSql(),
-                                 QVariantMap{{QStringLiteral(":cpbh"), ui->Edit1->text()},
-                                             {QStringLiteral(":djh"), ui->eljbh_djh->text()}}))
+    if (!ui->DBGridEh2->setQuery(
+            dbhouse->adoacccon(), PartStore::drawingsSql(),
+            QVariantMap{{QStringLiteral(":cpbh"), ui->Edit1->text()}, {QStringLiteral(":djh"), ui->eljbh_djh->text()}}))
         DbFailure::show(QStringLiteral("读取关联图纸"), ui->DBGridEh2->lastDbError(), this);
 }
 
@@ -90,9 +89,12 @@ void TFormljthgl::AddPartDrawing()
         return;
     }
     PartStore store(dbhouse->adoacccon());
-    const QVariantMap row{{QStringLiteral("cpbh"), ui->Edit1->text()},  {QStringLiteral("ljbh"), ui->Edit4->text()},
-                          {QStringLiteral("ljbh_djh"), ui->eljbh_djh->text()}, {QStringLiteral("ljmc"), ui->Edit5->text()},
-                          {QStringLiteral("wjpath"), stored},              {QStringLiteral("wjm"), dialog.title()},
+    const QVariantMap row{{QStringLiteral("cpbh"), ui->Edit1->text()},
+                          {QStringLiteral("ljbh"), ui->Edit4->text()},
+                          {QStringLiteral("ljbh_djh"), ui->eljbh_djh->text()},
+                          {QStringLiteral("ljmc"), ui->Edit5->text()},
+                          {QStringLiteral("wjpath"), stored},
+                          {QStringLiteral("wjm"), dialog.title()},
                           {QStringLiteral("bzsm"), dialog.description()}};
     if (!store.addDrawing(row)) {
         QFile::remove(stored);

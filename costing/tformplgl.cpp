@@ -4,8 +4,8 @@
 #include "costing/tformbjpl.h"
 #include "costing/tformxgpl.h"
 
-TFormplgl::TFormplgl(QWidget *parent) : TProductLinesWindow(ProductLineStore::Kind::AuxiliaryMaterials, parent),
-                                        ui(new Ui::TFormplgl)
+TFormplgl::TFormplgl(QWidget *parent)
+    : TProductLinesWindow(ProductLineStore::Kind::AuxiliaryMaterials, parent), ui(new Ui::TFormplgl)
 {
     ui->setupUi(this);
     ui->DBGrid1->setColumns({
@@ -31,7 +31,7 @@ TFormplgl::TFormplgl(QWidget *parent) : TProductLinesWindow(ProductLineStore::Ki
 TFormplgl::~TFormplgl() { delete ui; }
 
 void TFormplgl::openFor(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
-                      const QString &djh)
+                        const QString &djh)
 {
     TFormplgl window(parent);
     openOn(window, customer, cpbh, cpmc, djh, NoDocument);

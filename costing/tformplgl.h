@@ -17,7 +17,7 @@ public:
     // What the opener does: the window on the quotation's document number, shown modally;
     // refused (with a message) without one, since every product would then share one list.
     static void openFor(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
-                     const QString &djh);
+                        const QString &djh);
     inline static const QString NoDocument = QStringLiteral("没有单据号，不能管理辅料！请先保存报价单。");
 
 protected:

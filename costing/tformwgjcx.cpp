@@ -7,8 +7,8 @@
 #include "costing/tformdrwgj.h"
 #include "costing/tformxgwgj.h"
 
-TFormwgjcx::TFormwgjcx(QWidget *parent) : TProductLinesWindow(ProductLineStore::Kind::PurchasedParts, parent),
-                                          ui(new Ui::TFormwgjcx)
+TFormwgjcx::TFormwgjcx(QWidget *parent)
+    : TProductLinesWindow(ProductLineStore::Kind::PurchasedParts, parent), ui(new Ui::TFormwgjcx)
 {
     ui->setupUi(this);
     ui->dbgrid2->setColumns(lineColumns());
@@ -45,7 +45,7 @@ QList<TGridColumn> TFormwgjcx::lineColumns()
 }
 
 void TFormwgjcx::openFor(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
-                      const QString &djh)
+                         const QString &djh)
 {
     TFormwgjcx window(parent);
     openOn(window, customer, cpbh, cpmc, djh, NoProduct);

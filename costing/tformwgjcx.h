@@ -18,7 +18,7 @@ public:
     // What the opener does: the window on the product, shown modally; refused (with a
     // message) for a product without code, whose lines could not be told from others.
     static void openFor(QWidget *parent, const QString &customer, const QString &cpbh, const QString &cpmc,
-                     const QString &djh);
+                        const QString &djh);
     // The columns a product's purchased-part lines are listed in.
     static QList<TGridColumn> lineColumns();
     inline static const QString NoProduct = QStringLiteral("没有产品编号，不能管理外购件！");

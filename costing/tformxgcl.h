@@ -19,8 +19,7 @@ class TLineEditorBase : public QDialog
 protected:
     using QDialog::QDialog;
     // Wires the amount proposal and the buttons; the fields come from the derived form.
-    void wire(QLineEdit *quantity, QLineEdit *price, QLineEdit *amount, QAbstractButton *cancel,
-              QAbstractButton *compute);
+    void wire(QLineEdit *quantity, QLineEdit *price, QLineEdit *amount, QAbstractButton *cancel, QAbstractButton *compute);
     // The three numbers, or false after saying which one is no number.
     bool numbers(double *quantity, double *price, double *amount);
     void computeAmount();

@@ -32,8 +32,11 @@ void TFormxgljsl::ChangePartQuantity()
     const QList<TRecordEditor::Field> fields{
         {.widget = ui->Edit1, .flags = trimmed, .required = QStringLiteral("零件编号不能为空！")},
         {.widget = ui->Edit2, .flags = trimmed, .required = QStringLiteral("零件名称不能为空！")},
-        {.widget = ui->Edit5, .kind = TRecordEditor::Kind::Number, .flags = trimmed,
-         .required = QStringLiteral("制作数量不能为空！"), .invalid = QStringLiteral("制作数量格式不对！")},
+        {.widget = ui->Edit5,
+         .kind = TRecordEditor::Kind::Number,
+         .flags = trimmed,
+         .required = QStringLiteral("制作数量不能为空！"),
+         .invalid = QStringLiteral("制作数量格式不对！")},
     };
     if (!TRecordEditor::checkFields(this, fields))
         return;

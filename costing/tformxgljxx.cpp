@@ -17,8 +17,7 @@ TFormxgljxx::TFormxgljxx(QWidget *parent) : QDialog(parent), ui(new Ui::TFormxgl
 
 TFormxgljxx::~TFormxgljxx() { delete ui; }
 
-void TFormxgljxx::prepare(const QString &cpbh, const QString &cpmc, const QVariantMap &part,
-                          const QStringList &planners)
+void TFormxgljxx::prepare(const QString &cpbh, const QString &cpmc, const QVariantMap &part, const QStringList &planners)
 {
     ui->cbgy->clear();
     ui->cbgy->addItems(planners);

@@ -1,7 +1,8 @@
 #include "costing/tformxgwgj.h"
 #include "ui_tformxgwgj.h"
 
-TFormxgwgj::TFormxgwgj(QWidget *parent) : TProductLineEditor(ProductLineStore::Kind::PurchasedParts, parent), ui(new Ui::TFormxgwgj)
+TFormxgwgj::TFormxgwgj(QWidget *parent)
+    : TProductLineEditor(ProductLineStore::Kind::PurchasedParts, parent), ui(new Ui::TFormxgwgj)
 {
     ui->setupUi(this);
     setLineForm(lineForm(ui), Mode::EditRecord);

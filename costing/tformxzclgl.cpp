@@ -12,8 +12,7 @@ TFormxzclgl::TFormxzclgl(QWidget *parent) : TPricePicker(parent), ui(new Ui::TFo
     ui->setupUi(this);
     Setup s{PriceList::Materials, MaterialList::CategoryTable, MaterialList::source(), {}, {}, &lastNode};
     s.columns = {
-        {.field = QStringLiteral("sfxz"), .caption = QStringLiteral("选择"), .width = 50, .check = true,
-         .kind = TGridKind::Bool},
+        {.field = QStringLiteral("sfxz"), .caption = QStringLiteral("选择"), .width = 50, .check = true, .kind = TGridKind::Bool},
         {.field = QStringLiteral("clbh"), .caption = QStringLiteral("材料编号"), .width = 100},
         {.field = QStringLiteral("clmcgg"), .caption = QStringLiteral("材料名称"), .width = 200},
         {.field = QStringLiteral("xhgg"), .caption = QStringLiteral("规格"), .width = 120},

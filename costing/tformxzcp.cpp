@@ -23,33 +23,47 @@ TFormxzcp::TFormxzcp(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormx
 {
     ui->setupUi(this);
     // the document number and the three file rows are kept out of sight
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->edjh, ui->Edit6, ui->Edit7, ui->Edit8, ui->Label12,
-                                                       ui->Label13, ui->Label14, ui->BitBtn4, ui->BitBtn5,
-                                                       ui->BitBtn6, ui->ini})
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->edjh, ui->Edit6, ui->Edit7, ui->Edit8, ui->Label12, ui->Label13,
+                                                       ui->Label14, ui->BitBtn4, ui->BitBtn5, ui->BitBtn6, ui->ini})
         w->hide();
 
     using K = Kind;
-    setFields({
-        {.column = QStringLiteral("cpbh"), .widget = ui->Edit1, .kind = K::Text, .flags = InsertOnly,
-         .required = QStringLiteral("产品编号不能为空！"), .enter = 1},
-        {.column = QStringLiteral("cpmc"), .widget = ui->Edit2, .kind = K::Text,
-         .required = QStringLiteral("产品名称不能为空！"), .enter = 2},
-        {.column = QStringLiteral("cplb"), .widget = ui->cblb, .kind = K::Combo, .enter = 3},
-        {.column = QStringLiteral("khmc"), .widget = ui->Edit3, .kind = K::Text,
-         .required = QStringLiteral("客户名称不能为空！"), .enter = 4},
-        {.column = QStringLiteral("ddbh"), .widget = ui->Edit4, .kind = K::Text, .enter = 5},
-        {.column = QStringLiteral("bjrq"), .widget = ui->Edit9, .kind = K::Text, .enter = 6},
-        {.column = QStringLiteral("jhrq"), .widget = ui->Edit5, .kind = K::Date,
-         .required = QStringLiteral("交货日期不能为空！"), .enter = 7},
-        {.column = QStringLiteral("ywy"), .widget = ui->cbywy, .kind = K::Combo, .enter = 8},
-        {.column = QStringLiteral("zt"), .widget = ui->cbzt, .kind = K::Combo, .enter = 9},
-        {.column = QStringLiteral("bzsm"), .widget = ui->Memo1, .kind = K::Text},
-        // the save goes by the document number: generated for a new product, kept by a change
-        {.column = QStringLiteral("djh"), .widget = ui->edjh, .kind = K::Text, .flags = Key},
-        {.widget = ui->Edit6, .kind = K::Text},
-        {.widget = ui->Edit7, .kind = K::Text},
-        {.widget = ui->Edit8, .kind = K::Text},
-    }, ui->BitBtn1);
+    setFields(
+        {
+            {.column = QStringLiteral("cpbh"),
+             .widget = ui->Edit1,
+             .kind = K::Text,
+             .flags = InsertOnly,
+             .required = QStringLiteral("产品编号不能为空！"),
+             .enter = 1},
+            {.column = QStringLiteral("cpmc"),
+             .widget = ui->Edit2,
+             .kind = K::Text,
+             .required = QStringLiteral("产品名称不能为空！"),
+             .enter = 2},
+            {.column = QStringLiteral("cplb"), .widget = ui->cblb, .kind = K::Combo, .enter = 3},
+            {.column = QStringLiteral("khmc"),
+             .widget = ui->Edit3,
+             .kind = K::Text,
+             .required = QStringLiteral("客户名称不能为空！"),
+             .enter = 4},
+            {.column = QStringLiteral("ddbh"), .widget = ui->Edit4, .kind = K::Text, .enter = 5},
+            {.column = QStringLiteral("bjrq"), .widget = ui->Edit9, .kind = K::Text, .enter = 6},
+            {.column = QStringLiteral("jhrq"),
+             .widget = ui->Edit5,
+             .kind = K::Date,
+             .required = QStringLiteral("交货日期不能为空！"),
+             .enter = 7},
+            {.column = QStringLiteral("ywy"), .widget = ui->cbywy, .kind = K::Combo, .enter = 8},
+            {.column = QStringLiteral("zt"), .widget = ui->cbzt, .kind = K::Combo, .enter = 9},
+            {.column = QStringLiteral("bzsm"), .widget = ui->Memo1, .kind = K::Text},
+            // the save goes by the document number: generated for a new product, kept by a change
+            {.column = QStringLiteral("djh"), .widget = ui->edjh, .kind = K::Text, .flags = Key},
+            {.widget = ui->Edit6, .kind = K::Text},
+            {.widget = ui->Edit7, .kind = K::Text},
+            {.widget = ui->Edit8, .kind = K::Text},
+        },
+        ui->BitBtn1);
     setSaveRules({&ProductStore::table(), {}, QStringLiteral("新增成功！"), QStringLiteral("修改成功！")});
     // the reset first, then the generator gives it its document number as its last step
     connect(ui->ini, &QPushButton::clicked, this, &TFormxzcp::ResetProductEditor);
@@ -91,8 +105,7 @@ void TFormxzcp::clearForNext() { ui->ini->click(); }
 
 void TFormxzcp::ResetProductEditor()
 {
-    for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8,
-                         ui->edjh})
+    for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->edjh})
         e->clear();
     ui->Memo1->clear();
     ui->Edit9->setText(Clock::today().toString(AppConst::DateFormat));
@@ -186,9 +199,8 @@ bool TFormxzcp::beforeWrite()
     if (mode() == Mode::NewRecord && !m_generatedCode.isEmpty() && code == m_generatedCode) {
         // another desk may have saved a product with the code since it was proposed
         DbError error;
-        const QString free = DocNumbers::stillFree(dbhouse->adoacccon(),
-                                                   DocNumbers::kindOf(DocNumbers::Doc::ProductCode), code, nullptr,
-                                                   &error);
+        const QString free = DocNumbers::stillFree(dbhouse->adoacccon(), DocNumbers::kindOf(DocNumbers::Doc::ProductCode),
+                                                   code, nullptr, &error);
         if (free.isEmpty()) {
             Services::dbError(error, this);
             return false;

@@ -42,6 +42,6 @@ private:
     bool trimmedNotEmpty(class QLineEdit *field, const QString &message);
 
     Ui::TFormxzcp *ui;
-    QString m_generatedCode;          // the code "自动生成编号" proposed, until it is changed
-    std::array<QString, 3> m_copies;  // the stored copies of the file rows, made at save
+    QString m_generatedCode;           // the code "自动生成编号" proposed, until it is changed
+    std::array<QString, 3> m_copies;   // the stored copies of the file rows, made at save
 };

@@ -12,8 +12,7 @@ TFormxzgxxx::TFormxzgxxx(QWidget *parent) : TPricePicker(parent), ui(new Ui::TFo
     ui->setupUi(this);
     Setup s{PriceList::Processes, ProcessList::CategoryTable, ProcessList::source(), {}, {}, &lastNode};
     s.columns = {
-        {.field = QStringLiteral("sfxz"), .caption = QStringLiteral("选择"), .width = 50, .check = true,
-         .kind = TGridKind::Bool},
+        {.field = QStringLiteral("sfxz"), .caption = QStringLiteral("选择"), .width = 50, .check = true, .kind = TGridKind::Bool},
         {.field = QStringLiteral("gxmc"), .caption = QStringLiteral("工序名称"), .width = 160},
         {.field = QStringLiteral("dj2"), .caption = QStringLiteral("加工单价"), .width = 80, .kind = TGridKind::Number},
         {.field = QStringLiteral("dw"), .caption = QStringLiteral("加工费计量单位"), .width = 100},

@@ -85,9 +85,14 @@ void TFormxzljxx::SavePart()
     const QList<TRecordEditor::Field> fields{
         {.widget = ui->Edit1, .flags = trimmed, .required = QStringLiteral("零件编号不能为空！")},
         {.widget = ui->Edit2, .flags = trimmed, .required = QStringLiteral("零件名称不能为空！")},
-        {.widget = ui->Edit5, .kind = K::Date, .flags = trimmed, .required = QStringLiteral("日期不能为空！"),
+        {.widget = ui->Edit5,
+         .kind = K::Date,
+         .flags = trimmed,
+         .required = QStringLiteral("日期不能为空！"),
          .invalid = QStringLiteral("“%1”不是有效的日期！")},
-        {.widget = ui->Edit9, .kind = K::Number, .invalid = QStringLiteral("制作数量格式不对！"),
+        {.widget = ui->Edit9,
+         .kind = K::Number,
+         .invalid = QStringLiteral("制作数量格式不对！"),
          .emptyNumber = QStringLiteral("1")},
     };
     if (!TRecordEditor::checkFields(this, fields))

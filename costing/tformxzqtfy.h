@@ -21,9 +21,9 @@ signals:
     void saved(int iid);
 
 public slots:
-    void iniClick();      // emptied for the next line
-    void BitBtn1Click();  // "添加费用项目"
-    void BitBtn2Click();  // "保存"
+    void iniClick();       // emptied for the next line
+    void BitBtn1Click();   // "添加费用项目"
+    void BitBtn2Click();   // "保存"
 
 private:
     void fillNames();
@@ -41,8 +41,8 @@ public:
     ~TFormxzfymc() override;
 
 public slots:
-    void BitBtn1Click();  // "保存"
-    void BitBtn2Click();  // "删除"
+    void BitBtn1Click();   // "保存"
+    void BitBtn2Click();   // "删除"
 
 protected:
     void showEvent(QShowEvent *event) override;

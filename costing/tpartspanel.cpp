@@ -20,45 +20,37 @@ TPartsPanel::TPartsPanel(const Controls &c, std::function<QVariantMap()> product
     : QObject(c.group), m_group(c.group), m_product(std::move(product)), m_parts(c.parts), m_materials(c.materials),
       m_processes(c.processes), m_progress(c.progress)
 {
-    m_parts->setColumns({{.field = QStringLiteral("ljbh"), .caption = QStringLiteral("零件图号"), .width = 120},
-                         {.field = QStringLiteral("ljmc"), .caption = QStringLiteral("零件名称"), .width = 140},
-                         {.field = QStringLiteral("zsl"), .caption = QStringLiteral("数量"), .width = 60,
-                          .kind = TGridKind::Number},
-                         {.field = QStringLiteral("gyr"), .caption = QStringLiteral("工艺制作"), .width = 80}});
-    m_materials->setColumns({{.field = QStringLiteral("clbh"), .caption = QStringLiteral("材料编号")},
-                             {.field = QStringLiteral("clmc"), .caption = QStringLiteral("材料名称"), .width = 140},
-                             {.field = QStringLiteral("ggr"), .caption = QStringLiteral("规格")},
-                             {.field = QStringLiteral("gg"), .caption = QStringLiteral("下料尺寸")},
-                             {.field = QStringLiteral("sl"), .caption = QStringLiteral("下料件数合计"),
-                              .kind = TGridKind::Number},
-                             {.field = QStringLiteral("zzl"), .caption = QStringLiteral("总重Kg"),
-                              .kind = TGridKind::Number},
-                             {.field = QStringLiteral("clje"), .caption = QStringLiteral("总材料费"),
-                              .kind = TGridKind::Number}});
-    m_processes->setColumns({{.field = QStringLiteral("pxxh"), .caption = QStringLiteral("序号"), .width = 50,
-                              .kind = TGridKind::Number},
-                             {.field = QStringLiteral("gxmc"), .caption = QStringLiteral("工序名称"), .width = 120},
-                             {.field = QStringLiteral("gxnr"), .caption = QStringLiteral("工序内容"), .width = 160},
-                             {.field = QStringLiteral("zbgs"), .caption = QStringLiteral("准备工时(分钟)"),
-                              .kind = TGridKind::Number},
-                             {.field = QStringLiteral("djgs"), .caption = QStringLiteral("单件工时(分钟)"),
-                              .kind = TGridKind::Number},
-                             {.field = QStringLiteral("jgje"), .caption = QStringLiteral("加工金额"),
-                              .kind = TGridKind::Number}});
+    m_parts->setColumns(
+        {{.field = QStringLiteral("ljbh"), .caption = QStringLiteral("零件图号"), .width = 120},
+         {.field = QStringLiteral("ljmc"), .caption = QStringLiteral("零件名称"), .width = 140},
+         {.field = QStringLiteral("zsl"), .caption = QStringLiteral("数量"), .width = 60, .kind = TGridKind::Number},
+         {.field = QStringLiteral("gyr"), .caption = QStringLiteral("工艺制作"), .width = 80}});
+    m_materials->setColumns(
+        {{.field = QStringLiteral("clbh"), .caption = QStringLiteral("材料编号")},
+         {.field = QStringLiteral("clmc"), .caption = QStringLiteral("材料名称"), .width = 140},
+         {.field = QStringLiteral("ggr"), .caption = QStringLiteral("规格")},
+         {.field = QStringLiteral("gg"), .caption = QStringLiteral("下料尺寸")},
+         {.field = QStringLiteral("sl"), .caption = QStringLiteral("下料件数合计"), .kind = TGridKind::Number},
+         {.field = QStringLiteral("zzl"), .caption = QStringLiteral("总重Kg"), .kind = TGridKind::Number},
+         {.field = QStringLiteral("clje"), .caption = QStringLiteral("总材料费"), .kind = TGridKind::Number}});
+    m_processes->setColumns(
+        {{.field = QStringLiteral("pxxh"), .caption = QStringLiteral("序号"), .width = 50, .kind = TGridKind::Number},
+         {.field = QStringLiteral("gxmc"), .caption = QStringLiteral("工序名称"), .width = 120},
+         {.field = QStringLiteral("gxnr"), .caption = QStringLiteral("工序内容"), .width = 160},
+         {.field = QStringLiteral("zbgs"), .caption = QStringLiteral("准备工时(分钟)"), .kind = TGridKind::Number},
+         {.field = QStringLiteral("djgs"), .caption = QStringLiteral("单件工时(分钟)"), .kind = TGridKind::Number},
+         {.field = QStringLiteral("jgje"), .caption = QStringLiteral("加工金额"), .kind = TGridKind::Number}});
     connect(m_parts, &TListGrid::rowChosen, this, &TPartsPanel::DBGridEh1CellClick);
     connect(m_parts, &QAbstractItemView::activated, this, &TPartsPanel::DBGridEh1CellClick);
     const QList<QPair<QPushButton *, void (TPartsPanel::*)()>> buttons{
-        {c.add, &TPartsPanel::BitBtn2Click},         {c.edit, &TPartsPanel::BitBtn3Click},
-        {c.remove, &TPartsPanel::BitBtn4Click},      {c.quantity, &TPartsPanel::BitBtn10Click},
-        {c.drawings, &TPartsPanel::BitBtn11Click},   {c.copyProcess, &TPartsPanel::CopyProcessFromSimilarProduct}};
+        {c.add, &TPartsPanel::BitBtn2Click},       {c.edit, &TPartsPanel::BitBtn3Click},
+        {c.remove, &TPartsPanel::BitBtn4Click},    {c.quantity, &TPartsPanel::BitBtn10Click},
+        {c.drawings, &TPartsPanel::BitBtn11Click}, {c.copyProcess, &TPartsPanel::CopyProcessFromSimilarProduct}};
     for (const auto &[button, slot] : buttons)
         connect(button, &QPushButton::clicked, this, slot);
 }
 
-QString TPartsPanel::productText(const char *field) const
-{
-    return m_product().value(QLatin1String(field)).toString();
-}
+QString TPartsPanel::productText(const char *field) const { return m_product().value(QLatin1String(field)).toString(); }
 
 void TPartsPanel::reload()
 {

@@ -16,16 +16,25 @@ class TPartsPanel : public QObject
 public:
     // The panel's controls in the cost window's form.
     struct Controls {
-        QGroupBox *group;                                  // GroupBox2
-        TListGrid *parts, *materials, *processes;          // DBGridEh1, DBGridEhPartMaterials, …Processes
-        QProgressBar *progress;                            // pgg1
+        QGroupBox *group;                           // GroupBox2
+        TListGrid *parts, *materials, *processes;   // DBGridEh1, DBGridEhPartMaterials, …Processes
+        QProgressBar *progress;                     // pgg1
         // BitBtn2, BitBtn3, BitBtn4, BitBtn10, BitBtn11, BitBtn12: see the slots below
         QPushButton *add, *edit, *remove, *quantity, *drawings, *copyProcess;
         template <class Form>
         static Controls of(Form *ui)
         {
-            return {ui->GroupBox2, ui->DBGridEh1, ui->DBGridEhPartMaterials, ui->DBGridEhPartProcesses, ui->pgg1,
-                    ui->BitBtn2, ui->BitBtn3, ui->BitBtn4, ui->BitBtn10, ui->BitBtn11, ui->BitBtn12};
+            return {ui->GroupBox2,
+                    ui->DBGridEh1,
+                    ui->DBGridEhPartMaterials,
+                    ui->DBGridEhPartProcesses,
+                    ui->pgg1,
+                    ui->BitBtn2,
+                    ui->BitBtn3,
+                    ui->BitBtn4,
+                    ui->BitBtn10,
+                    ui->BitBtn11,
+                    ui->BitBtn12};
         }
     };
     // `product` gives the cost window's current product row (cpbh, cpmc, khmc); empty for none.
@@ -35,12 +44,12 @@ public:
     QProgressBar *progress() const { return m_progress; }
 
 public slots:
-    void DBGridEh1CellClick();   // the part's material and process lines
-    void BitBtn2Click();         // "新增"
-    void BitBtn3Click();         // "修改零件"
-    void BitBtn4Click();         // "删除"
-    void BitBtn10Click();        // "修改数量"
-    void BitBtn11Click();        // "关联图纸"
+    void DBGridEh1CellClick();              // the part's material and process lines
+    void BitBtn2Click();                    // "新增"
+    void BitBtn3Click();                    // "修改零件"
+    void BitBtn4Click();                    // "删除"
+    void BitBtn10Click();                   // "修改数量"
+    void BitBtn11Click();                   // "关联图纸"
     void CopyProcessFromSimilarProduct();   // "相似产品工艺拷贝"
 
 private:

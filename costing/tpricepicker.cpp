@@ -60,7 +60,8 @@ bool TPricePicker::clearTicks()
         return false;
     }
     // the root lists everything, as the browser does
-    *m_setup.lastNode = CurrentCategoryCaption == QStringLiteral("所有") ? 0 : m_browser->tree()->utils()->SelectedNodeId();
+    *m_setup.lastNode =
+        CurrentCategoryCaption == QStringLiteral("所有") ? 0 : m_browser->tree()->utils()->SelectedNodeId();
     return true;
 }
 
@@ -88,7 +89,8 @@ QList<QVariantMap> TPricePicker::pickedRows(DbError *error) const
         fields << model->fieldIndex(c);
     // the list as it stands, its ticks included, streamed rather than held
     QString why;
-    const bool ok = model->streamRows([&](const QVector<QVariant> &row) {
+    const bool ok = model->streamRows(
+        [&](const QVector<QVariant> &row) {
         if (!GridCellBool(row.value(tick)))
             return true;
         QVariantMap r;
@@ -96,7 +98,8 @@ QList<QVariantMap> TPricePicker::pickedRows(DbError *error) const
             r.insert(m_setup.picked[i], row.value(fields[i]));
         out << r;
         return true;
-    }, &why);
+        },
+        &why);
     if (!ok) {
         *error = DbError::failure(QStringLiteral("没有读到选择的记录。"), why);
         return {};

@@ -40,7 +40,7 @@ protected:
     struct Controls {
         TCategoryTree *tree;
         TListGrid *grid;
-        QPushButton *ok, *cancel;             // "选择", "取消"
+        QPushButton *ok, *cancel;   // "选择", "取消"
         QLineEdit *productCode, *productName;
         TCategoryBrowser::NodeLabels nodeLabels;
     };
@@ -49,7 +49,12 @@ protected:
     template <class Form>
     void init(const Setup &setup, Form *ui)
     {
-        init(setup, Controls{ui->tree1, ui->dbgrid1, ui->BitBtn2, ui->BitBtn3, ui->Edit8, ui->Edit1,
+        init(setup, Controls{ui->tree1,
+                             ui->dbgrid1,
+                             ui->BitBtn2,
+                             ui->BitBtn3,
+                             ui->Edit8,
+                             ui->Edit1,
                              {ui->lblNodeCaption, ui->lblNodeIndex, ui->lblParentCaption, ui->lblParentIndex}});
     }
     void init(const Setup &setup, const Controls &controls);

@@ -37,10 +37,20 @@ protected:
     template <class Form>
     static LineForm lineForm(const Form *ui)
     {
-        LineForm f{.code = ui->Edit1, .name = ui->Edit2, .model = ui->Edit3, .size = ui->Edit4,
-                   .quantity = ui->Edit5, .unit = ui->Edit6, .price = ui->Edit7, .amount = ui->Edit8,
-                   .note = ui->Edit9, .date = ui->Edit10, .djh = ui->edjh,
-                   .pickDate = ui->BitBtn2, .save = ui->BitBtn3, .cancel = ui->BitBtn4};
+        LineForm f{.code = ui->Edit1,
+                   .name = ui->Edit2,
+                   .model = ui->Edit3,
+                   .size = ui->Edit4,
+                   .quantity = ui->Edit5,
+                   .unit = ui->Edit6,
+                   .price = ui->Edit7,
+                   .amount = ui->Edit8,
+                   .note = ui->Edit9,
+                   .date = ui->Edit10,
+                   .djh = ui->edjh,
+                   .pickDate = ui->BitBtn2,
+                   .save = ui->BitBtn3,
+                   .cancel = ui->BitBtn4};
         if constexpr (requires { ui->Edit11; }) {
             f.supplier = ui->Edit11;
             f.cpbh = ui->ecpbh;

@@ -29,8 +29,7 @@ void TProductLinesWindow::setControls(const Controls &c)
     connect(m_c.grid, &QAbstractItemView::doubleClicked, this, &TProductLinesWindow::editLine);
 }
 
-void TProductLinesWindow::setProduct(const QString &customer, const QString &cpbh, const QString &cpmc,
-                                     const QString &djh)
+void TProductLinesWindow::setProduct(const QString &customer, const QString &cpbh, const QString &cpmc, const QString &djh)
 {
     m_c.customer->setText(customer);
     m_c.cpbh->setText(cpbh);

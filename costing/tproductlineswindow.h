@@ -22,11 +22,11 @@ public:
     QString totalText() const;
 
 public slots:
-    void reload();       // the owner's lines again, and the total
-    void newLines();     // "新增"
-    void editLine();     // "修改"
-    void deleteLine();   // "删除"
-    void exportLines();  // "导出Excel"
+    void reload();        // the owner's lines again, and the total
+    void newLines();      // "新增"
+    void editLine();      // "修改"
+    void deleteLine();    // "删除"
+    void exportLines();   // "导出Excel"
 
 protected:
     struct Controls {
@@ -38,8 +38,8 @@ protected:
     void setControls(const Controls &c);
     // The window on the product, shown modally; refused with `refusal` when it has no owner,
     // whose lines could not be told from others'.
-    static void openOn(TProductLinesWindow &window, const QString &customer, const QString &cpbh,
-                       const QString &cpmc, const QString &djh, const QString &refusal);
+    static void openOn(TProductLinesWindow &window, const QString &customer, const QString &cpbh, const QString &cpmc,
+                       const QString &djh, const QString &refusal);
     QString owner() const;
     void showTotal();
 

@@ -24,4 +24,7 @@ QList<Sms::Recipient> Sms::send(const QList<Recipient> &recipients, const QStrin
     return failed;
 }
 
-QString Sms::failureLine(const Recipient &r) { return r.card + QLatin1Char(';') + r.name + QLatin1Char(';') + r.mobile; }
+QString Sms::failureLine(const Recipient &r)
+{
+    return r.card + QLatin1Char(';') + r.name + QLatin1Char(';') + r.mobile;
+}

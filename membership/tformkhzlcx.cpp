@@ -57,8 +57,8 @@ bool TFormkhzlcx::hasRows() const { return ui->DBGrid1->isOpen() && ui->DBGrid1-
 
 void TFormkhzlcx::load(bool withCard)
 {
-    const TListStatement st = MemberStore::search(dbhouse->adoacccon(), ui->Edit1->text().trimmed(),
-                                                  ui->Edit2->text().trimmed(), withCard);
+    const TListStatement st =
+        MemberStore::search(dbhouse->adoacccon(), ui->Edit1->text().trimmed(), ui->Edit2->text().trimmed(), withCard);
     const bool ok = ui->DBGrid1->setQuery(dbhouse->adoacccon(), st.sql, st.values);
     m_count->setText(QString::number(ui->DBGrid1->rowCount()));
     if (!ok)
@@ -89,7 +89,8 @@ void TFormkhzlcx::editMember()
     QSqlError error;
     TListSource source;
     source.table = MemberStore::Table;
-    const QSqlRecord row = ListQuery::row(dbhouse->adoacccon(), source, ui->DBGrid1->currentValue(QStringLiteral("iid")), &error);
+    const QSqlRecord row =
+        ListQuery::row(dbhouse->adoacccon(), source, ui->DBGrid1->currentValue(QStringLiteral("iid")), &error);
     if (error.isValid()) {
         DbFailure::show(QStringLiteral("读取客户资料"), error, this);
         return;

@@ -17,19 +17,21 @@ TFormxzkhzl::TFormxzkhzl(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     // month "-" day: digits and "-" only
     ui->Edit7->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), ui->Edit7));
     using K = Kind;
-    setFields({
-        {.column = QStringLiteral("djh"), .widget = ui->Edit8, .kind = K::Text, .flags = Key | InsertOnly},
-        {.column = QStringLiteral("khkh"), .widget = ui->Edit6, .kind = K::Text, .flags = Trimmed, .enter = 1},
-        {.column = QStringLiteral("khxm"), .widget = ui->Edit1, .kind = K::Text, .enter = 2},
-        {.column = QStringLiteral("khxb"), .widget = ui->ComboBox1, .kind = K::Combo, .enter = 3},
-        {.column = QStringLiteral("khdh"), .widget = ui->Edit2, .kind = K::Text, .enter = 4},
-        {.column = QStringLiteral("khsj"), .widget = ui->Edit3, .kind = K::Text, .flags = Trimmed, .enter = 5},
-        {.column = QStringLiteral("addr"), .widget = ui->Edit4, .kind = K::Text, .enter = 6},
-        {.column = QStringLiteral("sfzh"), .widget = ui->Edit9, .kind = K::Text, .enter = 7},
-        {.column = QStringLiteral("bz"), .widget = ui->Edit5, .kind = K::Text, .enter = 8},
-        {.column = QStringLiteral("csrq"), .widget = ui->Edit7, .kind = K::Text, .enter = 9},
-        {.column = QStringLiteral("ygxm"), .widget = ui->ComboBox2, .kind = K::Combo, .enter = 10},
-    }, ui->spSkinButton4);
+    setFields(
+        {
+            {.column = QStringLiteral("djh"), .widget = ui->Edit8, .kind = K::Text, .flags = Key | InsertOnly},
+            {.column = QStringLiteral("khkh"), .widget = ui->Edit6, .kind = K::Text, .flags = Trimmed, .enter = 1},
+            {.column = QStringLiteral("khxm"), .widget = ui->Edit1, .kind = K::Text, .enter = 2},
+            {.column = QStringLiteral("khxb"), .widget = ui->ComboBox1, .kind = K::Combo, .enter = 3},
+            {.column = QStringLiteral("khdh"), .widget = ui->Edit2, .kind = K::Text, .enter = 4},
+            {.column = QStringLiteral("khsj"), .widget = ui->Edit3, .kind = K::Text, .flags = Trimmed, .enter = 5},
+            {.column = QStringLiteral("addr"), .widget = ui->Edit4, .kind = K::Text, .enter = 6},
+            {.column = QStringLiteral("sfzh"), .widget = ui->Edit9, .kind = K::Text, .enter = 7},
+            {.column = QStringLiteral("bz"), .widget = ui->Edit5, .kind = K::Text, .enter = 8},
+            {.column = QStringLiteral("csrq"), .widget = ui->Edit7, .kind = K::Text, .enter = 9},
+            {.column = QStringLiteral("ygxm"), .widget = ui->ComboBox2, .kind = K::Combo, .enter = 10},
+        },
+        ui->spSkinButton4);
     SaveRules rules;
     rules.table = &MemberStore::table();
     rules.inserted.clear();   // the emptied form and the next number say it

@@ -24,23 +24,23 @@ public:
     using QueryFn = std::function<MemberQueries::Query(const QSqlDatabase &, const MemberQueries::Filter &)>;
 
 public slots:
-    void search();        // "查询"
-    void exportList();    // "导出Excel"
+    void search();       // "查询"
+    void exportList();   // "导出Excel"
 
 protected:
     // The window's own controls; all required but the ones that say null.
     struct Options {
-        QLineEdit *nameField = nullptr;     // null: none
-        QLineEdit *fromField = nullptr;     // the range and their ">>>" buttons
+        QLineEdit *nameField = nullptr;   // null: none
+        QLineEdit *fromField = nullptr;   // the range and their ">>>" buttons
         QPushButton *fromButton = nullptr;
         QLineEdit *toField = nullptr;
         QPushButton *toButton = nullptr;
-        QComboBox *staffField = nullptr;    // an editable box of staff names; null: none
+        QComboBox *staffField = nullptr;   // an editable box of staff names; null: none
         QPushButton *searchButton = nullptr, *exportButton = nullptr, *closeButton = nullptr;
         TListGrid *grid = nullptr;
-        QStatusBar *statusBar = nullptr;    // null: no totals
-        QStringList totalCaptions;          // one per total, in the statement's order
-        bool datesRequired = false;         // "消费日期不能为空！" when one is empty
+        QStatusBar *statusBar = nullptr;   // null: no totals
+        QStringList totalCaptions;         // one per total, in the statement's order
+        bool datesRequired = false;        // "消费日期不能为空！" when one is empty
         QueryFn query;
     };
 

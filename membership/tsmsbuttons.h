@@ -30,8 +30,7 @@ public:
 
     TSmsButtons(QWidget *owner, const Controls &controls);
 
-    static inline const QString NotConnected =
-        QStringLiteral("发短信设备没有正确连接，请先检查设备,退出软件再进入！");
+    static inline const QString NotConnected = QStringLiteral("发短信设备没有正确连接，请先检查设备,退出软件再进入！");
     static inline const QString Sent = QStringLiteral("发送成功！");
 
 public slots:

@@ -133,15 +133,17 @@ void writePage(XlsxBook &book, const PreparedReport &r, int page)
             buf.open(QIODevice::WriteOnly);
             img.save(&buf, "PNG");
             const double px = 96 / 25.4;
-            book.insertPicture(r0, c0, png, 0, 0, it->rect.width() * px / img.width(), it->rect.height() * px / img.height());
+            book.insertPicture(r0, c0, png, 0, 0, it->rect.width() * px / img.width(),
+                               it->rect.height() * px / img.height());
             continue;
         }
         const TextStyle &st = r.styles[it->style];
         XlsxBook::Cell cell{st.frame, alignOf(st.align), {}};
         const QRegularExpressionMatch m = number.match(it->text);
         if (m.hasMatch())
-            cell.numberFormat = m.captured(2).isEmpty() ? QStringLiteral("0")
-                                                        : QStringLiteral("0.") + QString(m.captured(2).size(), QLatin1Char('0'));
+            cell.numberFormat = m.captured(2).isEmpty()
+                                    ? QStringLiteral("0")
+                                    : QStringLiteral("0.") + QString(m.captured(2).size(), QLatin1Char('0'));
         bool free = true;
         for (int rr = r0; free && rr <= r1; ++rr)
             for (int cc = c0; free && cc <= c1; ++cc)

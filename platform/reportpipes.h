@@ -17,8 +17,8 @@ struct PipeDef {
     QString name;
     QString table;
     Connection connection = Connection::Local;
-    QString master;          // the pipe this one is the detail of
-    QString link;            // field shared with the master
+    QString master;   // the pipe this one is the detail of
+    QString link;     // field shared with the master
     QStringList order;
 };
 
@@ -26,7 +26,7 @@ class PipeRegistry
 {
 public:
     static PipeRegistry &instance();
-    void add(const PipeDef &def);           // replaces a pipe of the same name
+    void add(const PipeDef &def);   // replaces a pipe of the same name
     const PipeDef *find(const QString &name) const;
     QStringList names() const;
     // Column names of the pipe's table as the database reports them (lower case).
@@ -40,7 +40,7 @@ private:
 
 // The rows of one pipe, read once per prepare.
 struct PipeData {
-    QStringList columns;                    // lower case
+    QStringList columns;   // lower case
     QList<QVector<QVariant>> rows;
     int column(const QString &name) const { return columns.indexOf(name.toLower()); }
 };

@@ -61,8 +61,7 @@ QString applyFormat(const QVariant &v, const Format &f)
             return v.toDate().toString(AppConst::DateFormat);
         if (t == QMetaType::QDateTime) {
             const QDateTime d = v.toDateTime();
-            return d.time() == QTime(0, 0) ? d.date().toString(AppConst::DateFormat)
-                                           : d.toString(AppConst::DateTimeFormat);
+            return d.time() == QTime(0, 0) ? d.date().toString(AppConst::DateFormat) : d.toString(AppConst::DateTimeFormat);
         }
         return v.toString();
     }
@@ -165,11 +164,11 @@ private:
     QVector<SumSlot> sums;
     bool inSummary = false;
 
-    QHash<int, CompiledBand> bands;     // by band type
+    QHash<int, CompiledBand> bands;   // by band type
     double y = 0, bodyTop = 0, limit = 0;
     int line = 0;
     bool inDetail = false;
-    QVector<QPair<int, int>> deferred;  // (page, item) holding the page count mark
+    QVector<QPair<int, int>> deferred;   // (page, item) holding the page count mark
 
     // the bands run() places, null when the template has none (or a data band no pipe)
     const CompiledBand *master = nullptr, *detail = nullptr, *colHeader = nullptr, *masterFooter = nullptr,
@@ -296,7 +295,9 @@ QString Preparer::evaluate(const CompiledObject &co) const
     QString s;
     for (const Segment &sg : co.segs) {
         switch (sg.kind) {
-        case Segment::Literal: s += sg.literal; break;
+        case Segment::Literal:
+            s += sg.literal;
+            break;
         case Segment::Field:
             if (const QVector<QVariant> *row = current[sg.pipe])
                 s += applyFormat(row->at(sg.col), sg.format);
@@ -306,12 +307,18 @@ QString Preparer::evaluate(const CompiledObject &co) const
             s += applyFormat(inSummary ? slot.grand : slot.master, sg.format);
             break;
         }
-        case Segment::Page: s += QString::number(out->pages.size()); break;
-        case Segment::Pages: s += PagesMark; break;
+        case Segment::Page:
+            s += QString::number(out->pages.size());
+            break;
+        case Segment::Pages:
+            s += PagesMark;
+            break;
         case Segment::Date:
             s += today.toString(sg.format.kind == Format::Date ? sg.format.date : AppConst::DateFormat);
             break;
-        case Segment::Line: s += QString::number(line); break;
+        case Segment::Line:
+            s += QString::number(line);
+            break;
         }
     }
     return s;
@@ -562,7 +569,7 @@ QStringList PreparedReport::pageTexts(int page) const
             items << &it;
     std::stable_sort(items.begin(), items.end(), [](const PreparedItem *a, const PreparedItem *b) {
         return a->rect.top() < b->rect.top() - 1e-6
-            || (std::abs(a->rect.top() - b->rect.top()) <= 1e-6 && a->rect.left() < b->rect.left());
+               || (std::abs(a->rect.top() - b->rect.top()) <= 1e-6 && a->rect.left() < b->rect.left());
     });
     for (const PreparedItem *it : items)
         l << it->text;
@@ -571,8 +578,8 @@ QStringList PreparedReport::pageTexts(int page) const
 
 QString PreparedReport::pageText(int page) const { return pageTexts(page).join(QLatin1Char('\n')); }
 
-bool prepare(const Template &t, const QString &templateDir, DataSource &source, const QDate &today,
-             PreparedReport *out, QString *error)
+bool prepare(const Template &t, const QString &templateDir, DataSource &source, const QDate &today, PreparedReport *out,
+             QString *error)
 {
     *out = PreparedReport{};
     Preparer p(t, templateDir, source, today, out);
@@ -676,7 +683,9 @@ void paint(QPainter *p, const PreparedReport &r, int page, double k, PaintCache 
             if (r.styles[it.style].frame)
                 frame(r.styles[it.style].lineWidth, px(it.rect));
             break;
-        case ObjectKind::Rect: frame(it.lineWidth, px(it.rect)); break;
+        case ObjectKind::Rect:
+            frame(it.lineWidth, px(it.rect));
+            break;
         case ObjectKind::Line: {
             const QRectF rc = px(it.rect);
             lines[it.lineWidth] << QLineF(rc.topLeft(), rc.bottomRight());

@@ -27,7 +27,7 @@ struct PreparedItem {
     ObjectKind kind = ObjectKind::Text;
     QRectF rect;
     QString text;
-    int style = -1;        // text: index into styles; picture: index into pictures
+    int style = -1;   // text: index into styles; picture: index into pictures
     double lineWidth = 0.2;
 };
 
@@ -42,14 +42,14 @@ struct PreparedReport {
     QVector<PreparedPage> pages;
 
     int pageCount() const { return pages.size(); }
-    QStringList pageTexts(int page) const;          // every text of the page, top to bottom
-    QString pageText(int page) const;               // the same joined by new lines
+    QStringList pageTexts(int page) const;   // every text of the page, top to bottom
+    QString pageText(int page) const;        // the same joined by new lines
 };
 
 // Lays the template out over the rows the source gives; false with the reason when a pipe
 // cannot be read or a reference names a field the pipe lacks.
-bool prepare(const Template &t, const QString &templateDir, DataSource &source, const QDate &today,
-             PreparedReport *out, QString *error);
+bool prepare(const Template &t, const QString &templateDir, DataSource &source, const QDate &today, PreparedReport *out,
+             QString *error);
 
 // Draws one prepared page; the painter's origin is the page's top-left corner and
 // pxPerMm converts millimetres to the painter's units.

@@ -83,10 +83,14 @@ bool bandTypeFromName(const QString &name, BandType *t)
 QString objectKindName(ObjectKind k)
 {
     switch (k) {
-    case ObjectKind::Text: return QStringLiteral("text");
-    case ObjectKind::Line: return QStringLiteral("line");
-    case ObjectKind::Rect: return QStringLiteral("rect");
-    case ObjectKind::Picture: return QStringLiteral("picture");
+    case ObjectKind::Text:
+        return QStringLiteral("text");
+    case ObjectKind::Line:
+        return QStringLiteral("line");
+    case ObjectKind::Rect:
+        return QStringLiteral("rect");
+    case ObjectKind::Picture:
+        return QStringLiteral("picture");
     }
     return {};
 }
@@ -176,12 +180,13 @@ QByteArray Template::toJson() const
     QJsonArray bs;
     for (const Band &b : bands)
         bs.append(b.toJson());
-    QJsonObject root{
-        {"format", FormatName},
-        {"version", FormatVersion},
-        {"page", QJsonObject{{"width", page.width}, {"height", page.height}, {"landscape", page.landscape},
-                             {"margins", QJsonArray{page.left, page.top, page.right, page.bottom}}}},
-        {"bands", bs}};
+    QJsonObject root{{"format", FormatName},
+                     {"version", FormatVersion},
+                     {"page", QJsonObject{{"width", page.width},
+                                          {"height", page.height},
+                                          {"landscape", page.landscape},
+                                          {"margins", QJsonArray{page.left, page.top, page.right, page.bottom}}}},
+                     {"bands", bs}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -190,17 +195,15 @@ bool Template::fromJson(const QByteArray &data, QString *error)
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &pe);
     const QJsonObject root = doc.object();
-    if (pe.error != QJsonParseError::NoError || !doc.isObject()
-        || root.value("format").toString() != FormatName) {
+    if (pe.error != QJsonParseError::NoError || !doc.isObject() || root.value("format").toString() != FormatName) {
         if (error)
             *error = QStringLiteral("不是报表模板文件");
         return false;
     }
     if (root.value("version").toInt() > FormatVersion) {
         if (error)
-            *error = QStringLiteral("报表模板版本 %1 过新，本程序只能读取版本 %2")
-                         .arg(root.value("version").toInt())
-                         .arg(FormatVersion);
+            *error =
+                QStringLiteral("报表模板版本 %1 过新，本程序只能读取版本 %2").arg(root.value("version").toInt()).arg(FormatVersion);
         return false;
     }
     Template t;
@@ -258,7 +261,8 @@ bool Template::load(const QString &path, QString *error)
     QString why;
     if (!fromJson(f.readAll(), &why)) {
         if (error)
-            *error = QStringLiteral("文件“%1”%2").arg(name, why.startsWith(QStringLiteral("不是")) ? why : QStringLiteral("：") + why);
+            *error =
+                QStringLiteral("文件“%1”%2").arg(name, why.startsWith(QStringLiteral("不是")) ? why : QStringLiteral("：") + why);
         return false;
     }
     return true;
@@ -304,8 +308,7 @@ Band &Template::ensureBand(BandType t)
 
 void Template::sortBands()
 {
-    std::stable_sort(bands.begin(), bands.end(),
-                     [](const Band &a, const Band &b) { return int(a.type) < int(b.type); });
+    std::stable_sort(bands.begin(), bands.end(), [](const Band &a, const Band &b) { return int(a.type) < int(b.type); });
 }
 
 QStringList Template::pipes() const

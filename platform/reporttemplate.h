@@ -16,10 +16,10 @@ inline const int FormatVersion = 1;
 inline const QString DefaultFont = QStringLiteral("WenQuanYi Micro Hei");
 
 enum class BandType { Title, PageHeader, ColumnHeader, MasterHeader, Detail, MasterFooter, Summary, PageFooter };
-QString bandTypeName(BandType t);            // the name stored in the file
-QString bandTypeCaption(BandType t);         // what the designer shows
+QString bandTypeName(BandType t);      // the name stored in the file
+QString bandTypeCaption(BandType t);   // what the designer shows
 bool bandTypeFromName(const QString &name, BandType *t);
-QList<BandType> allBandTypes();              // in print order
+QList<BandType> allBandTypes();   // in print order
 
 enum class ObjectKind { Text, Line, Rect, Picture };
 QString objectKindName(ObjectKind k);
@@ -31,16 +31,16 @@ struct ReportObject {
     // text: fixed text mixed with [pipe.field], [Page], [Pages], [Date], [Line],
     // [SUM(pipe.field)]; a reference may carry its own format after a colon: [pipe.je:0.00]
     QString text;
-    QString format;                              // numbers "0.00", "#,##0.00"; dates "yyyy-MM-dd"
+    QString format;   // numbers "0.00", "#,##0.00"; dates "yyyy-MM-dd"
     QString fontFamily = DefaultFont;
-    double fontSize = 9;                         // points
+    double fontSize = 9;   // points
     bool bold = false;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool frame = false;
     bool wrap = false;
-    bool stretch = false;                        // memo: the band grows so the whole text prints
-    double lineWidth = 0.2;                      // line, rectangle and frame pen, mm
-    QString picture;                             // picture file, relative to the template
+    bool stretch = false;     // memo: the band grows so the whole text prints
+    double lineWidth = 0.2;   // line, rectangle and frame pen, mm
+    QString picture;          // picture file, relative to the template
 
     QJsonObject toJson() const;
     static ReportObject fromJson(const QJsonObject &o);
@@ -49,8 +49,8 @@ struct ReportObject {
 struct Band {
     BandType type = BandType::Detail;
     double height = 6;
-    QString pipe;                                // data bands: master header, detail
-    bool newPage = false;                        // master header: every record on a new page
+    QString pipe;           // data bands: master header, detail
+    bool newPage = false;   // master header: every record on a new page
     QList<ReportObject> objects;
 
     QJsonObject toJson() const;
@@ -58,7 +58,7 @@ struct Band {
 };
 
 struct PageSetup {
-    double width = 210, height = 297;            // as printed (portrait or landscape)
+    double width = 210, height = 297;   // as printed (portrait or landscape)
     bool landscape = false;
     double left = 15, top = 12, right = 15, bottom = 12;
     double contentWidth() const { return width - left - right; }
@@ -68,7 +68,7 @@ class Template
 {
 public:
     PageSetup page;
-    QList<Band> bands;                           // kept in print order
+    QList<Band> bands;   // kept in print order
 
     // Loads the file; false with a message that names the file when it is missing, not
     // readable, or not a template of this format.
@@ -79,8 +79,8 @@ public:
 
     Band *band(BandType t);
     const Band *band(BandType t) const;
-    Band &ensureBand(BandType t);                // adds it at its place in print order
-    QStringList pipes() const;                   // every pipe the template names
+    Band &ensureBand(BandType t);   // adds it at its place in print order
+    QStringList pipes() const;      // every pipe the template names
     void sortBands();
 };
 

@@ -62,7 +62,8 @@ public:
             f.setBold(o.bold);
             p->setFont(f);
             p->setPen(Qt::black);
-            p->drawText(r.adjusted(2, 0, -2, 0), int(o.align) | (o.wrap || o.stretch ? Qt::TextWordWrap : Qt::TextSingleLine), o.text);
+            p->drawText(r.adjusted(2, 0, -2, 0),
+                        int(o.align) | (o.wrap || o.stretch ? Qt::TextWordWrap : Qt::TextSingleLine), o.text);
             break;
         }
         case ObjectKind::Line:
@@ -215,7 +216,8 @@ bool TReportDesigner::openTemplate(const QString &path)
         m_t.ensureBand(BandType::Detail);
     }
     m_dirty = false;
-    setWindowTitle(QStringLiteral("报表设计 - %1").arg(m_path.isEmpty() ? QStringLiteral("未命名") : QDir::toNativeSeparators(m_path)));
+    setWindowTitle(
+        QStringLiteral("报表设计 - %1").arg(m_path.isEmpty() ? QStringLiteral("未命名") : QDir::toNativeSeparators(m_path)));
     fillFields();
     if (!m_t.bands.isEmpty())
         m_band = 0;
@@ -307,8 +309,8 @@ void TReportDesigner::showProperties()
         ui->chkWrap->setChecked(o->wrap);
         ui->chkStretch->setChecked(o->stretch);
         const bool text = o->kind == ObjectKind::Text;
-        for (QWidget *w : std::initializer_list<QWidget *>{ui->edText, ui->spFontSize, ui->chkBold, ui->cbAlign, ui->edFormat,
-                                                           ui->chkFrame, ui->chkWrap, ui->chkStretch})
+        for (QWidget *w : std::initializer_list<QWidget *>{ui->edText, ui->spFontSize, ui->chkBold, ui->cbAlign,
+                                                           ui->edFormat, ui->chkFrame, ui->chkWrap, ui->chkStretch})
             w->setEnabled(text);
     }
     const bool band = m_band >= 0 && m_band < m_t.bands.size();

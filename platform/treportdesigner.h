@@ -4,8 +4,12 @@
 #include <memory>
 
 class QGraphicsScene;
-namespace Ui { class TReportDesigner; }
-namespace Report { class DataSource; }
+namespace Ui {
+class TReportDesigner;
+}
+namespace Report {
+class DataSource;
+}
 
 // The report designer: edits a template's page, bands and objects on a page-wide canvas
 // and saves it back to its file.

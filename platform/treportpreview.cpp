@@ -17,8 +17,7 @@ const QString FitWidth = QStringLiteral("页宽");
 }
 
 TReportPreview::TReportPreview(ReportEngine *engine, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TReportPreview>()), m_engine(engine),
-      m_printer(QPrinter::ScreenResolution)
+    : QDialog(parent), ui(std::make_unique<Ui::TReportPreview>()), m_engine(engine), m_printer(QPrinter::ScreenResolution)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -93,10 +92,7 @@ void TReportPreview::setZoomText(const QString &text)
     }
 }
 
-void TReportPreview::paintRequested(QPrinter *printer)
-{
-    Report::paintPages(printer, m_engine->prepared());
-}
+void TReportPreview::paintRequested(QPrinter *printer) { Report::paintPages(printer, m_engine->prepared()); }
 
 void TReportPreview::refresh()
 {
@@ -151,9 +147,10 @@ void TReportPreview::savePictures(const QByteArray &format)
 {
     const bool jpeg = format == "JPG";
     const QString base = QFileInfo(m_engine->templatePath()).completeBaseName();
-    QString path = Services::saveFileName(this, jpeg ? QStringLiteral("存为JPEG图片") : QStringLiteral("存为BMP图片"),
-                                          base + (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp")),
-                                          jpeg ? QStringLiteral("JPEG 图片 (*.jpg *.jpeg)") : QStringLiteral("BMP 图片 (*.bmp)"));
+    QString path =
+        Services::saveFileName(this, jpeg ? QStringLiteral("存为JPEG图片") : QStringLiteral("存为BMP图片"),
+                               base + (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".bmp")),
+                               jpeg ? QStringLiteral("JPEG 图片 (*.jpg *.jpeg)") : QStringLiteral("BMP 图片 (*.bmp)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

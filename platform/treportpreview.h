@@ -5,7 +5,9 @@
 
 class ReportEngine;
 class QPrintPreviewWidget;
-namespace Ui { class TReportPreview; }
+namespace Ui {
+class TReportPreview;
+}
 
 // The print preview: shows the prepared pages with page navigation and zoom, and prints,
 // changes the page setup or saves them as PDF.

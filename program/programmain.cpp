@@ -31,8 +31,7 @@ bool SetUpApplication(QApplication &app)
 void SaveSettingsAtExit(TGlobal &settings)
 {
     if (!settings.SaveSettings())
-        Services::detailed(settings.SaveFailure, settings.SaveFailureDetails, nullptr, QString(),
-                           QMessageBox::Warning);
+        Services::detailed(settings.SaveFailure, settings.SaveFailureDetails, nullptr, QString(), QMessageBox::Warning);
 }
 
 int RunProgram(int &argc, char **argv, const std::function<void(QMainWindow *)> &shown)

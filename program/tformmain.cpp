@@ -55,7 +55,8 @@ bool ChildFrame::eventFilter(QObject *object, QEvent *event)
         // the window's close() asks it first; a refusal leaves it shown, and the mark ends
         // with this round of the event loop
         m_windowClosing = true;
-        QMetaObject::invokeMethod(this, [this] { m_windowClosing = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_windowClosing = false; }, Qt::QueuedConnection);
     } else if (event->type() == QEvent::HideToParent && m_windowClosing) {
         m_windowClosing = false;   // it agreed and hides: the empty frame goes too
         close();
@@ -129,7 +130,11 @@ void TFormmain::buildMenus()
 
 void TFormmain::buildStatusBar()
 {
-    struct Panel { const char *text; int width; bool centred; };
+    struct Panel {
+        const char *text;
+        int width;
+        bool centred;
+    };
     static const Panel panels[] = {
         {"当前操作员：", 160, true}, {"", 160, false}, {"日期：", 160, true}, {"", 160, false}, {"", 190, false}};
     int i = 0;

@@ -12,7 +12,9 @@ class QMdiArea;
 class QTimer;
 struct PanelButtonEntry;
 
-namespace Ui { class TFormmain; }
+namespace Ui {
+class TFormmain;
+}
 
 // The form instance variable of a child window class: its open instance or nothing.
 template <class W>
@@ -74,7 +76,10 @@ public:
         return Services::execDialog(&dialog);
     }
     template <class W>
-    static W *instance() { return ChildInstance<W>::ptr; }
+    static W *instance()
+    {
+        return ChildInstance<W>::ptr;
+    }
 
     void CloseOtherChildren();
     void CloseAllChildren();

@@ -2,7 +2,9 @@
 #include <QDialog>
 
 class QTimer;
-namespace Ui { class Tloginfm; }
+namespace Ui {
+class Tloginfm;
+}
 
 // The login: connects to the server the operator names, checks code and password, and
 // announces each completed check so that the main window applies the operator's rights.

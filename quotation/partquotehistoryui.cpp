@@ -5,8 +5,7 @@
 #include "core/data/tdbhouse.h"
 #include <QDateTime>
 
-bool PartQuoteHistoryUi::saveFrom(QWidget *parent, const QString &customer, const QString &cpbh,
-                                  const QVariantMap &header)
+bool PartQuoteHistoryUi::saveFrom(QWidget *parent, const QString &customer, const QString &cpbh, const QVariantMap &header)
 {
     if (customer.trimmed().isEmpty()) {
         Services::info(PartQuoteText::NoCustomer, parent);

@@ -35,8 +35,8 @@ protected:
 
     // The whole button event: the summary of the product at the basis; nothing to sum is
     // said and no window opens.
-    template <class W> static void showSummary(QWidget *parent, Compute compute, const QString &cpbh,
-                                               const QString &basis)
+    template <class W>
+    static void showSummary(QWidget *parent, Compute compute, const QString &cpbh, const QString &basis)
     {
         PartQuoteSummary s;
         if (!summarize(parent, compute, cpbh, basis, &s))

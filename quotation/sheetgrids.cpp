@@ -46,8 +46,8 @@ QList<TGridColumn> lineColumns()
 
 Panels::Panels(QStatusBar *bar)
 {
-    const QStringList captions{QStringLiteral("合计材料费"), QStringLiteral("合计加工费"), QStringLiteral("合计其它费用"),
-                               QStringLiteral("委外加工费")};
+    const QStringList captions{QStringLiteral("合计材料费"), QStringLiteral("合计加工费"),
+                               QStringLiteral("合计其它费用"), QStringLiteral("委外加工费")};
     for (int i = 0; i < 8; ++i) {
         auto *l = new QLabel(i % 2 == 0 ? captions[i / 2] : QStringLiteral("0"), bar);
         l->setObjectName(QStringLiteral("sb1Panel%1").arg(i + 1));

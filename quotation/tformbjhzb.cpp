@@ -32,15 +32,29 @@ TFormbjhzb::TFormbjhzb(QWidget *parent) : QWidget(parent), ui(new Ui::TFormbjhzb
 {
     ui->setupUi(this);
     const TGridKind N = TGridKind::Number;
-    ui->dbgrid1->setColumns({col("cpbh", "产品编号", TGridKind::Text, 90), col("cpmc", "产品名称", TGridKind::Text, 140),
-                             col("khmc", "客户名称", TGridKind::Text, 140), col("ddh", "订单号"),
-                             col("bjrq", "报价日期", TGridKind::Date, 90), col("zt", "状态"), col("ywy", "销售员"),
-                             col("hjje", "合计金额", N), col("llje", "利润金额", N), col("swll", "税率(%)", N),
-                             col("zgs", "工时(小时)", N), col("clje", "材料金额", N), col("jgje", "加工金额", N),
-                             col("rclje", "热处理金额", N), col("bmclje", "表面处理金额", N),
-                             col("tflje", "退废料金额", N), col("wgjje", "外购件金额", N), col("glje", "管理费", N),
-                             col("bzje", "包装金额", N), col("ysje", "运输金额", N), col("sjje", "设计费", N),
-                             col("gzje", "工装费", N), col("bzsm", "备注说明", TGridKind::Text, 160)});
+    ui->dbgrid1->setColumns({col("cpbh", "产品编号", TGridKind::Text, 90),
+                             col("cpmc", "产品名称", TGridKind::Text, 140),
+                             col("khmc", "客户名称", TGridKind::Text, 140),
+                             col("ddh", "订单号"),
+                             col("bjrq", "报价日期", TGridKind::Date, 90),
+                             col("zt", "状态"),
+                             col("ywy", "销售员"),
+                             col("hjje", "合计金额", N),
+                             col("llje", "利润金额", N),
+                             col("swll", "税率(%)", N),
+                             col("zgs", "工时(小时)", N),
+                             col("clje", "材料金额", N),
+                             col("jgje", "加工金额", N),
+                             col("rclje", "热处理金额", N),
+                             col("bmclje", "表面处理金额", N),
+                             col("tflje", "退废料金额", N),
+                             col("wgjje", "外购件金额", N),
+                             col("glje", "管理费", N),
+                             col("bzje", "包装金额", N),
+                             col("ysje", "运输金额", N),
+                             col("sjje", "设计费", N),
+                             col("gzje", "工装费", N),
+                             col("bzsm", "备注说明", TGridKind::Text, 160)});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormbjhzb::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormbjhzb::RollUpProductCosts);
     connect(ui->dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormbjhzb::RollUpProductCosts);

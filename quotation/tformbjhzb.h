@@ -26,10 +26,10 @@ public:
     static void setHistoryOpener(HistoryOpener opener);
 
 public slots:
-    void BitBtn1Click();   // "查询"
+    void BitBtn1Click();         // "查询"
     void RollUpProductCosts();   // "生成报价单", and a double click on the list
-    void BitBtn3Click();   // "历史报价单查询"
-    void BitBtn5Click();   // "导出Excel"
+    void BitBtn3Click();         // "历史报价单查询"
+    void BitBtn5Click();         // "导出Excel"
 
 protected:
     void showEvent(QShowEvent *event) override;

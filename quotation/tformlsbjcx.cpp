@@ -21,11 +21,11 @@ QList<TGridColumn> listColumns()
         {.field = QStringLiteral("zt"), .caption = QStringLiteral("状态")},
         {.field = QStringLiteral("ywy"), .caption = QStringLiteral("销售员")},
     };
-    const char *amounts[][2] = {
-        {"hjje", "合计金额"},     {"llje", "利润金额"},     {"swll", "税率(%)"},    {"zgs", "工时(小时)"},
-        {"clje", "材料金额"},     {"jgje", "加工金额"},     {"rclje", "热处理金额"}, {"bmclje", "表面处理金额"},
-        {"tflje", "退废料金额"},  {"wgjhje", "外购件金额"}, {"glje", "管理费"},      {"bzje", "包装金额"},
-        {"ysje", "运输金额"},     {"sjje", "设计费"},       {"gzje", "工装费"}};
+    const char *amounts[][2] = {{"hjje", "合计金额"},     {"llje", "利润金额"},       {"swll", "税率(%)"},
+                                {"zgs", "工时(小时)"},    {"clje", "材料金额"},       {"jgje", "加工金额"},
+                                {"rclje", "热处理金额"},  {"bmclje", "表面处理金额"}, {"tflje", "退废料金额"},
+                                {"wgjhje", "外购件金额"}, {"glje", "管理费"},         {"bzje", "包装金额"},
+                                {"ysje", "运输金额"},     {"sjje", "设计费"},         {"gzje", "工装费"}};
     for (const auto &a : amounts)
         c.append({QString::fromUtf8(a[0]), QString::fromUtf8(a[1]), 0, true, false, n});
     c.append({QStringLiteral("bzsm"), QStringLiteral("备注说明"), 200});

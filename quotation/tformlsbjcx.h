@@ -22,8 +22,8 @@ public:
     void setQuotationOpener(QuotationOpener opener) { m_opener = std::move(opener); }
 
 public slots:
-    void BitBtn1Click();   // "查询"
-    void BitBtn2Click();   // "删除"
+    void BitBtn1Click();           // "查询"
+    void BitBtn2Click();           // "删除"
     void LoadHistoryQuotation();   // "报价明细查询"
 
 protected:

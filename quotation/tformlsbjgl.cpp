@@ -104,8 +104,9 @@ void Tformlsbjgl::showLines()
     QuotationStore s = store();
     bool ok = false;
     const SheetSubtotals sub = s.storedSubtotals(djh, &ok);
-    if (!ok || !ui->dbgrid2->setQuery(dbhouse->adoacccon(), QuotationStore::storedLinesSql(),
-                                      QVariantMap{{QStringLiteral(":djh"), djh}})) {
+    if (!ok
+        || !ui->dbgrid2->setQuery(dbhouse->adoacccon(), QuotationStore::storedLinesSql(),
+                                  QVariantMap{{QStringLiteral(":djh"), djh}})) {
         DbFailure::show(QStringLiteral("查询"), ok ? ui->dbgrid2->lastDbError() : s.lastDbError(), this);
         return;
     }

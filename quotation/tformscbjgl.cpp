@@ -38,8 +38,8 @@ const int MemoLength = 250;
 QList<TGridColumn> detailColumns(bool taxed)
 {
     const auto n = [](const char *field, const char *caption, int width = 0) {
-        return TGridColumn{.field = QLatin1String(field), .caption = QString::fromUtf8(caption), .width = width,
-                           .kind = TGridKind::Number};
+        return TGridColumn{
+            .field = QLatin1String(field), .caption = QString::fromUtf8(caption), .width = width, .kind = TGridKind::Number};
     };
     return {
         {.field = QStringLiteral("ljbh"), .caption = QStringLiteral("零件图号"), .width = 112, .kind = TGridKind::Text},
@@ -55,10 +55,14 @@ QList<TGridColumn> detailColumns(bool taxed)
         n("tlje", "退废料", 52),
         n("gljez", "管理费", 55),
         n("lljez", "利润", 52),
-        {.field = QStringLiteral("hjdj"), .caption = taxed ? QStringLiteral("含税单价") : QStringLiteral("不含税单价"),
-         .width = 72, .kind = TGridKind::Number},
-        {.field = QStringLiteral("hjje"), .caption = taxed ? QStringLiteral("含税总价") : QStringLiteral("不含税总价"),
-         .width = 80, .kind = TGridKind::Number},
+        {.field = QStringLiteral("hjdj"),
+         .caption = taxed ? QStringLiteral("含税单价") : QStringLiteral("不含税单价"),
+         .width = 72,
+         .kind = TGridKind::Number},
+        {.field = QStringLiteral("hjje"),
+         .caption = taxed ? QStringLiteral("含税总价") : QStringLiteral("不含税总价"),
+         .width = 80,
+         .kind = TGridKind::Number},
     };
 }
 
@@ -200,8 +204,8 @@ void TFormscbjgl::prepareHistory(const QVariantMap &saved)
     fillProduct(saved);
     fillFees(saved);
     setNumber(ui->ewgz, num(saved, "wgjhje"));
-    ui->lts2->setText(QStringLiteral("材料费:") + text(saved, "yclfbz") + QStringLiteral(";") + QStringLiteral("加工费:")
-                      + text(saved, "jgfbz"));
+    ui->lts2->setText(QStringLiteral("材料费:") + text(saved, "yclfbz") + QStringLiteral(";")
+                      + QStringLiteral("加工费:") + text(saved, "jgfbz"));
 }
 
 void TFormscbjgl::fillProduct(const QVariantMap &row)
@@ -352,8 +356,7 @@ void TFormscbjgl::Timer1Timer()
     }
 }
 
-bool TFormscbjgl::readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why,
-                              QLineEdit **bad) const
+bool TFormscbjgl::readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why, QLineEdit **bad) const
 {
     values->clear();
     for (const NumberField &f : fields) {
@@ -371,11 +374,11 @@ bool TFormscbjgl::readNumbers(const QList<NumberField> &fields, QList<double> *v
 
 QList<TFormscbjgl::NumberField> TFormscbjgl::feeFields() const
 {
-    return {{ui->Edit29, QStringLiteral("材料费浮动")}, {ui->Edit30, QStringLiteral("加工费浮动")},
-            {ui->esl, QStringLiteral("税率")},          {ui->egll, QStringLiteral("管理费率")},
-            {ui->ell, QStringLiteral("利润率")},        {ui->ebz, QStringLiteral("包装费")},
-            {ui->eys, QStringLiteral("运输费")},        {ui->esj, QStringLiteral("设计费")},
-            {ui->egz, QStringLiteral("工装费")},        {ui->ewg, QStringLiteral("外购件费")},
+    return {{ui->Edit29, QStringLiteral("材料费浮动")},  {ui->Edit30, QStringLiteral("加工费浮动")},
+            {ui->esl, QStringLiteral("税率")},           {ui->egll, QStringLiteral("管理费率")},
+            {ui->ell, QStringLiteral("利润率")},         {ui->ebz, QStringLiteral("包装费")},
+            {ui->eys, QStringLiteral("运输费")},         {ui->esj, QStringLiteral("设计费")},
+            {ui->egz, QStringLiteral("工装费")},         {ui->ewg, QStringLiteral("外购件费")},
             {ui->Edit42, QStringLiteral("外购件费上浮")}};
 }
 
@@ -447,11 +450,17 @@ void TFormscbjgl::ComputeQuotation()
         if (e->text().trimmed().isEmpty())
             e->setText(QStringLiteral("0"));
     // every value is read before anything changes: a field that is no number stops here
-    const PartQuoteStore::FeeTexts typed{
-        .materialMarkUp = ui->Edit29->text(), .processingMarkUp = ui->Edit30->text(), .tax = ui->esl->text(),
-        .managementFee = ui->egll->text(),    .profit = ui->ell->text(),              .packaging = ui->ebz->text(),
-        .transport = ui->eys->text(),         .design = ui->esj->text(),              .tooling = ui->egz->text(),
-        .purchased = ui->ewg->text(),         .purchasedMarkUp = ui->Edit42->text()};
+    const PartQuoteStore::FeeTexts typed{.materialMarkUp = ui->Edit29->text(),
+                                         .processingMarkUp = ui->Edit30->text(),
+                                         .tax = ui->esl->text(),
+                                         .managementFee = ui->egll->text(),
+                                         .profit = ui->ell->text(),
+                                         .packaging = ui->ebz->text(),
+                                         .transport = ui->eys->text(),
+                                         .design = ui->esj->text(),
+                                         .tooling = ui->egz->text(),
+                                         .purchased = ui->ewg->text(),
+                                         .purchasedMarkUp = ui->Edit42->text()};
     PartQuoteStore::Rates r;
     PartQuoteStore::Fees fees;
     if (const std::optional<PartQuoteStore::FeeField> bad = PartQuoteStore::readFees(typed, &r, &fees)) {
@@ -490,10 +499,9 @@ void TFormscbjgl::ComputeQuotation()
 
 void TFormscbjgl::BitBtn6Click()
 {
-    for (QLineEdit *e : {ui->Edit9,  ui->Edit10, ui->Edit11, ui->Edit12, ui->Edit13, ui->Edit14, ui->Edit15,
-                         ui->Edit16, ui->Edit17, ui->Edit18, ui->Edit19, ui->Edit21, ui->Edit22, ui->Edit27,
-                         ui->Edit28, ui->Edit29, ui->Edit30, ui->Edit32, ui->Edit34, ui->Edit35, ui->Edit36,
-                         ui->Edit38})
+    for (QLineEdit *e : {ui->Edit9,  ui->Edit10, ui->Edit11, ui->Edit12, ui->Edit13, ui->Edit14, ui->Edit15, ui->Edit16,
+                         ui->Edit17, ui->Edit18, ui->Edit19, ui->Edit21, ui->Edit22, ui->Edit27, ui->Edit28, ui->Edit29,
+                         ui->Edit30, ui->Edit32, ui->Edit34, ui->Edit35, ui->Edit36, ui->Edit38})
         if (e->text().isEmpty())
             e->setText(QStringLiteral("0"));
 }
@@ -563,16 +571,21 @@ PartQuotePrint::Input TFormscbjgl::printInput() const
 
 bool TFormscbjgl::headerValues(QVariantMap *out, QString *why) const
 {
-    const QList<NumberField> fields{
-        {ui->ehj, QStringLiteral("合计金额")},   {ui->ell, QStringLiteral("利润率")},
-        {ui->esl, QStringLiteral("税率")},       {ui->ewg, QStringLiteral("外购件费")},
-        {ui->Edit42, QStringLiteral("外购件费上浮")}, {ui->ewgz, QStringLiteral("外购件费(含上浮)")},
-        {ui->egll, QStringLiteral("管理费率")},  {ui->ebz, QStringLiteral("包装费")},
-        {ui->eys, QStringLiteral("运输费")},     {ui->esj, QStringLiteral("设计费")},
-        {ui->egz, QStringLiteral("工装费")},     {ui->Edit29, QStringLiteral("材料费浮动")},
-        {ui->Edit30, QStringLiteral("加工费浮动")}};
-    const char *columns[] = {"hjje", "llbl", "swll", "wgjje", "wgll", "wgjhje", "glbl",
-                             "bzje", "ysje", "sjje", "gzje", "clfdll", "jgfdll"};
+    const QList<NumberField> fields{{ui->ehj, QStringLiteral("合计金额")},
+                                    {ui->ell, QStringLiteral("利润率")},
+                                    {ui->esl, QStringLiteral("税率")},
+                                    {ui->ewg, QStringLiteral("外购件费")},
+                                    {ui->Edit42, QStringLiteral("外购件费上浮")},
+                                    {ui->ewgz, QStringLiteral("外购件费(含上浮)")},
+                                    {ui->egll, QStringLiteral("管理费率")},
+                                    {ui->ebz, QStringLiteral("包装费")},
+                                    {ui->eys, QStringLiteral("运输费")},
+                                    {ui->esj, QStringLiteral("设计费")},
+                                    {ui->egz, QStringLiteral("工装费")},
+                                    {ui->Edit29, QStringLiteral("材料费浮动")},
+                                    {ui->Edit30, QStringLiteral("加工费浮动")}};
+    const char *columns[] = {"hjje", "llbl", "swll", "wgjje", "wgll",   "wgjhje", "glbl",
+                             "bzje", "ysje", "sjje", "gzje",  "clfdll", "jgfdll"};
     QList<double> v;
     if (!readNumbers(fields, &v, why))
         return false;
@@ -633,22 +646,27 @@ void TFormscbjgl::BitBtn5Click()
     if (ui->Edit37->text().trimmed().isEmpty())
         ui->Edit37->setText(Services::today().toString(AppConst::DateFormat));
     const bool onAll = profitOnAll();
-    const QList<NumberField> fields{
-        {ui->Edit28, QStringLiteral("报价合计")},  {ui->Edit31, QStringLiteral("给客户的最终报价")},
-        {ui->Edit26, QStringLiteral("税率")},      {ui->Edit11, QStringLiteral("工时")},
-        {ui->Edit8, QStringLiteral("材料费")},     {ui->Edit9, QStringLiteral("小计加工费")},
-        {ui->Edit10, QStringLiteral("热处理费")},  {ui->Edit12, QStringLiteral("表面处理")},
-        {ui->Edit13, QStringLiteral("退废料")},    {ui->Edit14, QStringLiteral("外购件")},
-        {ui->Edit15, QStringLiteral("外协")},
-        {onAll ? ui->Edit23 : ui->Edit35, QStringLiteral("利润率")},
-        {onAll ? ui->Edit24 : ui->Edit36, QStringLiteral("利润")},
-        {onAll ? ui->Edit20 : ui->Edit32, QStringLiteral("管理费率")},
-        {onAll ? ui->Edit21 : ui->Edit33, QStringLiteral("管理费")},
-        {ui->Edit17, QStringLiteral("包装费")},    {ui->Edit18, QStringLiteral("运输费")},
-        {ui->Edit29, QStringLiteral("材料费浮动")}, {ui->Edit30, QStringLiteral("加工费浮动")}};
-    const char *columns[] = {"hjje",  "dwje",  "swll", "zgs",  "clje", "jgje", "rclje",
-                             "bmclje", "tflje", "wgjje", "wwtje", "llbl", "llje", "glbl",
-                             "glje",  "bzje",  "ysje"};
+    const QList<NumberField> fields{{ui->Edit28, QStringLiteral("报价合计")},
+                                    {ui->Edit31, QStringLiteral("给客户的最终报价")},
+                                    {ui->Edit26, QStringLiteral("税率")},
+                                    {ui->Edit11, QStringLiteral("工时")},
+                                    {ui->Edit8, QStringLiteral("材料费")},
+                                    {ui->Edit9, QStringLiteral("小计加工费")},
+                                    {ui->Edit10, QStringLiteral("热处理费")},
+                                    {ui->Edit12, QStringLiteral("表面处理")},
+                                    {ui->Edit13, QStringLiteral("退废料")},
+                                    {ui->Edit14, QStringLiteral("外购件")},
+                                    {ui->Edit15, QStringLiteral("外协")},
+                                    {onAll ? ui->Edit23 : ui->Edit35, QStringLiteral("利润率")},
+                                    {onAll ? ui->Edit24 : ui->Edit36, QStringLiteral("利润")},
+                                    {onAll ? ui->Edit20 : ui->Edit32, QStringLiteral("管理费率")},
+                                    {onAll ? ui->Edit21 : ui->Edit33, QStringLiteral("管理费")},
+                                    {ui->Edit17, QStringLiteral("包装费")},
+                                    {ui->Edit18, QStringLiteral("运输费")},
+                                    {ui->Edit29, QStringLiteral("材料费浮动")},
+                                    {ui->Edit30, QStringLiteral("加工费浮动")}};
+    const char *columns[] = {"hjje",  "dwje",  "swll", "zgs",  "clje", "jgje", "rclje", "bmclje", "tflje",
+                             "wgjje", "wwtje", "llbl", "llje", "glbl", "glje", "bzje",  "ysje"};
     QList<double> v;
     QString why;
     QLineEdit *bad = nullptr;
@@ -662,15 +680,23 @@ void TFormscbjgl::BitBtn5Click()
         return;
     }
     QVariantMap row{
-        {QStringLiteral("djh"), ui->edjh->text()},     {QStringLiteral("cpbh"), cpbh()},
-        {QStringLiteral("cpmc"), ui->Edit3->text()},   {QStringLiteral("khmc"), ui->Edit1->text()},
-        {QStringLiteral("ddh"), ui->Edit4->text()},    {QStringLiteral("bjdh"), ui->Edit5->text()},
-        {QStringLiteral("bjrq"), date},                {QStringLiteral("bzsm"), ui->Memo1->toPlainText()},
-        {QStringLiteral("clfdbl"), v[17]},             {QStringLiteral("clfd"), v[17]},
-        {QStringLiteral("jgjefdbl"), v[18]},           {QStringLiteral("jgfd"), v[18]},
+        {QStringLiteral("djh"), ui->edjh->text()},
+        {QStringLiteral("cpbh"), cpbh()},
+        {QStringLiteral("cpmc"), ui->Edit3->text()},
+        {QStringLiteral("khmc"), ui->Edit1->text()},
+        {QStringLiteral("ddh"), ui->Edit4->text()},
+        {QStringLiteral("bjdh"), ui->Edit5->text()},
+        {QStringLiteral("bjrq"), date},
+        {QStringLiteral("bzsm"), ui->Memo1->toPlainText()},
+        {QStringLiteral("clfdbl"), v[17]},
+        {QStringLiteral("clfd"), v[17]},
+        {QStringLiteral("jgjefdbl"), v[18]},
+        {QStringLiteral("jgfd"), v[18]},
         {QStringLiteral("tjbz"), ui->rb1->isChecked() ? QStringLiteral("软件统计") : QStringLiteral("手工估价")},
-        {QStringLiteral("cljebz"), QVariant()},        {QStringLiteral("jgjebz"), QVariant()},
-        {QStringLiteral("lljebz"), QVariant()},        {QStringLiteral("xsws"), QVariant()},
+        {QStringLiteral("cljebz"), QVariant()},
+        {QStringLiteral("jgjebz"), QVariant()},
+        {QStringLiteral("lljebz"), QVariant()},
+        {QStringLiteral("xsws"), QVariant()},
         {QStringLiteral("drq"), QVariant()},
     };
     for (int i = 0; i < 17; ++i)

@@ -79,8 +79,7 @@ private:
     bool reloadDetail();
     bool reloadPurchased();
     void setPriceTitles();
-    bool readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why,
-                     QLineEdit **bad = nullptr) const;
+    bool readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why, QLineEdit **bad = nullptr) const;
     void printQuotation(const QString &templateRelative, PartQuotePrint::Form form);
     // The fields a computation reads, in the order of PartQuoteStore::FeeField.
     QList<NumberField> feeFields() const;

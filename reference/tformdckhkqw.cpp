@@ -66,8 +66,8 @@ void TFormdckhkqw::choose()
     if (!ui->dbgrid3->isOpen() || ui->dbgrid3->currentRowIndex() < 0)
         return;
     const auto value = [this](const char *field) { return ui->dbgrid3->currentValue(QLatin1String(field)); };
-    m_chosen = {value("iid").toInt(), value("khbh").toString(), value("khmc").toString(), value("khdz").toString(),
-                value("lxr").toString(), value("lxdh").toString()};
+    m_chosen = {value("iid").toInt(),     value("khbh").toString(), value("khmc").toString(),
+                value("khdz").toString(), value("lxr").toString(),  value("lxdh").toString()};
     emit customerChosen(m_chosen);
     accept();
 }
@@ -89,4 +89,3 @@ bool TFormdckhkqw::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
-

@@ -28,10 +28,7 @@ void TFormdrkh2::setCategory(const TCategorySelection &category)
     ui->lblParentIndex->setText(category.parentIndex);
 }
 
-void TFormdrkh2::openTemplates()
-{
-    OpenImportTemplates(ImportLayout::Import::Customers, this);
-}
+void TFormdrkh2::openTemplates() { OpenImportTemplates(ImportLayout::Import::Customers, this); }
 
 void TFormdrkh2::importCustomers()
 {
@@ -47,8 +44,8 @@ void TFormdrkh2::importCustomers()
     ui->pg1->setRange(0, book.rowCount());
     ui->pg1->setValue(0);
     CustomerStore store(dbhouse->adoacccon());
-    const CustomerStore::ImportResult r = store.importRows(CustomerStore::readSheet(book), m_category.nodeCaption,
-                                                           node, [this] { ui->pg1->setValue(ui->pg1->value() + 1); });
+    const CustomerStore::ImportResult r = store.importRows(CustomerStore::readSheet(book), m_category.nodeCaption, node,
+                                                           [this] { ui->pg1->setValue(ui->pg1->value() + 1); });
     ui->pg1->setValue(0);
     if (!r.failed.isEmpty())
         Services::error(ImportText::rowsFailed(r.written, r.failed), this);

@@ -25,8 +25,10 @@ TFormdyzl::TFormdyzl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormdyzl)
     for (const auto &[button, list] : imports)
         connect(button, &QPushButton::clicked, this, [this, list = list] { importList(list); });
     using I = ImportLayout::Import;
-    const std::pair<QLabel *, I> links[] = {{ui->Label1, I::Materials},      {ui->Label2, I::Processes},
-                                            {ui->Label3, I::PurchasedParts}, {ui->Label4, I::SpecialSteel},
+    const std::pair<QLabel *, I> links[] = {{ui->Label1, I::Materials},
+                                            {ui->Label2, I::Processes},
+                                            {ui->Label3, I::PurchasedParts},
+                                            {ui->Label4, I::SpecialSteel},
                                             {ui->Label7, I::TermsList}};
     for (const auto &[link, sheet] : links)
         connect(link, &QLabel::linkActivated, this, [this, sheet = sheet] { openTemplates(sheet); });

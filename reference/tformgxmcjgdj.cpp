@@ -21,9 +21,11 @@ TFormgxmcjgdj::TFormgxmcjgdj(QWidget *parent) : QWidget(parent), ui(new Ui::TFor
     });
     // the names the typed text leads to, read as it changes: never every process
     const QString all = QStringLiteral("所有");
-    auto *names = new TNameLookup(ui->ComboBox1, [](const QString &typed, int limit) {
-        return ProcessStore(dbhouse->adoacccon()).namesStartingWith(typed, limit);
-    }, {all});
+    auto *names =
+        new TNameLookup(ui->ComboBox1,
+                        [](const QString &typed,
+                           int limit) { return ProcessStore(dbhouse->adoacccon()).namesStartingWith(typed, limit); },
+                        {all});
     names->refill(QString());
     ui->ComboBox1->setCurrentIndex(0);
 

@@ -52,9 +52,11 @@ void TFormgysygl::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     // the names the typed text leads to, read as it changes: never every process
-    auto *names = new TNameLookup(ui->ComboBox1, [](const QString &typed, int limit) {
-        return ProcessStore(dbhouse->adoacccon()).namesStartingWith(typed, limit);
-    }, {All});
+    auto *names =
+        new TNameLookup(ui->ComboBox1,
+                        [](const QString &typed,
+                           int limit) { return ProcessStore(dbhouse->adoacccon()).namesStartingWith(typed, limit); },
+                        {All});
     names->refill(QString());
     ui->ComboBox1->setCurrentIndex(0);
     search();

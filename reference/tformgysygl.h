@@ -16,12 +16,12 @@ public:
     ~TFormgysygl() override;
 
 public slots:
-    void search();          // "查询"
-    void newTerm();         // "新增"
-    void deleteTerm();      // "删除"
-    void exportList();      // "导出Excel"
-    void importTerms();     // "导入记录"
-    void refreshList();     // the current statement again, after a save or an import
+    void search();        // "查询"
+    void newTerm();       // "新增"
+    void deleteTerm();    // "删除"
+    void exportList();    // "导出Excel"
+    void importTerms();   // "导入记录"
+    void refreshList();   // the current statement again, after a save or an import
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -17,8 +17,8 @@ public:
     TCategoryBrowser *browser() const { return m_browser; }
 
 public slots:
-    void searchPrompt();   // "查询"
-    void importCustomers();  // "导入客户"
+    void searchPrompt();      // "查询"
+    void importCustomers();   // "导入客户"
 
 private:
     Ui::TFormkhgl *ui;

@@ -181,7 +181,7 @@ void TFormqttp::preview()
     if (iid == 0)
         return;
     TFormtpbj form(this);
-    form.setPictures(dbhouse->adoacccon(), m_model->index(ui->DBGrid1->currentIndex().row(), 0).data().toString().trimmed(),
-                     iid);
+    form.setPictures(dbhouse->adoacccon(),
+                     m_model->index(ui->DBGrid1->currentIndex().row(), 0).data().toString().trimmed(), iid);
     Services::execDialog(&form);
 }

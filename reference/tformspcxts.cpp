@@ -34,12 +34,6 @@ TFormspcxts::TFormspcxts(QWidget *parent) : QDialog(parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFormspcxts::setPrompt(const QString &prompt)
-{
-    m_prompt->setText(prompt);
-}
+void TFormspcxts::setPrompt(const QString &prompt) { m_prompt->setText(prompt); }
 
-QString TFormspcxts::text() const
-{
-    return m_text->text();
-}
+QString TFormspcxts::text() const { return m_text->text(); }

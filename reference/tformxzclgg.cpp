@@ -22,34 +22,50 @@ TFormxzclgg::TFormxzclgg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     ui->hiddenFields->hide();
 
     using K = Kind;
-    setFields({
-        {.column = QStringLiteral("clmcgg"), .widget = ui->Edit1, .kind = K::Text,
-         .required = QStringLiteral("材料名称及规格不能为空！"), .enter = 1},
-        {.column = QStringLiteral("pyzjh"), .widget = ui->Edit2, .kind = K::Text, .flags = KeptOnUpdate, .enter = 2},
-        {.column = QStringLiteral("dj2"), .widget = ui->Edit4, .kind = K::Number,
-         .required = QStringLiteral("厂内单价不能为空！"), .enter = 3},
-        {.column = QStringLiteral("drq"), .widget = ui->Edit7, .kind = K::Date,
-         .required = QStringLiteral("登记日期不能为空！"), .enter = 4},
-        // an empty code is no key: a new material needs one, typed or generated
-        {.column = QStringLiteral("clbh"), .widget = ui->eclbh, .kind = K::Text, .flags = Key | InsertOnly,
-         .required = QStringLiteral("材料编号不能为空！"), .enter = 1},
-        {.column = QStringLiteral("zdclbh"), .widget = ui->ezdbh, .kind = K::Text, .flags = InsertOnly | KeptOnUpdate},
-        {.column = QStringLiteral("xhgg"), .widget = ui->Edit8, .kind = K::Text},
-        {.column = QStringLiteral("dw"), .widget = ui->cbdw, .kind = K::Combo},
-        {.column = QStringLiteral("bzsm"), .widget = ui->Memo1, .kind = K::Text},
-        {.column = QStringLiteral("dj1"), .widget = ui->Edit3, .kind = K::Number},
-        {.column = QStringLiteral("tldj"), .widget = ui->Edit5, .kind = K::Number},
-        {.column = QStringLiteral("clbz"), .widget = ui->Edit6, .kind = K::Number},
-        {.column = QStringLiteral("xcmmzl"), .widget = ui->Edit9, .kind = K::Number, .flags = KeptOnUpdate | AnyKeys},
-        {.column = QStringLiteral("jffs"), .widget = ui->cbjffs, .kind = K::Combo},
-        {.widget = ui->Edit23, .kind = K::Text},
-        {.widget = ui->Edit17, .kind = K::Text},
-    }, ui->BitBtn1);
+    setFields(
+        {
+            {.column = QStringLiteral("clmcgg"),
+             .widget = ui->Edit1,
+             .kind = K::Text,
+             .required = QStringLiteral("材料名称及规格不能为空！"),
+             .enter = 1},
+            {.column = QStringLiteral("pyzjh"), .widget = ui->Edit2, .kind = K::Text, .flags = KeptOnUpdate, .enter = 2},
+            {.column = QStringLiteral("dj2"),
+             .widget = ui->Edit4,
+             .kind = K::Number,
+             .required = QStringLiteral("厂内单价不能为空！"),
+             .enter = 3},
+            {.column = QStringLiteral("drq"),
+             .widget = ui->Edit7,
+             .kind = K::Date,
+             .required = QStringLiteral("登记日期不能为空！"),
+             .enter = 4},
+            // an empty code is no key: a new material needs one, typed or generated
+            {.column = QStringLiteral("clbh"),
+             .widget = ui->eclbh,
+             .kind = K::Text,
+             .flags = Key | InsertOnly,
+             .required = QStringLiteral("材料编号不能为空！"),
+             .enter = 1},
+            {.column = QStringLiteral("zdclbh"), .widget = ui->ezdbh, .kind = K::Text, .flags = InsertOnly | KeptOnUpdate},
+            {.column = QStringLiteral("xhgg"), .widget = ui->Edit8, .kind = K::Text},
+            {.column = QStringLiteral("dw"), .widget = ui->cbdw, .kind = K::Combo},
+            {.column = QStringLiteral("bzsm"), .widget = ui->Memo1, .kind = K::Text},
+            {.column = QStringLiteral("dj1"), .widget = ui->Edit3, .kind = K::Number},
+            {.column = QStringLiteral("tldj"), .widget = ui->Edit5, .kind = K::Number},
+            {.column = QStringLiteral("clbz"), .widget = ui->Edit6, .kind = K::Number},
+            {.column = QStringLiteral("xcmmzl"), .widget = ui->Edit9, .kind = K::Number, .flags = KeptOnUpdate | AnyKeys},
+            {.column = QStringLiteral("jffs"), .widget = ui->cbjffs, .kind = K::Combo},
+            {.widget = ui->Edit23, .kind = K::Text},
+            {.widget = ui->Edit17, .kind = K::Text},
+        },
+        ui->BitBtn1);
     setSaveRules({&MaterialStore::table(), QStringLiteral("存在相同的材料编号，您确定要更新此条记录吗？"),
                   QStringLiteral("新增成功！"), QStringLiteral("修改成功！"), QStringLiteral("jf_qybcl"),
                   QStringLiteral("cllb")});
     setMnemonicSource(ui->Edit1, ui->Edit2);
-    setKeyGenerator(ui->SpeedButton1, [] { return DocNumbers::kindOf(DocNumbers::Doc::MaterialCode); }, ui->ezdbh);
+    setKeyGenerator(
+        ui->SpeedButton1, [] { return DocNumbers::kindOf(DocNumbers::Doc::MaterialCode); }, ui->ezdbh);
 
     // F2 … F11 append a symbol to the model-and-size text, whatever field has the focus
     auto *menu = new QMenu(this);

@@ -18,26 +18,37 @@ TFormxzddkh::TFormxzddkh(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     ui->hiddenFields->hide();
 
     using K = Kind;
-    setFields({
-        {.column = QStringLiteral("khbh"), .widget = ui->Edit1, .kind = K::Text, .flags = Key,
-         .required = QStringLiteral("客户编号不能为空！"), .enter = 1},
-        // products name their customer: the same name however it was typed or imported
-        {.column = QStringLiteral("khmc"), .widget = ui->Edit2, .kind = K::Text, .flags = Trimmed,
-         .required = QStringLiteral("客户名称不能为空！"), .enter = 2},
-        {.column = QStringLiteral("lxr"), .widget = ui->Edit3, .kind = K::Text, .enter = 3},
-        {.column = QStringLiteral("khdz"), .widget = ui->Edit4, .kind = K::Text, .enter = 4},
-        {.column = QStringLiteral("lxdh"), .widget = ui->Edit5, .kind = K::Text, .enter = 5},
-        {.column = QStringLiteral("czhm"), .widget = ui->Edit6, .kind = K::Text, .enter = 6},
-        {.column = QStringLiteral("bzsm"), .widget = ui->Memo1, .kind = K::Text},
-        // not on the form: a change leaves what is stored
-        {.column = QStringLiteral("khyh"), .widget = ui->Edit7, .kind = K::Text, .flags = KeptOnUpdate},
-        {.column = QStringLiteral("gszh"), .widget = ui->Edit8, .kind = K::Text, .flags = KeptOnUpdate},
-        {.column = QStringLiteral("gssh"), .widget = ui->Edit9, .kind = K::Text, .flags = KeptOnUpdate},
-        {.column = QStringLiteral("jf"), .widget = ui->Edit10, .kind = K::Number, .flags = KeptOnUpdate},
-        {.column = QStringLiteral("zdkhbh"), .widget = ui->ezdbh, .kind = K::Text, .flags = KeptOnUpdate},
-    }, ui->BitBtn1);
+    setFields(
+        {
+            {.column = QStringLiteral("khbh"),
+             .widget = ui->Edit1,
+             .kind = K::Text,
+             .flags = Key,
+             .required = QStringLiteral("客户编号不能为空！"),
+             .enter = 1},
+            // products name their customer: the same name however it was typed or imported
+            {.column = QStringLiteral("khmc"),
+             .widget = ui->Edit2,
+             .kind = K::Text,
+             .flags = Trimmed,
+             .required = QStringLiteral("客户名称不能为空！"),
+             .enter = 2},
+            {.column = QStringLiteral("lxr"), .widget = ui->Edit3, .kind = K::Text, .enter = 3},
+            {.column = QStringLiteral("khdz"), .widget = ui->Edit4, .kind = K::Text, .enter = 4},
+            {.column = QStringLiteral("lxdh"), .widget = ui->Edit5, .kind = K::Text, .enter = 5},
+            {.column = QStringLiteral("czhm"), .widget = ui->Edit6, .kind = K::Text, .enter = 6},
+            {.column = QStringLiteral("bzsm"), .widget = ui->Memo1, .kind = K::Text},
+            // not on the form: a change leaves what is stored
+            {.column = QStringLiteral("khyh"), .widget = ui->Edit7, .kind = K::Text, .flags = KeptOnUpdate},
+            {.column = QStringLiteral("gszh"), .widget = ui->Edit8, .kind = K::Text, .flags = KeptOnUpdate},
+            {.column = QStringLiteral("gssh"), .widget = ui->Edit9, .kind = K::Text, .flags = KeptOnUpdate},
+            {.column = QStringLiteral("jf"), .widget = ui->Edit10, .kind = K::Number, .flags = KeptOnUpdate},
+            {.column = QStringLiteral("zdkhbh"), .widget = ui->ezdbh, .kind = K::Text, .flags = KeptOnUpdate},
+        },
+        ui->BitBtn1);
     setSaveRules(rules(Mode::NewRecord));
-    setKeyGenerator(ui->SpeedButton1, [] { return DocNumbers::kindOf(DocNumbers::Doc::Customer); }, ui->ezdbh);
+    setKeyGenerator(
+        ui->SpeedButton1, [] { return DocNumbers::kindOf(DocNumbers::Doc::Customer); }, ui->ezdbh);
 
     // a field takes no more than its column
     const QHash<QString, int> widths = DbAccess::textWidths(dbhouse->adoacccon(), CustomerStore::table().name());
@@ -78,7 +89,9 @@ TRecordEditor::SaveRules TFormxzddkh::rules(Mode mode)
 {
     return {&CustomerStore::table(),
             mode == Mode::NewRecord ? QStringLiteral("存在相同的客户编号，您确定要更新此条记录吗？") : QString(),
-            QStringLiteral("新增成功！"), QStringLiteral("修改成功！"), CustomerStore::CategoryTable,
+            QStringLiteral("新增成功！"),
+            QStringLiteral("修改成功！"),
+            CustomerStore::CategoryTable,
             QStringLiteral("lb")};
 }
 
@@ -122,7 +135,4 @@ void TFormxzddkh::adjustValues(QVariantMap &values, bool insert)
         values.insert(QStringLiteral("khbh"), ui->Edit1->text());
 }
 
-std::unique_ptr<RecordStore> TFormxzddkh::openStore()
-{
-    return std::make_unique<CustomerStore>(dbhouse->adoacccon());
-}
+std::unique_ptr<RecordStore> TFormxzddkh::openStore() { return std::make_unique<CustomerStore>(dbhouse->adoacccon()); }

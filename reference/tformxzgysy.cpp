@@ -8,18 +8,24 @@
 TFormxzgysy::TFormxzgysy(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormxzgysy)
 {
     ui->setupUi(this);
-    for (QWidget *w : {static_cast<QWidget *>(ui->Label4), static_cast<QWidget *>(ui->Edit3),
-                       static_cast<QWidget *>(ui->BitBtn1)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(ui->Label4), static_cast<QWidget *>(ui->Edit3), static_cast<QWidget *>(ui->BitBtn1)})
         w->hide();
-    setFields({
-        {.column = QStringLiteral("gxmc"), .widget = ui->ComboBox1, .kind = Kind::Combo,
-         .required = QStringLiteral("工序名称不能为空！")},
-        {.column = QStringLiteral("gysy"), .widget = ui->Edit1, .kind = Kind::Text,
-         .required = QStringLiteral("工艺术语不能为空！")},
-        {.column = QStringLiteral("pyzjh"), .widget = ui->Edit2, .kind = Kind::Text},
-        // the day shown; the day written is the day of the save
-        {.widget = ui->Edit3, .kind = Kind::Date, .required = QStringLiteral("日期不能为空！")},
-    }, ui->BitBtn2);
+    setFields(
+        {
+            {.column = QStringLiteral("gxmc"),
+             .widget = ui->ComboBox1,
+             .kind = Kind::Combo,
+             .required = QStringLiteral("工序名称不能为空！")},
+            {.column = QStringLiteral("gysy"),
+             .widget = ui->Edit1,
+             .kind = Kind::Text,
+             .required = QStringLiteral("工艺术语不能为空！")},
+            {.column = QStringLiteral("pyzjh"), .widget = ui->Edit2, .kind = Kind::Text},
+            // the day shown; the day written is the day of the save
+            {.widget = ui->Edit3, .kind = Kind::Date, .required = QStringLiteral("日期不能为空！")},
+        },
+        ui->BitBtn2);
     SaveRules rules;
     rules.table = &ProcessTermStore::table();
     setSaveRules(rules);

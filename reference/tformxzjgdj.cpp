@@ -19,20 +19,28 @@ TFormxzjgdj::TFormxzjgdj(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TF
     ui->hiddenFields->hide();
     for (QComboBox *c : {ui->ComboBox2, ui->ComboBox3, ui->ComboBox4, ui->ComboBox5})
         c->setCurrentIndex(-1);
-    setFields({
-        {.column = QStringLiteral("gxmc"), .widget = ui->Edit8, .kind = Kind::Text, .flags = Key,
-         .required = QStringLiteral("工序名称不能为空！")},
-        {.column = QStringLiteral("pyzjh"), .widget = ui->Edit1, .kind = Kind::Text, .flags = KeptOnUpdate, .enter = 1},
-        {.column = QStringLiteral("dj1"), .widget = ui->Edit2, .kind = Kind::Number},
-        {.column = QStringLiteral("dj2"), .widget = ui->Edit3, .kind = Kind::Number, .enter = 2},
-        {.column = QStringLiteral("dw"), .widget = ui->cbdw, .kind = Kind::Combo},
-        {.column = QStringLiteral("bzsm"), .widget = ui->Edit5, .kind = Kind::Text, .enter = 3},
-        {.column = QStringLiteral("drq"), .widget = ui->Edit4, .kind = Kind::Date,
-         .required = QStringLiteral("日期不能为空！"), .enter = 4},
-        {.column = QStringLiteral("dldj"), .widget = ui->Edit6, .kind = Kind::Number},
-        {.column = QStringLiteral("jxdj"), .widget = ui->Edit7, .kind = Kind::Number},
-        {.column = QStringLiteral("jgfs"), .widget = ui->cbjgfs, .kind = Kind::Combo},
-    }, ui->BitBtn2);
+    setFields(
+        {
+            {.column = QStringLiteral("gxmc"),
+             .widget = ui->Edit8,
+             .kind = Kind::Text,
+             .flags = Key,
+             .required = QStringLiteral("工序名称不能为空！")},
+            {.column = QStringLiteral("pyzjh"), .widget = ui->Edit1, .kind = Kind::Text, .flags = KeptOnUpdate, .enter = 1},
+            {.column = QStringLiteral("dj1"), .widget = ui->Edit2, .kind = Kind::Number},
+            {.column = QStringLiteral("dj2"), .widget = ui->Edit3, .kind = Kind::Number, .enter = 2},
+            {.column = QStringLiteral("dw"), .widget = ui->cbdw, .kind = Kind::Combo},
+            {.column = QStringLiteral("bzsm"), .widget = ui->Edit5, .kind = Kind::Text, .enter = 3},
+            {.column = QStringLiteral("drq"),
+             .widget = ui->Edit4,
+             .kind = Kind::Date,
+             .required = QStringLiteral("日期不能为空！"),
+             .enter = 4},
+            {.column = QStringLiteral("dldj"), .widget = ui->Edit6, .kind = Kind::Number},
+            {.column = QStringLiteral("jxdj"), .widget = ui->Edit7, .kind = Kind::Number},
+            {.column = QStringLiteral("jgfs"), .widget = ui->cbjgfs, .kind = Kind::Combo},
+        },
+        ui->BitBtn2);
     SaveRules rules;
     rules.table = &ProcessStore::table();
     rules.question = QStringLiteral("存在相同的材料编号，您确定要更新此条记录吗？");
@@ -84,7 +92,8 @@ QString TFormxzjgdj::priceHint(const QString &byWeight, const QString &heat, con
 
 void TFormxzjgdj::writeHint()
 {
-    const QString hint = priceHint(ui->ComboBox2->currentText(), ui->ComboBox3->currentText(), ui->ComboBox4->currentText());
+    const QString hint =
+        priceHint(ui->ComboBox2->currentText(), ui->ComboBox3->currentText(), ui->ComboBox4->currentText());
     if (!hint.isEmpty())
         ui->Edit5->setText(hint);
 }

@@ -13,18 +13,27 @@ TFormxzyg::TFormxzyg(QWidget *parent) : TRecordEditor(parent), ui(new Ui::TFormx
 {
     ui->setupUi(this);
     using K = Kind;
-    setFields({
-        {.column = QStringLiteral("ygxm"), .widget = ui->Edit1, .kind = K::Text, .flags = Key, .required = NameMissing,
-         .enter = 1},
-        {.column = QStringLiteral("pyzjh"), .widget = ui->Edit2, .kind = K::Text, .flags = KeptOnUpdate, .enter = 2},
-        // the lists offer each trade and workshop once: no copy that differs by blanks
-        {.column = QStringLiteral("gz"), .widget = ui->ComboBox1, .kind = K::Combo, .flags = Trimmed,
-         .required = QStringLiteral("工种不能为空！"), .enter = 3},
-        {.column = QStringLiteral("cjmc"), .widget = ui->ComboBox2, .kind = K::Combo, .flags = Trimmed,
-         .required = QStringLiteral("车间名称不能为空！"), .enter = 4},
-        {.column = QStringLiteral("lxdh"), .widget = ui->Edit3, .kind = K::Text, .enter = 5},
-        {.column = QStringLiteral("bzsm"), .widget = ui->Edit4, .kind = K::Text, .enter = 6},
-    }, ui->spSkinButton4);
+    setFields(
+        {
+            {.column = QStringLiteral("ygxm"), .widget = ui->Edit1, .kind = K::Text, .flags = Key, .required = NameMissing, .enter = 1},
+            {.column = QStringLiteral("pyzjh"), .widget = ui->Edit2, .kind = K::Text, .flags = KeptOnUpdate, .enter = 2},
+            // the lists offer each trade and workshop once: no copy that differs by blanks
+            {.column = QStringLiteral("gz"),
+             .widget = ui->ComboBox1,
+             .kind = K::Combo,
+             .flags = Trimmed,
+             .required = QStringLiteral("工种不能为空！"),
+             .enter = 3},
+            {.column = QStringLiteral("cjmc"),
+             .widget = ui->ComboBox2,
+             .kind = K::Combo,
+             .flags = Trimmed,
+             .required = QStringLiteral("车间名称不能为空！"),
+             .enter = 4},
+            {.column = QStringLiteral("lxdh"), .widget = ui->Edit3, .kind = K::Text, .enter = 5},
+            {.column = QStringLiteral("bzsm"), .widget = ui->Edit4, .kind = K::Text, .enter = 6},
+        },
+        ui->spSkinButton4);
     setRules(Mode::NewRecord);
     setMnemonicSource(ui->Edit1, ui->Edit2);
     connect(ui->spSkinButton1, &QPushButton::clicked, this, &QDialog::reject);

@@ -19,8 +19,8 @@ public:
     TCategoryBrowser *browser() const { return m_browser; }
 
 public slots:
-    void pictures();          // "图片管理"
-    void setWeightMode();     // hidden BitBtn10
+    void pictures();        // "图片管理"
+    void setWeightMode();   // hidden BitBtn10
 
 private:
     void openEditor(const TCategorySelection &s, const QSqlRecord *row);   // none: a new material

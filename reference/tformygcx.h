@@ -16,11 +16,11 @@ public:
     ~TFormygcx() override;
 
 public slots:
-    void search();         // BitBtn1, also "查询"
-    void newStaff();       // "新增"
-    void editStaff();      // "修改"
-    void deleteStaff();    // "删除"
-    void exportList();     // "导出Excel"
+    void search();        // BitBtn1, also "查询"
+    void newStaff();      // "新增"
+    void editStaff();     // "修改"
+    void deleteStaff();   // "删除"
+    void exportList();    // "导出Excel"
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -3,6 +3,5 @@
 
 void DbFailure::show(const QString &what, const DbError &error, QWidget *parent)
 {
-    Services::dbError(DbError::failure(QStringLiteral("%1失败：%2").arg(what, error.message()), error.details()),
-                      parent);
+    Services::dbError(DbError::failure(QStringLiteral("%1失败：%2").arg(what, error.message()), error.details()), parent);
 }

@@ -59,7 +59,8 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
     int r = 0;
     QString readError;
     // each row is written as it is read from the database, in the grid's order
-    const bool read = m->streamRows([&](const QVector<QVariant> &values) {
+    const bool read = m->streamRows(
+        [&](const QVector<QVariant> &values) {
         const quint16 row = quint16(++r);
         for (const Col &c : cols) {
             if (c.field < 0)
@@ -92,7 +93,8 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
         if ((r & 1023) == 0)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return true;
-    }, &readError);
+        },
+        &readError);
     const bool written = XlsEnd(*file);
     if (!read) {
         if (error)
@@ -112,8 +114,8 @@ QString WorkbookFileName(const QString &chosen, const QString &extension)
     const QString suffix = QFileInfo(chosen).suffix();
     if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
         return chosen;
-    const bool otherWorkbook =
-        suffix.compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0 || suffix.compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
+    const bool otherWorkbook = suffix.compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0
+                               || suffix.compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
     if (otherWorkbook || chosen.endsWith(QLatin1Char('.')))
         return chosen.left(chosen.size() - suffix.size()) + extension;
     return chosen + QLatin1Char('.') + extension;
@@ -164,7 +166,8 @@ bool WriteGridXlsx(TListGrid *grid, const QString &fileName, QString *error)
     for (int i = 0; i < cols.size(); ++i)
         book.writeString(0, i, grid->columnCaption(cols[i].gridColumn));
     int r = 0;
-    const bool read = m->streamRows([&](const QVector<QVariant> &values) {
+    const bool read = m->streamRows(
+        [&](const QVector<QVariant> &values) {
         ++r;
         for (int i = 0; i < cols.size(); ++i) {
             const Col &c = cols[i];
@@ -183,7 +186,8 @@ bool WriteGridXlsx(TListGrid *grid, const QString &fileName, QString *error)
         if ((r & 1023) == 0)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return true;
-    }, error);
+        },
+        error);
     const bool written = book.close();
     if (!read)
         return false;

@@ -25,8 +25,9 @@ bool OpenImportTemplates(ImportLayout::Import import, QWidget *parent)
     const QString text = !QFileInfo(folder).isDir() ? ImportTemplateText::NoFolder.arg(QDir::toNativeSeparators(folder))
                          : !QFileInfo::exists(QDir(folder).filePath(ImportLayout::templateFile(import)))
                              ? ImportTemplateText::NoFile.arg(ImportLayout::templateFile(import))
-                         : Services::openFolder(folder) ? QString()
-                                                        : ImportTemplateText::CannotOpen.arg(QDir::toNativeSeparators(folder));
+                         : Services::openFolder(folder)
+                             ? QString()
+                             : ImportTemplateText::CannotOpen.arg(QDir::toNativeSeparators(folder));
     if (text.isEmpty())
         return true;
     Services::notice(text, QStringLiteral("提示"), parent, QMessageBox::Warning);

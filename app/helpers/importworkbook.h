@@ -17,6 +17,7 @@ bool OpenImportTemplates(ImportLayout::Import import, QWidget *parent = nullptr)
 
 namespace ImportTemplateText {
 inline const QString NoFolder = QStringLiteral("找不到导入模板文件夹“%1”，请重新安装本软件或从别的电脑复制该文件夹。");
-inline const QString NoFile = QStringLiteral("导入模板文件夹中找不到模板“%1”，请重新安装本软件或从别的电脑复制该文件。");
+inline const QString NoFile =
+    QStringLiteral("导入模板文件夹中找不到模板“%1”，请重新安装本软件或从别的电脑复制该文件。");
 inline const QString CannotOpen = QStringLiteral("无法打开导入模板文件夹“%1”，请在文件管理器中打开它。");
 }

@@ -6,23 +6,28 @@ namespace {
 bool numericAllowed(QChar c)
 {
     return c == QLatin1Char('-') || c == QLatin1Char('.') || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-        || c == QChar(8);
+           || c == QChar(8);
 }
 
 // The character a key press would type, as the filters see it.
 QChar typedChar(const QKeyEvent *e)
 {
     switch (e->key()) {
-    case Qt::Key_Backspace: return QChar(8);
-    case Qt::Key_Escape: return QChar(27);
+    case Qt::Key_Backspace:
+        return QChar(8);
+    case Qt::Key_Escape:
+        return QChar(27);
     case Qt::Key_Return:
-    case Qt::Key_Enter: return QChar(13);
-    case Qt::Key_Tab: return QChar(9);
-    default: break;
+    case Qt::Key_Enter:
+        return QChar(13);
+    case Qt::Key_Tab:
+        return QChar(9);
+    default:
+        break;
     }
     const QString t = e->text();
     if (t.isEmpty())
-        return QChar();  // cursor keys, Delete, modifiers: not a typed character
+        return QChar();   // cursor keys, Delete, modifiers: not a typed character
     return t.at(0);
 }
 }

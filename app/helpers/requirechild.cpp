@@ -3,8 +3,8 @@
 
 void RequireChild::missing(const QObject *parent, const QString &name, const char *type)
 {
-    const QString owner = parent ? QString::fromLatin1(parent->metaObject()->className()) + QLatin1Char(' ')
-                                       + parent->objectName()
-                                 : QStringLiteral("(no window)");
+    const QString owner =
+        parent ? QString::fromLatin1(parent->metaObject()->className()) + QLatin1Char(' ') + parent->objectName()
+               : QStringLiteral("(no window)");
     qFatal("missing control \"%s\" (%s) in %s", qPrintable(name), type, qPrintable(owner.trimmed()));
 }

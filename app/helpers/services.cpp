@@ -17,9 +17,8 @@ QString appTitle()
 }
 }
 
-QMessageBox::StandardButton DefaultResponder::message(QWidget *parent, QMessageBox::Icon icon,
-                                                      const QString &title, const QString &text,
-                                                      QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton DefaultResponder::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                      const QString &text, QMessageBox::StandardButtons buttons,
                                                       QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, buttons, parent);
@@ -37,18 +36,15 @@ void DefaultResponder::detailedMessage(QWidget *parent, QMessageBox::Icon icon, 
     box.exec();
 }
 
-QString DefaultResponder::openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                       const QString &filter)
+QString DefaultResponder::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString DefaultResponder::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                       const QString &filter)
+QString DefaultResponder::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     // overwriting is asked by the callers that need it, with their own words
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString DefaultResponder::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
@@ -74,9 +70,8 @@ void Services::setResponder(UiResponder *responder)
 
 UiResponder *Services::responder() { return g_responder ? g_responder : &g_default; }
 
-QMessageBox::StandardButton Services::message(QWidget *parent, QMessageBox::Icon icon,
-                                              const QString &title, const QString &text,
-                                              QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton Services::message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                              const QString &text, QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton)
 {
     return responder()->message(parent, icon, title, text, buttons, defaultButton);
@@ -115,18 +110,16 @@ void Services::dbError(const DbError &error, QWidget *parent, const QString &dup
 
 bool Services::ask(const QString &text, const QString &title, QWidget *parent)
 {
-    return message(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                   QMessageBox::No) == QMessageBox::Yes;
+    return message(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
-QString Services::openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                               const QString &filter)
+QString Services::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return responder()->openFileName(parent, caption, dir, filter);
 }
 
-QString Services::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                               const QString &filter)
+QString Services::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return responder()->saveFileName(parent, caption, dir, filter);
 }

@@ -15,22 +15,18 @@ class UiResponder
 {
 public:
     virtual ~UiResponder() = default;
-    virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
-                                                const QString &title, const QString &text,
-                                                QMessageBox::StandardButtons buttons,
+    virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                                const QString &text, QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton) = 0;
     // A box with one OK button and a hidden details part (the driver's text and the like).
-    virtual void detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                 const QString &text, const QString &details)
+    virtual void detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                                 const QString &details)
     {
         message(parent, icon, title, text, QMessageBox::Ok, QMessageBox::NoButton);
     }
-    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                 const QString &filter) = 0;
-    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                 const QString &filter) = 0;
-    virtual QString existingDirectory(QWidget *parent, const QString &caption,
-                                      const QString &dir) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) = 0;
+    virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) = 0;
     virtual bool openUrl(const QUrl &url) = 0;
     virtual int execDialog(QDialog *dialog) = 0;
     virtual QDateTime now() = 0;
@@ -40,16 +36,13 @@ public:
 class DefaultResponder : public UiResponder
 {
 public:
-    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
-                                        const QString &title, const QString &text,
-                                        QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                        const QString &text, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override;
     void detailedMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                          const QString &details) override;
-    QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                         const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                         const QString &filter) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter) override;
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir) override;
     bool openUrl(const QUrl &url) override;
     int execDialog(QDialog *dialog) override;
@@ -73,12 +66,12 @@ void error(const QString &text, QWidget *parent = nullptr);
 void dbError(const DbError &error, QWidget *parent = nullptr, const QString &duplicateMessage = QString(),
              const QString &title = QString());
 // A failure with our text and a hidden detail.
-void detailed(const QString &text, const QString &details, QWidget *parent = nullptr,
-              const QString &title = QString(), QMessageBox::Icon icon = QMessageBox::Critical);
+void detailed(const QString &text, const QString &details, QWidget *parent = nullptr, const QString &title = QString(),
+              QMessageBox::Icon icon = QMessageBox::Critical);
 // A yes/no question, titled "询问" unless told otherwise; true on yes.
 bool ask(const QString &text, const QString &title = QStringLiteral("询问"), QWidget *parent = nullptr);
-QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title,
-                                    const QString &text, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir = QString(),

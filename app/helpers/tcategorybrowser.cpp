@@ -149,9 +149,10 @@ void TCategoryBrowser::select(const TCategorySelection &s)
 {
     m_selection = s;
     const NodeLabels &l = m_options.nodeLabels;
-    const std::pair<QLabel *, QString> shown[] = {
-        {l.nodeCaption, s.nodeCaption}, {l.nodeIndex, s.nodeIndex},
-        {l.parentCaption, s.parentCaption}, {l.parentIndex, s.parentIndex}};
+    const std::pair<QLabel *, QString> shown[] = {{l.nodeCaption, s.nodeCaption},
+                                                  {l.nodeIndex, s.nodeIndex},
+                                                  {l.parentCaption, s.parentCaption},
+                                                  {l.parentIndex, s.parentIndex}};
     for (const auto &[label, text] : shown)
         if (label)
             label->setText(text);
@@ -327,8 +328,8 @@ void TCategoryBrowser::deleteCurrentRow()
         return;
     if (!Services::ask(m_options.deleteQuestion, m_options.deleteQuestionTitle, m_owner))
         return;
-    const QSqlError error = ListQuery::deleteRow(dbhouse->adoacccon(), m_options.list,
-                                                 m_grid->currentValue(QStringLiteral("iid")));
+    const QSqlError error =
+        ListQuery::deleteRow(dbhouse->adoacccon(), m_options.list, m_grid->currentValue(QStringLiteral("iid")));
     if (error.isValid()) {
         DbFailure::show(QStringLiteral("删除记录"), error, m_owner);
         return;

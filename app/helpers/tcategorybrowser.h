@@ -40,21 +40,21 @@ public:
     };
 
     struct Options {
-        QString categoryTable;     // jf_qybcl …
+        QString categoryTable;   // jf_qybcl …
         // The list's table, search and orders; its columns, when not given, are those of
         // the grid (set before the browser is made) and iid.
         TListSource list;
         TCategoryTree *tree = nullptr;   // the tree view and the grid; both required
         TListGrid *grid = nullptr;
-        QStatusBar *statusBar = nullptr; // "总记录数：" and the count of the last search; null: none
-        QWidget *searchField = nullptr;  // a QLineEdit or QComboBox the search reads; cleared at show
-        QString searchAll;         // the search field's item that lists everything ("所有")
+        QStatusBar *statusBar = nullptr;   // "总记录数：" and the count of the last search; null: none
+        QWidget *searchField = nullptr;    // a QLineEdit or QComboBox the search reads; cleared at show
+        QString searchAll;                 // the search field's item that lists everything ("所有")
         Buttons buttons;
         NodeLabels nodeLabels;
         bool categoryCommands = false;   // the tree's pop-up: N4, N5, N2, N7
         InitialList initialList = InitialList::Nothing;
-        int expandDelayMs = 0;           // the one-shot expand after the fill (Timer1); 0: none
-        bool rememberClickedIid = false; // a grid click sets CurrentRecordIid
+        int expandDelayMs = 0;             // the one-shot expand after the fill (Timer1); 0: none
+        bool rememberClickedIid = false;   // a grid click sets CurrentRecordIid
         // Run before each category click lists the node (a picker clears its ticks); false
         // ends the click.
         std::function<bool()> beforeCategoryClick;
@@ -87,11 +87,11 @@ public:
     static inline const QString RowGone = QStringLiteral("这条记录已不存在（可能已被其他用户删除），请重新查询");
 
 public slots:
-    void search();                // the search field's text
+    void search();   // the search field's text
     void searchFor(const QString &text);
     void showAll();
-    void categoryClick();         // the selected node's records
-    void refresh();               // the last statement again (after an editor's save)
+    void categoryClick();   // the selected node's records
+    void refresh();         // the last statement again (after an editor's save)
     void newRecord();
     void editRecord();
     void deleteCurrentRow();
@@ -99,10 +99,10 @@ public slots:
     void expandAll();
     void collapseAll();
     void expandTimerTick();
-    void addSiblingCategory();    // N4
-    void addChildCategory();      // N5
-    void deleteCategory();        // N2
-    void renameCategory();        // N7
+    void addSiblingCategory();   // N4
+    void addChildCategory();     // N5
+    void deleteCategory();       // N2
+    void renameCategory();       // N7
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -165,7 +165,8 @@ int TListGridModel::findRow(const QString &text, const QList<int> &columns, int 
 
 bool TListGridModel::streamRows(const std::function<bool(const QVector<QVariant> &)> &row, QString *error) const
 {
-    return m_pager.streamRows([&](int i, Row &r) {
+    return m_pager.streamRows(
+        [&](int i, Row &r) {
         if (!m_overlay.isEmpty()) {
             const auto it = m_overlay.constFind(overlayKey(i, r));
             if (it != m_overlay.constEnd())
@@ -173,12 +174,16 @@ bool TListGridModel::streamRows(const std::function<bool(const QVector<QVariant>
                     r[v.key()] = v.value();
         }
         return row(r);
-    }, error);
+        },
+        error);
 }
 
 int TListGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_pager.count(); }
 
-int TListGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+int TListGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
 
 int TListGridModel::fieldOfColumn(int column) const
 {

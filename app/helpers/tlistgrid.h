@@ -24,7 +24,7 @@ class TListGridFind;
 struct TGridColumn {
     QString field;
     QString caption;
-    int width = 0;          // 0: the view's default
+    int width = 0;   // 0: the view's default
     bool visible = true;
     bool check = false;
     TGridKind kind = TGridKind::Auto;
@@ -104,8 +104,8 @@ private:
 
     QList<TGridColumn> m_columns;
     TListPager m_pager;
-    QVector<TGridKind> m_fieldKinds;  // from the field types
-    QVector<int> m_colField;         // grid column -> field index
+    QVector<TGridKind> m_fieldKinds;                  // from the field types
+    QVector<int> m_colField;                          // grid column -> field index
     QHash<QString, QHash<int, QVariant>> m_overlay;   // ticks by row key
 };
 

@@ -42,10 +42,7 @@ bool TPickList::searchFor(const QString &text)
     return false;
 }
 
-void TPickList::search()
-{
-    searchFor(m_options.searchField ? m_options.searchField->text() : QString());
-}
+void TPickList::search() { searchFor(m_options.searchField ? m_options.searchField->text() : QString()); }
 
 void TPickList::refresh()
 {

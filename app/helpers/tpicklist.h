@@ -19,8 +19,8 @@ class TPickList : public QObject
     Q_OBJECT
 public:
     struct Options {
-        TListSource list;        // its columns: every field the opener reads, iid first
-        TListGrid *grid = nullptr;   // the owner's controls; the grid is required, the rest
+        TListSource list;                   // its columns: every field the opener reads, iid first
+        TListGrid *grid = nullptr;          // the owner's controls; the grid is required, the rest
         QLineEdit *searchField = nullptr;   // may be null
         QAbstractButton *searchButton = nullptr;
         QAbstractButton *okButton = nullptr;

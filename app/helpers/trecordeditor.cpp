@@ -155,8 +155,7 @@ void TRecordEditor::setMnemonicSource(QLineEdit *name, QLineEdit *mnemonic)
     });
 }
 
-void TRecordEditor::setKeyGenerator(QAbstractButton *button, std::function<DocNumbers::Kind()> kind,
-                                    QLineEdit *numberField)
+void TRecordEditor::setKeyGenerator(QAbstractButton *button, std::function<DocNumbers::Kind()> kind, QLineEdit *numberField)
 {
     m_generatorButton = button;
     m_kind = std::move(kind);

@@ -45,25 +45,25 @@ public:
     Q_DECLARE_FLAGS(Flags, Flag)
 
     struct Field {
-        QString column;             // empty: a field of the form only (cleared, never written)
+        QString column;   // empty: a field of the form only (cleared, never written)
         QWidget *widget = nullptr;
         Kind kind = Kind::Text;
         Flags flags = {};
-        QString required;           // message when left empty; empty: may stay empty
-        int enter = 0;              // step in the Enter chain (1, 2 …); 0: outside the chain
-        QString invalid;            // said like `required` when the text is no number or date
-                                    // (%1: the text); empty: the caption is named as an error
+        QString required;                            // message when left empty; empty: may stay empty
+        int enter = 0;                               // step in the Enter chain (1, 2 …); 0: outside the chain
+        QString invalid;                             // said like `required` when the text is no number or date
+                                                     // (%1: the text); empty: the caption is named as an error
         QString emptyNumber = QStringLiteral("0");   // what a number field left empty takes
     };
 
     struct SaveRules {
         const TableDesc *table = nullptr;
-        QString question;           // asked before updating the row with the key; empty: none
+        QString question;                                  // asked before updating the row with the key; empty: none
         QString inserted = QStringLiteral("新增成功！");   // empty: an insert says nothing
         QString updated = QStringLiteral("修改成功！");
-        QString categoryTable;      // a new record is filed under the category handed over
-                                    // (jiid, fid … fid8); empty: not filed
-        QString captionColumn;      // takes the category's caption on insert; empty: none
+        QString categoryTable;   // a new record is filed under the category handed over
+                                 // (jiid, fid … fid8); empty: not filed
+        QString captionColumn;   // takes the category's caption on insert; empty: none
     };
 
     explicit TRecordEditor(QWidget *parent = nullptr);
@@ -76,7 +76,6 @@ public:
     // (an empty one takes its `emptyNumber`) and date. False after the first refusal, said
     // and focused.
     static bool checkFields(QWidget *form, const QList<Field> &fields, Mode mode = Mode::NewRecord);
-
 
     // What the opener hands over: the category chosen in its tree (when the editor files its
     // records; the editor's node labels show it), then either prepareNew() or prepareEdit(row).
@@ -104,17 +103,16 @@ protected:
     // the prefix is the current one) as the key, and into `numberField`, the column recording
     // a generated number. A generated key that another desk took since, as its number or as
     // its key, is proposed afresh at save, never turned into an update of that desk's row.
-    void setKeyGenerator(QAbstractButton *button, std::function<DocNumbers::Kind()> kind,
-                         QLineEdit *numberField = nullptr);
+    void setKeyGenerator(QAbstractButton *button, std::function<DocNumbers::Kind()> kind, QLineEdit *numberField = nullptr);
     // True when the key field still holds the number the generator proposed.
     bool keyWasGenerated() const;
     // The iid of the record being changed; 0 for a new one.
     int editedIid() const { return m_iid; }
 
     // Hooks for what is an editor's own.
-    virtual void prepareForm(Mode mode) {}    // before the fields are emptied or filled
-    virtual void clearForNext() {}             // after the fields were emptied by an insert
-    virtual bool beforeWrite() { return true; }   // its own checks, after the field checks
+    virtual void prepareForm(Mode mode) {}                           // before the fields are emptied or filled
+    virtual void clearForNext() {}                                   // after the fields were emptied by an insert
+    virtual bool beforeWrite() { return true; }                      // its own checks, after the field checks
     virtual void adjustValues(QVariantMap &values, bool insert) {}   // derived columns
     virtual std::unique_ptr<RecordStore> openStore();
     // A failed write of the store openStore() gave, said to the operator.
@@ -125,8 +123,8 @@ protected:
 
 private:
     struct Loaded {
-        QString text;    // as shown after the fill
-        QVariant value;  // as stored
+        QString text;     // as shown after the fill
+        QVariant value;   // as stored
     };
     const Field *keyField() const;
     QWidget *nextInChain(const Field &from) const;

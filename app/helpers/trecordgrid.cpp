@@ -44,7 +44,10 @@ void TRecordGridModel::clearRows()
     endResetModel();
 }
 
-QVariantMap TRecordGridModel::row(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row] : QVariantMap(); }
+QVariantMap TRecordGridModel::row(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row] : QVariantMap();
+}
 
 int TRecordGridModel::rowOfIid(int iid) const
 {
@@ -100,7 +103,10 @@ void TRecordGridModel::settle(int row, const QVariantMap &stored)
 
 int TRecordGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
-int TRecordGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+int TRecordGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
 
 QVariant TRecordGridModel::data(const QModelIndex &index, int role) const
 {

@@ -17,11 +17,11 @@ constexpr int kNodeRole = Qt::UserRole + 1;
 constexpr int kInsertAttempts = 10;
 }
 
-TTreeUtils::TTreeUtils(QTreeWidget *tree, const QSqlDatabase &db, const QString &table,
-                       const QString &idColumn, const QString &parentColumn,
-                       const QString &captionColumn, const QString &rootCaption, QObject *parent)
-    : QObject(parent ? parent : tree), m_tree(tree), m_db(db), m_table(table), m_id(idColumn),
-      m_pid(parentColumn), m_caption(captionColumn), m_rootCaption(rootCaption)
+TTreeUtils::TTreeUtils(QTreeWidget *tree, const QSqlDatabase &db, const QString &table, const QString &idColumn,
+                       const QString &parentColumn, const QString &captionColumn, const QString &rootCaption,
+                       QObject *parent)
+    : QObject(parent ? parent : tree), m_tree(tree), m_db(db), m_table(table), m_id(idColumn), m_pid(parentColumn),
+      m_caption(captionColumn), m_rootCaption(rootCaption)
 {
 }
 
@@ -149,10 +149,7 @@ bool TTreeUtils::commit()
     return false;
 }
 
-void TTreeUtils::failed(const QString &what)
-{
-    DbFailure::show(what, m_error, m_tree);
-}
+void TTreeUtils::failed(const QString &what) { DbFailure::show(what, m_error, m_tree); }
 
 QString TTreeUtils::captionProblem(const QString &caption) const
 {
@@ -221,7 +218,8 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
         newId = q.value(0).toInt() + 1;
         q.finish();
         QSqlQuery ins(m_db);
-        if (run(ins, QStringLiteral("INSERT INTO %1 (%2, %3, %4, kmh, kmm) VALUES (?, ?, ?, ?, ?)").arg(m_table, m_id, m_pid, m_caption),
+        if (run(ins,
+                QStringLiteral("INSERT INTO %1 (%2, %3, %4, kmh, kmm) VALUES (?, ?, ?, ?, ?)").arg(m_table, m_id, m_pid, m_caption),
                 {newId, parentId, caption, QString::number(newId), caption})) {
             if (!commit()) {
                 failed(what);
@@ -232,7 +230,8 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
         const DbError insertError = m_error;
         m_db.rollback();
         QSqlQuery taken(m_db);
-        const bool raced = run(taken, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_id), {newId}) && taken.next();
+        const bool raced =
+            run(taken, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(m_table, m_id), {newId}) && taken.next();
         m_error = insertError;
         if (!raced) {   // failed for another reason than an ID another desk took
             failed(what);
@@ -338,12 +337,6 @@ bool TTreeUtils::RenameTreeNode(const QString &caption, QTreeWidgetItem *node, c
     return true;
 }
 
-TCategoryFiling TTreeUtils::FilingOf(int nodeId) const
-{
-    return CategoryFilingOf(m_db, m_table, nodeId, m_id, m_pid);
-}
+TCategoryFiling TTreeUtils::FilingOf(int nodeId) const { return CategoryFilingOf(m_db, m_table, nodeId, m_id, m_pid); }
 
-TCategoryFiling TTreeUtils::FilingOf(QTreeWidgetItem *node) const
-{
-    return FilingOf(GetNodeData(node).ID);
-}
+TCategoryFiling TTreeUtils::FilingOf(QTreeWidgetItem *node) const { return FilingOf(GetNodeData(node).ID); }

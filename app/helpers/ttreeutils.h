@@ -36,8 +36,7 @@ public:
     static constexpr int MaxLevel = 8;
 
     TTreeUtils(QTreeWidget *tree, const QSqlDatabase &db, const QString &table,
-               const QString &idColumn = QStringLiteral("ID"),
-               const QString &parentColumn = QStringLiteral("PID"),
+               const QString &idColumn = QStringLiteral("ID"), const QString &parentColumn = QStringLiteral("PID"),
                const QString &captionColumn = QStringLiteral("Caption2"),
                const QString &rootCaption = QStringLiteral("所有"), QObject *parent = nullptr);
 

@@ -14,18 +14,18 @@ const int BatchRows = 200;
 TableDesc processTable(const QString &name, const QString &processCaption)
 {
     return TableDesc(name, {
-        {QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
-        {QStringLiteral("gxmc"), T::Text, processCaption},
-        {QStringLiteral("dw"), T::Text, QStringLiteral("单位")},
-        {QStringLiteral("dj"), T::Number, QStringLiteral("单价")},
-        {QStringLiteral("sl"), T::Number, QStringLiteral("数量")},
-        {QStringLiteral("je"), T::Number, QStringLiteral("金额")},
-        {QStringLiteral("czy"), T::Text, QStringLiteral("业务员")},
-        {QStringLiteral("drq"), T::DateTime, QStringLiteral("日期")},
-        {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
-        {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
-    });
+                               {QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
+                               {QStringLiteral("gxmc"), T::Text, processCaption},
+                               {QStringLiteral("dw"), T::Text, QStringLiteral("单位")},
+                               {QStringLiteral("dj"), T::Number, QStringLiteral("单价")},
+                               {QStringLiteral("sl"), T::Number, QStringLiteral("数量")},
+                               {QStringLiteral("je"), T::Number, QStringLiteral("金额")},
+                               {QStringLiteral("czy"), T::Text, QStringLiteral("业务员")},
+                               {QStringLiteral("drq"), T::DateTime, QStringLiteral("日期")},
+                               {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+                               {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
+                               {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
+                           });
 }
 
 double number(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toDouble() : 0.0; }
@@ -45,22 +45,23 @@ bool sameNumber(const QVariant &a, const QVariant &b)
 
 const TableDesc &CostStore::materials()
 {
-    static const TableDesc desc(QStringLiteral("g_clcbb"), {
-        {QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
-        {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
-        {QStringLiteral("cplb"), T::Text, QStringLiteral("产品类别")},
-        {QStringLiteral("clbh"), T::Text, QStringLiteral("材料编号")},
-        {QStringLiteral("clmc"), T::Text, QStringLiteral("材料名称")},
-        {QStringLiteral("clxhgg"), T::Text, QStringLiteral("规格")},
-        {QStringLiteral("dw"), T::Text, QStringLiteral("单位")},
-        {QStringLiteral("dj"), T::Number, QStringLiteral("材料单价")},
-        {QStringLiteral("sl"), T::Number, QStringLiteral("数量")},
-        {QStringLiteral("je"), T::Number, QStringLiteral("金额")},
-        {QStringLiteral("czy"), T::Text, QStringLiteral("业务员")},
-        {QStringLiteral("drq"), T::DateTime, QStringLiteral("日期")},
-        {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注")},
-    });
+    static const TableDesc desc(QStringLiteral("g_clcbb"),
+                                {
+                                    {QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
+                                    {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
+                                    {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
+                                    {QStringLiteral("cplb"), T::Text, QStringLiteral("产品类别")},
+                                    {QStringLiteral("clbh"), T::Text, QStringLiteral("材料编号")},
+                                    {QStringLiteral("clmc"), T::Text, QStringLiteral("材料名称")},
+                                    {QStringLiteral("clxhgg"), T::Text, QStringLiteral("规格")},
+                                    {QStringLiteral("dw"), T::Text, QStringLiteral("单位")},
+                                    {QStringLiteral("dj"), T::Number, QStringLiteral("材料单价")},
+                                    {QStringLiteral("sl"), T::Number, QStringLiteral("数量")},
+                                    {QStringLiteral("je"), T::Number, QStringLiteral("金额")},
+                                    {QStringLiteral("czy"), T::Text, QStringLiteral("业务员")},
+                                    {QStringLiteral("drq"), T::DateTime, QStringLiteral("日期")},
+                                    {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注")},
+                                });
     return desc;
 }
 
@@ -78,24 +79,26 @@ const TableDesc &CostStore::outsourced()
 
 const TableDesc &CostStore::others()
 {
-    static const TableDesc desc(QStringLiteral("g_clqtb"), {
-        {QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
-        {QStringLiteral("xmmc"), T::Text, QStringLiteral("费用名称")},
-        {QStringLiteral("je"), T::Number, QStringLiteral("金额")},
-        {QStringLiteral("sl"), T::Number, QStringLiteral("数量")},
-        {QStringLiteral("dj"), T::Number, QStringLiteral("单价")},
-        {QStringLiteral("czy"), T::Text, QStringLiteral("业务员")},
-        {QStringLiteral("drq"), T::DateTime, QStringLiteral("日期")},
-        {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
-        {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
-    });
+    static const TableDesc desc(QStringLiteral("g_clqtb"),
+                                {
+                                    {QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
+                                    {QStringLiteral("xmmc"), T::Text, QStringLiteral("费用名称")},
+                                    {QStringLiteral("je"), T::Number, QStringLiteral("金额")},
+                                    {QStringLiteral("sl"), T::Number, QStringLiteral("数量")},
+                                    {QStringLiteral("dj"), T::Number, QStringLiteral("单价")},
+                                    {QStringLiteral("czy"), T::Text, QStringLiteral("业务员")},
+                                    {QStringLiteral("drq"), T::DateTime, QStringLiteral("日期")},
+                                    {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+                                    {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
+                                    {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
+                                });
     return desc;
 }
 
 const TableDesc &CostStore::itemNames()
 {
-    static const TableDesc desc(QStringLiteral("g_clqtmcb"), {{QStringLiteral("xmmc"), T::Text, QStringLiteral("费用名称")}});
+    static const TableDesc desc(QStringLiteral("g_clqtmcb"),
+                                {{QStringLiteral("xmmc"), T::Text, QStringLiteral("费用名称")}});
     return desc;
 }
 
@@ -162,11 +165,16 @@ int CostStore::addFromPriceList(CostList list, const CostProduct &product, const
             const QVariantMap &r = rows[i];
             const double price = number(r.value(QStringLiteral("dj2")));
             QVariantMap v{
-                {QStringLiteral("djh"), product.djh},     {QStringLiteral("cpbh"), product.cpbh},
-                {QStringLiteral("cpmc"), product.cpmc},   {QStringLiteral("dw"), r.value(QStringLiteral("dw")).toString()},
-                {QStringLiteral("dj"), price},            {QStringLiteral("sl"), 1.0},
-                {QStringLiteral("je"), price},            {QStringLiteral("czy"), product.ywy},
-                {QStringLiteral("drq"), day},             {QStringLiteral("bzsm"), QString()},
+                {QStringLiteral("djh"), product.djh},
+                {QStringLiteral("cpbh"), product.cpbh},
+                {QStringLiteral("cpmc"), product.cpmc},
+                {QStringLiteral("dw"), r.value(QStringLiteral("dw")).toString()},
+                {QStringLiteral("dj"), price},
+                {QStringLiteral("sl"), 1.0},
+                {QStringLiteral("je"), price},
+                {QStringLiteral("czy"), product.ywy},
+                {QStringLiteral("drq"), day},
+                {QStringLiteral("bzsm"), QString()},
             };
             if (material) {
                 v.insert(QStringLiteral("cplb"), product.cplb);
@@ -192,11 +200,16 @@ int CostStore::addOther(const CostProduct &product, const QString &name, double 
 {
     RecordStore store(m_db, others());
     const int iid = store.insert({
-        {QStringLiteral("djh"), product.djh},   {QStringLiteral("xmmc"), name},
-        {QStringLiteral("je"), amount},         {QStringLiteral("sl"), 1.0},
-        {QStringLiteral("dj"), amount},         {QStringLiteral("czy"), product.ywy},
-        {QStringLiteral("drq"), date},          {QStringLiteral("bzsm"), note},
-        {QStringLiteral("cpbh"), product.cpbh}, {QStringLiteral("cpmc"), product.cpmc},
+        {QStringLiteral("djh"), product.djh},
+        {QStringLiteral("xmmc"), name},
+        {QStringLiteral("je"), amount},
+        {QStringLiteral("sl"), 1.0},
+        {QStringLiteral("dj"), amount},
+        {QStringLiteral("czy"), product.ywy},
+        {QStringLiteral("drq"), date},
+        {QStringLiteral("bzsm"), note},
+        {QStringLiteral("cpbh"), product.cpbh},
+        {QStringLiteral("cpmc"), product.cpmc},
     });
     m_error = store.lastDbError();
     return iid;
@@ -276,10 +289,13 @@ double CostStore::total(CostList list, const QString &djh, bool *ok)
 {
     m_error = {};
     QSqlQuery q(m_db);
-    const bool read = DbAccess::read(m_db, q, [&](QSqlQuery &r) {
+    const bool read = DbAccess::read(
+        m_db, q,
+        [&](QSqlQuery &r) {
         r.prepare(QStringLiteral("SELECT SUM(je) FROM %1 WHERE djh = :djh").arg(table(list).name()));
         r.bindValue(QStringLiteral(":djh"), djh);
-    }, &m_error);
+        },
+        &m_error);
     if (ok)
         *ok = read;
     return read && q.next() ? number(q.value(0)) : 0.0;
@@ -291,7 +307,8 @@ QStringList CostStore::itemNameList(bool *ok)
     QStringList out;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool read = DbAccess::read(m_db, q, [](QSqlQuery &r) { r.prepare(itemNamesSql()); }, &m_error);
+    const bool read = DbAccess::read(
+        m_db, q, [](QSqlQuery &r) { r.prepare(itemNamesSql()); }, &m_error);
     if (ok)
         *ok = read;
     while (read && q.next())
@@ -320,12 +337,12 @@ bool CostStore::clearTicks(PriceList list)
     // only rows still ticked: the clear then touches what a pick left, not the whole list
     m_error = {};
     return run(m_db, QStringLiteral("UPDATE %1 SET sfxz = :off WHERE sfxz = :on").arg(priceTable(list)),
-                {{QStringLiteral(":off"), false}, {QStringLiteral(":on"), true}});
+               {{QStringLiteral(":off"), false}, {QStringLiteral(":on"), true}});
 }
 
 bool CostStore::setTick(PriceList list, int iid, bool ticked)
 {
     m_error = {};
     return run(m_db, QStringLiteral("UPDATE %1 SET sfxz = :tick WHERE iid = :iid").arg(priceTable(list)),
-                {{QStringLiteral(":tick"), ticked}, {QStringLiteral(":iid"), iid}});
+               {{QStringLiteral(":tick"), ticked}, {QStringLiteral(":iid"), iid}});
 }

@@ -59,11 +59,9 @@ public:
     // One line per price-list row, with quantity 1 and the in-house price dj2 as price and
     // amount, dated `day`. Material rows give clbh, clmcgg, xhgg, dw, dj2; process rows gxmc,
     // dw, dj2. Returns how many were added, -1 on failure (nothing of that batch is kept).
-    int addFromPriceList(CostList list, const CostProduct &product, const QList<QVariantMap> &rows,
-                         const QDateTime &day);
+    int addFromPriceList(CostList list, const CostProduct &product, const QList<QVariantMap> &rows, const QDateTime &day);
     // One other-cost line: quantity 1, price and amount `amount`. The new iid, 0 on failure.
-    int addOther(const CostProduct &product, const QString &name, double amount, const QDateTime &date,
-                 const QString &note);
+    int addOther(const CostProduct &product, const QString &name, double amount, const QDateTime &date, const QString &note);
     // The columns of one line by iid, as typed in a grid (see postedValues) or in a line
     // editor (as given). False when it failed or the line is gone.
     bool postLine(CostList list, int iid, const QVariantMap &typed);

@@ -56,9 +56,9 @@ QStringList columnsOf(const QList<Dimension> &dims)
 }
 
 // Material line columns copied as they are (jgg is left out).
-const QStringList MaterialCopied{
-    "djh", "ljbh", "ljmc", "clbh", "clmc", "gg", "sl", "zl", "zzl", "clje", "djmj", "khszl", "sclje", "bz",
-    "khsje", "zmj", "khszlz", "ggr", "cldj", "fldj", "dj", "ljbh_djh", "cldj_l", "dj_l"};
+const QStringList MaterialCopied{"djh",    "ljbh", "ljmc", "clbh",  "clmc",  "gg",       "sl",     "zl",
+                                 "zzl",    "clje", "djmj", "khszl", "sclje", "bz",       "khsje",  "zmj",
+                                 "khszlz", "ggr",  "cldj", "fldj",  "dj",    "ljbh_djh", "cldj_l", "dj_l"};
 const QStringList PurchasedCopied{"wlbh", "wlmc", "xh", "gg", "dw", "dj", "sl", "je", "djh", "bzsm", "gysmc"};
 
 QString joined(const QStringList &l) { return l.join(QStringLiteral(", ")); }
@@ -113,6 +113,7 @@ public:
             m_error = DbAccess::writeFailed(m_db, q.lastError());
         return ok;
     }
+
 private:
     QSqlDatabase m_db;
     DbError &m_error;

@@ -27,6 +27,7 @@ public:
     // The document number the target's quotation header carries after run(); empty when
     // the source had no header.
     QString headerDocNo() const { return m_headerDocNo; }
+
 private:
     bool copy(const QString &source, const Target &target, const Progress &progress);
     QSqlDatabase m_db;

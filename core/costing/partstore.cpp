@@ -100,20 +100,21 @@ PartStore::Saved PartStore::insertPart(NewPart &part, QString *fresh)
         }
         if (same == 0 && !djh.isEmpty()) {
             part.djh = djh;
-            const bool ok = run(m_db, QStringLiteral("INSERT INTO g_gyljxxb (djh, ljbh, ljmc, czy, drq, path, path2, path3, "
-                                                "cpbh, zsl, gyr) VALUES (:djh, :ljbh, :ljmc, :czy, :drq, :path, :path2, "
-                                                ":path3, :cpbh, :zsl, :gyr)"),
-                                 {{Djh, djh},
-                                  {QStringLiteral(":ljbh"), part.ljbh},
-                                  {QStringLiteral(":ljmc"), part.ljmc},
-                                  {QStringLiteral(":czy"), part.czy},
-                                  {QStringLiteral(":drq"), SqlDialect::toDb(m_db, part.drq)},
-                                  {QStringLiteral(":path"), part.path},
-                                  {QStringLiteral(":path2"), part.path2},
-                                  {QStringLiteral(":path3"), part.path3},
-                                  {Cpbh, part.cpbh},
-                                  {QStringLiteral(":zsl"), part.zsl},
-                                  {QStringLiteral(":gyr"), part.gyr}});
+            const bool ok = run(m_db,
+                                QStringLiteral("INSERT INTO g_gyljxxb (djh, ljbh, ljmc, czy, drq, path, path2, path3, "
+                                               "cpbh, zsl, gyr) VALUES (:djh, :ljbh, :ljmc, :czy, :drq, :path, :path2, "
+                                               ":path3, :cpbh, :zsl, :gyr)"),
+                                {{Djh, djh},
+                                 {QStringLiteral(":ljbh"), part.ljbh},
+                                 {QStringLiteral(":ljmc"), part.ljmc},
+                                 {QStringLiteral(":czy"), part.czy},
+                                 {QStringLiteral(":drq"), SqlDialect::toDb(m_db, part.drq)},
+                                 {QStringLiteral(":path"), part.path},
+                                 {QStringLiteral(":path2"), part.path2},
+                                 {QStringLiteral(":path3"), part.path3},
+                                 {Cpbh, part.cpbh},
+                                 {QStringLiteral(":zsl"), part.zsl},
+                                 {QStringLiteral(":gyr"), part.gyr}});
             result = ok ? Saved::Done : Saved::Failed;
         }
     }
@@ -135,8 +136,9 @@ bool PartStore::deletePart(const QString &cpbh, const QString &djh, int iid)
     bool ok = true;
     for (const char *table : PartLineTables)
         if (ok)
-            ok = run(m_db, QStringLiteral("DELETE FROM %1 WHERE ljbh_djh = :djh AND cpbh = :cpbh").arg(QLatin1String(table)),
-                      {{Djh, djh}, {Cpbh, cpbh}});
+            ok = run(m_db,
+                     QStringLiteral("DELETE FROM %1 WHERE ljbh_djh = :djh AND cpbh = :cpbh").arg(QLatin1String(table)),
+                     {{Djh, djh}, {Cpbh, cpbh}});
     ok = ok && run(m_db, QStringLiteral("DELETE FROM g_gyljxxb WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
     DbError finished;
     const bool committed = SqlDialect::finishTransaction(m_db, ok, &finished);
@@ -158,15 +160,20 @@ PartStore::Saved PartStore::renamePart(const QString &cpbh, const QString &djh, 
         count(QStringLiteral("SELECT COUNT(*) FROM g_gyljxxb WHERE cpbh = :cpbh AND ljbh = :ljbh AND djh <> :djh"), key);
     bool ok = others == 0;
     if (ok)
-        ok = run(m_db, QStringLiteral("UPDATE g_gyljxxb SET ljbh = :ljbh, ljmc = :ljmc, gyr = :gyr "
-                                 "WHERE djh = :djh AND cpbh = :cpbh"),
-                  {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":ljbh"), ljbh}, {QStringLiteral(":ljmc"), ljmc},
-                   {QStringLiteral(":gyr"), gyr}});
+        ok = run(m_db,
+                 QStringLiteral("UPDATE g_gyljxxb SET ljbh = :ljbh, ljmc = :ljmc, gyr = :gyr "
+                                "WHERE djh = :djh AND cpbh = :cpbh"),
+                 {{Djh, djh},
+                  {Cpbh, cpbh},
+                  {QStringLiteral(":ljbh"), ljbh},
+                  {QStringLiteral(":ljmc"), ljmc},
+                  {QStringLiteral(":gyr"), gyr}});
     for (const char *table : {"g_gyclxxb", "g_gygxmcb", "g_cpbjmxb", "g_cpbjmxbbakz"})
         if (ok)
-            ok = run(m_db, QStringLiteral("UPDATE %1 SET ljbh = :ljbh, ljmc = :ljmc WHERE ljbh_djh = :djh AND cpbh = :cpbh")
-                          .arg(QLatin1String(table)),
-                      {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":ljbh"), ljbh}, {QStringLiteral(":ljmc"), ljmc}});
+            ok = run(m_db,
+                     QStringLiteral("UPDATE %1 SET ljbh = :ljbh, ljmc = :ljmc WHERE ljbh_djh = :djh AND cpbh = :cpbh")
+                         .arg(QLatin1String(table)),
+                     {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":ljbh"), ljbh}, {QStringLiteral(":ljmc"), ljmc}});
     if (ok)
         ok = run(m_db, QStringLiteral("UPDATE g_cpxxbhljb SET ljbh = :ljbh WHERE ljbh_djh = :djh AND cpbh = :cpbh"), key);
     DbError finished;
@@ -190,15 +197,17 @@ bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double q
     bool ok = run(m_db, old, QStringLiteral("SELECT zsl FROM g_gyljxxb WHERE djh = :djh AND cpbh = :cpbh"), key);
     const double before = ok && old.next() ? old.value(0).toDouble() : 0;
     old.finish();
-    ok = ok && run(m_db, QStringLiteral("UPDATE g_gyljxxb SET zsl = :zsl WHERE djh = :djh AND cpbh = :cpbh"),
-                    {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":zsl"), quantity}});
+    ok = ok
+         && run(m_db, QStringLiteral("UPDATE g_gyljxxb SET zsl = :zsl WHERE djh = :djh AND cpbh = :cpbh"),
+                {{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":zsl"), quantity}});
     // the totals are for the whole quantity; without a quantity before there is nothing to scale
     if (ok && before != quantity) {
         const double factor = before != 0 ? quantity / before : 1;
         static const char *const totals[] = {"zzl", "clje", "zmj", "khszlz", "sclje"};
         QSqlQuery lines(m_db);
-        ok = run(m_db, lines, QStringLiteral("SELECT iid, zzl, clje, zmj, khszlz, sclje FROM g_gyclxxb "
-                                       "WHERE ljbh_djh = :djh AND cpbh = :cpbh ORDER BY iid"),
+        ok = run(m_db, lines,
+                 QStringLiteral("SELECT iid, zzl, clje, zmj, khszlz, sclje FROM g_gyclxxb "
+                                "WHERE ljbh_djh = :djh AND cpbh = :cpbh ORDER BY iid"),
                  key);
         QList<QVariantMap> updates;
         while (ok && lines.next()) {
@@ -213,9 +222,10 @@ bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double q
         lines.finish();
         for (const QVariantMap &v : updates)
             if (ok)
-                ok = run(m_db, QStringLiteral("UPDATE g_gyclxxb SET sl = :sl, zzl = :zzl, clje = :clje, zmj = :zmj, "
-                                         "khszlz = :khszlz, sclje = :sclje WHERE iid = :iid"),
-                          v);
+                ok = run(m_db,
+                         QStringLiteral("UPDATE g_gyclxxb SET sl = :sl, zzl = :zzl, clje = :clje, zmj = :zmj, "
+                                        "khszlz = :khszlz, sclje = :sclje WHERE iid = :iid"),
+                         v);
     }
     DbError finished;
     const bool committed = SqlDialect::finishTransaction(m_db, ok, &finished);
@@ -230,9 +240,10 @@ bool PartStore::addDrawing(const QVariantMap &row)
     for (const char *c : {"cpbh", "ljbh", "ljbh_djh", "ljmc", "wjpath", "wjm", "bzsm"})
         values.insert(QStringLiteral(":") + QLatin1String(c), row.value(QLatin1String(c)).toString());
     values.insert(QStringLiteral(":czy"), QString());
-    return run(m_db, QStringLiteral("INSERT INTO dd_bjwjb (cpbh, ljbh, ljbh_djh, ljmc, wjpath, czy, bzsm, wjm) "
-                               "VALUES (:cpbh, :ljbh, :ljbh_djh, :ljmc, :wjpath, :czy, :bzsm, :wjm)"),
-                values);
+    return run(m_db,
+               QStringLiteral("INSERT INTO dd_bjwjb (cpbh, ljbh, ljbh_djh, ljmc, wjpath, czy, bzsm, wjm) "
+                              "VALUES (:cpbh, :ljbh, :ljbh_djh, :ljmc, :wjpath, :czy, :bzsm, :wjm)"),
+               values);
 }
 
 bool PartStore::deleteDrawing(int iid, QString *orphan)

@@ -41,8 +41,7 @@ public:
     // Deletes a part with its material, process and unit-cost rows of this product.
     bool deletePart(const QString &cpbh, const QString &djh, int iid);
     // New number, name and planner of a part, copied into every table that names it.
-    Saved renamePart(const QString &cpbh, const QString &djh, const QString &ljbh, const QString &ljmc,
-                     const QString &gyr);
+    Saved renamePart(const QString &cpbh, const QString &djh, const QString &ljbh, const QString &ljmc, const QString &gyr);
     // New quantity; the part's material line totals are scaled by new / old quantity.
     bool changeQuantity(const QString &cpbh, const QString &djh, double quantity);
 

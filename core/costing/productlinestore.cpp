@@ -83,17 +83,17 @@ QSqlRecord ProductLineStore::record(int iid)
 bool ProductLineStore::total(const QString &owner, double *sum)
 {
     QSqlQuery q(database());
-    if (!run(database(), q, QStringLiteral("SELECT SUM(je) FROM %1 WHERE %2 = :owner").arg(table().name(), ownerColumn(m_kind)),
+    if (!run(database(), q,
+             QStringLiteral("SELECT SUM(je) FROM %1 WHERE %2 = :owner").arg(table().name(), ownerColumn(m_kind)),
              {{QStringLiteral(":owner"), owner}}))
         return false;
-    q.next();   // an aggregate gives one row
+    q.next();                       // an aggregate gives one row
     *sum = q.value(0).toDouble();   // NULL without lines: 0
     return true;
 }
 
 ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, const ReferenceImport::Sheet &sheet,
-                                                               const QDate &day,
-                                                               const std::function<void(int)> &progress)
+                                                               const QDate &day, const std::function<void(int)> &progress)
 {
     const auto at = [](const char *field) {
         return ImportLayout::column(ImportLayout::Import::ProductPurchasedParts, QLatin1String(field));

@@ -5,31 +5,31 @@
 #include <QVariant>
 
 namespace {
-const QString ListColumns =
-    QStringLiteral("iid, djh, cpbh, cpmc, cplb, ddbh, khmc, bjrq, jhrq, ywy, zt, bzsm");
+const QString ListColumns = QStringLiteral("iid, djh, cpbh, cpmc, cplb, ddbh, khmc, bjrq, jhrq, ywy, zt, bzsm");
 }
 
 const TableDesc &ProductStore::table()
 {
     using T = TableDesc::Type;
-    static const TableDesc desc(QStringLiteral("g_cpxxb"), {
-        {QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
-        {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
-        {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
-        {QStringLiteral("cplb"), T::Text, QStringLiteral("产品类别")},
-        {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
-        {QStringLiteral("ddbh"), T::Text, QStringLiteral("订单编号")},
-        {QStringLiteral("czy"), T::Text, QStringLiteral("操作员")},
-        {QStringLiteral("jhrq"), T::DateTime, QStringLiteral("交货日期")},
-        {QStringLiteral("bjrq"), T::Text, QStringLiteral("报价日期")},
-        {QStringLiteral("zt"), T::Text, QStringLiteral("状态")},
-        {QStringLiteral("ywy"), T::Text, QStringLiteral("业务员")},
-        {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
-        {QStringLiteral("path"), T::Text, QStringLiteral("图纸或图片所在目录")},
-        {QStringLiteral("path2"), T::Text, QStringLiteral("图纸或图片所在目录")},
-        {QStringLiteral("path3"), T::Text, QStringLiteral("图纸或图片所在目录")},
-        {QStringLiteral("sfxz"), T::Bool},
-    });
+    static const TableDesc desc(QStringLiteral("g_cpxxb"),
+                                {
+                                    {QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
+                                    {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
+                                    {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
+                                    {QStringLiteral("cplb"), T::Text, QStringLiteral("产品类别")},
+                                    {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
+                                    {QStringLiteral("ddbh"), T::Text, QStringLiteral("订单编号")},
+                                    {QStringLiteral("czy"), T::Text, QStringLiteral("操作员")},
+                                    {QStringLiteral("jhrq"), T::DateTime, QStringLiteral("交货日期")},
+                                    {QStringLiteral("bjrq"), T::Text, QStringLiteral("报价日期")},
+                                    {QStringLiteral("zt"), T::Text, QStringLiteral("状态")},
+                                    {QStringLiteral("ywy"), T::Text, QStringLiteral("业务员")},
+                                    {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+                                    {QStringLiteral("path"), T::Text, QStringLiteral("图纸或图片所在目录")},
+                                    {QStringLiteral("path2"), T::Text, QStringLiteral("图纸或图片所在目录")},
+                                    {QStringLiteral("path3"), T::Text, QStringLiteral("图纸或图片所在目录")},
+                                    {QStringLiteral("sfxz"), T::Bool},
+                                });
     return desc;
 }
 
@@ -89,7 +89,8 @@ bool ProductStore::writeExtras()
         return false;
     }
     QSqlQuery q(database());
-    if (!run(database(), q, QStringLiteral("SELECT 1 FROM g_cpxxb WHERE cpbh = :cpbh"), {{QStringLiteral(":cpbh"), m_newCode}}))
+    if (!run(database(), q, QStringLiteral("SELECT 1 FROM g_cpxxb WHERE cpbh = :cpbh"),
+             {{QStringLiteral(":cpbh"), m_newCode}}))
         return false;
     m_codeTaken = q.next();
     if (m_codeTaken)

@@ -40,8 +40,7 @@ bool AppPaths::restrictToOwner(const QString &path)
     if (!f.exists())
         return true;
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                            | QFileDevice::ExeOther;
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     const QFileDevice::Permissions p = f.permissions();
     if (!(p & others))
         return true;

@@ -15,8 +15,7 @@ namespace DbAccess {
 // the connection, reopens it once with the same settings and runs the read again on a
 // fresh query. `error`, when given, says why it failed. Not for reads inside a
 // transaction: a reopened connection has lost it.
-bool read(QSqlDatabase db, QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare,
-          DbError *error = nullptr);
+bool read(QSqlDatabase db, QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare, DbError *error = nullptr);
 
 // The error of a failed write or transaction. A dropped connection is reopened for the
 // statements that follow; the failed write itself is never repeated.

@@ -9,8 +9,8 @@ bool isSqlState(const QString &code) { return code.size() == 5; }
 bool lostConnectionText(const QString &text)
 {
     static const char *const markers[] = {
-        "no connection to the server", "server closed the connection", "terminating connection",
-        "could not connect to server", "connection to server", "could not send data to server",
+        "no connection to the server",        "server closed the connection",   "terminating connection",
+        "could not connect to server",        "connection to server",           "could not send data to server",
         "could not receive data from server", "SSL connection has been closed",
     };
     for (const char *m : markers)
@@ -41,10 +41,10 @@ DbError::Kind classifySqlite(int code, const QString &text)
         if (code == 2067 || code == 1555 || text.contains(QLatin1String("UNIQUE constraint failed")))
             return DbError::Kind::Duplicate;
         return DbError::Kind::Other;
-    case 8:    // SQLITE_READONLY
+    case 8:   // SQLITE_READONLY
         return DbError::Kind::ReadOnly;
-    case 5:    // SQLITE_BUSY
-    case 6:    // SQLITE_LOCKED
+    case 5:   // SQLITE_BUSY
+    case 6:   // SQLITE_LOCKED
         return DbError::Kind::Busy;
     case 11:   // SQLITE_CORRUPT
     case 26:   // SQLITE_NOTADB

@@ -49,6 +49,6 @@ private:
     Kind m_kind = Kind::None;
     QString m_field;
     int m_length = 0;
-    QString m_text;      // our own text of a failure()
+    QString m_text;   // our own text of a failure()
     QString m_details;
 };

@@ -34,11 +34,14 @@ bool DbStatement::run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const Q
 
 bool DbStatement::read(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &values, DbError *error)
 {
-    return DbAccess::read(db, q, [&](QSqlQuery &r) {
+    return DbAccess::read(
+        db, q,
+        [&](QSqlQuery &r) {
         r.prepare(sql);
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             r.bindValue(it.key(), it.value());
-    }, error);
+        },
+        error);
 }
 
 bool DbStore::fail(QSqlDatabase db, const QSqlError &error) const

@@ -11,15 +11,13 @@
 // connection found dropped is reopened for what follows; the statement is never repeated.
 namespace DbStatement {
 // On `q`, which keeps the rows of a select. `error`, when given, is set only on failure.
-bool run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &values = {},
-         DbError *error = nullptr);
+bool run(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &values = {}, DbError *error = nullptr);
 // Binds `values` by name to the statement already prepared on `q` and runs it (a statement
 // prepared once and run for every row).
 bool runPrepared(QSqlDatabase db, QSqlQuery &q, const QVariantMap &values, DbError *error = nullptr);
 // A read outside a transaction: run again once on a reopened connection when the server had
 // dropped it (DbAccess::read).
-bool read(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &values = {},
-          DbError *error = nullptr);
+bool read(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &values = {}, DbError *error = nullptr);
 }
 
 // What every store shares: the cause of its last failure, kept in one place. A store returns

@@ -30,10 +30,7 @@ bool allDigits(QStringView s)
     return !s.isEmpty();
 }
 
-QString pad(qlonglong counter, int width)
-{
-    return QString::number(counter).rightJustified(width, QLatin1Char('0'));
-}
+QString pad(qlonglong counter, int width) { return QString::number(counter).rightJustified(width, QLatin1Char('0')); }
 
 QString run(const QSqlDatabase &given, const DocNumbers::Kind &kind)
 {
@@ -57,13 +54,16 @@ QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, QString *erro
     sql += QStringLiteral(" ORDER BY %1 DESC").arg(QLatin1String(kind.column));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool ok = DbAccess::read(db, q, [&](QSqlQuery &r) {
+    const bool ok = DbAccess::read(
+        db, q,
+        [&](QSqlQuery &r) {
         r.prepare(sql);
         // a "_" or "%" of a user ID is a character of the prefix, not a wildcard
         r.bindValue(QStringLiteral(":p"), SqlDialect::startsWithPattern(kind.prefix));
         if (kind.length > 0)
             r.bindValue(QStringLiteral(":t0"), kind.length);
-    }, &lastFailure());
+        },
+        &lastFailure());
     if (!ok) {
         if (error)
             *error = lastFailure().message();
@@ -86,17 +86,21 @@ namespace {
 std::optional<bool> carried(const QSqlDatabase &db, const DocNumbers::Kind &kind, const QString &number,
                             const char *keyColumn, DbError *error)
 {
-    QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n").arg(QLatin1String(kind.table), QLatin1String(kind.column));
+    QString sql =
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n").arg(QLatin1String(kind.table), QLatin1String(kind.column));
     if (keyColumn)
         sql += QStringLiteral(" OR %1 = :k").arg(QLatin1String(keyColumn));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool ok = DbAccess::read(db, q, [&](QSqlQuery &r) {
+    const bool ok = DbAccess::read(
+        db, q,
+        [&](QSqlQuery &r) {
         r.prepare(sql);
         r.bindValue(QStringLiteral(":n"), number);
         if (keyColumn)
             r.bindValue(QStringLiteral(":k"), number);
-    }, error);
+        },
+        error);
     if (!ok)
         return std::nullopt;
     return q.next();
@@ -114,8 +118,8 @@ QString following(const DocNumbers::Kind &kind, const QString &number)
 }
 }
 
-QString DocNumbers::stillFree(const QSqlDatabase &db, const Kind &kind, const QString &proposed,
-                              const char *keyColumn, DbError *error)
+QString DocNumbers::stillFree(const QSqlDatabase &db, const Kind &kind, const QString &proposed, const char *keyColumn,
+                              DbError *error)
 {
     QString candidate = proposed;
     // hand-typed keys may sit right above the largest number: step over a few of them
@@ -152,18 +156,26 @@ QString DocNumbers::reproposedText(const QString &taken, const QString &fresh)
 DocNumbers::Kind DocNumbers::kindOf(Doc doc)
 {
     switch (doc) {
-    case Doc::ProductDoc: return {"g_cpxxb", "djh", year() + CurrentUserId, 7};
-    case Doc::ProductCode: return {"g_cpxxb", "cpbh", CurrentUserId, 5, 8, 30001};
-    case Doc::PartDoc: return {"g_gyljxxb", "djh", QStringLiteral("L") + CurrentUserId, 7};
+    case Doc::ProductDoc:
+        return {"g_cpxxb", "djh", year() + CurrentUserId, 7};
+    case Doc::ProductCode:
+        return {"g_cpxxb", "cpbh", CurrentUserId, 5, 8, 30001};
+    case Doc::PartDoc:
+        return {"g_gyljxxb", "djh", QStringLiteral("L") + CurrentUserId, 7};
     case Doc::PartMaterial:
         return {"g_gyclxxb", "zdbh",
                 QStringLiteral("ZD") + Clock::today().toString(QStringLiteral("yyMMdd")) + CurrentUserId, 5};
-    case Doc::Customer: return {"dd_khmcb", "zdkhbh", QString(), 5, 5, 20001};
-    case Doc::PurchasedPart: return {"g_wgjb", "zdbh", QStringLiteral("W") + CurrentUserId, 7};
-    case Doc::MaterialCode: return {"g_ycljgb", "zdclbh", CurrentUserId, 5, 8, 80001};
-    case Doc::MemberDoc: return {"jf_khzlb", "djh", year(), 7};
+    case Doc::Customer:
+        return {"dd_khmcb", "zdkhbh", QString(), 5, 5, 20001};
+    case Doc::PurchasedPart:
+        return {"g_wgjb", "zdbh", QStringLiteral("W") + CurrentUserId, 7};
+    case Doc::MaterialCode:
+        return {"g_ycljgb", "zdclbh", CurrentUserId, 5, 8, 80001};
+    case Doc::MemberDoc:
+        return {"jf_khzlb", "djh", year(), 7};
     // a part-level quotation header's own number, which its auxiliary-material lines carry
-    case Doc::PartQuoteDoc: return {"g_cpbjhzb", "djh", QStringLiteral("BJ") + CurrentUserId, 7};
+    case Doc::PartQuoteDoc:
+        return {"g_cpbjhzb", "djh", QStringLiteral("BJ") + CurrentUserId, 7};
     }
     return {"", "", QString(), 0};
 }
@@ -173,10 +185,12 @@ QString NewProductCode(const QSqlDatabase &db) { return run(db, DocNumbers::kind
 QString NewPartDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartDoc)); }
 QString NewPartMaterialNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartMaterial)); }
 QString NewCustomerCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::Customer)); }
-QString NewPurchasedPartNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PurchasedPart)); }
+QString NewPurchasedPartNo(const QSqlDatabase &db)
+{
+    return run(db, DocNumbers::kindOf(DocNumbers::Doc::PurchasedPart));
+}
 QString NewMaterialCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MaterialCode)); }
 QString NewMemberDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MemberDoc)); }
-
 
 QStringList DocNumbers::nextNumbers(const QSqlDatabase &db, const Kind &kind, int count, QString *error)
 {

@@ -9,14 +9,14 @@
 // when the caller saves a row carrying it. The user ID is CurrentUserId and the date the
 // clock's, both at the time of the call. On a database error an empty text is returned and
 // DocNumbers::lastError() says why; the caller shows it.
-QString NewProductDocNo(const QSqlDatabase &db = QSqlDatabase());     // djh of g_cpxxb
-QString NewProductCode(const QSqlDatabase &db = QSqlDatabase());      // cpbh of g_cpxxb
-QString NewPartDocNo(const QSqlDatabase &db = QSqlDatabase());        // djh of g_gyljxxb
-QString NewPartMaterialNo(const QSqlDatabase &db = QSqlDatabase());   // zdbh of g_gyclxxb
-QString NewCustomerCode(const QSqlDatabase &db = QSqlDatabase());     // zdkhbh of dd_khmcb
-QString NewPurchasedPartNo(const QSqlDatabase &db = QSqlDatabase());  // zdbh of g_wgjb
-QString NewMaterialCode(const QSqlDatabase &db = QSqlDatabase());     // zdclbh of g_ycljgb
-QString NewMemberDocNo(const QSqlDatabase &db = QSqlDatabase());      // djh of jf_khzlb
+QString NewProductDocNo(const QSqlDatabase &db = QSqlDatabase());      // djh of g_cpxxb
+QString NewProductCode(const QSqlDatabase &db = QSqlDatabase());       // cpbh of g_cpxxb
+QString NewPartDocNo(const QSqlDatabase &db = QSqlDatabase());         // djh of g_gyljxxb
+QString NewPartMaterialNo(const QSqlDatabase &db = QSqlDatabase());    // zdbh of g_gyclxxb
+QString NewCustomerCode(const QSqlDatabase &db = QSqlDatabase());      // zdkhbh of dd_khmcb
+QString NewPurchasedPartNo(const QSqlDatabase &db = QSqlDatabase());   // zdbh of g_wgjb
+QString NewMaterialCode(const QSqlDatabase &db = QSqlDatabase());      // zdclbh of g_ycljgb
+QString NewMemberDocNo(const QSqlDatabase &db = QSqlDatabase());       // djh of jf_khzlb
 
 namespace DocNumbers {
 // One kind of number; the generators above are instances of it.
@@ -24,12 +24,21 @@ struct Kind {
     const char *table;
     const char *column;
     QString prefix;
-    int width;             // counter digits
-    int length = 0;        // required length of the whole value; 0: any
-    int firstCounter = 1;  // counter of the first number
+    int width;              // counter digits
+    int length = 0;         // required length of the whole value; 0: any
+    int firstCounter = 1;   // counter of the first number
 };
-enum class Doc { ProductDoc, ProductCode, PartDoc, PartMaterial, Customer, PurchasedPart, MaterialCode, MemberDoc,
-                 PartQuoteDoc };
+enum class Doc {
+    ProductDoc,
+    ProductCode,
+    PartDoc,
+    PartMaterial,
+    Customer,
+    PurchasedPart,
+    MaterialCode,
+    MemberDoc,
+    PartQuoteDoc
+};
 // The kind behind each generator, with today's prefix.
 Kind kindOf(Doc doc);
 
@@ -45,8 +54,8 @@ QStringList nextNumbers(const QSqlDatabase &db, const Kind &kind, int count, QSt
 // `proposed` while no row carries it in the kind's column or the key column, otherwise the
 // next number of the kind that none carries, for the caller to propose again. Empty with
 // *error set when the database fails.
-QString stillFree(const QSqlDatabase &db, const Kind &kind, const QString &proposed,
-                  const char *keyColumn = nullptr, DbError *error = nullptr);
+QString stillFree(const QSqlDatabase &db, const Kind &kind, const QString &proposed, const char *keyColumn = nullptr,
+                  DbError *error = nullptr);
 // What an editor says when it proposes `fresh` in place of the generated `taken`.
 QString reproposedText(const QString &taken, const QString &fresh);
 

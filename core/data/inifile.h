@@ -16,7 +16,7 @@ public:
         Gb18030,        // not UTF-8: a file of the old program in the Chinese code page
     };
 
-    bool load(const QString &path);          // false when missing or unreadable
+    bool load(const QString &path);   // false when missing or unreadable
     // Writes UTF-8. When the file at `path` was loaded in another encoding or repaired, the
     // old file is first kept beside it as <name>.bak.
     bool save(const QString &path) const;
@@ -28,8 +28,7 @@ public:
     // file is UTF-8 apart from a few bad bytes (only those are replaced); GB18030 only for a
     // file that is not UTF-8.
     static QString decode(const QByteArray &data, Encoding *how = nullptr);
-    QString value(const QString &section, const QString &key, const QString &def,
-                  bool *found = nullptr) const;
+    QString value(const QString &section, const QString &key, const QString &def, bool *found = nullptr) const;
     void setValue(const QString &section, const QString &key, const QString &value);
     QStringList lines() const { return m_lines; }
 

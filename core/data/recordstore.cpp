@@ -45,10 +45,13 @@ int RecordStore::iidByKey(const QString &column, const QString &key)
     if (!checkColumns({{column, key}}))
         return -1;
     QSqlQuery q(m_db);
-    const bool ok = DbAccess::read(m_db, q, [&](QSqlQuery &query) {
+    const bool ok = DbAccess::read(
+        m_db, q,
+        [&](QSqlQuery &query) {
         query.prepare(m_table.selectSql({m_table.identity()}, QStringLiteral("%1 = :%1").arg(column)));
         m_table.bind(query, m_db, {{column, key}});
-    }, &m_error);
+        },
+        &m_error);
     if (!ok)
         return -1;
     return q.next() ? q.value(0).toInt() : 0;
@@ -58,10 +61,13 @@ QVariantMap RecordStore::row(int iid)
 {
     m_error = {};
     QSqlQuery q(m_db);
-    const bool ok = DbAccess::read(m_db, q, [&](QSqlQuery &query) {
+    const bool ok = DbAccess::read(
+        m_db, q,
+        [&](QSqlQuery &query) {
         query.prepare(m_table.selectSql({}, QStringLiteral("%1 = :%1").arg(m_table.identity())));
         query.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-    }, &m_error);
+        },
+        &m_error);
     if (!ok || !q.next())
         return {};
     return m_table.fromRecord(q.record());
@@ -102,7 +108,8 @@ bool RecordStore::updateRow(int iid, const QVariantMap &typed)
     return true;
 }
 
-template <class Work> bool RecordStore::inTransaction(Work work)
+template <class Work>
+bool RecordStore::inTransaction(Work work)
 {
     // the write lock at once: a transaction that reads first cannot then fail on another
     // program's write

@@ -42,7 +42,8 @@ private:
     bool checkColumns(const QVariantMap &values);
     bool fitTexts(QVariantMap &values);
     bool write(QSqlQuery &q);
-    template <class Work> bool inTransaction(Work work);
+    template <class Work>
+    bool inTransaction(Work work);
 
     QSqlDatabase m_db;
     const TableDesc &m_table;

@@ -103,10 +103,9 @@ QString sheetHeaderDdl()
 QString sheetLinesDdl()
 {
     // the cost lines' names and notes fit: mc takes clmc (200), bzsm a line's note (255)
-    return QStringLiteral(
-        "CREATE TABLE g_clbjmxb (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(200), gg VARCHAR(200), "
-        "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(255), fylb VARCHAR(20), "
-        "drq %DATETIME%, zdjh VARCHAR(40), iid %IDENTITY%)");
+    return QStringLiteral("CREATE TABLE g_clbjmxb (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(200), gg VARCHAR(200), "
+                          "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(255), fylb VARCHAR(20), "
+                          "drq %DATETIME%, zdjh VARCHAR(40), iid %IDENTITY%)");
 }
 
 Schema::Area quotationsServer()
@@ -124,8 +123,9 @@ Schema::Area quotationsServer()
     s2.apply = [](QSqlDatabase &db, QSqlError *error) {
         // PostgreSQL orders NULLs first only from an index built that way
         QSqlQuery q(db);
-        if (q.exec(SqlDialect::isPostgres(db) ? QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh NULLS FIRST, iid, drq)")
-                                              : QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh, iid, drq)")))
+        if (q.exec(SqlDialect::isPostgres(db)
+                       ? QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh NULLS FIRST, iid, drq)")
+                       : QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh, iid, drq)")))
             return true;
         if (error)
             *error = q.lastError();
@@ -166,7 +166,7 @@ Schema::Area listsServer()
     s1.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
     s1.apply = [](QSqlDatabase &db, QSqlError *error) {
         const QStringList materials{QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
-                                    QStringLiteral("dw"), QStringLiteral("dj2"), QStringLiteral("bzsm"),
+                                    QStringLiteral("dw"),   QStringLiteral("dj2"),    QStringLiteral("bzsm"),
                                     QStringLiteral("pyzjh")};
         const QStringList processes{QStringLiteral("gxmc"), QStringLiteral("dj2"), QStringLiteral("dw"),
                                     QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
@@ -176,7 +176,7 @@ Schema::Area listsServer()
     Schema::Step s2;   // customers
     s2.apply = [](QSqlDatabase &db, QSqlError *error) {
         const QStringList customers{QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("khdz"),
-                                    QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm"),
+                                    QStringLiteral("lxr"),  QStringLiteral("lxdh"), QStringLiteral("czhm"),
                                     QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
         return Schema::addListIndexes(db, QStringLiteral("dd_khmcb"), customers, error);
     };
@@ -363,15 +363,15 @@ Schema::Area partsServer()
 QString partQuoteHeaderDdl(const QString &table)
 {
     return QStringLiteral(
-        "CREATE TABLE %1 (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
-        "ddh VARCHAR(50), bjdh VARCHAR(50), bjrq %DATETIME%, zt VARCHAR(20), ywy VARCHAR(30), hjje %DOUBLE%, "
-        "llbl %DOUBLE%, llje %DOUBLE%, swll %DOUBLE%, swje %DOUBLE%, zgs %DOUBLE%, clje %DOUBLE%, "
-        "jgje %DOUBLE%, rclje %DOUBLE%, bmclje %DOUBLE%, tflje %DOUBLE%, wgjje %DOUBLE%, wgll %DOUBLE%, "
-        "wgjhje %DOUBLE%, glbl %DOUBLE%, glje %DOUBLE%, bzje %DOUBLE%, ysje %DOUBLE%, sjje %DOUBLE%, "
-        "gzje %DOUBLE%, clfdll %DOUBLE%, jgfdll %DOUBLE%, bzsm VARCHAR(255), yclfbz VARCHAR(20), "
-        "jgfbz VARCHAR(20), dwje %DOUBLE%, clfdbl %DOUBLE%, clfd %DOUBLE%, jgjefdbl %DOUBLE%, jgfd %DOUBLE%, "
-        "wwtje %DOUBLE%, tjbz VARCHAR(20), cljebz VARCHAR(20), jgjebz VARCHAR(20), lljebz VARCHAR(20), "
-        "xsws VARCHAR(20), drq %DATETIME%, iid %IDENTITY%)")
+               "CREATE TABLE %1 (djh VARCHAR(30), cpbh VARCHAR(50), cpmc VARCHAR(100), khmc VARCHAR(100), "
+               "ddh VARCHAR(50), bjdh VARCHAR(50), bjrq %DATETIME%, zt VARCHAR(20), ywy VARCHAR(30), hjje %DOUBLE%, "
+               "llbl %DOUBLE%, llje %DOUBLE%, swll %DOUBLE%, swje %DOUBLE%, zgs %DOUBLE%, clje %DOUBLE%, "
+               "jgje %DOUBLE%, rclje %DOUBLE%, bmclje %DOUBLE%, tflje %DOUBLE%, wgjje %DOUBLE%, wgll %DOUBLE%, "
+               "wgjhje %DOUBLE%, glbl %DOUBLE%, glje %DOUBLE%, bzje %DOUBLE%, ysje %DOUBLE%, sjje %DOUBLE%, "
+               "gzje %DOUBLE%, clfdll %DOUBLE%, jgfdll %DOUBLE%, bzsm VARCHAR(255), yclfbz VARCHAR(20), "
+               "jgfbz VARCHAR(20), dwje %DOUBLE%, clfdbl %DOUBLE%, clfd %DOUBLE%, jgjefdbl %DOUBLE%, jgfd %DOUBLE%, "
+               "wwtje %DOUBLE%, tjbz VARCHAR(20), cljebz VARCHAR(20), jgjebz VARCHAR(20), lljebz VARCHAR(20), "
+               "xsws VARCHAR(20), drq %DATETIME%, iid %IDENTITY%)")
         .arg(table);
 }
 
@@ -385,8 +385,8 @@ QString partQuoteLinesDdl(const QString &table, const QString &more)
                "rclje %DOUBLE%, bmclje %DOUBLE%, tlje %DOUBLE%, sje %DOUBLE%, cljer %DOUBLE%, jgjer %DOUBLE%, "
                "dygje %DOUBLE%, dlje %DOUBLE%, jxje %DOUBLE%, qtje %DOUBLE%, gljez %DOUBLE%, lljez %DOUBLE%, "
                "hjdj %DOUBLE%, hjje %DOUBLE%, cpbh VARCHAR(50), ljbz VARCHAR(4), ljbh_djh VARCHAR(30), ")
-        .arg(table)
-        + more + QStringLiteral("jiid INTEGER, iid %IDENTITY%)");
+               .arg(table)
+           + more + QStringLiteral("jiid INTEGER, iid %IDENTITY%)");
 }
 
 // A blank-dimension table: the common columns, then the form's own.
@@ -692,8 +692,9 @@ bool ensureVersionTable(QSqlDatabase &db, Failure &failure)
 {
     if (SqlDialect::tableExists(db, QStringLiteral("schema_version")))
         return true;
-    return exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (area VARCHAR(40) NOT NULL PRIMARY KEY, "
-                                   "version INTEGER NOT NULL)"),
+    return exec(db,
+                QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (area VARCHAR(40) NOT NULL PRIMARY KEY, "
+                               "version INTEGER NOT NULL)"),
                 failure);
 }
 
@@ -730,7 +731,7 @@ private:
     QSqlError m_error;
 };
 
-} // namespace
+}   // namespace
 
 bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error)
 {
@@ -747,7 +748,8 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     // PostgreSQL counts a category's records from the index alone when it carries the
     // columns the path is made of
     ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, CategoryPathExpr(db))
-               + (pg ? QStringLiteral(" INCLUDE (%1)").arg(TCategoryFiling::columns().join(QStringLiteral(", "))) : QString());
+               + (pg ? QStringLiteral(" INCLUDE (%1)").arg(TCategoryFiling::columns().join(QStringLiteral(", ")))
+                     : QString());
     for (const QString &s : std::as_const(ddl))
         if (!exec(db, s, failure))
             return false;
@@ -782,15 +784,13 @@ bool Schema::addTextIndex(QSqlDatabase &db, const QString &table, QSqlError *err
 
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
 {
-    return {coreServer(options), rightsServer(), reportServer(), materialsServer(), valueListsServer(), staffServer(),
-            processesServer(), membersServer(), customersServer(), purchasedServer(), productsServer(),
-            quotationsServer(), partsServer(), productLinesServer(), listsServer(), costsServer(), partLevelServer()};
+    return {coreServer(options), rightsServer(),     reportServer(),  materialsServer(),    valueListsServer(),
+            staffServer(),       processesServer(),  membersServer(), customersServer(),    purchasedServer(),
+            productsServer(),    quotationsServer(), partsServer(),   productLinesServer(), listsServer(),
+            costsServer(),       partLevelServer()};
 }
 
-std::vector<Schema::Area> Schema::localAreas()
-{
-    return {coreLocal()};
-}
+std::vector<Schema::Area> Schema::localAreas() { return {coreLocal()}; }
 
 int Schema::version(QSqlDatabase db, const QString &area)
 {
@@ -844,11 +844,12 @@ QStringList Schema::sqliteLayout(QSqlDatabase db)
     QStringList out;
     QSqlQuery q(db);
     // the planner's statistics are SQLite's own, gathered by the program as it goes: no layout
-    if (!q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\'")))
+    if (!q.exec(QStringLiteral(
+            "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\'")))
         return out;
     while (q.next())
-        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
-                   .join(QLatin1Char('|'));
+        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(
+            QLatin1Char('|'));
     out.sort();
     return out;
 }

@@ -13,8 +13,8 @@
 namespace Schema {
 
 struct Step {
-    QStringList ddl;                                  // %IDENTITY% etc. as in SqlDialect::expand
-    std::function<bool(QSqlDatabase &)> seed = {};    // initial rows, same transaction
+    QStringList ddl;                                 // %IDENTITY% etc. as in SqlDialect::expand
+    std::function<bool(QSqlDatabase &)> seed = {};   // initial rows, same transaction
     // what depends on the engine or on what the server allows, same transaction
     std::function<bool(QSqlDatabase &, QSqlError *error)> apply = {};
 };
@@ -34,11 +34,9 @@ std::vector<Area> localAreas();
 // Brings the database up to date; false (with the reason, and the driver's error) when a
 // step failed, in which case that step left nothing behind. Desks starting together take
 // turns.
-bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr,
-                  QSqlError *sqlError = nullptr);
+bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr, QSqlError *sqlError = nullptr);
 bool ensureLocal(QSqlDatabase db, QString *error = nullptr, QSqlError *sqlError = nullptr);
-bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nullptr,
-            QSqlError *sqlError = nullptr);
+bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nullptr, QSqlError *sqlError = nullptr);
 
 // The indexes a list over a filed table needs to fetch, sort and search in SQL: its sort
 // columns, the category path and the text index (where the engine allows it).
@@ -73,8 +71,7 @@ QString newerThanProgram(QSqlDatabase db, const std::vector<Area> &areas);
 QStringList sqliteLayout(QSqlDatabase db);
 // The layout the steps of `areas` give a new SQLite database at the versions given (an area
 // left out: none of its steps); empty, with the reason, when they cannot be built.
-QStringList sqliteLayoutAt(const std::vector<Area> &areas, const QMap<QString, int> &versions,
-                           QString *error = nullptr);
+QStringList sqliteLayoutAt(const std::vector<Area> &areas, const QMap<QString, int> &versions, QString *error = nullptr);
 
 // The category tables share one layout; a caption holds at most this many characters.
 inline constexpr int CategoryCaptionLength = 100;

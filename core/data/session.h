@@ -3,15 +3,15 @@
 
 // Values shared by every window for the program's life: who is logged in and which
 // row or category was last picked in a list.
-extern QString CurrentOperatorCode;      // `dm` of userk; "admin" before login
-extern QString CurrentUserId;            // `userid` of userk; "001" before login
+extern QString CurrentOperatorCode;   // `dm` of userk; "admin" before login
+extern QString CurrentUserId;         // `userid` of userk; "001" before login
 extern bool LoginSucceeded;
 extern bool LoginPasswordChecked;
 extern int CurrentRecordIid;
 extern QString CurrentCategoryCaption;
 extern QString CurrentCustomerCode;
 extern QString CurrentPurchasedPartCode;
-extern bool SmsDeviceConnected;          // nothing sets it
+extern bool SmsDeviceConnected;   // nothing sets it
 extern int ChildFormTop;
 extern int ChildFormLeft;
 

@@ -40,8 +40,7 @@ QString SqlDialect::startsWithPattern(const QString &text)
 
 QString SqlDialect::identityColumn(const QSqlDatabase &db)
 {
-    return isPostgres(db) ? QStringLiteral("SERIAL PRIMARY KEY")
-                          : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    return isPostgres(db) ? QStringLiteral("SERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
 }
 
 QString SqlDialect::dateTimeType(const QSqlDatabase &db)
@@ -92,8 +91,7 @@ QDateTime SqlDialect::dateTimeFromDb(const QVariant &value)
     if (value.typeId() == QMetaType::QDate)
         return QDateTime(value.toDate(), QTime(0, 0));
     const QString s = value.toString().trimmed();
-    for (const char *f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
-                          "yyyy-MM-dd"}) {
+    for (const char *f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd"}) {
         const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
         if (dt.isValid())
             return dt;
@@ -145,7 +143,8 @@ void SqlDialect::gatherStatisticsIfMissing(QSqlDatabase &db)
     QSqlQuery q(db);
     // a sample of each index is enough for the planner and keeps a million rows quick
     q.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
-    if (!tableExists(db, QStringLiteral("sqlite_stat1")) || (q.exec(QStringLiteral("SELECT 1 FROM sqlite_stat1 LIMIT 1")) && !q.next()))
+    if (!tableExists(db, QStringLiteral("sqlite_stat1"))
+        || (q.exec(QStringLiteral("SELECT 1 FROM sqlite_stat1 LIMIT 1")) && !q.next()))
         q.exec(QStringLiteral("ANALYZE"));
 }
 

@@ -23,21 +23,19 @@ public:
         QString caption = {};   // what the windows call it; names a text that is too long
     };
 
-    TableDesc(const QString &table, const QList<Column> &columns,
-              const QString &identity = QStringLiteral("iid"));
+    TableDesc(const QString &table, const QList<Column> &columns, const QString &identity = QStringLiteral("iid"));
 
     const QString &name() const { return m_table; }
     const QString &identity() const { return m_identity; }
     const QList<Column> &columns() const { return m_columns; }
     QStringList columnNames() const;   // without the identity
     bool has(const QString &column) const;
-    Type type(const QString &column) const;   // Integer for the identity
+    Type type(const QString &column) const;         // Integer for the identity
     QString caption(const QString &column) const;   // the column's name when it has none
 
     // "SELECT <columns> FROM <table> [WHERE …] [ORDER BY …]"; no columns: the identity and
     // every column. `where` and `orderBy` are code constants with named parameters.
-    QString selectSql(const QStringList &columns = {}, const QString &where = {},
-                      const QString &orderBy = {}) const;
+    QString selectSql(const QStringList &columns = {}, const QString &where = {}, const QString &orderBy = {}) const;
     // "INSERT … VALUES (:col …) RETURNING <identity>"
     QString insertSql(const QStringList &columns) const;
     // "UPDATE … SET col = :col … WHERE <identity> = :<identity>"

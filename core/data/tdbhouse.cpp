@@ -15,10 +15,7 @@
 Tdbhouse *dbhouse = nullptr;
 
 namespace {
-bool isPostgresEngine()
-{
-    return Global && Global->isPostgres();
-}
+bool isPostgresEngine() { return Global && Global->isPostgres(); }
 
 QString native(const QString &path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
@@ -49,8 +46,7 @@ QString sqliteFileProblem(const QString &file)
 // A new embedded database file, built complete under a name of its own and only then put in
 // place: a desk starting at the same moment never finds it half-made (nor empty), and a
 // desk that was quicker keeps its file.
-bool createSqliteFile(const QString &file, const Schema::ServerOptions &options, QSqlError *sqlError,
-                      QString *details)
+bool createSqliteFile(const QString &file, const Schema::ServerOptions &options, QSqlError *sqlError, QString *details)
 {
     const QString temp = file + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
     const QString connection = QStringLiteral("qm_new_server_file");
@@ -115,10 +111,7 @@ QString sqliteFileMessage(const QString &file, const QSqlError &error)
 }
 }
 
-Tdbhouse::Tdbhouse(QObject *parent) : QObject(parent)
-{
-    dbhouse = this;
-}
+Tdbhouse::Tdbhouse(QObject *parent) : QObject(parent) { dbhouse = this; }
 
 Tdbhouse::~Tdbhouse()
 {
@@ -298,8 +291,7 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
         const QString newer = Schema::newerThanProgram(db, Schema::serverAreas(options));
         if (!newer.isEmpty())
             return openFailed(Kind::Newer,
-                              newerMessage(Global ? Global->server_catalog + QLatin1Char('@') + host.trimmed() : host,
-                                           newer),
+                              newerMessage(Global ? Global->server_catalog + QLatin1Char('@') + host.trimmed() : host, newer),
                               QString(), error);
     }
     QString schemaError;

@@ -4,15 +4,19 @@
 
 namespace {
 const TTextIndex kIndexes[] = {
-    {QStringLiteral("g_ycljgb"), QStringLiteral("iid"),
+    {QStringLiteral("g_ycljgb"),
+     QStringLiteral("iid"),
      {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"), QStringLiteral("pyzjh"),
       QStringLiteral("dw"), QStringLiteral("bzsm")}},
-    {QStringLiteral("g_wgjb"), QStringLiteral("iid"),
+    {QStringLiteral("g_wgjb"),
+     QStringLiteral("iid"),
      {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"), QStringLiteral("xh"),
       QStringLiteral("gg"), QStringLiteral("dw")}},
-    {QStringLiteral("g_gysb"), QStringLiteral("iid"),
+    {QStringLiteral("g_gysb"),
+     QStringLiteral("iid"),
      {QStringLiteral("gysmc"), QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm")}},
-    {QStringLiteral("dd_khmcb"), QStringLiteral("iid"),
+    {QStringLiteral("dd_khmcb"),
+     QStringLiteral("iid"),
      {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("pyzjh"), QStringLiteral("khdz"),
       QStringLiteral("lxr"), QStringLiteral("lxdh")}},
 };
@@ -77,8 +81,7 @@ QStringList TextIndex::sqliteStatements(const TTextIndex &ix)
             .arg(fts, cols, ix.table, ix.key),
         QStringLiteral("CREATE TRIGGER %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(fts, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(fts, ix.table, deleteOld),
-        QStringLiteral("CREATE TRIGGER %1_au AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
-            .arg(fts, cols, ix.table, deleteOld, insertNew),
+        QStringLiteral("CREATE TRIGGER %1_au AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END").arg(fts, cols, ix.table, deleteOld, insertNew),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(fts),
     };
 }
@@ -89,7 +92,8 @@ QStringList TextIndex::postgresStatements(const TTextIndex &ix, const QString &t
     schema.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     QStringList ddl;
     for (const QString &c : ix.columns)
-        ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_trgm_%2 ON %1 USING gin (%2 \"%3\".gin_trgm_ops)").arg(ix.table, c, schema);
+        ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_trgm_%2 ON %1 USING gin (%2 \"%3\".gin_trgm_ops)")
+                   .arg(ix.table, c, schema);
     return ddl;
 }
 
@@ -117,8 +121,9 @@ QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString()
     for (const QString &c : ix.columns)
         rows << QStringLiteral("SELECT %1 AS k, %2 AS t FROM %3").arg(ix.key, c, ix.table)
                     + (afterKey.isEmpty() ? QString() : QStringLiteral(" WHERE %1 > %2").arg(ix.key, afterKey));
-    return QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
-                          "substr(v.t, s.n, 2) END, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) ORDER BY 1, 2")
+    return QStringLiteral(
+               "INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
+               "substr(v.t, s.n, 2) END, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) ORDER BY 1, 2")
         .arg(ix.gramTable())
         .arg(kGramChars)
         .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq);
@@ -136,9 +141,13 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY)").arg(kGramSeq),
         QStringLiteral("INSERT OR IGNORE INTO %1 (n) WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
-                       "WHERE n < %2) SELECT n FROM s").arg(kGramSeq).arg(kGramChars),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, PRIMARY KEY (gram, rid)) "
-                       "WITHOUT ROWID").arg(gt),
+                       "WHERE n < %2) SELECT n FROM s")
+            .arg(kGramSeq)
+            .arg(kGramChars),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, PRIMARY KEY (gram, rid)) "
+            "WITHOUT ROWID")
+            .arg(gt),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
@@ -151,10 +160,11 @@ QStringList TextIndex::postgresGramStatements(const TTextIndex &ix)
 {
     return {
         // every character and every pair of the lower-cased values, as ILIKE compares them
-        QStringLiteral("CREATE OR REPLACE FUNCTION qm_text_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
-                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
-                       "SELECT substr(w.l, i, n) AS g FROM unnest(t) AS u(v), LATERAL (SELECT lower(u.v) AS l) w, "
-                       "generate_series(1, length(w.l)) i, (VALUES (1), (2)) k(n) WHERE i + n - 1 <= length(w.l)) x $$"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION qm_text_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
+            "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
+            "SELECT substr(w.l, i, n) AS g FROM unnest(t) AS u(v), LATERAL (SELECT lower(u.v) AS l) w, "
+            "generate_series(1, length(w.l)) i, (VALUES (1), (2)) k(n) WHERE i + n - 1 <= length(w.l)) x $$"),
         // what a search of one or two characters looks for: its pairs, or its one character
         QStringLiteral("CREATE OR REPLACE FUNCTION qm_search_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
                        "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
@@ -166,7 +176,9 @@ QStringList TextIndex::postgresGramStatements(const TTextIndex &ix)
     };
 }
 
-TTextIndexDeferral::TTextIndexDeferral(QSqlDatabase db, const QString &table) : m_db(db), m_index(TextIndex::of(table)) {}
+TTextIndexDeferral::TTextIndexDeferral(QSqlDatabase db, const QString &table) : m_db(db), m_index(TextIndex::of(table))
+{
+}
 
 namespace {
 bool run(QSqlQuery &q, QSqlError *error)
@@ -185,7 +197,8 @@ bool TTextIndexDeferral::open(QSqlError *error)
     if (!m_index || SqlDialect::isPostgres(m_db))
         return true;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?) ORDER BY name"));
+    q.prepare(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?) ORDER BY name"));
     q.addBindValue(m_index->ftsTable() + QStringLiteral("_ai"));
     q.addBindValue(m_index->gramTable() + QStringLiteral("_ai"));
     if (!run(q, error))
@@ -275,8 +288,8 @@ QString typedPattern(const QSqlDatabase &db, QString text)
     return text;
 }
 
-TTextCondition likeAny(const QSqlDatabase &db, const QStringList &columns, const QString &pattern, const QString &escape,
-                       const QString &alias, const QString &param)
+TTextCondition likeAny(const QSqlDatabase &db, const QStringList &columns, const QString &pattern,
+                       const QString &escape, const QString &alias, const QString &param)
 {
     TTextCondition c;
     const QString like = SqlDialect::likeOperator(db);
@@ -286,7 +299,8 @@ TTextCondition likeAny(const QSqlDatabase &db, const QStringList &columns, const
         parts << QStringLiteral("%1%2 %3 %4%5").arg(alias, columns[i], like, name, escape);
         c.values.insert(name, pattern);
     }
-    c.where = parts.isEmpty() ? QStringLiteral("1 = 0") : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    c.where = parts.isEmpty() ? QStringLiteral("1 = 0")
+                              : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     return c;
 }
 }
@@ -450,7 +464,8 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
         return c;   // pg_trgm serves the plain condition
     const QString fts = ix->ftsTable();
     const QString match = QStringLiteral(":%1m").arg(param);
-    c.values.insert(match, QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
+    c.values.insert(
+        match, QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
     c.indexedWhere = QStringLiteral("%1%2 IN (SELECT rowid FROM %3 WHERE %3 MATCH %4)").arg(alias, ix->key, fts, match);
     const bool whole = runs.size() == 1 && foldsLikeLike(text);
     if (whole) {

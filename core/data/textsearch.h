@@ -14,7 +14,7 @@
 // grams and characters.
 struct TTextIndex {
     QString table;
-    QString key;            // the integer identity column (the FTS rowid)
+    QString key;   // the integer identity column (the FTS rowid)
     QStringList columns;
     QString ftsTable() const { return table + QStringLiteral("_fts"); }
     QString gramTable() const { return table + QStringLiteral("_gram"); }
@@ -78,7 +78,7 @@ namespace TextSearch {
 // text as it stands (the grid's find).
 enum class Wildcards { Typed, Literal };
 // `alias` qualifies the columns ("g." gives g.clmcgg); `param` names the parameters.
-TTextCondition contains(const QSqlDatabase &db, const QString &table, const QStringList &columns,
-                        const QString &text, Wildcards wildcards = Wildcards::Typed,
-                        const QString &alias = QString(), const QString &param = QStringLiteral("ts"));
+TTextCondition contains(const QSqlDatabase &db, const QString &table, const QStringList &columns, const QString &text,
+                        Wildcards wildcards = Wildcards::Typed, const QString &alias = QString(),
+                        const QString &param = QStringLiteral("ts"));
 }

@@ -13,10 +13,10 @@ const QString ReadSection = QStringLiteral("judge");
 const QString WriteSection = QStringLiteral("Judge");
 const QString ConnSection = QStringLiteral("connection");
 
-const QStringList ConnKeys = {QStringLiteral("engine"),          QStringLiteral("server_user"),
-                              QStringLiteral("server_password"), QStringLiteral("local_password"),
-                              QStringLiteral("port"),            QStringLiteral("catalog"),
-                              QStringLiteral("schema"),          QStringLiteral("admin_password")};
+const QStringList ConnKeys = {
+    QStringLiteral("engine"),         QStringLiteral("server_user"),   QStringLiteral("server_password"),
+    QStringLiteral("local_password"), QStringLiteral("port"),          QStringLiteral("catalog"),
+    QStringLiteral("schema"),         QStringLiteral("admin_password")};
 
 // Why a file could not be written, in the operator's words.
 QString writeObstacle(const QString &path)
@@ -123,8 +123,8 @@ bool TGlobal::SaveSettings()
     IniFile ini;
     if (!ini.load(IniPath) && QFileInfo(IniPath).isFile()) {
         // a file that is there but cannot be read is never overwritten with defaults
-        SaveFailure = QStringLiteral("设置没有保存：设置文件 %1 无法读取，程序没有改写它。")
-                          .arg(QDir::toNativeSeparators(IniPath));
+        SaveFailure =
+            QStringLiteral("设置没有保存：设置文件 %1 无法读取，程序没有改写它。").arg(QDir::toNativeSeparators(IniPath));
         SaveFailureDetails = ini.errorString();
         return false;
     }
@@ -209,8 +209,8 @@ QString TGlobal::checkConnectionFile(const IniFile &conn) const
         return problem(QStringLiteral("port=%1 不是有效的端口号").arg(port));
     const QString schema = conn.value(ConnSection, QStringLiteral("schema"), QString()).trimmed();
     if (!schema.isEmpty() && !isPlainIdentifier(schema))
-        return problem(QStringLiteral("schema=%1 不能用作数据库模式名，只能由英文字母、数字和下划线组成，且不以数字开头")
-                           .arg(schema));
+        return problem(
+            QStringLiteral("schema=%1 不能用作数据库模式名，只能由英文字母、数字和下划线组成，且不以数字开头").arg(schema));
     return {};
 }
 

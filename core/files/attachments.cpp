@@ -80,8 +80,7 @@ QString Attachments::safeName(const QString &text)
 
 QString Attachments::datedFolder(const QDate &day, const QString &code, const QString &name)
 {
-    return day.toString(QStringLiteral("yyyyMM")) + QLatin1Char('_') + safeName(code) + QLatin1Char('_')
-           + safeName(name);
+    return day.toString(QStringLiteral("yyyyMM")) + QLatin1Char('_') + safeName(code) + QLatin1Char('_') + safeName(name);
 }
 
 QString Attachments::copyInto(const QString &source, const QString &folder, const QDateTime &at, QString *error)
@@ -96,8 +95,8 @@ QString Attachments::copyInto(const QString &source, const QString &folder, cons
         return fail(QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(source)));
     const QString root = QDir::cleanPath(AppPaths::programFolder());
     const QString dir = folderPath(folder);
-    const QString target = dir + QLatin1Char('/') + at.toString(QStringLiteral("yyyyMMddHHmmss"))
-                           + safeName(from.fileName());
+    const QString target =
+        dir + QLatin1Char('/') + at.toString(QStringLiteral("yyyyMMddHHmmss")) + safeName(from.fileName());
     // the names were made safe; this only guards against a mistake in doing so
     if (!target.startsWith(root + QLatin1Char('/')) || QFileInfo(target).absolutePath() != dir)
         return fail(QStringLiteral("文件夹名称不可用：%1").arg(folder));
@@ -110,8 +109,8 @@ QString Attachments::copyInto(const QString &source, const QString &folder, cons
     if (QFileInfo::exists(target) && !QFile::remove(target))
         return fail(QStringLiteral("无法替换已有的文件 %1").arg(QDir::toNativeSeparators(target)));
     if (!QFile::copy(source, target))
-        return fail(QStringLiteral("无法把文件 %1 复制到 %2")
-                        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
+        return fail(
+            QStringLiteral("无法把文件 %1 复制到 %2").arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
     return QDir::toNativeSeparators(target);
 }
 
@@ -146,8 +145,8 @@ QString Attachments::copyBeside(const QString &source, const QString &folder, QS
     for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n)
         target = dir + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n) + suffix;
     if (!QFile::copy(source, target))
-        return fail(QStringLiteral("无法把文件 %1 复制到 %2")
-                        .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
+        return fail(
+            QStringLiteral("无法把文件 %1 复制到 %2").arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
     return QDir::toNativeSeparators(target);
 }
 

@@ -40,7 +40,8 @@ bool running(qint64 pid)
         return false;
     // a number the system gave to another program since counts only when it is this program
     const QFileInfo exe(QStringLiteral("/proc/%1/exe").arg(pid));
-    return !exe.exists() || exe.canonicalFilePath() == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return !exe.exists()
+           || exe.canonicalFilePath() == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
 #else
     return true;   // cannot tell: leave its files alone
 #endif
@@ -172,8 +173,9 @@ void removeStaleScratch()
     names << journalFile();
     for (const QString &live : std::as_const(names)) {
         const QFileInfo fi(live);
-        const QRegularExpression stale(QStringLiteral("^%1\\.(before|restore|new|old)-(\\d{1,10})(-journal|-wal|-shm)?$")
-                                           .arg(QRegularExpression::escape(fi.fileName())));
+        const QRegularExpression stale(
+            QStringLiteral("^%1\\.(before|restore|new|old)-(\\d{1,10})(-journal|-wal|-shm)?$")
+                .arg(QRegularExpression::escape(fi.fileName())));
         const QDir dir = fi.absoluteDir();
         for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden)) {
             const QRegularExpressionMatch m = stale.match(entry);
@@ -299,7 +301,8 @@ Result DatabaseBackup::restore(const QString &localBackup)
     }
     if (!writeJournal()) {
         removeScratch(scratch + before);
-        return {false, QStringLiteral("文件 %1 无法写入（磁盘已满或没有写入权限），原有数据保持不变。").arg(native(journalFile())),
+        return {false,
+                QStringLiteral("文件 %1 无法写入（磁盘已满或没有写入权限），原有数据保持不变。").arg(native(journalFile())),
                 QString()};
     }
     bool rolledBack = false;
@@ -341,7 +344,8 @@ Result DatabaseBackup::finishInterrupted()
         if (complete || canGoBack) {
             if (!r.ok && !rolledBack)
                 return {false,
-                        QStringLiteral("上次被中断的数据恢复无法完成，也无法退回恢复前的数据（%1）。请检查磁盘空间和文件权限后重新启动。")
+                        QStringLiteral("上次被中断的数据恢复无法完成，也无法退回恢复前的数据（%"
+                                       "1）。请检查磁盘空间和文件权限后重新启动。")
                             .arg(r.message),
                         r.details};
             out.message = complete && r.ok ? QStringLiteral("上次被中断的数据恢复已经完成。")

@@ -9,9 +9,9 @@
 // under its own file name; a new backup replaces them only once both are complete.
 namespace DatabaseBackup {
 struct File {
-    QString live;         // the database file in use
-    QString name;         // its name in a backup folder
-    bool server = false;  // the server database (its areas), else the local file
+    QString live;          // the database file in use
+    QString name;          // its name in a backup folder
+    bool server = false;   // the server database (its areas), else the local file
 };
 struct Result {
     bool ok = true;

@@ -57,6 +57,7 @@ public:
         return r == SQLITE_OK ? out : QString();
     }
     bool exec(const char *sql) const { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
 private:
     sqlite3 *m_db = nullptr;
     int m_rc = SQLITE_OK;
@@ -99,9 +100,10 @@ Result DatabaseCopy::snapshot(const QString &from, const QString &to)
         if (!target.ok())
             return failed(QStringLiteral("备份文件 %1 无法建立。").arg(native(to)), target.error());
         if (!copyPages(source, target, &details))
-            return failed(QStringLiteral("数据库文件 %1 无法复制到 %2（磁盘已满、没有写入权限，或数据库正被长时间占用）。")
-                              .arg(native(from), native(to)),
-                          details);
+            return failed(
+                QStringLiteral("数据库文件 %1 无法复制到 %2（磁盘已满、没有写入权限，或数据库正被长时间占用）。")
+                    .arg(native(from), native(to)),
+                details);
         if (!singleFile(target))
             return failed(QStringLiteral("备份文件 %1 无法写完。").arg(native(to)), target.error());
     }
@@ -127,8 +129,9 @@ Result DatabaseCopy::check(const QString &file)
 
 Result DatabaseCopy::replaceContent(const QString &from, const QString &live)
 {
-    const QString cause = QStringLiteral("数据库文件 %1 没有被替换（数据库正被其他程序使用、磁盘已满或没有写入权限），原有数据保持不变。")
-                              .arg(native(live));
+    const QString cause =
+        QStringLiteral("数据库文件 %1 没有被替换（数据库正被其他程序使用、磁盘已满或没有写入权限），原有数据保持不变。")
+            .arg(native(live));
     if (!QFileInfo(live).isFile())
         return failed(QStringLiteral("数据库文件 %1 不存在。").arg(native(live)), QString());
     Connection target(live, false);

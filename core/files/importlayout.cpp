@@ -16,30 +16,31 @@ QList<Layout> makeLayouts()
 {
     QList<Layout> l(8);
     l[int(Import::Customers)] = {QStringLiteral("客户资料导入格式"),
-                            {col("khbh", "客户编号"), col("khmc", "客户名称"), col("khdz", "地址"), col("lxr", "联系人"),
-                             col("lxdh", "联系电话"), skipped(), skipped(), skipped(), skipped(),
-                             col("bzsm", "备注说明")}};
+                                 {col("khbh", "客户编号"), col("khmc", "客户名称"), col("khdz", "地址"),
+                                  col("lxr", "联系人"), col("lxdh", "联系电话"), skipped(), skipped(), skipped(),
+                                  skipped(), col("bzsm", "备注说明")}};
     l[int(Import::ProcessTerms)] = {QStringLiteral("工艺术语导入格式"), {col("gxmc", "工序名称"), col("gysy", "工艺术语")}};
     l[int(Import::Materials)] = {QStringLiteral("原材料及价格定义模板"),
-                            {col("clmcgg", "材料名称"), col("xhgg", "规格"), col("dj1", "厂外单价"),
-                             col("dj2", "厂内单价"), col("tldj", "退废料单价"), col("clbz", "材料比重")}};
+                                 {col("clmcgg", "材料名称"), col("xhgg", "规格"), col("dj1", "厂外单价"),
+                                  col("dj2", "厂内单价"), col("tldj", "退废料单价"), col("clbz", "材料比重")}};
     l[int(Import::Processes)] = {QStringLiteral("工序名称及加工单价设置模板"),
-                            {col("gxmc", "工序名称"), col("dj1", "厂外价格"), col("dj2", "加工单价"),
-                             col("sfzl", "工序按重量算加工费(TRUE/FALSE)"), col("sfrcl", "是否热处理工序(TRUE/FALSE)"),
-                             col("sfbmcl", "是否表面处理工序(TRUE/FALSE)"), col("bzsm", "备注说明")}};
+                                 {col("gxmc", "工序名称"), col("dj1", "厂外价格"), col("dj2", "加工单价"),
+                                  col("sfzl", "工序按重量算加工费(TRUE/FALSE)"), col("sfrcl", "是否热处理工序(TRUE/FALSE)"),
+                                  col("sfbmcl", "是否表面处理工序(TRUE/FALSE)"), col("bzsm", "备注说明")}};
     l[int(Import::PurchasedParts)] = {QStringLiteral("外购件信息库清单模板"),
-                                 {col("wlbh", "物料编号"), col("wlmc", "物料名称"), col("xh", "型号规格"), col("gg", "规格"),
-                                  col("dw", "计量单位"), col("dj", "单价"), col("gysmc", "供应商名称"),
-                                  col("lxdh", "联系电话"), col("czhm", "传真号码")}};
+                                      {col("wlbh", "物料编号"), col("wlmc", "物料名称"), col("xh", "型号规格"),
+                                       col("gg", "规格"), col("dw", "计量单位"), col("dj", "单价"),
+                                       col("gysmc", "供应商名称"), col("lxdh", "联系电话"), col("czhm", "传真号码")}};
     l[int(Import::SpecialSteel)] = {QStringLiteral("特殊钢信息表设置模板"),
-                               {col("gclx", "钢材类型"), col("gcxh", "钢材型号"), col("mmzl", "每米重量(公斤/米)"),
-                                col("dj", "单价(元/公斤)")}};
-    l[int(Import::TermsList)] = {QStringLiteral("工艺工序术语表设置模板"), {col("gxmc", "工序名称"), col("gysy", "工艺术语")}};
+                                    {col("gclx", "钢材类型"), col("gcxh", "钢材型号"), col("mmzl", "每米重量(公斤/米)"),
+                                     col("dj", "单价(元/公斤)")}};
+    l[int(Import::TermsList)] = {QStringLiteral("工艺工序术语表设置模板"),
+                                 {col("gxmc", "工序名称"), col("gysy", "工艺术语")}};
     l[int(Import::ProductPurchasedParts)] = {QStringLiteral("外购件导入格式"),
-                                        {col("wlbh", "物料编号"), col("wlmc", "物料名称"), col("gg", "规格"),
-                                         col("sl", "数量"), col("dw", "单位"), col("dj", "单价"), skipped(),
-                                         col("bzsm", "备注"), col("gysmc", "供货商名称"), skipped(),
-                                         col("cpbh", "产品编号")}};
+                                             {col("wlbh", "物料编号"), col("wlmc", "物料名称"), col("gg", "规格"),
+                                              col("sl", "数量"), col("dw", "单位"), col("dj", "单价"), skipped(),
+                                              col("bzsm", "备注"), col("gysmc", "供货商名称"), skipped(),
+                                              col("cpbh", "产品编号")}};
     return l;
 }
 
@@ -52,7 +53,7 @@ const QList<Layout> &layouts()
 
 QList<Import> ImportLayout::all()
 {
-    return {Import::Customers, Import::ProcessTerms, Import::Materials,  Import::Processes,
+    return {Import::Customers,      Import::ProcessTerms, Import::Materials, Import::Processes,
             Import::PurchasedParts, Import::SpecialSteel, Import::TermsList, Import::ProductPurchasedParts};
 }
 

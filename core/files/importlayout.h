@@ -21,13 +21,13 @@ enum class Import {
 };
 
 struct Column {
-    QString field;     // empty: not read
+    QString field;   // empty: not read
     QString heading;
 };
 
 struct Layout {
-    QString templateName;   // the template's file name, without its extension
-    QList<Column> columns;  // A, B, …
+    QString templateName;    // the template's file name, without its extension
+    QList<Column> columns;   // A, B, …
 };
 
 QList<Import> all();

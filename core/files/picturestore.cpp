@@ -12,12 +12,13 @@
 const TableDesc &PictureStore::table()
 {
     using T = TableDesc::Type;
-    static const TableDesc desc(QStringLiteral("g_ycltpb"), {
-        {QStringLiteral("clbh"), T::Text, QStringLiteral("材料编号")},
-        {QStringLiteral("clmc"), T::Text, QStringLiteral("材料名称")},
-        {QStringLiteral("tpmc"), T::Text, QStringLiteral("图片名称")},
-        {QStringLiteral("tp"), T::Bytes},
-    });
+    static const TableDesc desc(QStringLiteral("g_ycltpb"),
+                                {
+                                    {QStringLiteral("clbh"), T::Text, QStringLiteral("材料编号")},
+                                    {QStringLiteral("clmc"), T::Text, QStringLiteral("材料名称")},
+                                    {QStringLiteral("tpmc"), T::Text, QStringLiteral("图片名称")},
+                                    {QStringLiteral("tp"), T::Bytes},
+                                });
     return desc;
 }
 
@@ -39,7 +40,8 @@ QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
 QByteArray PictureStore::data(int iid) const
 {
     QSqlQuery q(database());
-    if (run(database(), q, table().selectSql({QStringLiteral("tp")}, QStringLiteral("iid = :iid")), {{QStringLiteral(":iid"), iid}})
+    if (run(database(), q, table().selectSql({QStringLiteral("tp")}, QStringLiteral("iid = :iid")),
+            {{QStringLiteral(":iid"), iid}})
         && q.next())
         return q.value(0).toByteArray();
     return {};
@@ -53,10 +55,7 @@ int PictureStore::add(const QString &clbh, const QString &clmc, const QString &t
                       {QStringLiteral("tp"), jpeg}});
 }
 
-bool PictureStore::rename(int iid, const QString &tpmc)
-{
-    return updateRow(iid, {{QStringLiteral("tpmc"), tpmc}});
-}
+bool PictureStore::rename(int iid, const QString &tpmc) { return updateRow(iid, {{QStringLiteral("tpmc"), tpmc}}); }
 
 bool PictureStore::fileToJpeg(const QString &path, QByteArray *jpeg, QString *error)
 {

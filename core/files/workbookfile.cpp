@@ -133,7 +133,8 @@ QHash<QString, Relation> relations(Package &zip, const QString &part)
 {
     QHash<QString, Relation> out;
     const int slash = part.lastIndexOf(QLatin1Char('/'));
-    const QString relsName = part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+    const QString relsName =
+        part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
     QByteArray bytes;
     if (!zip.read(relsName, &bytes))
         return out;
@@ -143,7 +144,8 @@ QHash<QString, Relation> relations(Package &zip, const QString &part)
         if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
             const QXmlStreamAttributes a = xml.attributes();
             out.insert(a.value(QLatin1String("Id")).toString(),
-                       {a.value(QLatin1String("Type")).toString(), resolvePart(part, a.value(QLatin1String("Target")).toString())});
+                       {a.value(QLatin1String("Type")).toString(),
+                        resolvePart(part, a.value(QLatin1String("Target")).toString())});
         }
     }
     return out;
@@ -390,7 +392,8 @@ bool WorkbookFile::openExcel97(const QString &fileName)
         return fail(Failure::NoSheet);
     unsigned int rows = 0;
     unsigned short columns = 0;
-    if (freexl_select_active_worksheet(xls.h, 0) != FREEXL_OK || freexl_worksheet_dimensions(xls.h, &rows, &columns) != FREEXL_OK)
+    if (freexl_select_active_worksheet(xls.h, 0) != FREEXL_OK
+        || freexl_worksheet_dimensions(xls.h, &rows, &columns) != FREEXL_OK)
         return fail(Failure::Unreadable);
     if (rows > unsigned(MaxRows))
         return fail(Failure::Unreadable);

@@ -8,12 +8,12 @@ class QIODevice;
 // Limits on what one workbook may hold: far above any real sheet, far below the machine's
 // memory, so a crafted file is refused instead of filling memory or the stack.
 struct WorkbookLimits {
-    qint64 fileBytes = qint64(256) << 20;      // the file on disk
-    qint64 partBytes = qint64(256) << 20;      // one unpacked part of an .xlsx
-    int depth = 32;                            // runs nested inside a string item
+    qint64 fileBytes = qint64(256) << 20;   // the file on disk
+    qint64 partBytes = qint64(256) << 20;   // one unpacked part of an .xlsx
+    int depth = 32;                         // runs nested inside a string item
     qsizetype sharedStrings = 2000000;
     qsizetype cells = 2000000;
-    qsizetype textChars = qsizetype(64) << 20; // all cell texts together, shared ones expanded
+    qsizetype textChars = qsizetype(64) << 20;   // all cell texts together, shared ones expanded
 };
 
 // The texts of a sheet's cells, in one buffer (a string per cell would cost an allocation

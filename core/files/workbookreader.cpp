@@ -19,10 +19,7 @@ WorkbookReader::ChildLimits g_spareLimits;
 const QString ReaderName = QStringLiteral("qmworkbookread");
 
 // The most a well-behaved child writes: every cell and its text at the limits, with room.
-qsizetype maxFrameBytes(const WorkbookLimits &l)
-{
-    return 64 + l.cells * 12 + l.textChars * 2;
-}
+qsizetype maxFrameBytes(const WorkbookLimits &l) { return 64 + l.cells * 12 + l.textChars * 2; }
 
 std::unique_ptr<QProcess> startReader(const QString &program, const WorkbookReader::ChildLimits &limits, QObject *parent)
 {
@@ -51,12 +48,18 @@ std::unique_ptr<QProcess> takeReader(const QString &program, const WorkbookReade
 const QString &messageOf(WorkbookFile::Failure f)
 {
     switch (f) {
-    case WorkbookFile::Failure::NotFound: return WorkbookText::NotFound;
-    case WorkbookFile::Failure::CannotOpen: return WorkbookText::CannotOpen;
-    case WorkbookFile::Failure::Encrypted: return WorkbookText::Encrypted;
-    case WorkbookFile::Failure::NoSheet: return WorkbookText::NoSheet;
-    case WorkbookFile::Failure::TooLarge: return WorkbookText::TooLarge;
-    default: return WorkbookText::Unreadable;
+    case WorkbookFile::Failure::NotFound:
+        return WorkbookText::NotFound;
+    case WorkbookFile::Failure::CannotOpen:
+        return WorkbookText::CannotOpen;
+    case WorkbookFile::Failure::Encrypted:
+        return WorkbookText::Encrypted;
+    case WorkbookFile::Failure::NoSheet:
+        return WorkbookText::NoSheet;
+    case WorkbookFile::Failure::TooLarge:
+        return WorkbookText::TooLarge;
+    default:
+        return WorkbookText::Unreadable;
     }
 }
 

@@ -64,5 +64,6 @@ inline const QString Encrypted = QStringLiteral("文件“%1”设有密码保�
 inline const QString NoSheet = QStringLiteral("文件“%1”中没有工作表。");
 inline const QString TooLarge = QStringLiteral("文件“%1”超出了导入的限度（数据过多或结构异常），没有导入任何数据。");
 inline const QString TimedOut = QStringLiteral("读取文件“%1”用时过长，已停止读取，没有导入任何数据。");
-inline const QString NoReader = QStringLiteral("文件“%1”无法读取：找不到本程序的工作簿读取程序qmworkbookread，请重新安装本程序。");
+inline const QString NoReader =
+    QStringLiteral("文件“%1”无法读取：找不到本程序的工作簿读取程序qmworkbookread，请重新安装本程序。");
 }

@@ -7,8 +7,14 @@
 namespace {
 
 enum : quint16 {
-    Blank = 0x0001, Integer = 0x0002, Number = 0x0003, Label = 0x0004, BoolErr = 0x0005,
-    Bof = 0x0009, Eof = 0x000A, CodePage = 0x0042,
+    Blank = 0x0001,
+    Integer = 0x0002,
+    Number = 0x0003,
+    Label = 0x0004,
+    BoolErr = 0x0005,
+    Bof = 0x0009,
+    Eof = 0x000A,
+    CodePage = 0x0042,
 };
 
 quint16 word(const char *p) { return qFromLittleEndian<quint16>(p); }
@@ -80,13 +86,20 @@ namespace {
 QString errorText(quint8 code)
 {
     switch (code) {
-    case 0x00: return QStringLiteral("#NULL!");
-    case 0x07: return QStringLiteral("#DIV/0!");
-    case 0x0F: return QStringLiteral("#VALUE!");
-    case 0x17: return QStringLiteral("#REF!");
-    case 0x1D: return QStringLiteral("#NAME?");
-    case 0x24: return QStringLiteral("#NUM!");
-    default: return QStringLiteral("#N/A");
+    case 0x00:
+        return QStringLiteral("#NULL!");
+    case 0x07:
+        return QStringLiteral("#DIV/0!");
+    case 0x0F:
+        return QStringLiteral("#VALUE!");
+    case 0x17:
+        return QStringLiteral("#REF!");
+    case 0x1D:
+        return QStringLiteral("#NAME?");
+    case 0x24:
+        return QStringLiteral("#NUM!");
+    default:
+        return QStringLiteral("#N/A");
     }
 }
 
@@ -128,11 +141,20 @@ bool XlsBiff2Sheet::parse(const QByteArray &bytes)
             if (len >= 2)
                 m_decoder->setCodePage(word(p + data) == 0x8000 ? 10000 : word(p + data));
             break;
-        case Integer: need = 9; break;
-        case Number: need = 15; break;
-        case Label: need = len >= 8 ? 8 + quint8(p[data + 7]) : 8; break;
-        case BoolErr: need = 9; break;
-        default: break;   // blanks, formats, fonts and what else a writer adds
+        case Integer:
+            need = 9;
+            break;
+        case Number:
+            need = 15;
+            break;
+        case Label:
+            need = len >= 8 ? 8 + quint8(p[data + 7]) : 8;
+            break;
+        case BoolErr:
+            need = 9;
+            break;
+        default:
+            break;   // blanks, formats, fonts and what else a writer adds
         }
         if (need == 0)
             continue;

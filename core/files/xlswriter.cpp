@@ -7,13 +7,27 @@
 namespace {
 
 const char *const kFormats[] = {
-    "General", "0", "0.00", "#,##0", "#,##0.00",
+    "General",
+    "0",
+    "0.00",
+    "#,##0",
+    "#,##0.00",
     "/\"$/\"#,##0_);//(/\"$/\"#,##0//)",
     "/\"$/\"#,##0_);[Red]//(/\"$/\"#,##0//)",
     "/\"$/\"#,##0.00_);//(/\"$/\"#,##0.00//)",
     "/\"$/\"#,##0.00_);[Red]//(/\"$/\"#,##0.00//)",
-    "0%", "0.00%", "0.00E+00", "m/d/yy", "d//-mmm//-yy", "d//-mmm", "mmm//-yy",
-    "h:mm// AM/PM", "h:mm:ss// AM/PM", "h:mm", "h:mm:ss", "m/d/yy// h:mm",
+    "0%",
+    "0.00%",
+    "0.00E+00",
+    "m/d/yy",
+    "d//-mmm//-yy",
+    "d//-mmm",
+    "mmm//-yy",
+    "h:mm// AM/PM",
+    "h:mm:ss// AM/PM",
+    "h:mm",
+    "h:mm:ss",
+    "m/d/yy// h:mm",
 };
 constexpr int kBufferSize = 1 << 16;
 
@@ -155,10 +169,7 @@ std::unique_ptr<XlsFile> XlsBegin(const QString &fileName)
     return file;
 }
 
-void XlsWriteFormat(XlsFile &file, const QString &text)
-{
-    writeText(file, 0x001E, nullptr, 0, XlsGbkBytes(text));
-}
+void XlsWriteFormat(XlsFile &file, const QString &text) { writeText(file, 0x001E, nullptr, 0, XlsGbkBytes(text)); }
 
 void XlsWriteInteger(XlsFile &file, quint16 row, quint16 col, quint16 value)
 {

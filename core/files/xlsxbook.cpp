@@ -87,8 +87,8 @@ void XlsxBook::writeNumber(int row, int col, double value, const Cell &cell)
 void XlsxBook::mergeRange(int firstRow, int firstCol, int lastRow, int lastCol, const Cell &cell)
 {
     if (m_sheet && !m_streamed)
-        worksheet_merge_range(m_sheet, lxw_row_t(firstRow), lxw_col_t(firstCol), lxw_row_t(lastRow),
-                              lxw_col_t(lastCol), "", format(cell));
+        worksheet_merge_range(m_sheet, lxw_row_t(firstRow), lxw_col_t(firstCol), lxw_row_t(lastRow), lxw_col_t(lastCol),
+                              "", format(cell));
 }
 
 void XlsxBook::setColumnWidth(int col, double characters)
@@ -103,8 +103,7 @@ void XlsxBook::setRowHeight(int row, double points)
         worksheet_set_row(m_sheet, lxw_row_t(row), points, nullptr);
 }
 
-void XlsxBook::insertPicture(int row, int col, const QByteArray &png, int xOffset, int yOffset, double xScale,
-                             double yScale)
+void XlsxBook::insertPicture(int row, int col, const QByteArray &png, int xOffset, int yOffset, double xScale, double yScale)
 {
     if (!m_sheet || png.isEmpty())
         return;

@@ -40,9 +40,8 @@ public:
     void setColumnWidth(int col, double characters);
     void setRowHeight(int row, double points);
     // A PNG placed at the cell's corner plus an offset in pixels, scaled.
-    void insertPicture(int row, int col, const QByteArray &png, int xOffset, int yOffset, double xScale,
-                       double yScale);
-    bool close();                         // writes the file; false with errorString()
+    void insertPicture(int row, int col, const QByteArray &png, int xOffset, int yOffset, double xScale, double yScale);
+    bool close();   // writes the file; false with errorString()
     QString errorString() const { return m_error; }
 
 private:

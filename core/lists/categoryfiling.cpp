@@ -15,9 +15,9 @@ int pidOf(QSqlQuery &q, int id)
 
 QStringList TCategoryFiling::columns()
 {
-    return {QStringLiteral("jiid"), QStringLiteral("fid"), QStringLiteral("fid2"), QStringLiteral("fid3"),
-            QStringLiteral("fid4"), QStringLiteral("fid5"), QStringLiteral("fid6"), QStringLiteral("fid7"),
-            QStringLiteral("fid8")};
+    return {QStringLiteral("jiid"), QStringLiteral("fid"),  QStringLiteral("fid2"),
+            QStringLiteral("fid3"), QStringLiteral("fid4"), QStringLiteral("fid5"),
+            QStringLiteral("fid6"), QStringLiteral("fid7"), QStringLiteral("fid8")};
 }
 
 QVariantList TCategoryFiling::values() const
@@ -89,8 +89,8 @@ TCategoryCondition CategoryCondition(const QSqlDatabase &db, const QString &cate
 
 QString TCategoryCondition::countSql() const { return QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")); }
 
-TCategoryFiling CategoryFilingOf(const QSqlDatabase &db, const QString &table, int nodeId,
-                                 const QString &idColumn, const QString &parentColumn)
+TCategoryFiling CategoryFilingOf(const QSqlDatabase &db, const QString &table, int nodeId, const QString &idColumn,
+                                 const QString &parentColumn)
 {
     TCategoryFiling f;
     f.jiid = qMax(0, nodeId);

@@ -12,8 +12,8 @@ struct TCategoryFiling {
     int jiid = 0;
     int fid[8] = {};   // fid, fid2 … fid8: parent, grandparent …; 0 past the root
 
-    static QStringList columns();    // "jiid", "fid", "fid2" … "fid8"
-    QVariantList values() const;     // in the order of columns()
+    static QStringList columns();   // "jiid", "fid", "fid2" … "fid8"
+    QVariantList values() const;    // in the order of columns()
     // Binds ":jiid", ":fid", ":fid2" … ":fid8" (prefixed with the given text, e.g. ":c_").
     void bindTo(QSqlQuery &q, const QString &prefix = QStringLiteral(":")) const;
 };

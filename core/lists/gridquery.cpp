@@ -3,7 +3,8 @@
 
 namespace {
 // Positions of the SQL text outside quotes, with their parenthesis depth.
-template <class F> void scanSql(const QString &sql, F &&visit)
+template <class F>
+void scanSql(const QString &sql, F &&visit)
 {
     QChar quote;
     int depth = 0;
@@ -35,13 +36,15 @@ TGridQuery split(QString sql, QVariantMap values)
     int cut = -1;
     scanSql(sql, [&](int i, int depth) {
         if (depth == 0 && (sql.at(i) == QLatin1Char('O') || sql.at(i) == QLatin1Char('o'))) {
-            const auto m = orderBy.match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            const auto m =
+                orderBy.match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch())
                 cut = i;
         }
     });
     if (cut >= 0) {
-        static const QRegularExpression keyword(QStringLiteral("^\\s*ORDER\\s+BY\\s*"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression keyword(QStringLiteral("^\\s*ORDER\\s+BY\\s*"),
+                                                QRegularExpression::CaseInsensitiveOption);
         QString order = sql.mid(cut).remove(keyword).trimmed();
         // the terms name output columns: drop a table qualifier ("g.clmcgg")
         static const QRegularExpression qualifier(QStringLiteral("(^|,)\\s*[A-Za-z_][A-Za-z0-9_]*\\."));

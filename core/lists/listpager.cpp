@@ -16,10 +16,17 @@
 TGridKind GridKindOfType(QMetaType t)
 {
     switch (t.id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         return TGridKind::Integer;
-    case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::Float:
         return TGridKind::Number;
     case QMetaType::Bool:
         return TGridKind::Bool;
@@ -77,10 +84,10 @@ QString GridCellText(TGridKind kind, const QVariant &v)
 
 namespace {
 constexpr int kBlockRows = TListPager::BlockRows;
-constexpr int kMaxBlocks = 32;          // about 4,000 rows held
-constexpr int kNarrowRows = 20000;      // up to this many: read through the index, sort after
-constexpr int kFindAhead = 512;         // rows the find looks at before asking SQL
-constexpr int kFindTries = 100;         // SQL candidates the display text may turn down
+constexpr int kMaxBlocks = 32;       // about 4,000 rows held
+constexpr int kNarrowRows = 20000;   // up to this many: read through the index, sort after
+constexpr int kFindAhead = 512;      // rows the find looks at before asking SQL
+constexpr int kFindTries = 100;      // SQL candidates the display text may turn down
 
 // Binds the values whose names the statement uses (a statement may use only some of them);
 // typed texts lose their NUL characters, the same on both engines.
@@ -114,11 +121,14 @@ bool onlyOf(const QString &text, QLatin1String chars)
 bool TListPager::exec(QSqlQuery &q, const QString &sql, const QVariantMap &extra, const QSqlDatabase *db) const
 {
     q.setForwardOnly(true);
-    return DbAccess::read(db ? *db : m_db, q, [&](QSqlQuery &query) {
+    return DbAccess::read(
+        db ? *db : m_db, q,
+        [&](QSqlQuery &query) {
         query.prepare(sql);
         bindUsed(query, sql, m_query.values);
         bindUsed(query, sql, extra);
-    }, &m_error);
+        },
+        &m_error);
 }
 
 QList<TListPager::OrderTerm> TListPager::terms() const
@@ -152,7 +162,9 @@ bool TListPager::readRows(const QString &sql, const QVariantMap &binds, int limi
     if (limit <= 0)
         return true;
     QSqlQuery q(m_db);
-    if (!exec(q, sql + QStringLiteral(" LIMIT %1").arg(limit) + (offset > 0 ? QStringLiteral(" OFFSET %1").arg(offset) : QString()),
+    if (!exec(q,
+              sql + QStringLiteral(" LIMIT %1").arg(limit)
+                  + (offset > 0 ? QStringLiteral(" OFFSET %1").arg(offset) : QString()),
               binds))
         return false;
     const int n = int(m_fieldNames.size());
@@ -200,7 +212,8 @@ bool TListPager::readBeside(const Row &x, bool after, bool inclusive, int limit,
     }
     const bool desc = t[0].desc;
     const QString lhs = cols.size() == 1 ? cols[0] : QLatin1Char('(') + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
-    const QString rhs = names.size() == 1 ? names[0] : QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString rhs =
+        names.size() == 1 ? names[0] : QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
     QString op = after != desc ? QStringLiteral(" > ") : QStringLiteral(" < ");
     if (inclusive)
         op.insert(2, QLatin1Char('='));
@@ -407,7 +420,7 @@ bool TListPager::fetchBlock(int block) const
     Block b;
     b.rows.reserve(want);
     const bool ok = m_reads == Reads::ByKey && m_keyField >= 0 ? readBlockByKey(block, want, &b.rows)
-                                                                 : readBlockByOffset(block, want, &b.rows);
+                                                               : readBlockByOffset(block, want, &b.rows);
     if (b.rows.size() > want)
         b.rows.resize(want);
     // rows deleted by another desk since the count leave empty rows until the next load
@@ -465,8 +478,9 @@ bool TListPager::rowAtPosition(int pos, Row *at) const
         fields << f;
     }
     QSqlQuery q(m_db);
-    const QString sql = withSource(QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), QStringLiteral("%1"))
-                                   + orderClause(reversed) + QStringLiteral(" LIMIT 1 OFFSET %1").arg(skip));
+    const QString sql =
+        withSource(QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), QStringLiteral("%1"))
+                   + orderClause(reversed) + QStringLiteral(" LIMIT 1 OFFSET %1").arg(skip));
     if (!exec(q, sql) || !q.next())
         return false;
     *at = Row(m_fieldNames.size());
@@ -566,17 +580,18 @@ int TListPager::positionOf(const Row &row) const
 // The first row in the list's order (after `after` when given) meeting the condition;
 // -1 when none, else its row with the values in *found. `few`: the condition holds for few
 // rows, which are read first.
-int TListPager::firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found,
-                                  bool few) const
+int TListPager::firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found, bool few) const
 {
     QVariantMap all = binds;
     QString cond = few ? QString() : condition;
     if (after)
-        cond = (cond.isEmpty() ? QString() : QLatin1Char('(') + cond + QStringLiteral(") AND ")) + rowsAfterCondition(*after, &all);
+        cond = (cond.isEmpty() ? QString() : QLatin1Char('(') + cond + QStringLiteral(") AND "))
+               + rowsAfterCondition(*after, &all);
     QSqlQuery q(m_db);
-    const QString sql = withSource(QStringLiteral("SELECT * FROM %1") + (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond)
-                                       + orderClause() + QStringLiteral(" LIMIT 1"),
-                                   few ? condition : QString());
+    const QString sql =
+        withSource(QStringLiteral("SELECT * FROM %1") + (cond.isEmpty() ? QString() : QStringLiteral(" WHERE ") + cond)
+                       + orderClause() + QStringLiteral(" LIMIT 1"),
+                   few ? condition : QString());
     if (!exec(q, sql, all) || !q.next())
         return -1;
     Row r(m_fieldNames.size());
@@ -631,8 +646,11 @@ int TListPager::locateRow(const QString &field, const QVariant &value, bool case
         binds.insert(QStringLiteral(":qm_l"), text);
     } else {
         QString p = value.toString();
-        p.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        cond = pg ? QStringLiteral("CAST(%1 AS TEXT) ILIKE :qm_l").arg(col) : QStringLiteral("%1 LIKE :qm_l ESCAPE '\\'").arg(col);
+        p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        cond = pg ? QStringLiteral("CAST(%1 AS TEXT) ILIKE :qm_l").arg(col)
+                  : QStringLiteral("%1 LIKE :qm_l ESCAPE '\\'").arg(col);
         binds.insert(QStringLiteral(":qm_l"), partial ? p + QLatin1Char('%') : p);
     }
     return firstRowWhere(cond, binds, nullptr, nullptr);
@@ -655,11 +673,13 @@ QString TListPager::findCondition(const QString &text, const QList<FindColumn> &
         case TGridKind::Text:
             (useIndex && ix->columns.contains(field, Qt::CaseInsensitive) ? indexed : texts) << field;
             break;
-        case TGridKind::Integer: case TGridKind::Number:
+        case TGridKind::Integer:
+        case TGridKind::Number:
             if (onlyOf(text, QLatin1String("0123456789.-")))
                 others << QStringLiteral("CAST(%1 AS TEXT)").arg(field);
             break;
-        case TGridKind::Date: case TGridKind::DateTime:
+        case TGridKind::Date:
+        case TGridKind::DateTime:
             if (onlyOf(text, QLatin1String("0123456789-: ")))
                 others << QStringLiteral("CAST(%1 AS TEXT)").arg(field);
             break;
@@ -674,13 +694,16 @@ QString TListPager::findCondition(const QString &text, const QList<FindColumn> &
     };
     if (!indexed.isEmpty())
         add(TextSearch::contains(m_db, m_query.textTable, indexed, text, TextSearch::Wildcards::Literal,
-                                 QStringLiteral("q."), QStringLiteral("qm_fi")), true);
+                                 QStringLiteral("q."), QStringLiteral("qm_fi")),
+            true);
     if (!texts.isEmpty())
         add(TextSearch::contains(m_db, QString(), texts, text, TextSearch::Wildcards::Literal, QStringLiteral("q."),
-                                 QStringLiteral("qm_ft")), false);
+                                 QStringLiteral("qm_ft")),
+            false);
     if (!others.isEmpty())
         add(TextSearch::contains(m_db, QString(), others, text, TextSearch::Wildcards::Literal, QStringLiteral("q."),
-                                 QStringLiteral("qm_fo")), false);
+                                 QStringLiteral("qm_fo")),
+            false);
     return parts.isEmpty() ? QString() : QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
@@ -780,4 +803,3 @@ bool TListPager::streamRows(const std::function<bool(int, Row &)> &row, QString 
         QSqlDatabase::removeDatabase(name);
     return ok;
 }
-

@@ -70,8 +70,7 @@ public:
     int locateRow(const QString &field, const QVariant &value, bool caseInsensitive, bool partial) const;
     // The next row after `from` (wrapping, `from` itself last) for which `shows` holds,
     // candidates found in SQL through the columns' text; -1 when none.
-    int findRow(const QString &text, const QList<FindColumn> &columns, int from,
-                const std::function<bool(int)> &shows) const;
+    int findRow(const QString &text, const QList<FindColumn> &columns, int from, const std::function<bool(int)> &shows) const;
     // Every row from the database in the list's order (nothing held), as many as counted;
     // `row` gets its position and fields and returns false to stop.
     bool streamRows(const std::function<bool(int, Row &)> &row, QString *error) const;
@@ -112,15 +111,14 @@ private:
     int firstRowWhere(const QString &condition, const QVariantMap &binds, const Row *after, Row *found,
                       bool few = false) const;
     QString findCondition(const QString &text, const QList<FindColumn> &columns, QVariantMap *binds) const;
-    bool exec(class QSqlQuery &q, const QString &sql, const QVariantMap &extra = {},
-              const QSqlDatabase *db = nullptr) const;
+    bool exec(class QSqlQuery &q, const QString &sql, const QVariantMap &extra = {}, const QSqlDatabase *db = nullptr) const;
 
     QSqlDatabase m_db;
     TGridQuery m_query;
     QList<OrderTerm> m_order;
     Reads m_reads = Reads::ByKey;
-    bool m_narrow = false;           // few rows: read them through the index, then sort
-    QStringList m_fieldNames;        // lower case
+    bool m_narrow = false;      // few rows: read them through the index, then sort
+    QStringList m_fieldNames;   // lower case
     QVector<QMetaType> m_fieldTypes;
     int m_keyField = -1;
     int m_count = 0;

@@ -21,9 +21,9 @@ struct TSearchColumn {
 // the lists sort. Names come from code constants only; every value is bound.
 struct TListSource {
     QString table;
-    QString columns;                  // "iid, clbh, clmcgg …"
-    QList<TSearchColumn> search;      // any of them matching
-    QString searchOrder;              // ORDER BY of a search
+    QString columns;                                 // "iid, clbh, clmcgg …"
+    QList<TSearchColumn> search;                     // any of them matching
+    QString searchOrder;                             // ORDER BY of a search
     QString categoryOrder = QStringLiteral("iid");   // of a category and of the whole list
     // The column that keeps the caption of the category a record is filed directly under;
     // it follows a rename of that category. Empty: none.

@@ -25,7 +25,10 @@ struct Condition {
 
     void add(const QString &part) { parts << part; }
     void bind(const QString &name, const QVariant &value) { values.insert(name, value); }
-    QString where() const { return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND ")); }
+    QString where() const
+    {
+        return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    }
 };
 
 enum class Staff { None, Equal, StartsWith };
@@ -104,12 +107,12 @@ MemberQueries::Query MemberQueries::consumptionDetail(const QSqlDatabase &db, co
     c.bind(QStringLiteral(":g1"), OwnPurchase);
     c.bind(QStringLiteral(":g2"), IntroducedPurchase);
     Query q;
-    q.list = {QStringLiteral("SELECT iid, djh, khxm, khkh, rq, sj, czlx, cbje, xhje, ylje, jf, bzsm, gmlx, ygxm FROM %1")
-                      .arg(Consumption)
-                  + c.where() + QStringLiteral(" ORDER BY khxm, iid"),
-              c.values};
-    q.totals = totals({sum(QStringLiteral("cbje")), sum(QStringLiteral("xhje")), sum(QStringLiteral("ylje"))},
-                      Consumption, c);
+    q.list = {
+        QStringLiteral("SELECT iid, djh, khxm, khkh, rq, sj, czlx, cbje, xhje, ylje, jf, bzsm, gmlx, ygxm FROM %1").arg(Consumption)
+            + c.where() + QStringLiteral(" ORDER BY khxm, iid"),
+        c.values};
+    q.totals =
+        totals({sum(QStringLiteral("cbje")), sum(QStringLiteral("xhje")), sum(QStringLiteral("ylje"))}, Consumption, c);
     return q;
 }
 

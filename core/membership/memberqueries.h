@@ -16,7 +16,7 @@ struct Filter {
     QString nameOrCard;   // name or card number beginning with it
     QDate from;
     QDate to;
-    QString staff;        // serving staff member: exactly, or beginning with it (staff totals)
+    QString staff;   // serving staff member: exactly, or beginning with it (staff totals)
 };
 
 // A list with the totals over the same rows; `totals` has no SQL when the window shows none.

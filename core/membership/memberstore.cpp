@@ -8,29 +8,31 @@ const TableDesc &MemberStore::table()
 {
     using T = TableDesc::Type;
     static const TableDesc desc(Table, {
-        {QStringLiteral("djh"), T::Text, QStringLiteral("客户单据号")},
-        {QStringLiteral("khkh"), T::Text, QStringLiteral("客户卡号")},
-        {QStringLiteral("khxm"), T::Text, QStringLiteral("客户名称")},
-        {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
-        {QStringLiteral("khxb"), T::Text, QStringLiteral("性别")},
-        {QStringLiteral("khdh"), T::Text, QStringLiteral("电话")},
-        {QStringLiteral("khsj"), T::Text, QStringLiteral("手机")},
-        {QStringLiteral("addr"), T::Text, QStringLiteral("地址")},
-        {QStringLiteral("bz"), T::Text, QStringLiteral("备注")},
-        {QStringLiteral("csrq"), T::Text, QStringLiteral("客户生日")},
-        {QStringLiteral("sfzh"), T::Text, QStringLiteral("身份证号")},
-        {QStringLiteral("ygxm"), T::Text, QStringLiteral("服务员工")},
-        {QStringLiteral("zjfs"), T::Number},  {QStringLiteral("zxhje"), T::Number},
-        {QStringLiteral("zcbje"), T::Number}, {QStringLiteral("zylje"), T::Number},
-        {QStringLiteral("xhrq"), T::DateTime}, {QStringLiteral("djrq"), T::DateTime},
-    });
+                                           {QStringLiteral("djh"), T::Text, QStringLiteral("客户单据号")},
+                                           {QStringLiteral("khkh"), T::Text, QStringLiteral("客户卡号")},
+                                           {QStringLiteral("khxm"), T::Text, QStringLiteral("客户名称")},
+                                           {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
+                                           {QStringLiteral("khxb"), T::Text, QStringLiteral("性别")},
+                                           {QStringLiteral("khdh"), T::Text, QStringLiteral("电话")},
+                                           {QStringLiteral("khsj"), T::Text, QStringLiteral("手机")},
+                                           {QStringLiteral("addr"), T::Text, QStringLiteral("地址")},
+                                           {QStringLiteral("bz"), T::Text, QStringLiteral("备注")},
+                                           {QStringLiteral("csrq"), T::Text, QStringLiteral("客户生日")},
+                                           {QStringLiteral("sfzh"), T::Text, QStringLiteral("身份证号")},
+                                           {QStringLiteral("ygxm"), T::Text, QStringLiteral("服务员工")},
+                                           {QStringLiteral("zjfs"), T::Number},
+                                           {QStringLiteral("zxhje"), T::Number},
+                                           {QStringLiteral("zcbje"), T::Number},
+                                           {QStringLiteral("zylje"), T::Number},
+                                           {QStringLiteral("xhrq"), T::DateTime},
+                                           {QStringLiteral("djrq"), T::DateTime},
+                                       });
     return desc;
 }
 
 MemberStore::MemberStore(QSqlDatabase db) : m_db(db) {}
 
-TListStatement MemberStore::search(const QSqlDatabase &db, const QString &nameText, const QString &phoneText,
-                                   bool withCard)
+TListStatement MemberStore::search(const QSqlDatabase &db, const QString &nameText, const QString &phoneText, bool withCard)
 {
     const QString like = SqlDialect::likeOperator(db);
     TListStatement st;

@@ -24,8 +24,7 @@ public:
     // Members whose name or mnemonic (and, with `withCard`, card number) begins with
     // `nameText`, narrowed to those whose telephone or mobile begins with `phoneText` when it
     // is not empty; in iid order.
-    static TListStatement search(const QSqlDatabase &db, const QString &nameText, const QString &phoneText,
-                                 bool withCard);
+    static TListStatement search(const QSqlDatabase &db, const QString &nameText, const QString &phoneText, bool withCard);
     // Members whose birthday text equals `monthDay` ("08-20") exactly; in iid order.
     static TListStatement bornOn(const QString &monthDay);
 

@@ -13,23 +13,23 @@ using T = TableDesc::Type;
 const QString Cpbh = QStringLiteral(":cpbh");
 
 // The columns a saved copy carries between the working detail rows and the saved ones.
-const QStringList TextColumns{QStringLiteral("djh"),  QStringLiteral("ljbh"), QStringLiteral("ljmc"),
-                              QStringLiteral("clbh"), QStringLiteral("clmc"), QStringLiteral("cpbh"),
+const QStringList TextColumns{QStringLiteral("djh"),  QStringLiteral("ljbh"),     QStringLiteral("ljmc"),
+                              QStringLiteral("clbh"), QStringLiteral("clmc"),     QStringLiteral("cpbh"),
                               QStringLiteral("ljbz"), QStringLiteral("ljbh_djh"), QStringLiteral("zdbh")};
-const QStringList NumberColumns{
-    QStringLiteral("sl"),    QStringLiteral("zzl"),   QStringLiteral("zs"),    QStringLiteral("clje"),
-    QStringLiteral("jgje"),  QStringLiteral("rclje"), QStringLiteral("bmclje"), QStringLiteral("tlje"),
-    QStringLiteral("sje"),   QStringLiteral("cljer"), QStringLiteral("jgjer"), QStringLiteral("dygje"),
-    QStringLiteral("dlje"),  QStringLiteral("jxje"),  QStringLiteral("qtje"),  QStringLiteral("gljez"),
-    QStringLiteral("lljez"), QStringLiteral("hjdj"),  QStringLiteral("hjje"),  QStringLiteral("swje"),
-    QStringLiteral("jiid")};
+const QStringList NumberColumns{QStringLiteral("sl"),     QStringLiteral("zzl"),   QStringLiteral("zs"),
+                                QStringLiteral("clje"),   QStringLiteral("jgje"),  QStringLiteral("rclje"),
+                                QStringLiteral("bmclje"), QStringLiteral("tlje"),  QStringLiteral("sje"),
+                                QStringLiteral("cljer"),  QStringLiteral("jgjer"), QStringLiteral("dygje"),
+                                QStringLiteral("dlje"),   QStringLiteral("jxje"),  QStringLiteral("qtje"),
+                                QStringLiteral("gljez"),  QStringLiteral("lljez"), QStringLiteral("hjdj"),
+                                QStringLiteral("hjje"),   QStringLiteral("swje"),  QStringLiteral("jiid")};
 
 // What the window's fields give the saved header (the rest comes from the total row).
 const QStringList WindowColumns{
-    QStringLiteral("cpmc"),   QStringLiteral("khmc"),  QStringLiteral("ddh"),    QStringLiteral("bjdh"),
-    QStringLiteral("bjrq"),   QStringLiteral("hjje"),  QStringLiteral("llbl"),   QStringLiteral("swll"),
-    QStringLiteral("wgjje"),  QStringLiteral("wgll"),  QStringLiteral("wgjhje"), QStringLiteral("glbl"),
-    QStringLiteral("bzje"),   QStringLiteral("ysje"),  QStringLiteral("sjje"),   QStringLiteral("gzje"),
+    QStringLiteral("cpmc"),   QStringLiteral("khmc"),   QStringLiteral("ddh"),    QStringLiteral("bjdh"),
+    QStringLiteral("bjrq"),   QStringLiteral("hjje"),   QStringLiteral("llbl"),   QStringLiteral("swll"),
+    QStringLiteral("wgjje"),  QStringLiteral("wgll"),   QStringLiteral("wgjhje"), QStringLiteral("glbl"),
+    QStringLiteral("bzje"),   QStringLiteral("ysje"),   QStringLiteral("sjje"),   QStringLiteral("gzje"),
     QStringLiteral("clfdll"), QStringLiteral("jgfdll"), QStringLiteral("bzsm")};
 
 // One statement copying a product's rows from one detail table to another in iid order; an
@@ -147,8 +147,9 @@ bool PartQuoteHistory::load(const QString &cpbh)
     if (!begin(QStringLiteral("g_cpbjmxb:") + cpbh, &e))
         return fail(m_db, e);
     QSqlQuery q(m_db);
-    const bool ok = run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxb WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
-         && run(m_db, q, copyRowsSql(QStringLiteral("g_cpbjmxbbakz"), QStringLiteral("g_cpbjmxb")), {{Cpbh, cpbh}});
+    const bool ok =
+        run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxb WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
+        && run(m_db, q, copyRowsSql(QStringLiteral("g_cpbjmxbbakz"), QStringLiteral("g_cpbjmxb")), {{Cpbh, cpbh}});
     return finish(ok, q, e);
 }
 
@@ -159,8 +160,9 @@ bool PartQuoteHistory::remove(const QString &cpbh, int iid)
     if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh, &e))
         return fail(m_db, e);
     QSqlQuery q(m_db);
-    const bool ok = run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
-         && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
+    const bool ok =
+        run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
+        && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
     return finish(ok, q, e);
 }
 
@@ -172,8 +174,8 @@ QVariantMap PartQuoteHistory::savedHeader(int iid, bool *ok)
     const bool read = DbAccess::read(
         m_db, q,
         [iid](QSqlQuery &r) {
-            r.prepare(headers().selectSql({}, QStringLiteral("iid = :iid")));
-            r.bindValue(QStringLiteral(":iid"), iid);
+        r.prepare(headers().selectSql({}, QStringLiteral("iid = :iid")));
+        r.bindValue(QStringLiteral(":iid"), iid);
         },
         &m_error);
     if (ok)
@@ -184,8 +186,7 @@ QVariantMap PartQuoteHistory::savedHeader(int iid, bool *ok)
 }
 
 bool PartQuoteHistory::summarize(const QString &select, const QString &orderBy, const QString &firstColumn,
-                                 const QString &secondColumn, const QString &cpbh, bool outside,
-                                 PartQuoteSummary *out)
+                                 const QString &secondColumn, const QString &cpbh, bool outside, PartQuoteSummary *out)
 {
     m_error = {};
     *out = {};
@@ -199,8 +200,8 @@ bool PartQuoteHistory::summarize(const QString &select, const QString &orderBy, 
     const bool read = DbAccess::read(
         m_db, q,
         [&](QSqlQuery &r) {
-            r.prepare(totals);
-            r.bindValue(Cpbh, cpbh);
+        r.prepare(totals);
+        r.bindValue(Cpbh, cpbh);
         },
         &m_error);
     if (!read)
@@ -225,8 +226,7 @@ bool PartQuoteHistory::hoursSummary(const QString &cpbh, const QString &basis, P
                        "ORDER BY p.iid LIMIT 1), 0) AS ljsl "
                        "FROM g_gygxmcb g WHERE g.cpbh = :cpbh GROUP BY g.ljbh, g.gxmc) s")
             .arg(hours, outside ? QStringLiteral("jgje") : QStringLiteral("jgje_l"));
-    return summarize(select, QStringLiteral("gxmc"), QStringLiteral("hjgs"), QStringLiteral("hjje"), cpbh, outside,
-                     out);
+    return summarize(select, QStringLiteral("gxmc"), QStringLiteral("hjgs"), QStringLiteral("hjje"), cpbh, outside, out);
 }
 
 bool PartQuoteHistory::materialSummary(const QString &cpbh, const QString &basis, PartQuoteSummary *out)

@@ -14,9 +14,9 @@ struct PartQuoteSummary {
     QString sql;
     QVariantMap values;
     int rows = 0;
-    double first = 0;    // hours, or weight
-    double second = 0;   // processing cost, or material amount
-    bool outside = true; // priced at outside prices
+    double first = 0;      // hours, or weight
+    double second = 0;     // processing cost, or material amount
+    bool outside = true;   // priced at outside prices
 };
 
 // What the saved-quotation list is narrowed to: the start of a product code or name, the

@@ -16,15 +16,15 @@ using T = TableDesc::Type;
 
 // the detail columns a print copies, in the table's order
 const QStringList CopiedColumns{
-    QStringLiteral("djh"),   QStringLiteral("ljbh"),   QStringLiteral("ljmc"),     QStringLiteral("clbh"),
-    QStringLiteral("clmc"),  QStringLiteral("sl"),     QStringLiteral("zzl"),      QStringLiteral("zs"),
-    QStringLiteral("clje"),  QStringLiteral("jgje"),   QStringLiteral("rclje"),    QStringLiteral("bmclje"),
-    QStringLiteral("tlje"),  QStringLiteral("sje"),    QStringLiteral("cljer"),    QStringLiteral("jgjer"),
-    QStringLiteral("dygje"), QStringLiteral("dlje"),   QStringLiteral("jxje"),     QStringLiteral("qtje"),
-    QStringLiteral("gljez"), QStringLiteral("lljez"),  QStringLiteral("hjdj"),     QStringLiteral("hjje"),
-    QStringLiteral("cpbh"),  QStringLiteral("ljbz"),   QStringLiteral("ljbh_djh"), QStringLiteral("swje")};
-const QStringList TextColumns{QStringLiteral("djh"),  QStringLiteral("ljbh"), QStringLiteral("ljmc"),
-                              QStringLiteral("clbh"), QStringLiteral("clmc"), QStringLiteral("cpbh"),
+    QStringLiteral("djh"),   QStringLiteral("ljbh"),  QStringLiteral("ljmc"),     QStringLiteral("clbh"),
+    QStringLiteral("clmc"),  QStringLiteral("sl"),    QStringLiteral("zzl"),      QStringLiteral("zs"),
+    QStringLiteral("clje"),  QStringLiteral("jgje"),  QStringLiteral("rclje"),    QStringLiteral("bmclje"),
+    QStringLiteral("tlje"),  QStringLiteral("sje"),   QStringLiteral("cljer"),    QStringLiteral("jgjer"),
+    QStringLiteral("dygje"), QStringLiteral("dlje"),  QStringLiteral("jxje"),     QStringLiteral("qtje"),
+    QStringLiteral("gljez"), QStringLiteral("lljez"), QStringLiteral("hjdj"),     QStringLiteral("hjje"),
+    QStringLiteral("cpbh"),  QStringLiteral("ljbz"),  QStringLiteral("ljbh_djh"), QStringLiteral("swje")};
+const QStringList TextColumns{QStringLiteral("djh"),  QStringLiteral("ljbh"),    QStringLiteral("ljmc"),
+                              QStringLiteral("clbh"), QStringLiteral("clmc"),    QStringLiteral("cpbh"),
                               QStringLiteral("ljbz"), QStringLiteral("ljbh_djh")};
 
 const TableDesc &lineTable()
@@ -48,9 +48,10 @@ const TableDesc &headerTable()
                               "gsdh_z", "gslxr_z", "gsczhm_z", "khlxr", "khlxdh", "fplx"})
             c.append({QString::fromLatin1(n), T::Text});
         c.append({QStringLiteral("bjrq"), T::DateTime});
-        for (const char *n : {"hjje", "dwje", "llbl", "llje", "swll", "zgs", "clje", "jgje", "rclje", "bmclje", "tflje",
-                              "wgjje", "wwtje", "glje", "bzje", "ysje", "clfdbl", "jgjefdbl", "clfd", "jgfd", "glbl",
-                              "zsl", "zzl", "zjje", "sqje", "swje", "xjje", "plje", "dygje", "dlje", "jxje"})
+        for (const char *n :
+             {"hjje",  "dwje",  "llbl", "llje", "swll", "zgs",    "clje",     "jgje", "rclje", "bmclje", "tflje",
+              "wgjje", "wwtje", "glje", "bzje", "ysje", "clfdbl", "jgjefdbl", "clfd", "jgfd",  "glbl",   "zsl",
+              "zzl",   "zjje",  "sqje", "swje", "xjje", "plje",   "dygje",    "dlje", "jxje"})
             c.append({QString::fromLatin1(n), T::Number});
         return c;
     }());
@@ -333,8 +334,7 @@ QList<QVariantMap> printLines(const QString &cpbh, const ProductRows &p, const F
 }
 
 // header and lines into the emptied staging tables; false with the failed statement's cause
-bool insertRows(QSqlQuery &w, QSqlDatabase local, const QVariantMap &header, const QList<QVariantMap> &lines,
-                DbError *error)
+bool insertRows(QSqlQuery &w, QSqlDatabase local, const QVariantMap &header, const QList<QVariantMap> &lines, DbError *error)
 {
     if (!DbStatement::run(local, w, QStringLiteral("DELETE FROM g_khb"), {}, error)
         || !DbStatement::run(local, w, QStringLiteral("DELETE FROM g_mxb"), {}, error))

@@ -38,35 +38,51 @@ namespace {
 QList<TableDesc::Column> headerColumns()
 {
     return {{QStringLiteral("djh"), T::Text, QStringLiteral("单据号")},
-         {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
-         {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
-         {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
-         {QStringLiteral("ddh"), T::Text, QStringLiteral("订单编号")},
-         {QStringLiteral("bjdh"), T::Text, QStringLiteral("报价单号")},
-         {QStringLiteral("bjrq"), T::DateTime},
-         {QStringLiteral("zt"), T::Text},
-         {QStringLiteral("ywy"), T::Text},
-         {QStringLiteral("hjje"), T::Number},   {QStringLiteral("llbl"), T::Number},
-         {QStringLiteral("llje"), T::Number},   {QStringLiteral("swll"), T::Number},
-         {QStringLiteral("swje"), T::Number},   {QStringLiteral("zgs"), T::Number},
-         {QStringLiteral("clje"), T::Number},   {QStringLiteral("jgje"), T::Number},
-         {QStringLiteral("rclje"), T::Number},  {QStringLiteral("bmclje"), T::Number},
-         {QStringLiteral("tflje"), T::Number},  {QStringLiteral("wgjje"), T::Number},
-         {QStringLiteral("wgll"), T::Number},   {QStringLiteral("wgjhje"), T::Number},
-         {QStringLiteral("glbl"), T::Number},   {QStringLiteral("glje"), T::Number},
-         {QStringLiteral("bzje"), T::Number},   {QStringLiteral("ysje"), T::Number},
-         {QStringLiteral("sjje"), T::Number},   {QStringLiteral("gzje"), T::Number},
-         {QStringLiteral("clfdll"), T::Number}, {QStringLiteral("jgfdll"), T::Number},
-         {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
-         {QStringLiteral("yclfbz"), T::Text},
-         {QStringLiteral("jgfbz"), T::Text},
-         {QStringLiteral("dwje"), T::Number},   {QStringLiteral("clfdbl"), T::Number},
-         {QStringLiteral("clfd"), T::Number},   {QStringLiteral("jgjefdbl"), T::Number},
-         {QStringLiteral("jgfd"), T::Number},   {QStringLiteral("wwtje"), T::Number},
-         {QStringLiteral("tjbz"), T::Text},
-         {QStringLiteral("cljebz"), T::Text},   {QStringLiteral("jgjebz"), T::Text},
-         {QStringLiteral("lljebz"), T::Text},   {QStringLiteral("xsws"), T::Text},
-         {QStringLiteral("drq"), T::DateTime}};
+            {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
+            {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
+            {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
+            {QStringLiteral("ddh"), T::Text, QStringLiteral("订单编号")},
+            {QStringLiteral("bjdh"), T::Text, QStringLiteral("报价单号")},
+            {QStringLiteral("bjrq"), T::DateTime},
+            {QStringLiteral("zt"), T::Text},
+            {QStringLiteral("ywy"), T::Text},
+            {QStringLiteral("hjje"), T::Number},
+            {QStringLiteral("llbl"), T::Number},
+            {QStringLiteral("llje"), T::Number},
+            {QStringLiteral("swll"), T::Number},
+            {QStringLiteral("swje"), T::Number},
+            {QStringLiteral("zgs"), T::Number},
+            {QStringLiteral("clje"), T::Number},
+            {QStringLiteral("jgje"), T::Number},
+            {QStringLiteral("rclje"), T::Number},
+            {QStringLiteral("bmclje"), T::Number},
+            {QStringLiteral("tflje"), T::Number},
+            {QStringLiteral("wgjje"), T::Number},
+            {QStringLiteral("wgll"), T::Number},
+            {QStringLiteral("wgjhje"), T::Number},
+            {QStringLiteral("glbl"), T::Number},
+            {QStringLiteral("glje"), T::Number},
+            {QStringLiteral("bzje"), T::Number},
+            {QStringLiteral("ysje"), T::Number},
+            {QStringLiteral("sjje"), T::Number},
+            {QStringLiteral("gzje"), T::Number},
+            {QStringLiteral("clfdll"), T::Number},
+            {QStringLiteral("jgfdll"), T::Number},
+            {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+            {QStringLiteral("yclfbz"), T::Text},
+            {QStringLiteral("jgfbz"), T::Text},
+            {QStringLiteral("dwje"), T::Number},
+            {QStringLiteral("clfdbl"), T::Number},
+            {QStringLiteral("clfd"), T::Number},
+            {QStringLiteral("jgjefdbl"), T::Number},
+            {QStringLiteral("jgfd"), T::Number},
+            {QStringLiteral("wwtje"), T::Number},
+            {QStringLiteral("tjbz"), T::Text},
+            {QStringLiteral("cljebz"), T::Text},
+            {QStringLiteral("jgjebz"), T::Text},
+            {QStringLiteral("lljebz"), T::Text},
+            {QStringLiteral("xsws"), T::Text},
+            {QStringLiteral("drq"), T::DateTime}};
 }
 }
 
@@ -167,9 +183,8 @@ PartQuoteStore::Summary PartQuoteStore::summary(const Sums &s, const QVariantMap
 
 PartQuoteStore::Summary PartQuoteStore::costUp(Summary m, bool profitOnAll)
 {
-    m.direct = RoundDecimals(m.material + m.processing + m.heat + m.surface - m.scrap + m.purchased + m.auxiliary
-                                 + m.outsourced,
-                             2);
+    m.direct = RoundDecimals(
+        m.material + m.processing + m.heat + m.surface - m.scrap + m.purchased + m.auxiliary + m.outsourced, 2);
     m.subtotal = m.direct + m.packaging + m.transport;
     if (profitOnAll) {
         m.fee = m.subtotal * m.feeRate / 100;
@@ -262,11 +277,14 @@ bool PartQuoteStore::sums(const QString &cpbh, Sums *out)
     m_error = {};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool ok = DbAccess::read(m_db, q, [&cpbh](QSqlQuery &x) {
+    const bool ok = DbAccess::read(
+        m_db, q,
+        [&cpbh](QSqlQuery &x) {
         x.prepare(QStringLiteral("SELECT SUM(sl), SUM(zzl), SUM(clje), SUM(dygje), SUM(dlje), SUM(jxje), SUM(rclje), "
                                  "SUM(zs), SUM(bmclje), SUM(tlje) FROM g_cpbjmxb WHERE cpbh = :cpbh"));
         x.bindValue(QStringLiteral(":cpbh"), cpbh);
-    }, &m_error);
+        },
+        &m_error);
     if (!ok)
         return false;
     *out = {};
@@ -281,10 +299,13 @@ QVariantMap PartQuoteStore::header(const QString &cpbh, bool *ok)
     m_error = {};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool read = DbAccess::read(m_db, q, [&cpbh](QSqlQuery &x) {
+    const bool read = DbAccess::read(
+        m_db, q,
+        [&cpbh](QSqlQuery &x) {
         x.prepare(headers().selectSql({}, QStringLiteral("cpbh = :cpbh"), QStringLiteral("iid")));
         x.bindValue(QStringLiteral(":cpbh"), cpbh);
-    }, &m_error);
+        },
+        &m_error);
     if (ok)
         *ok = read;
     return read && q.next() ? headers().fromRecord(q.record()) : QVariantMap();
@@ -336,9 +357,10 @@ bool readBaseRows(QSqlDatabase db, const QString &cpbh, BaseRows *out, QSqlError
     if (!read.exec())
         return failed(read, error);
     while (read.next()) {
-        BaseRow b{{num(read.value(0)), num(read.value(1)), num(read.value(2)), num(read.value(3)),
-                   num(read.value(4)), num(read.value(5))},
-                  read.value(6).toString(), read.value(7).toLongLong()};
+        BaseRow b{{num(read.value(0)), num(read.value(1)), num(read.value(2)), num(read.value(3)), num(read.value(4)),
+                   num(read.value(5))},
+                  read.value(6).toString(),
+                  read.value(7).toLongLong()};
         const QString ljbz = read.value(8).toString();
         if (read.value(9).toString() == PartQuote::TotalRow)
             out->totals << b;
@@ -460,8 +482,7 @@ bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *to
     return true;
 }
 
-bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key, const QVariantMap &row,
-                                   bool withTotals)
+bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key, const QVariantMap &row, bool withTotals)
 {
     m_error = {};
     const TableDesc &t = headers();

@@ -15,16 +15,15 @@ class PartQuoteStore : public DbStore
 public:
     // Sums over the product's detail rows (part, material and total rows alike).
     struct Sums {
-        double sl = 0, zzl = 0, clje = 0, dygje = 0, dlje = 0, jxje = 0, rclje = 0, zs = 0, bmclje = 0,
-               tlje = 0;
+        double sl = 0, zzl = 0, clje = 0, dygje = 0, dlje = 0, jxje = 0, rclje = 0, zs = 0, bmclje = 0, tlje = 0;
     };
 
     // What the window's summary fields hold after loading: the cost build-up from the
     // detail sums, purchased parts, auxiliary materials and the header's fees and rates.
     struct Summary {
-        double quantity = 0, weight = 0, material = 0, processing = 0, heat = 0, minutes = 0, surface = 0,
-               scrap = 0, purchased = 0, outsourced = 0, direct = 0, packaging = 0, transport = 0,
-               subtotal = 0, auxiliary = 0, labour = 0, power = 0, machine = 0;
+        double quantity = 0, weight = 0, material = 0, processing = 0, heat = 0, minutes = 0, surface = 0, scrap = 0,
+               purchased = 0, outsourced = 0, direct = 0, packaging = 0, transport = 0, subtotal = 0, auxiliary = 0,
+               labour = 0, power = 0, machine = 0;
         // profit on all costs: fee on the subtotal, profit on subtotal plus fee
         double feeRate = 0, fee = 0, profitBase = 0, profitRate = 0, profit = 0;
         double beforeTax = 0, taxRate = 0, tax = 0, total = 0;
@@ -46,15 +45,15 @@ public:
         double clje = 0, jgje = 0, rclje = 0, bmclje = 0, tlje = 0, sl = 0;
     };
     struct Price {
-        double material = 0, processing = 0, profitBase = 0, profit = 0, cost = 0, fee = 0, tax = 0,
-               unitPrice = 0, total = 0;
+        double material = 0, processing = 0, profitBase = 0, profit = 0, cost = 0, fee = 0, tax = 0, unitPrice = 0,
+               total = 0;
     };
     static Price price(const Base &base, const Rates &rates);
     // The window's grand total: the purchased parts with their mark-up (ewgz), and the parts'
     // price (the total row's hjje) with the typed fees and those purchased parts (ehj).
     static double markedUpPurchases(double purchased, double markUpPercent);
-    static double quotationTotal(double partsPrice, double packaging, double transport, double design,
-                                 double tooling, double markedUpPurchases);
+    static double quotationTotal(double partsPrice, double packaging, double transport, double design, double tooling,
+                                 double markedUpPurchases);
 
     // The fee and rate fields of the part-level window as typed, in the order they are read.
     struct FeeTexts {
@@ -62,8 +61,17 @@ public:
         QString packaging, transport, design, tooling, purchased, purchasedMarkUp;
     };
     enum class FeeField {
-        MaterialMarkUp, ProcessingMarkUp, Tax, ManagementFee, Profit,
-        Packaging, Transport, Design, Tooling, Purchased, PurchasedMarkUp
+        MaterialMarkUp,
+        ProcessingMarkUp,
+        Tax,
+        ManagementFee,
+        Profit,
+        Packaging,
+        Transport,
+        Design,
+        Tooling,
+        Purchased,
+        PurchasedMarkUp
     };
     struct Fees {
         double packaging = 0, transport = 0, design = 0, tooling = 0, purchased = 0, purchasedMarkUp = 0;

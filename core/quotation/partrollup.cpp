@@ -264,10 +264,11 @@ QString PartQuoteList::searchSql(const QSqlDatabase &db, const QString &codeOrNa
 {
     const QString like = SqlDialect::likeOperator(db);
     const QString escape = QLatin1String(SqlDialect::LikeEscape);
-    QString sql = QStringLiteral("SELECT iid, djh, cpbh, cpmc, khmc, ddh, bjdh, bjrq, zt, ywy, hjje, llje, swll, zgs, clje, "
-                                 "jgje, rclje, bmclje, tflje, wgjje, glje, bzje, ysje, sjje, gzje, bzsm FROM g_cpbjhzb "
-                                 "WHERE (cpbh %1 :cpbh%2 OR cpmc %1 :cpmc%2)")
-                      .arg(like, escape);
+    QString sql =
+        QStringLiteral("SELECT iid, djh, cpbh, cpmc, khmc, ddh, bjdh, bjrq, zt, ywy, hjje, llje, swll, zgs, clje, "
+                       "jgje, rclje, bmclje, tflje, wgjje, glje, bzje, ysje, sjje, gzje, bzsm FROM g_cpbjhzb "
+                       "WHERE (cpbh %1 :cpbh%2 OR cpmc %1 :cpmc%2)")
+            .arg(like, escape);
     const QString start = SqlDialect::startsWithPattern(codeOrName);
     values->insert(QStringLiteral(":cpbh"), start);
     values->insert(QStringLiteral(":cpmc"), start);

@@ -41,6 +41,7 @@ public:
 
     explicit PartRollUp(QSqlDatabase db);
     bool run(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress = {});
+
 private:
     bool rollUp(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress);
     bool failed(const DbError &e) const;

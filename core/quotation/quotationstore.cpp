@@ -13,22 +13,21 @@ const QString Djh = QStringLiteral(":djh");
 
 const QStringList HeaderIdentity{QStringLiteral("cpbh"), QStringLiteral("cpmc"), QStringLiteral("cplb"),
                                  QStringLiteral("ddbh"), QStringLiteral("khmc"), QStringLiteral("ywy")};
-const QStringList HeaderAmounts{QStringLiteral("cbje"),  QStringLiteral("llbl"), QStringLiteral("ccje"),
-                                QStringLiteral("hlbl"),  QStringLiteral("hlhje"), QStringLiteral("yclje"),
-                                QStringLiteral("jgje"),  QStringLiteral("qtje"), QStringLiteral("wwjgje")};
+const QStringList HeaderAmounts{QStringLiteral("cbje"), QStringLiteral("llbl"),  QStringLiteral("ccje"),
+                                QStringLiteral("hlbl"), QStringLiteral("hlhje"), QStringLiteral("yclje"),
+                                QStringLiteral("jgje"), QStringLiteral("qtje"),  QStringLiteral("wwjgje")};
 // what a line carries from the working copy to the stored sheet and back
-const QStringList LineColumns{QStringLiteral("djh"), QStringLiteral("bh"), QStringLiteral("mc"),
-                              QStringLiteral("gg"),  QStringLiteral("dw"), QStringLiteral("sl"),
-                              QStringLiteral("dj"),  QStringLiteral("je"), QStringLiteral("bzsm"),
-                              QStringLiteral("fylb")};
+const QStringList LineColumns{QStringLiteral("djh"),  QStringLiteral("bh"),  QStringLiteral("mc"), QStringLiteral("gg"),
+                              QStringLiteral("dw"),   QStringLiteral("sl"),  QStringLiteral("dj"), QStringLiteral("je"),
+                              QStringLiteral("bzsm"), QStringLiteral("fylb")};
 
 QString plainInsert(const QString &table, const QStringList &columns)
 {
     QStringList params;
     for (const QString &c : columns)
         params << QLatin1Char(':') + c;
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")),
-                                                                  params.join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
 }
 
 // A prepared insert run once per row.
@@ -58,7 +57,8 @@ struct Inserter {
 // A typed text between two "%", its own "%", "_" and "!" taken literally.
 QString containsPattern(QString text)
 {
-    text.replace(QLatin1Char('!'), QStringLiteral("!!")).replace(QLatin1Char('%'), QStringLiteral("!%"))
+    text.replace(QLatin1Char('!'), QStringLiteral("!!"))
+        .replace(QLatin1Char('%'), QStringLiteral("!%"))
         .replace(QLatin1Char('_'), QStringLiteral("!_"));
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
@@ -92,50 +92,68 @@ SheetProduct SheetProduct::fromRow(const QVariantMap &row)
 double SheetSubtotals::of(CostList list) const
 {
     switch (list) {
-    case CostList::Materials: return materials;
-    case CostList::Processing: return processing;
-    case CostList::Outsourced: return outsourced;
-    case CostList::Other: return other;
+    case CostList::Materials:
+        return materials;
+    case CostList::Processing:
+        return processing;
+    case CostList::Outsourced:
+        return outsourced;
+    case CostList::Other:
+        return other;
     }
     return 0;
 }
 
 const TableDesc &QuotationStore::headers()
 {
-    static const TableDesc t(QStringLiteral("g_clbjhzb"),
-                             {{QStringLiteral("djh"), T::Text},          {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
-                              {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
-                              {QStringLiteral("cplb"), T::Text, QStringLiteral("产品类别")},
-                              {QStringLiteral("ddbh"), T::Text, QStringLiteral("订单编号")},
-                              {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
-                              {QStringLiteral("drq"), T::DateTime},      {QStringLiteral("ywy"), T::Text, QStringLiteral("业务员")},
-                              {QStringLiteral("cbje"), T::Number},       {QStringLiteral("llbl"), T::Number},
-                              {QStringLiteral("ccje"), T::Number},       {QStringLiteral("hlbl"), T::Number},
-                              {QStringLiteral("hlhje"), T::Number},      {QStringLiteral("yclje"), T::Number},
-                              {QStringLiteral("jgje"), T::Number},       {QStringLiteral("qtje"), T::Number},
-                              {QStringLiteral("wwjgje"), T::Number}});
+    static const TableDesc t(QStringLiteral("g_clbjhzb"), {{QStringLiteral("djh"), T::Text},
+                                                           {QStringLiteral("cpbh"), T::Text, QStringLiteral("产品编号")},
+                                                           {QStringLiteral("cpmc"), T::Text, QStringLiteral("产品名称")},
+                                                           {QStringLiteral("cplb"), T::Text, QStringLiteral("产品类别")},
+                                                           {QStringLiteral("ddbh"), T::Text, QStringLiteral("订单编号")},
+                                                           {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
+                                                           {QStringLiteral("drq"), T::DateTime},
+                                                           {QStringLiteral("ywy"), T::Text, QStringLiteral("业务员")},
+                                                           {QStringLiteral("cbje"), T::Number},
+                                                           {QStringLiteral("llbl"), T::Number},
+                                                           {QStringLiteral("ccje"), T::Number},
+                                                           {QStringLiteral("hlbl"), T::Number},
+                                                           {QStringLiteral("hlhje"), T::Number},
+                                                           {QStringLiteral("yclje"), T::Number},
+                                                           {QStringLiteral("jgje"), T::Number},
+                                                           {QStringLiteral("qtje"), T::Number},
+                                                           {QStringLiteral("wwjgje"), T::Number}});
     return t;
 }
 
 const TableDesc &QuotationStore::lines()
 {
-    static const TableDesc t(QStringLiteral("g_clbjmxb"),
-                             {{QStringLiteral("djh"), T::Text},  {QStringLiteral("bh"), T::Text},
-                              {QStringLiteral("mc"), T::Text},   {QStringLiteral("gg"), T::Text},
-                              {QStringLiteral("dw"), T::Text},   {QStringLiteral("sl"), T::Number},
-                              {QStringLiteral("dj"), T::Number}, {QStringLiteral("je"), T::Number},
-                              {QStringLiteral("bzsm"), T::Text}, {QStringLiteral("fylb"), T::Text},
-                              {QStringLiteral("drq"), T::DateTime}, {QStringLiteral("zdjh"), T::Text}});
+    static const TableDesc t(QStringLiteral("g_clbjmxb"), {{QStringLiteral("djh"), T::Text},
+                                                           {QStringLiteral("bh"), T::Text},
+                                                           {QStringLiteral("mc"), T::Text},
+                                                           {QStringLiteral("gg"), T::Text},
+                                                           {QStringLiteral("dw"), T::Text},
+                                                           {QStringLiteral("sl"), T::Number},
+                                                           {QStringLiteral("dj"), T::Number},
+                                                           {QStringLiteral("je"), T::Number},
+                                                           {QStringLiteral("bzsm"), T::Text},
+                                                           {QStringLiteral("fylb"), T::Text},
+                                                           {QStringLiteral("drq"), T::DateTime},
+                                                           {QStringLiteral("zdjh"), T::Text}});
     return t;
 }
 
 QString QuotationStore::costType(CostList list)
 {
     switch (list) {
-    case CostList::Materials: return QStringLiteral("材料费");
-    case CostList::Processing: return QStringLiteral("加工费");
-    case CostList::Outsourced: return QStringLiteral("委外加工费");
-    case CostList::Other: return QStringLiteral("其它费");
+    case CostList::Materials:
+        return QStringLiteral("材料费");
+    case CostList::Processing:
+        return QStringLiteral("加工费");
+    case CostList::Outsourced:
+        return QStringLiteral("委外加工费");
+    case CostList::Other:
+        return QStringLiteral("其它费");
     }
     return {};
 }
@@ -168,7 +186,8 @@ QString sheetSearchWhere(const QSqlDatabase &db, const SheetSearch &search, QVar
         values->insert(QStringLiteral(":ddbh"), search.ddbh);
     }
     if (!search.khmc.isEmpty()) {
-        where += QStringLiteral(" AND khmc %1 :khmc%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape));
+        where +=
+            QStringLiteral(" AND khmc %1 :khmc%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape));
         values->insert(QStringLiteral(":khmc"), containsPattern(search.khmc));
     }
     return where;
@@ -190,7 +209,8 @@ TGridQuery QuotationStore::searchQuery(const QSqlDatabase &db, const SheetSearch
     q.indexedWhere = sheetSearchWhere(db, search, &q.values, QStringLiteral("drq"));
     // otherwise along the order's index (djh, iid, drq), the date tested there: SQLite would
     // take the date's index and sort the whole range for every block ("+drq" keeps it off it)
-    q.where = SqlDialect::isPostgres(db) ? q.indexedWhere : sheetSearchWhere(db, search, &q.values, QStringLiteral("+drq"));
+    q.where =
+        SqlDialect::isPostgres(db) ? q.indexedWhere : sheetSearchWhere(db, search, &q.values, QStringLiteral("+drq"));
     q.orderBy = QStringLiteral("djh, iid");
     return q;
 }
@@ -203,7 +223,8 @@ QString QuotationStore::productPickSql(const QSqlDatabase &db, const QString &te
         where = QStringLiteral("cpbh %1 :t%2 OR cpmc %1 :t%2").arg(like, QLatin1String(SqlDialect::LikeEscape));
         values->insert(QStringLiteral(":t"), containsPattern(text));
     }
-    return QStringLiteral("SELECT iid, djh, cpbh, cpmc, cplb, ddbh, khmc, bjrq, jhrq, zt FROM g_cpxxb%1 ORDER BY cpbh, cpmc")
+    return QStringLiteral(
+               "SELECT iid, djh, cpbh, cpmc, cplb, ddbh, khmc, bjrq, jhrq, zt FROM g_cpxxb%1 ORDER BY cpbh, cpmc")
         .arg(where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
 }
 
@@ -217,12 +238,12 @@ bool QuotationStore::generate(const SheetProduct &product, double profitPercent,
     // read the cost lines before the working copy is touched
     QList<QVariantMap> rows;
     for (const Source &s : Sources) {
-        const QString material = s.extra.isEmpty() ? QStringLiteral("' ' AS clbh, ' ' AS clxhgg, ' ' AS dw")
-                                                   : s.extra;
+        const QString material = s.extra.isEmpty() ? QStringLiteral("' ' AS clbh, ' ' AS clxhgg, ' ' AS dw") : s.extra;
         QSqlQuery q(m_server);
         q.setForwardOnly(true);
-        if (!run(m_server, q, QStringLiteral("SELECT %1, %2 AS mc, sl, dj, je, bzsm FROM %3 WHERE djh = :djh ORDER BY iid")
-                        .arg(material, s.name, CostStore::table(s.list).name()),
+        if (!run(m_server, q,
+                 QStringLiteral("SELECT %1, %2 AS mc, sl, dj, je, bzsm FROM %3 WHERE djh = :djh ORDER BY iid")
+                     .arg(material, s.name, CostStore::table(s.list).name()),
                  {{Djh, product.djh}}))
             return false;
         const QString type = costType(s.list);
@@ -248,18 +269,24 @@ bool QuotationStore::generate(const SheetProduct &product, double profitPercent,
         const QString t = r.value(QStringLiteral("fylb")).toString();
         for (CostList l : {CostList::Materials, CostList::Processing, CostList::Outsourced, CostList::Other})
             if (t == costType(l))
-                (l == CostList::Materials ? sub.materials
+                (l == CostList::Materials    ? sub.materials
                  : l == CostList::Processing ? sub.processing
                  : l == CostList::Outsourced ? sub.outsourced
                                              : sub.other) += je;
     }
     const double ccje = price(cost, profitPercent);
-    QVariantMap header{{QStringLiteral("djh"), product.djh},   {QStringLiteral("cpbh"), product.cpbh},
-                       {QStringLiteral("cpmc"), product.cpmc}, {QStringLiteral("cplb"), product.cplb},
-                       {QStringLiteral("ddbh"), product.ddbh}, {QStringLiteral("khmc"), product.khmc},
-                       {QStringLiteral("ywy"), product.ywy},   {QStringLiteral("drq"), date},
-                       {QStringLiteral("cbje"), cost},         {QStringLiteral("llbl"), profitPercent},
-                       {QStringLiteral("ccje"), ccje},         {QStringLiteral("hlbl"), rate},
+    QVariantMap header{{QStringLiteral("djh"), product.djh},
+                       {QStringLiteral("cpbh"), product.cpbh},
+                       {QStringLiteral("cpmc"), product.cpmc},
+                       {QStringLiteral("cplb"), product.cplb},
+                       {QStringLiteral("ddbh"), product.ddbh},
+                       {QStringLiteral("khmc"), product.khmc},
+                       {QStringLiteral("ywy"), product.ywy},
+                       {QStringLiteral("drq"), date},
+                       {QStringLiteral("cbje"), cost},
+                       {QStringLiteral("llbl"), profitPercent},
+                       {QStringLiteral("ccje"), ccje},
+                       {QStringLiteral("hlbl"), rate},
                        {QStringLiteral("hlhje"), foreignPrice(ccje, rate)},
                        {QStringLiteral("yclje"), panelValue(sub.materials)},
                        {QStringLiteral("jgje"), panelValue(sub.processing)},
@@ -274,7 +301,8 @@ bool QuotationStore::replaceWorkingCopy(const QList<QVariantMap> &heads, const Q
     if (!m_local.transaction())
         return fail(m_local, m_local.lastError());
     QSqlQuery q(m_local);
-    const bool ok = run(m_local, q, QStringLiteral("DELETE FROM g_clbjhzb")) && run(m_local, q, QStringLiteral("DELETE FROM g_clbjmxb"))
+    const bool ok = run(m_local, q, QStringLiteral("DELETE FROM g_clbjhzb"))
+                    && run(m_local, q, QStringLiteral("DELETE FROM g_clbjmxb"))
                     && Inserter(m_local, headers(), headers().columnNames()).runAll(heads, &m_error)
                     && Inserter(m_local, lines(), LineColumns).runAll(rows, &m_error);
     if (!ok) {
@@ -386,7 +414,8 @@ bool QuotationStore::loadWorkingCopy(const QString &djh, bool *found)
     {
         QSqlQuery q(m_server);
         q.setForwardOnly(true);
-        if (!run(m_server, q, headers().selectSql(headers().columnNames(), QStringLiteral("djh = :djh"), QStringLiteral("iid")),
+        if (!run(m_server, q,
+                 headers().selectSql(headers().columnNames(), QStringLiteral("djh = :djh"), QStringLiteral("iid")),
                  {{Djh, djh}}))
             return false;
         // the working copy holds one sheet: the first header only
@@ -397,7 +426,8 @@ bool QuotationStore::loadWorkingCopy(const QString &djh, bool *found)
             return replaceWorkingCopy({}, {});
         if (found)
             *found = true;
-        if (!run(m_server, q, lines().selectSql(LineColumns, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}}))
+        if (!run(m_server, q, lines().selectSql(LineColumns, QStringLiteral("djh = :djh"), QStringLiteral("iid")),
+                 {{Djh, djh}}))
             return false;
         while (q.next())
             rows.append(lines().fromRecord(q.record()));
@@ -408,7 +438,8 @@ bool QuotationStore::loadWorkingCopy(const QString &djh, bool *found)
 QVariantMap QuotationStore::storedHeader(const QString &djh, bool *ok)
 {
     QSqlQuery q(m_server);
-    const bool done = run(m_server, q, headers().selectSql({}, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}});
+    const bool done =
+        run(m_server, q, headers().selectSql({}, QStringLiteral("djh = :djh"), QStringLiteral("iid")), {{Djh, djh}});
     if (ok)
         *ok = done;
     if (!done)
@@ -508,11 +539,13 @@ bool QuotationStore::numberPrintGroups(const QString &djh, QList<QVariantMap> *r
             r.remove(QStringLiteral("drq"));
             rows->append(r);
         }
-    ok = ok && run(m_server, q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :blank WHERE djh = :djh"),
-                   {{Djh, djh}, {QStringLiteral(":blank"), QString(QLatin1String(""))}});
+    ok = ok
+         && run(m_server, q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :blank WHERE djh = :djh"),
+                {{Djh, djh}, {QStringLiteral(":blank"), QString(QLatin1String(""))}});
     for (int g = 0; ok && g * PrintGroupRows < iids.size(); ++g) {
         const int last = std::min<int>(iids.size(), (g + 1) * PrintGroupRows) - 1;
-        ok = run(m_server, q, QStringLiteral("UPDATE g_clbjmxb SET zdjh = :zdjh WHERE djh = :djh AND iid >= :a AND iid <= :b"),
+        ok = run(m_server, q,
+                 QStringLiteral("UPDATE g_clbjmxb SET zdjh = :zdjh WHERE djh = :djh AND iid >= :a AND iid <= :b"),
                  {{Djh, djh},
                   {QStringLiteral(":zdjh"), printGroup(djh, g + 1)},
                   {QStringLiteral(":a"), iids[g * PrintGroupRows]},
@@ -532,7 +565,8 @@ bool QuotationStore::stageLocally(const QString &djh, const QList<QVariantMap> &
     if (!m_local.transaction())
         return fail(m_local, m_local.lastError());
     QSqlQuery l(m_local);
-    bool ok = run(m_local, l, QStringLiteral("DELETE FROM tb_khb2")) && run(m_local, l, QStringLiteral("DELETE FROM tb_mxb2"));
+    bool ok = run(m_local, l, QStringLiteral("DELETE FROM tb_khb2"))
+              && run(m_local, l, QStringLiteral("DELETE FROM tb_mxb2"));
     if (ok) {
         Inserter ins(m_local, stagedLines(), stagedLines().columnNames());
         for (int i = 0; ok && i < rows.size(); ++i) {
@@ -563,8 +597,9 @@ bool QuotationStore::stageLocally(const QString &djh, const QList<QVariantMap> &
 QVariantMap QuotationStore::product(const QString &djh, bool *ok)
 {
     QSqlQuery q(m_server);
-    const bool done = run(m_server, q, QStringLiteral("SELECT djh, cpbh, cpmc, cplb, ddbh, khmc, ywy FROM g_cpxxb WHERE djh = :djh"),
-                          {{Djh, djh}});
+    const bool done =
+        run(m_server, q, QStringLiteral("SELECT djh, cpbh, cpmc, cplb, ddbh, khmc, ywy FROM g_cpxxb WHERE djh = :djh"),
+            {{Djh, djh}});
     if (ok)
         *ok = done;
     if (!done)
@@ -591,7 +626,8 @@ bool QuotationStore::copyCostLists(const QString &sourceDjh, const QString &targ
     if (!SqlDialect::beginWrite(m_server, &begun))
         return fail(m_server, begun);
     QSqlQuery q(m_server);
-    const QVariantMap keys{{QStringLiteral(":s"), sourceDjh}, {QStringLiteral(":t"), targetDjh},
+    const QVariantMap keys{{QStringLiteral(":s"), sourceDjh},
+                           {QStringLiteral(":t"), targetDjh},
                            {QStringLiteral(":drq"), SqlDialect::toDb(m_server, today)}};
     // a parameter in a select list has no type of its own on PostgreSQL
     const QString stamp = QStringLiteral("CAST(:drq AS %1)").arg(SqlDialect::dateTimeType(m_server));
@@ -603,15 +639,19 @@ bool QuotationStore::copyCostLists(const QString &sourceDjh, const QString &targ
             if (c != QLatin1String("djh") && c != QLatin1String("drq"))
                 copied << c;
         const QString cols = copied.join(QStringLiteral(", "));
-        ok = run(m_server, q, QStringLiteral("DELETE FROM %1 WHERE djh = :t").arg(t.name()), {{QStringLiteral(":t"), targetDjh}})
-             && run(m_server, q, QStringLiteral("INSERT INTO %1 (djh, drq, %2) SELECT :t, %3, %2 FROM %1 WHERE djh = :s ORDER BY iid")
-                           .arg(t.name(), cols, stamp),
-                    keys);
+        ok =
+            run(m_server, q, QStringLiteral("DELETE FROM %1 WHERE djh = :t").arg(t.name()),
+                {{QStringLiteral(":t"), targetDjh}})
+            && run(m_server, q,
+                   QStringLiteral("INSERT INTO %1 (djh, drq, %2) SELECT :t, %3, %2 FROM %1 WHERE djh = :s ORDER BY iid")
+                       .arg(t.name(), cols, stamp),
+                   keys);
         if (!ok)
             break;
     }
     // the sheet: source's header and lines under the target's number and identity
-    ok = ok && run(m_server, q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :t"), {{QStringLiteral(":t"), targetDjh}})
+    ok = ok
+         && run(m_server, q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :t"), {{QStringLiteral(":t"), targetDjh}})
          && run(m_server, q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :t"), {{QStringLiteral(":t"), targetDjh}});
     if (ok) {
         QVariantMap v = keys;
@@ -620,16 +660,18 @@ bool QuotationStore::copyCostLists(const QString &sourceDjh, const QString &targ
             identity << QLatin1Char(':') + c;
             v.insert(QLatin1Char(':') + c, target.value(c).toString());
         }
-        ok = run(m_server, q, QStringLiteral("INSERT INTO g_clbjhzb (djh, drq, %1, %2) SELECT :t, %4, %3, %2 FROM g_clbjhzb "
-                                   "WHERE djh = :s AND iid = (SELECT MIN(iid) FROM g_clbjhzb WHERE djh = :s)")
-                        .arg(HeaderIdentity.join(QStringLiteral(", ")), HeaderAmounts.join(QStringLiteral(", ")),
-                             identity.join(QStringLiteral(", ")), stamp),
+        ok = run(m_server, q,
+                 QStringLiteral("INSERT INTO g_clbjhzb (djh, drq, %1, %2) SELECT :t, %4, %3, %2 FROM g_clbjhzb "
+                                "WHERE djh = :s AND iid = (SELECT MIN(iid) FROM g_clbjhzb WHERE djh = :s)")
+                     .arg(HeaderIdentity.join(QStringLiteral(", ")), HeaderAmounts.join(QStringLiteral(", ")),
+                          identity.join(QStringLiteral(", ")), stamp),
                  v);
         const QString lineCols = QStringLiteral("bh, mc, gg, dw, sl, dj, je, bzsm, fylb");
         ok = ok
-             && run(m_server, q, QStringLiteral("INSERT INTO g_clbjmxb (djh, drq, %1) SELECT :t, %2, %1 FROM g_clbjmxb "
-                                      "WHERE djh = :s AND EXISTS (SELECT 1 FROM g_clbjhzb WHERE djh = :t) ORDER BY iid")
-                               .arg(lineCols, stamp),
+             && run(m_server, q,
+                    QStringLiteral("INSERT INTO g_clbjmxb (djh, drq, %1) SELECT :t, %2, %1 FROM g_clbjmxb "
+                                   "WHERE djh = :s AND EXISTS (SELECT 1 FROM g_clbjhzb WHERE djh = :t) ORDER BY iid")
+                        .arg(lineCols, stamp),
                     keys);
     }
     if (!ok) {

@@ -40,8 +40,8 @@ struct SheetCompany {
 class QuotationStore : public DbStore
 {
 public:
-    static const TableDesc &headers();   // g_clbjhzb, same layout in both places
-    static const TableDesc &lines();     // g_clbjmxb
+    static const TableDesc &headers();        // g_clbjhzb, same layout in both places
+    static const TableDesc &lines();          // g_clbjmxb
     static QString costType(CostList list);   // "材料费", "加工费", "委外加工费", "其它费"
     inline static const int PrintGroupRows = 400;
 
@@ -74,7 +74,7 @@ public:
     SheetSubtotals workingSubtotals(bool *ok = nullptr);
     // Stores the working copy under its djh dated `date`, replacing that product's stored
     // sheet in one transaction. With `onlyDjh` set, a working copy of another product is
-    // refused (NoSheet). 
+    // refused (NoSheet).
     enum class SaveResult { Saved, NoSheet, Failed };
     SaveResult save(const QDateTime &date, const QString &onlyDjh = QString());
     // The product's stored sheet (its first header and its lines) becomes the working copy;

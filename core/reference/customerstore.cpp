@@ -80,9 +80,8 @@ QList<CustomerStore::ImportRow> CustomerStore::readSheet(const WorkbookReader &b
 // columns, naming the field (SQLite would store any length).
 DbError CustomerStore::fitTexts(ImportRow &row, const QHash<QString, int> &widths)
 {
-    const std::pair<const char *, QString *> texts[] = {{"khbh", &row.khbh}, {"khmc", &row.khmc},
-                                                        {"khdz", &row.khdz}, {"lxr", &row.lxr},
-                                                        {"lxdh", &row.lxdh}, {"bzsm", &row.bzsm}};
+    const std::pair<const char *, QString *> texts[] = {{"khbh", &row.khbh}, {"khmc", &row.khmc}, {"khdz", &row.khdz},
+                                                        {"lxr", &row.lxr},   {"lxdh", &row.lxdh}, {"bzsm", &row.bzsm}};
     for (const auto &[column, text] : texts) {
         *text = DbAccess::clean(*text);
         const int width = widths.value(QLatin1String(column));
@@ -102,9 +101,8 @@ CustomerStore::ImportResult CustomerStore::importRows(const QList<ImportRow> &ro
     for (int i = 0; i < filingColumns.size(); ++i)
         filing.insert(filingColumns[i], nodes[i]);
     const QStringList carried{QStringLiteral("khmc"), QStringLiteral("pyzjh"), QStringLiteral("khdz"),
-                              QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("bzsm")};
-    const QStringList empty{QStringLiteral("czhm"), QStringLiteral("khyh"), QStringLiteral("gszh"),
-                            QStringLiteral("gssh")};
+                              QStringLiteral("lxr"),  QStringLiteral("lxdh"),  QStringLiteral("bzsm")};
+    const QStringList empty{QStringLiteral("czhm"), QStringLiteral("khyh"), QStringLiteral("gszh"), QStringLiteral("gssh")};
     QSqlQuery find(database()), update(database()), insert(database());
     find.prepare(t.selectSql({t.identity()}, QStringLiteral("khbh = :khbh")));
     // an existing customer gets only what the sheet carries: fax, bank, account, tax

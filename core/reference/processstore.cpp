@@ -6,21 +6,22 @@
 const TableDesc &ProcessStore::table()
 {
     using T = TableDesc::Type;
-    static const TableDesc desc(QStringLiteral("g_jgdjb"), {
-        {QStringLiteral("gxmc"), T::Text},    {QStringLiteral("pyzjh"), T::Text},
-        {QStringLiteral("dj1"), T::Number},   {QStringLiteral("dj2"), T::Number},
-        {QStringLiteral("dw"), T::Text},      {QStringLiteral("sfzl"), T::Bool},
-        {QStringLiteral("sfrcl"), T::Bool},   {QStringLiteral("sfbmcl"), T::Bool},
-        {QStringLiteral("sfag"), T::Bool},    {QStringLiteral("dldj"), T::Number},
-        {QStringLiteral("jxdj"), T::Number},  {QStringLiteral("jgfs"), T::Text},
-        {QStringLiteral("bzsm"), T::Text},    {QStringLiteral("drq"), T::DateTime},
-        {QStringLiteral("mclb"), T::Text},    {QStringLiteral("jiid"), T::Integer},
-        {QStringLiteral("fid"), T::Integer},  {QStringLiteral("fid2"), T::Integer},
-        {QStringLiteral("fid3"), T::Integer}, {QStringLiteral("fid4"), T::Integer},
-        {QStringLiteral("fid5"), T::Integer}, {QStringLiteral("fid6"), T::Integer},
-        {QStringLiteral("fid7"), T::Integer}, {QStringLiteral("fid8"), T::Integer},
-        {QStringLiteral("sfxz"), T::Bool},
-    });
+    static const TableDesc desc(QStringLiteral("g_jgdjb"),
+                                {
+                                    {QStringLiteral("gxmc"), T::Text},    {QStringLiteral("pyzjh"), T::Text},
+                                    {QStringLiteral("dj1"), T::Number},   {QStringLiteral("dj2"), T::Number},
+                                    {QStringLiteral("dw"), T::Text},      {QStringLiteral("sfzl"), T::Bool},
+                                    {QStringLiteral("sfrcl"), T::Bool},   {QStringLiteral("sfbmcl"), T::Bool},
+                                    {QStringLiteral("sfag"), T::Bool},    {QStringLiteral("dldj"), T::Number},
+                                    {QStringLiteral("jxdj"), T::Number},  {QStringLiteral("jgfs"), T::Text},
+                                    {QStringLiteral("bzsm"), T::Text},    {QStringLiteral("drq"), T::DateTime},
+                                    {QStringLiteral("mclb"), T::Text},    {QStringLiteral("jiid"), T::Integer},
+                                    {QStringLiteral("fid"), T::Integer},  {QStringLiteral("fid2"), T::Integer},
+                                    {QStringLiteral("fid3"), T::Integer}, {QStringLiteral("fid4"), T::Integer},
+                                    {QStringLiteral("fid5"), T::Integer}, {QStringLiteral("fid6"), T::Integer},
+                                    {QStringLiteral("fid7"), T::Integer}, {QStringLiteral("fid8"), T::Integer},
+                                    {QStringLiteral("sfxz"), T::Bool},
+                                });
     return desc;
 }
 
@@ -46,7 +47,8 @@ QStringList ProcessStore::names() const
 QStringList ProcessStore::namesStartingWith(const QString &typed, int limit) const
 {
     const QSqlDatabase db = database();
-    QString where = QStringLiteral("gxmc %1 :p%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape));
+    QString where =
+        QStringLiteral("gxmc %1 :p%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape));
     QSqlQuery q(db);
     QVariantMap values{{QStringLiteral(":p"), SqlDialect::startsWithPattern(typed)}, {QStringLiteral(":n"), limit}};
     const QList<uint> first = typed.left(2).toUcs4();

@@ -12,11 +12,11 @@ const TableDesc &ProcessTermStore::table()
 {
     using T = TableDesc::Type;
     static const TableDesc desc(QStringLiteral("g_syb"), {
-        {QStringLiteral("gxmc"), T::Text},
-        {QStringLiteral("gysy"), T::Text},
-        {QStringLiteral("pyzjh"), T::Text},
-        {QStringLiteral("drq"), T::DateTime},
-    });
+                                                             {QStringLiteral("gxmc"), T::Text},
+                                                             {QStringLiteral("gysy"), T::Text},
+                                                             {QStringLiteral("pyzjh"), T::Text},
+                                                             {QStringLiteral("drq"), T::DateTime},
+                                                         });
     return desc;
 }
 
@@ -30,7 +30,9 @@ void ProcessTermStore::listStatement(const QSqlDatabase &db, const QString &name
         *sql = table().selectSql({}, {}, order);
         return;
     }
-    *sql = table().selectSql({}, QStringLiteral("gxmc %1 :gxmc%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape)), order);
+    *sql = table().selectSql(
+        {}, QStringLiteral("gxmc %1 :gxmc%2").arg(SqlDialect::likeOperator(db), QLatin1String(SqlDialect::LikeEscape)),
+        order);
     values->insert(QStringLiteral(":gxmc"), SqlDialect::startsWithPattern(name));
 }
 
@@ -54,8 +56,10 @@ ProcessTermStore::ImportResult ProcessTermStore::importSheet(const WorkbookReade
     RowBatchWriter writer(db);
     for (int row = 1; row < book.rowCount(); ++row) {
         using ImportLayout::Import;
-        const QString gxmc = book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gxmc"))).trimmed();
-        const QString gysy = book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gysy"))).trimmed();
+        const QString gxmc =
+            book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gxmc"))).trimmed();
+        const QString gysy =
+            book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gysy"))).trimmed();
         if (gxmc.isEmpty() || gysy.isEmpty())
             continue;
         if (progress)

@@ -22,8 +22,8 @@ public:
     bool exists(const QString &gxmc, const QString &gysy);
 
     struct ImportResult {
-        int written = 0;                          // pairs written
-        QList<RowBatchWriter::Failure> failed;    // by sheet row (1-based)
+        int written = 0;                         // pairs written
+        QList<RowBatchWriter::Failure> failed;   // by sheet row (1-based)
     };
     // The first sheet from its second row: A process name, B term, both trimmed; a row with
     // either empty is skipped. Each pair replaces the same pair, with the mnemonic of the

@@ -3,27 +3,32 @@
 const TableDesc &PurchasedPartStore::table()
 {
     using T = TableDesc::Type;
-    static const TableDesc desc(QStringLiteral("g_wgjb"), {
-        {QStringLiteral("wlbh"), T::Text, QStringLiteral("物料编号")},
-        {QStringLiteral("wlmc"), T::Text, QStringLiteral("物料名称")},
-        {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
-        {QStringLiteral("xh"), T::Text, QStringLiteral("型号规格")},
-        {QStringLiteral("gg"), T::Text, QStringLiteral("规格")},
-        {QStringLiteral("dw"), T::Text, QStringLiteral("计量单位")},
-        {QStringLiteral("dj"), T::Number},
-        {QStringLiteral("gysmc"), T::Text, QStringLiteral("供应商名称")},
-        {QStringLiteral("lxr"), T::Text, QStringLiteral("联系人")},
-        {QStringLiteral("lxdh"), T::Text, QStringLiteral("联系电话")},
-        {QStringLiteral("czhm"), T::Text, QStringLiteral("传真号码")},
-        {QStringLiteral("drq"), T::DateTime},
-        {QStringLiteral("wgjlb"), T::Text, QStringLiteral("类别名称")},
-        {QStringLiteral("zdbh"), T::Text, QStringLiteral("自动生成编号")},
-        {QStringLiteral("jiid"), T::Integer}, {QStringLiteral("fid"), T::Integer},
-        {QStringLiteral("fid2"), T::Integer}, {QStringLiteral("fid3"), T::Integer},
-        {QStringLiteral("fid4"), T::Integer}, {QStringLiteral("fid5"), T::Integer},
-        {QStringLiteral("fid6"), T::Integer}, {QStringLiteral("fid7"), T::Integer},
-        {QStringLiteral("fid8"), T::Integer},
-    });
+    static const TableDesc desc(QStringLiteral("g_wgjb"),
+                                {
+                                    {QStringLiteral("wlbh"), T::Text, QStringLiteral("物料编号")},
+                                    {QStringLiteral("wlmc"), T::Text, QStringLiteral("物料名称")},
+                                    {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
+                                    {QStringLiteral("xh"), T::Text, QStringLiteral("型号规格")},
+                                    {QStringLiteral("gg"), T::Text, QStringLiteral("规格")},
+                                    {QStringLiteral("dw"), T::Text, QStringLiteral("计量单位")},
+                                    {QStringLiteral("dj"), T::Number},
+                                    {QStringLiteral("gysmc"), T::Text, QStringLiteral("供应商名称")},
+                                    {QStringLiteral("lxr"), T::Text, QStringLiteral("联系人")},
+                                    {QStringLiteral("lxdh"), T::Text, QStringLiteral("联系电话")},
+                                    {QStringLiteral("czhm"), T::Text, QStringLiteral("传真号码")},
+                                    {QStringLiteral("drq"), T::DateTime},
+                                    {QStringLiteral("wgjlb"), T::Text, QStringLiteral("类别名称")},
+                                    {QStringLiteral("zdbh"), T::Text, QStringLiteral("自动生成编号")},
+                                    {QStringLiteral("jiid"), T::Integer},
+                                    {QStringLiteral("fid"), T::Integer},
+                                    {QStringLiteral("fid2"), T::Integer},
+                                    {QStringLiteral("fid3"), T::Integer},
+                                    {QStringLiteral("fid4"), T::Integer},
+                                    {QStringLiteral("fid5"), T::Integer},
+                                    {QStringLiteral("fid6"), T::Integer},
+                                    {QStringLiteral("fid7"), T::Integer},
+                                    {QStringLiteral("fid8"), T::Integer},
+                                });
     return desc;
 }
 

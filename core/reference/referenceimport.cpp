@@ -30,8 +30,8 @@ struct Layout {
     const char *table;
     QList<Column> columns;
     int keys;
-    int mnemonicOf;     // the column whose mnemonic goes into pyzjh; -1: pyzjh empty text; -2: none
-    bool dated;         // drq takes the import's day
+    int mnemonicOf;   // the column whose mnemonic goes into pyzjh; -1: pyzjh empty text; -2: none
+    bool dated;       // drq takes the import's day
 };
 
 Cell kindOf(const QString &field)
@@ -114,8 +114,8 @@ Statements statementsOf(const Layout &l)
     }
     s.updateOrder << whereOrder;
     const QString table = QLatin1String(l.table);
-    s.update = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QStringLiteral(", ")),
-                                                               where.join(QStringLiteral(" AND ")));
+    s.update = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                   .arg(table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
     s.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                    .arg(table, s.written.join(QStringLiteral(", ")),
                         QStringList(s.written.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
@@ -135,7 +135,7 @@ bool numberValue(const QString &text, double *value)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool ReferenceImport::flagValue(const QString &text)
 {
@@ -163,8 +163,8 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
     RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::ReplayOnFailure);
     writer.setTransactionSteps(
         [&textIndex, &added](QSqlError *e) {
-            added.clear();
-            return textIndex.open(e);
+        added.clear();
+        return textIndex.open(e);
         },
         [&textIndex](QSqlError *e) { return textIndex.close(e); }, [&textIndex] { textIndex.abandon(); });
     QList<QPair<int, QString>> refused;   // before the database saw them

@@ -30,9 +30,9 @@ struct Sheet {
 };
 
 struct Result {
-    int imported = 0;     // rows written
-    int skipped = 0;      // rows left out: an empty key, or a row that failed
-    int notNumbers = 0;   // number cells holding something else, imported as 0
+    int imported = 0;                    // rows written
+    int skipped = 0;                     // rows left out: an empty key, or a row that failed
+    int notNumbers = 0;                  // number cells holding something else, imported as 0
     QList<QPair<int, QString>> failed;   // sheet row (from 1) and why it failed
 };
 

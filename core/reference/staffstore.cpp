@@ -7,14 +7,15 @@
 const TableDesc &StaffStore::table()
 {
     using T = TableDesc::Type;
-    static const TableDesc desc(QStringLiteral("jf_ygb"), {
-        {QStringLiteral("ygxm"), T::Text, QStringLiteral("员工姓名")},
-        {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
-        {QStringLiteral("gz"), T::Text, QStringLiteral("工种")},
-        {QStringLiteral("cjmc"), T::Text, QStringLiteral("车间名称")},
-        {QStringLiteral("lxdh"), T::Text, QStringLiteral("联系方式")},
-        {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
-    });
+    static const TableDesc desc(QStringLiteral("jf_ygb"),
+                                {
+                                    {QStringLiteral("ygxm"), T::Text, QStringLiteral("员工姓名")},
+                                    {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
+                                    {QStringLiteral("gz"), T::Text, QStringLiteral("工种")},
+                                    {QStringLiteral("cjmc"), T::Text, QStringLiteral("车间名称")},
+                                    {QStringLiteral("lxdh"), T::Text, QStringLiteral("联系方式")},
+                                    {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+                                });
     return desc;
 }
 
@@ -51,7 +52,8 @@ QStringList StaffStore::distinct(const QString &column) const
     QSqlQuery q(database());
     m_error = {};
     const bool ok =
-        read(database(), q, QStringLiteral("SELECT DISTINCT %1 FROM jf_ygb WHERE %1 IS NOT NULL AND %1 <> '' ORDER BY %1").arg(column));
+        read(database(), q,
+             QStringLiteral("SELECT DISTINCT %1 FROM jf_ygb WHERE %1 IS NOT NULL AND %1 <> '' ORDER BY %1").arg(column));
     if (ok)
         while (q.next())
             out << q.value(0).toString();
@@ -68,9 +70,8 @@ QStringList StaffStore::names()
     QSqlQuery q(database());
     q.setForwardOnly(true);
     DbError error;
-    const bool ok = DbAccess::read(database(), q, [](QSqlQuery &r) {
-        r.prepare(QStringLiteral("SELECT ygxm FROM jf_ygb ORDER BY iid"));
-    }, &error);
+    const bool ok = DbAccess::read(
+        database(), q, [](QSqlQuery &r) { r.prepare(QStringLiteral("SELECT ygxm FROM jf_ygb ORDER BY iid")); }, &error);
     fail(error);
     if (ok)
         while (q.next())

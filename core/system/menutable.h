@@ -6,7 +6,7 @@
 
 // A top-level menu of the main window.
 struct MenuEntry {
-    const char *name;      // objectName, also the rights unit of the main function (fcd)
+    const char *name;   // objectName, also the rights unit of the main function (fcd)
     const char *caption;
     bool visible;
 };
@@ -16,7 +16,7 @@ struct MenuItemEntry {
     const char *menu;
     const char *name;
     const char *caption;
-    const char *shortcut;  // QKeySequence text, or ""
+    const char *shortcut;   // QKeySequence text, or ""
     bool visible;
 };
 

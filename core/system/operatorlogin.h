@@ -11,7 +11,7 @@ namespace OperatorLogin {
 enum class Outcome { Passed, WrongPassword, NotFound, QueryFailed };
 struct Result {
     Outcome outcome = Outcome::QueryFailed;
-    QString dm;        // the row's code and user ID when a row was found
+    QString dm;   // the row's code and user ID when a row was found
     QString userid;
     QString error;     // for QueryFailed: why, in our words
     DbError dbError;   // the same with the driver's text

@@ -60,10 +60,7 @@ bool OperatorStore::userIdTaken(const QString &userId, const QString &ownCode) c
     return false;
 }
 
-QString OperatorStore::storedCode(const QString &code) const
-{
-    return OperatorLogin::storedCode(m_db, code, &m_error);
-}
+QString OperatorStore::storedCode(const QString &code) const { return OperatorLogin::storedCode(m_db, code, &m_error); }
 
 int OperatorStore::count() const
 {
@@ -76,10 +73,12 @@ int OperatorStore::count() const
 QString OperatorStore::nameOf(const QString &code) const
 {
     QSqlQuery q(m_db);
-    if (read(q, [&](QSqlQuery &r) {
-            r.prepare(QStringLiteral("select loginuser from userk where dm=:dm"));
-            r.bindValue(QStringLiteral(":dm"), DbAccess::clean(code));
-        })
+    if (read(
+            q,
+            [&](QSqlQuery &r) {
+        r.prepare(QStringLiteral("select loginuser from userk where dm=:dm"));
+        r.bindValue(QStringLiteral(":dm"), DbAccess::clean(code));
+            })
         && q.next())
         return q.value(0).toString();
     return {};

@@ -20,8 +20,7 @@ public:
 
     // The checks of a save, in the order the window shows them. `ownCode` is the code of
     // the row being edited (empty for a new row): its own user ID is no conflict.
-    SaveCheck checkSave(const QString &code, const QString &name, const QString &userId,
-                        const QString &ownCode) const;
+    SaveCheck checkSave(const QString &code, const QString &name, const QString &userId, const QString &ownCode) const;
     bool userIdTaken(const QString &userId, const QString &ownCode) const;
     // The stored code that `code` names, compared ignoring case and surrounding blanks (as
     // the login finds it); empty when none.

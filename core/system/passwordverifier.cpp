@@ -18,7 +18,8 @@ QString PasswordVerifier::hash(const QString &password)
     char out[crypto_pwhash_STRBYTES];
     // interactive limits: a login must stay quick on an office PC
     if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         return {};
     return QString::fromLatin1(out);
 }
@@ -37,8 +38,7 @@ bool PasswordVerifier::verify(const QString &stored, const QString &password)
         return false;
     const QByteArray s = stored.trimmed().toLatin1();
     const QByteArray pw = password.toUtf8();
-    return crypto_pwhash_str_verify(s.constData(), pw.constData(),
-                                    static_cast<unsigned long long>(pw.size())) == 0;
+    return crypto_pwhash_str_verify(s.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
 }
 
 bool PasswordVerifier::needsRehash(const QString &stored)
@@ -47,5 +47,6 @@ bool PasswordVerifier::needsRehash(const QString &stored)
         return true;
     const QByteArray s = stored.trimmed().toLatin1();
     return crypto_pwhash_str_needs_rehash(s.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0;
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+           != 0;
 }

@@ -11,7 +11,7 @@ class RightsAdmin : public DbStore
 {
 public:
     struct Function {
-        QString name;      // menu or menu item name: the rights unit
+        QString name;   // menu or menu item name: the rights unit
         QString caption;
         bool operator==(const Function &o) const { return name == o.name && caption == o.caption; }
     };
@@ -19,8 +19,8 @@ public:
     explicit RightsAdmin(QSqlDatabase db);
 
     QStringList operatorCodes() const;
-    QString operatorName(const QString &code) const;   // exact code
-    QList<Function> mainFunctions() const;             // fcd
+    QString operatorName(const QString &code) const;           // exact code
+    QList<Function> mainFunctions() const;                     // fcd
     QList<Function> subFunctions(const QString &main) const;   // scd of one main function
     QList<Function> rights(const QString &code) const;         // the operator's yhqxb rows
 

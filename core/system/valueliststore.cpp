@@ -8,9 +8,9 @@ const TableDesc &ValueListStore::table()
 {
     using T = TableDesc::Type;
     static const TableDesc desc(QStringLiteral("x_fzb"), {
-        {QStringLiteral("bz"), T::Text, QStringLiteral("标志")},
-        {QStringLiteral("nr"), T::Text, QStringLiteral("内容")},
-    });
+                                                             {QStringLiteral("bz"), T::Text, QStringLiteral("标志")},
+                                                             {QStringLiteral("nr"), T::Text, QStringLiteral("内容")},
+                                                         });
     return desc;
 }
 

@@ -151,8 +151,9 @@ QStringList leftovers(const QString &folder)
 QStringList dump(QSqlDatabase db)
 {
     QStringList tables = SqlDialect::isPostgres(db)
-                             ? TestEnv::column(db, QStringLiteral("SELECT table_name AS t FROM information_schema.tables "
-                                                                  "WHERE table_schema = current_schema()"),
+                             ? TestEnv::column(db,
+                                               QStringLiteral("SELECT table_name AS t FROM information_schema.tables "
+                                                              "WHERE table_schema = current_schema()"),
                                                {}, QStringLiteral("t"))
                              : db.tables();
     tables.sort();
@@ -165,7 +166,8 @@ QString journal() { return AppPaths::localDatabaseFile() + QStringLiteral(".rest
 bool copyDatabase(const QString &from, const QString &to)
 {
     for (const char *suffix : {"", "-wal"})
-        if (QFile::exists(from + QLatin1String(suffix)) && !QFile::copy(from + QLatin1String(suffix), to + QLatin1String(suffix)))
+        if (QFile::exists(from + QLatin1String(suffix))
+            && !QFile::copy(from + QLatin1String(suffix), to + QLatin1String(suffix)))
             return false;
     return true;
 }
@@ -307,7 +309,8 @@ private slots:
             f.write(bytes);
         } else {
             QVERIFY(onFile(file, {"CREATE TABLE " + table + " (no INTEGER, amount REAL)",
-                                  "INSERT INTO " + table + " VALUES (17, 15800.25)"}).toBool());
+                                  "INSERT INTO " + table + " VALUES (17, 15800.25)"})
+                        .toBool());
         }
         const QStringList server = content(env.server(), ServerTables);
         const QStringList local = content(env.local(), LocalTables);
@@ -349,9 +352,9 @@ private slots:
     // else is refused before a byte of the data in use changes.
     void crafted_data()
     {
-        QTest::addColumn<bool>("server");            // the server file beside, else darerir.mdb
-        QTest::addColumn<QStringList>("statements");  // run on the backup file
-        QTest::addColumn<QStringList>("named");       // what the message says
+        QTest::addColumn<bool>("server");              // the server file beside, else darerir.mdb
+        QTest::addColumn<QStringList>("statements");   // run on the backup file
+        QTest::addColumn<QStringList>("named");        // what the message says
         QTest::newRow("trigger on the cost lines")
             << true << QStringList{"CREATE TRIGGER g_clcbb_ai2 AFTER INSERT ON g_clcbb BEGIN DELETE FROM g_cpxxb; END"}
             << QStringList{"不是本程序的数据库备份"};
@@ -365,21 +368,20 @@ private slots:
             << QStringList{"不是本程序的数据库备份"};
         QTest::newRow("view of its own") << false << QStringList{"CREATE VIEW tb_all AS SELECT * FROM tb_khb2"}
                                          << QStringList{"不是本程序的数据库备份"};
-        QTest::newRow("index of its own") << true << QStringList{"CREATE INDEX userk_pd ON userk (pd)"}
-                                          << QStringList{"不是本程序的数据库备份"};
-        QTest::newRow("newer local file")
-            << false
-            << QStringList{"ALTER TABLE tb_khb2 RENAME COLUMN cbje TO cbje_total",
-                           "UPDATE schema_version SET version = 3 WHERE area = 'core'"}
-            << QStringList{"较新版本", "core", "版本是 3", "认识到版本 2"};
+        QTest::newRow("index of its own")
+            << true << QStringList{"CREATE INDEX userk_pd ON userk (pd)"} << QStringList{"不是本程序的数据库备份"};
+        QTest::newRow("newer local file") << false
+                                          << QStringList{"ALTER TABLE tb_khb2 RENAME COLUMN cbje TO cbje_total",
+                                                         "UPDATE schema_version SET version = 3 WHERE area = 'core'"}
+                                          << QStringList{"较新版本", "core", "版本是 3", "认识到版本 2"};
         QTest::newRow("newer server file")
             << true
             << QStringList{"ALTER TABLE g_ycljgb RENAME COLUMN dw TO jldw",
                            "UPDATE schema_version SET version = 2 WHERE area = 'materials'"}
             << QStringList{"较新版本", "materials", "版本是 2", "认识到版本 1"};
-        QTest::newRow("area of a newer program") << true
-                                                 << QStringList{"INSERT INTO schema_version (area, version) VALUES ('warehouse', 1)"}
-                                                 << QStringList{"较新版本", "warehouse", "版本是 1", "认识到版本 0"};
+        QTest::newRow("area of a newer program")
+            << true << QStringList{"INSERT INTO schema_version (area, version) VALUES ('warehouse', 1)"}
+            << QStringList{"较新版本", "warehouse", "版本是 1", "认识到版本 0"};
     }
 
     void crafted()
@@ -395,7 +397,8 @@ private slots:
             Window win;
             win.backupTo(env.path("bak"));
         }
-        const QString file = env.path(QStringLiteral("bak/") + (server ? backupNames().last() : QStringLiteral("darerir.mdb")));
+        const QString file =
+            env.path(QStringLiteral("bak/") + (server ? backupNames().last() : QStringLiteral("darerir.mdb")));
         onFile(file, statements);
         change(env);
         const QStringList serverRows = dump(env.server());
@@ -425,8 +428,8 @@ private slots:
             Window win;
             win.backupTo(env.path("bak"));
         }
-        onFile(env.path("bak/darerir.mdb"), {"DROP TABLE g_khb", "DROP TABLE g_mxb",
-                                              "UPDATE schema_version SET version = 1 WHERE area = 'core'"});
+        onFile(env.path("bak/darerir.mdb"),
+               {"DROP TABLE g_khb", "DROP TABLE g_mxb", "UPDATE schema_version SET version = 1 WHERE area = 'core'"});
         change(env);
         env.ui.clear();
         env.ui.answers << QMessageBox::Yes;
@@ -437,7 +440,8 @@ private slots:
         }
         QCOMPARE(TestEnv::scalar(env.local(), "SELECT cbje FROM tb_khb2").toDouble(), 3120.75);
         QCOMPARE(TestEnv::scalar(env.local(), "SELECT version FROM schema_version WHERE area = 'core'").toInt(), 2);
-        QVERIFY(TestEnv::exec(env.local(), "INSERT INTO g_khb (djh, hjje) VALUES (?, ?)", {QStringLiteral("CP20261217001"), 15800.25}));
+        QVERIFY(TestEnv::exec(env.local(), "INSERT INTO g_khb (djh, hjje) VALUES (?, ?)",
+                              {QStringLiteral("CP20261217001"), 15800.25}));
     }
 
     // A chosen backup with a write-ahead log beside it is restored with the rows in the log.
@@ -457,8 +461,9 @@ private slots:
             QVERIFY(db.open());
             QCOMPARE(TestEnv::scalar(db, "PRAGMA journal_mode = WAL").toString(), QStringLiteral("wal"));
             TestEnv::scalar(db, "PRAGMA wal_autocheckpoint = 0");
-            QVERIFY(TestEnv::exec(db, "INSERT INTO tb_khb2 (djh, cpbh, khmc, cbje) VALUES (?, ?, ?, ?)",
-                                  {QStringLiteral("CP20261217009"), QStringLiteral("P-4410"), QStringLiteral("无锡永固"), 15800.25}));
+            QVERIFY(TestEnv::exec(
+                db, "INSERT INTO tb_khb2 (djh, cpbh, khmc, cbje) VALUES (?, ?, ?, ?)",
+                {QStringLiteral("CP20261217009"), QStringLiteral("P-4410"), QStringLiteral("无锡永固"), 15800.25}));
             // taken while the writer still has it open: the row is in the log only
             for (const QString &name : backupNames())
                 QVERIFY(copyDatabase(env.path("bak/") + name, env.path("wal/") + name));
@@ -540,8 +545,9 @@ private slots:
         env.ui.clear();
         auto m = LoginKit::shownMain();   // the next start
         QVERIFY(m->isVisible());
-        QCOMPARE(env.ui.texts(), QStringList{copyLost ? QStringLiteral("上次被中断的数据恢复没有完成，数据已退回恢复前的状态。")
-                                                       : QStringLiteral("上次被中断的数据恢复已经完成。")});
+        QCOMPARE(env.ui.texts(),
+                 QStringList{copyLost ? QStringLiteral("上次被中断的数据恢复没有完成，数据已退回恢复前的状态。")
+                                      : QStringLiteral("上次被中断的数据恢复已经完成。")});
         QVERIFY(env.openServer());
         QCOMPARE(dump(env.local()), copyLost ? changedLocal : backedUpLocal);
         if (embedded())
@@ -566,17 +572,30 @@ private slots:
         QTest::addColumn<QString>("kind");     // the radio button
         QTest::addColumn<QString>("target");   // relative to the program folder
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("backup into the data folder") << "backup" << "RadioButton2" << "dat" << QStringList{"备份路径不对，不能备份！"};
-        QTest::newRow("backup into a folder without parent")
-            << "backup" << "RadioButton2" << "no/such" << QStringList{"路径不存在，不能备份！"};
-        QTest::newRow("backup while restoring is chosen") << "backup" << "rb3" << "backup" << QStringList{"请您先选择备份路径！"};
-        QTest::newRow("restore without a file") << "restore" << "rb3" << "" << QStringList{"请您先选择需恢复的源数据路径！"};
+        QTest::newRow("backup into the data folder") << "backup"
+                                                     << "RadioButton2"
+                                                     << "dat" << QStringList{"备份路径不对，不能备份！"};
+        QTest::newRow("backup into a folder without parent") << "backup"
+                                                             << "RadioButton2"
+                                                             << "no/such" << QStringList{"路径不存在，不能备份！"};
+        QTest::newRow("backup while restoring is chosen") << "backup"
+                                                          << "rb3"
+                                                          << "backup" << QStringList{"请您先选择备份路径！"};
+        QTest::newRow("restore without a file") << "restore"
+                                                << "rb3"
+                                                << "" << QStringList{"请您先选择需恢复的源数据路径！"};
         QTest::newRow("restore while backing up is chosen")
-            << "restore" << "RadioButton1" << "backup/darerir.mdb" << QStringList{"请您先选择需恢复的源数据路径！"};
+            << "restore"
+            << "RadioButton1"
+            << "backup/darerir.mdb" << QStringList{"请您先选择需恢复的源数据路径！"};
         QTest::newRow("restore of a missing file")
-            << "restore" << "rb3" << "backup/nothing.mdb" << QStringList{Ask, "以前备份的路径或文件找不到,不能恢复！"};
+            << "restore"
+            << "rb3"
+            << "backup/nothing.mdb" << QStringList{Ask, "以前备份的路径或文件找不到,不能恢复！"};
         QTest::newRow("restore of the file in use")
-            << "restore" << "rb3" << "dat/darerir.mdb" << QStringList{Ask, "以前备份的路径或文件不对，不能备份！"};
+            << "restore"
+            << "rb3"
+            << "dat/darerir.mdb" << QStringList{Ask, "以前备份的路径或文件不对，不能备份！"};
     }
 
     void refusals()

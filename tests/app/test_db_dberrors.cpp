@@ -20,9 +20,18 @@
 
 namespace {
 // Texts that drivers write and the operator must never see as the message.
-const char *const DriverTexts[] = {"UNIQUE constraint", "duplicate key", "value too long", "readonly database",
-                                   "read-only transaction", "terminating connection", "unterminated quoted",
-                                   "ERROR:", "FATAL:", "Unable to", "no such table", "does not exist"};
+const char *const DriverTexts[] = {"UNIQUE constraint",
+                                   "duplicate key",
+                                   "value too long",
+                                   "readonly database",
+                                   "read-only transaction",
+                                   "terminating connection",
+                                   "unterminated quoted",
+                                   "ERROR:",
+                                   "FATAL:",
+                                   "Unable to",
+                                   "no such table",
+                                   "does not exist"};
 
 void verifyOnlyOurTexts(const ScriptedResponder &ui)
 {
@@ -205,9 +214,11 @@ private slots:
         OperatorWindow w;
         // the session ends after the save's checks and before its write: the write is
         // reported, never repeated behind the operator's back
-        w.add(env, QStringLiteral("zhou"), QStringLiteral("周工"), QStringLiteral("207"), [&env] { env.dropServerSession(); });
+        w.add(env, QStringLiteral("zhou"), QStringLiteral("周工"), QStringLiteral("207"),
+              [&env] { env.dropServerSession(); });
         QCOMPARE(env.ui.shown.size(), 1);
-        QCOMPARE(env.ui.shown.first().text, QStringLiteral("与数据库服务器的连接已断开，这次操作没有完成，请再试一次。"));
+        QCOMPARE(env.ui.shown.first().text,
+                 QStringLiteral("与数据库服务器的连接已断开，这次操作没有完成，请再试一次。"));
         QCOMPARE(operators(env, QStringLiteral("zhou")), 0);
         verifyOnlyOurTexts(env.ui);
         // the connection is back for what the operator does next

@@ -23,18 +23,19 @@ class TestDbLogin : public QObject
 {
     Q_OBJECT
 
-
     static void addOperator(TestEnv &env, const QString &code, const QString &userid, const QString &pd)
     {
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO userk (dm, loginuser, pd, userid) VALUES (?, ?, ?, ?)"),
+        QVERIFY(TestEnv::exec(env.server(),
+                              QStringLiteral("INSERT INTO userk (dm, loginuser, pd, userid) VALUES (?, ?, ?, ?)"),
                               {code, code, pd, userid}));
     }
 
     static void grant(TestEnv &env, const QString &code, const QStringList &items)
     {
         for (const QString &i : items)
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO yhqxb (loginuser, funcename, funccname) VALUES (?, ?, ?)"),
-                                  {code, i, i}));
+            QVERIFY(TestEnv::exec(
+                env.server(), QStringLiteral("INSERT INTO yhqxb (loginuser, funcename, funccname) VALUES (?, ?, ?)"),
+                {code, i, i}));
     }
 
     static QSet<QString> enabledItems(TFormmain &m)
@@ -73,11 +74,22 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("counted");
         const QString app = QStringLiteral("产品报价管理系统");
-        QTest::newRow("empty code") << "" << "1" << "请输和用户名和密码" << app << false;
-        QTest::newRow("empty password") << "admin" << "" << "请输和用户名和密码" << app << false;
-        QTest::newRow("letter in password") << "admin" << "12a" << "密码必须为数字值！" << "提示" << false;
-        QTest::newRow("unknown code") << "nobody" << "1" << "用户或密码输入不对！" << app << true;
-        QTest::newRow("wrong password") << "admin" << "2" << "口令错误!,请核对后重新输入！" << app << true;
+        QTest::newRow("empty code") << ""
+                                    << "1"
+                                    << "请输和用户名和密码" << app << false;
+        QTest::newRow("empty password") << "admin"
+                                        << ""
+                                        << "请输和用户名和密码" << app << false;
+        QTest::newRow("letter in password") << "admin"
+                                            << "12a"
+                                            << "密码必须为数字值！"
+                                            << "提示" << false;
+        QTest::newRow("unknown code") << "nobody"
+                                      << "1"
+                                      << "用户或密码输入不对！" << app << true;
+        QTest::newRow("wrong password") << "admin"
+                                        << "2"
+                                        << "口令错误!,请核对后重新输入！" << app << true;
     }
 
     void oneAttempt()
@@ -102,7 +114,7 @@ private slots:
         QCOMPARE(open, QList<bool>{true});   // one failure never ends the login
         QCOMPARE(failures, counted ? 1 : 0);
         QVERIFY(!LoginSucceeded);
-        QVERIFY(!m->isVisible());            // then "退出" ended the program
+        QVERIFY(!m->isVisible());   // then "退出" ended the program
         // the code is remembered only after a completed check (the counted ones here)
         QCOMPARE(env.settings->s_czy == code, counted || code == QLatin1String("admin"));
     }
@@ -112,9 +124,8 @@ private slots:
         TestEnv env;
         auto m = LoginKit::shownMain();
         QList<bool> open;
-        env.ui.dialogs << LoginKit::attempts({{"admin", "2"}, {"admin", "abc"}, {"nobody", "1"}, {"admin", ""},
-                                              {"admin", "3"}, {"admin", "1"}},
-                                             &open);
+        env.ui.dialogs << LoginKit::attempts(
+            {{"admin", "2"}, {"admin", "abc"}, {"nobody", "1"}, {"admin", ""}, {"admin", "3"}, {"admin", "1"}}, &open);
         m->Timer1Timer();
         QCOMPARE(open, (QList<bool>{true, true, true, true, false}));   // the right password comes too late
         QCOMPARE(env.ui.texts(), (QStringList{"口令错误!,请核对后重新输入！", "密码必须为数字值！", "用户或密码输入不对！",
@@ -155,8 +166,9 @@ private slots:
         TestEnv env;
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP INDEX g_cpxxb_cpbh_key")));
         for (const char *djh : {"20240010000001", "20240010000002"})
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc) VALUES (?, '00130001', '法兰')"),
-                                  {djh}));
+            QVERIFY(TestEnv::exec(
+                env.server(), QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc) VALUES (?, '00130001', '法兰')"),
+                {djh}));
         auto m = LoginKit::shownMain();
         env.ui.dialogs << LoginKit::attempts({{"admin", "2"}, {"admin", "1"}});
         m->Timer1Timer();
@@ -195,7 +207,8 @@ private slots:
         QCOMPARE(env.ui.texts(), QStringList{"口令错误!,请核对后重新输入！"});
         QVERIFY(LoginSucceeded);
         QCOMPARE(CurrentUserId, QStringLiteral("002"));
-        const QString pd = TestEnv::scalar(env.server(), QStringLiteral("SELECT pd FROM userk WHERE dm = 'k1'")).toString();
+        const QString pd =
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT pd FROM userk WHERE dm = 'k1'")).toString();
         QVERIFY(!PasswordVerifier::isLegacyPlain(pd));
         QVERIFY(pd != QLatin1String("1234"));
         QVERIFY(PasswordVerifier::verify(pd, QStringLiteral("1234")));
@@ -246,9 +259,18 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("userId");
-        QTest::newRow("ADMIN") << "ADMIN" << "1" << "admin" << "001";
-        QTest::newRow("Admin with blanks") << " Admin " << "1" << "admin" << "001";
-        QTest::newRow("K2 for k2") << "K2" << "7" << "k2" << "003";
+        QTest::newRow("ADMIN") << "ADMIN"
+                               << "1"
+                               << "admin"
+                               << "001";
+        QTest::newRow("Admin with blanks") << " Admin "
+                                           << "1"
+                                           << "admin"
+                                           << "001";
+        QTest::newRow("K2 for k2") << "K2"
+                                   << "7"
+                                   << "k2"
+                                   << "003";
     }
     void codeFoundIgnoringCaseAndBlanks()
     {
@@ -313,7 +335,10 @@ private slots:
         QCOMPARE(TestEnv::scalar(env.server(), "SELECT funccname FROM scd WHERE funcename = 'N16'").toString(),
                  QStringLiteral("产品报价管理"));
         // separators and hidden items are not offered
-        QCOMPARE(TestEnv::scalar(env.server(), "SELECT count(*) FROM scd WHERE funcename IN ('N18', 'N1', 'N13', 's_sjbf', 'N15')").toInt(), 0);
+        QCOMPARE(TestEnv::scalar(env.server(),
+                                 "SELECT count(*) FROM scd WHERE funcename IN ('N18', 'N1', 'N13', 's_sjbf', 'N15')")
+                     .toInt(),
+                 0);
         QCOMPARE(TestEnv::scalar(env.server(), "SELECT count(*) FROM scd").toInt(), 14);
 
         // a database from before, with a list row typed by hand, gets the missing rows only

@@ -65,7 +65,11 @@ struct Window {
         QMetaObject::invokeMethod(w->Timer1, "timeout");
     }
     ~Window() { delete w; }
-    template <class T> T *get(const char *name) const { return w->findChild<T *>(QLatin1String(name)); }
+    template <class T>
+    T *get(const char *name) const
+    {
+        return w->findChild<T *>(QLatin1String(name));
+    }
     QLineEdit *edit(const char *name) const { return get<QLineEdit>(name); }
     void click(const char *name) const { get<QPushButton>(name)->click(); }
     QTableView *grid() const { return get<QTableView>("DBGrid1"); }
@@ -137,12 +141,30 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
         const QString plain = QCoreApplication::applicationName();   // a plain box
-        QTest::newRow("no code") << "" << "" << "" << "请输入用户代号!" << Hint;
-        QTest::newRow("blank code") << "  " << "张三" << "002" << "请输入用户代号!" << Hint;
-        QTest::newRow("no name") << "op1" << "" << "002" << "请输入用户姓名!" << Hint;
-        QTest::newRow("no user id") << "op1" << "张三" << "" << "请输入用户ID号!" << Hint;
-        QTest::newRow("user id of two") << "op1" << "张三" << "01" << "输入用户ID号长度应为3位!" << Hint;
-        QTest::newRow("user id taken") << "op1" << "张三" << "001" << "用户ID不能重复！" << plain;
+        QTest::newRow("no code") << ""
+                                 << ""
+                                 << ""
+                                 << "请输入用户代号!" << Hint;
+        QTest::newRow("blank code") << "  "
+                                    << "张三"
+                                    << "002"
+                                    << "请输入用户代号!" << Hint;
+        QTest::newRow("no name") << "op1"
+                                 << ""
+                                 << "002"
+                                 << "请输入用户姓名!" << Hint;
+        QTest::newRow("no user id") << "op1"
+                                    << "张三"
+                                    << ""
+                                    << "请输入用户ID号!" << Hint;
+        QTest::newRow("user id of two") << "op1"
+                                        << "张三"
+                                        << "01"
+                                        << "输入用户ID号长度应为3位!" << Hint;
+        QTest::newRow("user id taken") << "op1"
+                                       << "张三"
+                                       << "001"
+                                       << "用户ID不能重复！" << plain;
     }
     void saveChecksInOrder()
     {
@@ -209,8 +231,8 @@ private slots:
     void duplicateCodeWritesNothing()
     {
         TestEnv env;
-        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
-                                                   QStringLiteral("1")));
+        QVERIFY(OperatorStore(env.server())
+                    .insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"), QStringLiteral("1")));
         const QString before = pdOf(env, QStringLiteral("op1"));
         Window win;
         win.click("spSkinButton1");
@@ -320,8 +342,8 @@ private slots:
     {
         QFETCH(QString, code);
         TestEnv env;
-        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
-                                                   QStringLiteral("1")));
+        QVERIFY(OperatorStore(env.server())
+                    .insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"), QStringLiteral("1")));
         Window win;
         win.click("spSkinButton1");
         win.fill(code, QStringLiteral("李四"), QStringLiteral("009"));
@@ -343,13 +365,14 @@ private slots:
     void administratorCannotBeDeleted()
     {
         TestEnv env;
-        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
-                                                   QStringLiteral("1")));
+        QVERIFY(OperatorStore(env.server())
+                    .insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"), QStringLiteral("1")));
         Window win;
         win.clickRow(QStringLiteral("admin"));
         env.ui.answers << QMessageBox::Yes;
         win.click("spSkinButton3");
-        QCOMPARE(env.ui.texts(), (QStringList{QStringLiteral("您确定要删除该记录吗？!"), QStringLiteral("超级用户，不能删除!")}));
+        QCOMPARE(env.ui.texts(),
+                 (QStringList{QStringLiteral("您确定要删除该记录吗？!"), QStringLiteral("超级用户，不能删除!")}));
         QCOMPARE(env.ui.shown.at(0).title, Hint);
         QCOMPARE(env.ui.shown.at(1).title, Hint);
         QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where dm='admin'")), 1);
@@ -373,10 +396,11 @@ private slots:
         QFETCH(QString, code);
         QFETCH(bool, byEnter);
         TestEnv env;
-        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
-                                                   QStringLiteral("1")));
+        QVERIFY(OperatorStore(env.server())
+                    .insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"), QStringLiteral("1")));
         const QString pd = pdOf(env, code);
-        const QString userId = TestEnv::scalar(env.server(), QStringLiteral("select userid from userk where dm=?"), {code}).toString();
+        const QString userId =
+            TestEnv::scalar(env.server(), QStringLiteral("select userid from userk where dm=?"), {code}).toString();
         Window win;
         win.clickRow(code);
         QLineEdit *id = win.edit("DBEdit3");
@@ -395,16 +419,20 @@ private slots:
         QCOMPARE(env.ui.dialogs.size(), 1);   // no password asked
         QVERIFY(env.ui.shown.isEmpty());
         QCOMPARE(pdOf(env, code), pd);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("select userid from userk where dm=?"), {code}).toString(), userId);
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("select userid from userk where dm=?"), {code}).toString(),
+                 userId);
         QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where userid='777'")), 0);
     }
 
     void deleteWhileAddingDropsOnlyTheNewRow()
     {
         TestEnv env;
-        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
-                                                   QStringLiteral("1")));
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('op1', 'N16', '产品报价管理')")));
+        QVERIFY(OperatorStore(env.server())
+                    .insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"), QStringLiteral("1")));
+        QVERIFY(TestEnv::exec(
+            env.server(),
+            QStringLiteral(
+                "insert into yhqxb (loginuser, funcename, funccname) values ('op1', 'N16', '产品报价管理')")));
         Window win;
         win.clickRow(QStringLiteral("op1"));
         win.click("spSkinButton1");
@@ -434,7 +462,9 @@ private slots:
 
         // the password fields: "*" for each digit, and the two fields under one caption
         // told apart
-        const auto mark = [](QLineEdit *e) { return e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e); };
+        const auto mark = [](QLineEdit *e) {
+            return e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e);
+        };
         TDialogfm d;
         QCOMPARE(d.Edit1->echoMode(), QLineEdit::Password);
         QCOMPARE(mark(d.Edit1), int('*'));
@@ -452,12 +482,13 @@ private slots:
     void deleteTakesTheRightsAlong()
     {
         TestEnv env;
-        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
-                                                   QStringLiteral("1")));
+        QVERIFY(OperatorStore(env.server())
+                    .insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"), QStringLiteral("1")));
         int n = 0;
         for (const char *who : {"op1", "op1", "admin"})
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values (?, ?, 'x')"),
-                                  {QLatin1String(who), QString::number(n++)}));
+            QVERIFY(TestEnv::exec(
+                env.server(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values (?, ?, 'x')"),
+                {QLatin1String(who), QString::number(n++)}));
         Window win;
         win.clickRow(QStringLiteral("op1"));
         env.ui.answers << QMessageBox::No;
@@ -465,7 +496,8 @@ private slots:
         QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk")), 2);
         env.ui.answers << QMessageBox::Yes;
         win.click("spSkinButton3");
-        QCOMPARE(env.ui.texts(), (QStringList{QStringLiteral("您确定要删除该记录吗？!"), QStringLiteral("您确定要删除该记录吗？!")}));
+        QCOMPARE(env.ui.texts(),
+                 (QStringList{QStringLiteral("您确定要删除该记录吗？!"), QStringLiteral("您确定要删除该记录吗？!")}));
         QCOMPARE(countOf(env, QStringLiteral("select count(*) from userk where dm='op1'")), 0);
         QCOMPARE(countOf(env, QStringLiteral("select count(*) from yhqxb where loginuser='op1'")), 0);
         QCOMPARE(countOf(env, QStringLiteral("select count(*) from yhqxb where loginuser='admin'")), 1);
@@ -475,8 +507,8 @@ private slots:
     void passwordChange()
     {
         TestEnv env;
-        QVERIFY(OperatorStore(env.server()).insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"),
-                                                   QStringLiteral("12")));
+        QVERIFY(OperatorStore(env.server())
+                    .insert(QStringLiteral("op1"), QStringLiteral("甲"), QStringLiteral("002"), QStringLiteral("12")));
         const QString before = pdOf(env, QStringLiteral("op1"));
         Window win;
         win.clickRow(QStringLiteral("op1"));
@@ -517,7 +549,9 @@ private slots:
     void legacyPlainPasswordChangesToHash()
     {
         TestEnv env;
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("insert into userk (dm, loginuser, pd, userid) values ('op1', 'x', '4321', '002')")));
+        QVERIFY(TestEnv::exec(
+            env.server(),
+            QStringLiteral("insert into userk (dm, loginuser, pd, userid) values ('op1', 'x', '4321', '002')")));
         OperatorStore s(env.server());
         QCOMPARE(s.changePassword(QStringLiteral("op1"), QStringLiteral("4321"), QStringLiteral("8")),
                  OperatorStore::PasswordChange::Changed);
@@ -535,11 +569,31 @@ private slots:
         QTest::addColumn<QString>("e3");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
-        QTest::newRow("no old") << "" << "1" << "1" << "请重输新密码！" << "系统";
-        QTest::newRow("no new") << "1" << "" << "1" << "请输入新确认密码！" << "系统";
-        QTest::newRow("no confirm") << "1" << "2" << "" << "请重输确认密码！" << "Morvane";
-        QTest::newRow("mismatch") << "1" << "2" << "3" << "新密码与确认密码不相符,请重输！" << "Morvane";
-        QTest::newRow("ok") << "1" << "2" << "2" << "" << "";
+        QTest::newRow("no old") << ""
+                                << "1"
+                                << "1"
+                                << "请重输新密码！"
+                                << "系统";
+        QTest::newRow("no new") << "1"
+                                << ""
+                                << "1"
+                                << "请输入新确认密码！"
+                                << "系统";
+        QTest::newRow("no confirm") << "1"
+                                    << "2"
+                                    << ""
+                                    << "请重输确认密码！"
+                                    << "Morvane";
+        QTest::newRow("mismatch") << "1"
+                                  << "2"
+                                  << "3"
+                                  << "新密码与确认密码不相符,请重输！"
+                                  << "Morvane";
+        QTest::newRow("ok") << "1"
+                            << "2"
+                            << "2"
+                            << ""
+                            << "";
     }
     void changeDialogChecks()
     {

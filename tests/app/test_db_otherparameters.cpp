@@ -31,7 +31,8 @@ struct Window {
     {
         QStringList out;
         for (int r = 0; r < grid->rowCount(); ++r)
-            out << grid->value(r, QStringLiteral("bz")).toString() + QLatin1Char('/') + grid->value(r, QStringLiteral("nr")).toString();
+            out << grid->value(r, QStringLiteral("bz")).toString() + QLatin1Char('/')
+                       + grid->value(r, QStringLiteral("nr")).toString();
         return out;
     }
     void saveValue(const QString &bz, const QString &nr) const
@@ -73,7 +74,7 @@ private slots:
     void parametersSurviveARestart_data()
     {
         QTest::addColumn<QStringList>("company");
-        QTest::addColumn<QStringList>("rates");      // typed into Edit1 … Edit3
+        QTest::addColumn<QStringList>("rates");   // typed into Edit1 … Edit3
         QTest::addColumn<QStringList>("ratesSaved");
         QTest::newRow("typed") << QStringList{"上海精工机械厂", "上海市松江区九亭镇涞寅路 18号; 3号楼", "021-57631234",
                                               "021-57631235", "王建国"}
@@ -108,7 +109,8 @@ private slots:
             win.edit("Edit3")->setText(rates.at(2));
             win.button("BitBtn1");
             QCOMPARE(env.ui.texts(), (QStringList{Saved, Saved}));
-            QCOMPARE((QStringList{win.edit("Edit1")->text(), win.edit("Edit2")->text(), win.edit("Edit3")->text()}), ratesSaved);
+            QCOMPARE((QStringList{win.edit("Edit1")->text(), win.edit("Edit2")->text(), win.edit("Edit3")->text()}),
+                     ratesSaved);
         }
         // the next start reads them from the file
         TGlobal next(ini);
@@ -124,7 +126,8 @@ private slots:
             for (const char *f : {"Edit5", "Edit6", "Edit7", "Edit8", "Edit9"})
                 shown << win.edit(f)->text();
             QCOMPARE(shown, company);
-            QCOMPARE((QStringList{win.edit("Edit1")->text(), win.edit("Edit2")->text(), win.edit("Edit3")->text()}), ratesSaved);
+            QCOMPARE((QStringList{win.edit("Edit1")->text(), win.edit("Edit2")->text(), win.edit("Edit3")->text()}),
+                     ratesSaved);
         }
         Global = keep;
         next.IniPath.clear();
@@ -206,11 +209,14 @@ private slots:
         QCOMPARE(env.ui.lastText(), QStringLiteral("保存辅助表记录失败：“内容”太长：最多100个字符，请缩短后再保存。"));
         QVERIFY(TestEnv::setReadOnly(env.server(), true));
         win.saveValue(QStringLiteral("状态"), QStringLiteral("已报价"));
-        QCOMPARE(env.ui.lastText(), QStringLiteral("保存辅助表记录失败：数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。"));
+        QCOMPARE(
+            env.ui.lastText(),
+            QStringLiteral("保存辅助表记录失败：数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。"));
         QCOMPARE(win.edit("Edit4")->text(), QStringLiteral("已报价"));   // kept for another try
         env.ui.answers << QMessageBox::Yes;
         win.button("BitBtn4");
-        QCOMPARE(env.ui.lastText(), QStringLiteral("删除记录失败：数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。"));
+        QCOMPARE(env.ui.lastText(),
+                 QStringLiteral("删除记录失败：数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。"));
         QCOMPARE(env.ui.shown.last().icon, QMessageBox::Critical);
         QVERIFY(TestEnv::setReadOnly(env.server(), false));
         QCOMPARE(ValueListStore(env.server()).values(ValueListStore::StatusFlag), QStringList{"待报价"});

@@ -49,7 +49,11 @@ struct Window {
     QPointer<Tyhsqglfm> w = new Tyhsqglfm;
     Window() { w->show(); }
     ~Window() { delete w; }
-    template <class T> T *get(const char *name) const { return w->findChild<T *>(QLatin1String(name)); }
+    template <class T>
+    T *get(const char *name) const
+    {
+        return w->findChild<T *>(QLatin1String(name));
+    }
     QListWidget *list(const char *name) const { return get<QListWidget>(name); }
     QPushButton *button(const char *name) const { return get<QPushButton>(name); }
     void choose(const QString &code) const
@@ -291,7 +295,8 @@ private slots:
         QCOMPARE(field->text(QAccessible::Name), QStringLiteral("姓名"));
         QVERIFY(field->state().readOnly);
         // a combo box is named by its label through the labelled-by relation
-        const auto labels = QAccessible::queryAccessibleInterface(win.get<QComboBox>("ComboBox1"))->relations(QAccessible::Label);
+        const auto labels =
+            QAccessible::queryAccessibleInterface(win.get<QComboBox>("ComboBox1"))->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("代号"));
     }

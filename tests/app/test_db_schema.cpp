@@ -18,13 +18,14 @@ private slots:
         TestEnv env;
         QVERIFY(env.server().isOpen());
         QCOMPARE(SqlDialect::isPostgres(env.server()), TestEnv::wantsPostgres());
-        for (const char *t : {"userk", "yhqxb", "fcd", "scd", "yhczrz", "x_fzb", "jf_qyb", "jf_qybcl",
-                              "jf_qybgxmc", "jf_qybwgj", "g_wgjb", "g_gysb", "g_tsjgb", "schema_version"})
+        for (const char *t : {"userk", "yhqxb", "fcd", "scd", "yhczrz", "x_fzb", "jf_qyb", "jf_qybcl", "jf_qybgxmc",
+                              "jf_qybwgj", "g_wgjb", "g_gysb", "g_tsjgb", "schema_version"})
             QVERIFY2(SqlDialect::tableExists(env.server(), QLatin1String(t)), t);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM userk")).toInt(), 1);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT userid FROM userk WHERE dm = 'admin'")).toString(),
                  QStringLiteral("001"));
-        const QString pd = TestEnv::scalar(env.server(), QStringLiteral("SELECT pd FROM userk WHERE dm = 'admin'")).toString();
+        const QString pd =
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT pd FROM userk WHERE dm = 'admin'")).toString();
         QVERIFY(!PasswordVerifier::isLegacyPlain(pd));
         QVERIFY(PasswordVerifier::verify(pd, QStringLiteral("1")));
         QVERIFY(!PasswordVerifier::verify(pd, QStringLiteral("2")));
@@ -38,9 +39,11 @@ private slots:
     void categoryIdIsUnique()
     {
         TestEnv env;
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2) VALUES (1, 0, 'a')")));
+        QVERIFY(
+            TestEnv::exec(env.server(), QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2) VALUES (1, 0, 'a')")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("statement failed")));
-        QVERIFY(!TestEnv::exec(env.server(), QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2) VALUES (1, 0, 'b')")));
+        QVERIFY(!TestEnv::exec(env.server(),
+                               QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2) VALUES (1, 0, 'b')")));
     }
 
     // A database from before unique product codes, holding two codes twice: the upgrade keeps
@@ -52,9 +55,12 @@ private slots:
         QSqlDatabase db = env.server();
         QVERIFY(TestEnv::exec(db, QStringLiteral("DROP INDEX %1").arg(Schema::ProductCodeIndex)));
         QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE schema_version SET version = 1 WHERE area = 'products'")));
-        const QString product = QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, khmc) VALUES (?, ?, ?, '华东机械厂')");
-        const QList<QVariantList> rows{{"20240010000001", "00130001", "法兰"}, {"20240010000002", "00130002", "模架"},
-                                       {"20240010000003", "00130001", "法兰盘"}, {"20240010000004", "00130009", "轴"},
+        const QString product =
+            QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, khmc) VALUES (?, ?, ?, '华东机械厂')");
+        const QList<QVariantList> rows{{"20240010000001", "00130001", "法兰"},
+                                       {"20240010000002", "00130002", "模架"},
+                                       {"20240010000003", "00130001", "法兰盘"},
+                                       {"20240010000004", "00130009", "轴"},
                                        {"20240010000005", "00130002", "模架 B"}};
         for (const QVariantList &row : rows)
             QVERIFY(TestEnv::exec(db, product, row));
@@ -73,8 +79,10 @@ private slots:
         QVERIFY2(warning.contains(QStringLiteral("00130001、00130002")), qPrintable(warning));
         QVERIFY(!warning.contains(QStringLiteral("00130009")));
 
-        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_cpxxb SET cpbh = ? WHERE djh = ?"), {"00130003", "20240010000003"}));
-        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_cpxxb SET cpbh = ? WHERE djh = ?"), {"00130004", "20240010000005"}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_cpxxb SET cpbh = ? WHERE djh = ?"),
+                              {"00130003", "20240010000003"}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_cpxxb SET cpbh = ? WHERE djh = ?"),
+                              {"00130004", "20240010000005"}));
         env.data->disconnectServer();
         QVERIFY(env.openServer());
         db = env.server();

@@ -67,11 +67,12 @@ class TestDbStartup : public QObject
     {
         QVERIFY(!QFile::exists(serverFile(env)));
         if (TestEnv::wantsPostgres())
-            QCOMPARE(TestEnv::scalar(TestEnv::pgAdmin(),
-                                     QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = ?"),
-                                     {env.pgSchema})
-                         .toInt(),
-                     0);
+            QCOMPARE(
+                TestEnv::scalar(TestEnv::pgAdmin(),
+                                QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = ?"),
+                                {env.pgSchema})
+                    .toInt(),
+                0);
     }
 
 private slots:
@@ -81,13 +82,20 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("named");   // the setting the message names
-        QTest::newRow("engine typo") << "engine" << "engine=postgres";
-        QTest::newRow("malformed line") << "malformed" << "第";
-        QTest::newRow("unknown setting") << "unknown" << "enigne";
-        QTest::newRow("other section") << "section" << "[connection]";
-        QTest::newRow("unreadable") << "unreadable" << "无法读取";
-        QTest::newRow("schema the server cannot use") << "schema" << "schema=shop-1";
-        QTest::newRow("port") << "port" << "port=88x9";
+        QTest::newRow("engine typo") << "engine"
+                                     << "engine=postgres";
+        QTest::newRow("malformed line") << "malformed"
+                                        << "第";
+        QTest::newRow("unknown setting") << "unknown"
+                                         << "enigne";
+        QTest::newRow("other section") << "section"
+                                       << "[connection]";
+        QTest::newRow("unreadable") << "unreadable"
+                                    << "无法读取";
+        QTest::newRow("schema the server cannot use") << "schema"
+                                                      << "schema=shop-1";
+        QTest::newRow("port") << "port"
+                              << "port=88x9";
     }
 
     void faultyConnectionFileStopsTheProgram()
@@ -186,9 +194,9 @@ private slots:
         QVERIFY2(text.contains(QDir::toNativeSeparators(env.settings->ConnectionPath)), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("schema=") + missing), qPrintable(text));
         QVERIFY(!m->isVisible());
-        QCOMPARE(TestEnv::scalar(TestEnv::pgAdmin(),
-                                 QStringLiteral("SELECT count(*) FROM information_schema.schemata WHERE schema_name = ?"),
-                                 {missing})
+        QCOMPARE(TestEnv::scalar(
+                     TestEnv::pgAdmin(),
+                     QStringLiteral("SELECT count(*) FROM information_schema.schemata WHERE schema_name = ?"), {missing})
                      .toInt(),
                  0);
         verifyNoDatabase(env);
@@ -198,10 +206,14 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("damaged") << "damaged" << "已损坏";
-        QTest::newRow("empty") << "empty" << "0 字节";
-        QTest::newRow("folder missing") << "nofolder" << "不存在";
-        QTest::newRow("folder read-only") << "readonly" << "只读";
+        QTest::newRow("damaged") << "damaged"
+                                 << "已损坏";
+        QTest::newRow("empty") << "empty"
+                               << "0 字节";
+        QTest::newRow("folder missing") << "nofolder"
+                                        << "不存在";
+        QTest::newRow("folder read-only") << "readonly"
+                                          << "只读";
     }
 
     void unusableDatabaseFileIsNamed()
@@ -229,8 +241,7 @@ private slots:
             if (!TestEnv::permissionsBind())
                 QSKIP("file permissions do not bind this user");
             QVERIFY(QDir().mkdir(env.path(QStringLiteral("ro"))));
-            QVERIFY(QFile::setPermissions(env.path(QStringLiteral("ro")),
-                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            QVERIFY(QFile::setPermissions(env.path(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
             writeBytes(env.settings->ConnectionPath,
                        withSetting(readBytes(env.settings->ConnectionPath), "catalog", "../ro/wexogydb"));
             env.reloadSettings();
@@ -282,10 +293,12 @@ private slots:
     {
         TestEnv env;
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("ALTER TABLE g_ycljgb RENAME COLUMN dw TO jldw")));
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("UPDATE schema_version SET version = 2 WHERE area = 'materials'")));
+        QVERIFY(TestEnv::exec(env.server(),
+                              QStringLiteral("UPDATE schema_version SET version = 2 WHERE area = 'materials'")));
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DELETE FROM schema_version WHERE area = 'report'")));
-        const QStringList versions = TestEnv::column(env.server(), QStringLiteral("SELECT area || ' ' || version AS v "
-                                                                                    "FROM schema_version ORDER BY area"),
+        const QStringList versions = TestEnv::column(env.server(),
+                                                     QStringLiteral("SELECT area || ' ' || version AS v "
+                                                                    "FROM schema_version ORDER BY area"),
                                                      {}, QStringLiteral("v"));
         env.data->disconnectServer();
 
@@ -295,8 +308,8 @@ private slots:
         QVERIFY(!m->isVisible());
         QCOMPARE(env.ui.shown.size(), 1);
         const QString text = env.ui.shown.first().text;
-        for (const QString &named : {QStringLiteral("较新版本"), QStringLiteral("materials"), QStringLiteral("版本是 2"),
-                                     QStringLiteral("认识到版本 1")})
+        for (const QString &named : {QStringLiteral("较新版本"), QStringLiteral("materials"),
+                                     QStringLiteral("版本是 2"), QStringLiteral("认识到版本 1")})
             QVERIFY2(text.contains(named), qPrintable(text));
         QCOMPARE(env.data->lastOpenFailure().kind, Tdbhouse::OpenFailure::Kind::Newer);
 
@@ -317,7 +330,8 @@ private slots:
         TestEnv::Options o;
         o.openServer = false;
         TestEnv env(o);
-        QVERIFY(TestEnv::exec(env.local(), QStringLiteral("UPDATE schema_version SET version = 3 WHERE area = 'core'")));
+        QVERIFY(
+            TestEnv::exec(env.local(), QStringLiteral("UPDATE schema_version SET version = 3 WHERE area = 'core'")));
         QVERIFY(TestEnv::exec(env.local(), QStringLiteral("DROP TABLE g_khb")));
         env.data->closeLocal();
         auto m = std::make_unique<TFormmain>();
@@ -341,11 +355,14 @@ private slots:
         TestEnv::Options o;
         o.openServer = false;
         TestEnv env(o);
-        QVERIFY(TestEnv::exec(env.local(), QStringLiteral("UPDATE schema_version SET version = 1 WHERE area = 'core'")));
+        QVERIFY(
+            TestEnv::exec(env.local(), QStringLiteral("UPDATE schema_version SET version = 1 WHERE area = 'core'")));
         QVERIFY(TestEnv::exec(env.local(), QStringLiteral("DROP TABLE g_khb")));
         QVERIFY(TestEnv::exec(env.local(), QStringLiteral("DROP TABLE g_mxb")));
         QVERIFY(env.data->openLocal());
-        QCOMPARE(TestEnv::scalar(env.local(), QStringLiteral("SELECT version FROM schema_version WHERE area = 'core'")).toInt(), 2);
+        QCOMPARE(
+            TestEnv::scalar(env.local(), QStringLiteral("SELECT version FROM schema_version WHERE area = 'core'")).toInt(),
+            2);
         QVERIFY(SqlDialect::tableExists(env.local(), QStringLiteral("g_khb")));
         QVERIFY(SqlDialect::tableExists(env.local(), QStringLiteral("g_mxb")));
     }

@@ -55,8 +55,10 @@ void fill(TestEnv &env)
                           {QStringLiteral("0007"), QStringLiteral("李四"), QStringLiteral("x"), QStringLiteral("007")}));
     QVERIFY(TestEnv::exec(db, "INSERT INTO yhqxb (loginuser, funcename, funccname) VALUES (?, ?, ?)",
                           {QStringLiteral("0007"), QStringLiteral("s_khzlgl"), QStringLiteral("原材料及价格定义")}));
-    QVERIFY(TestEnv::exec(db, "INSERT INTO jf_ygb (ygxm, gz) VALUES (?, ?)", {QStringLiteral("王建国"), QStringLiteral("车工")}));
-    QVERIFY(TestEnv::exec(db, "INSERT INTO x_fzb (bz, nr) VALUES (?, ?)", {QStringLiteral("状态"), QStringLiteral("已报价")}));
+    QVERIFY(TestEnv::exec(db, "INSERT INTO jf_ygb (ygxm, gz) VALUES (?, ?)",
+                          {QStringLiteral("王建国"), QStringLiteral("车工")}));
+    QVERIFY(TestEnv::exec(db, "INSERT INTO x_fzb (bz, nr) VALUES (?, ?)",
+                          {QStringLiteral("状态"), QStringLiteral("已报价")}));
     QVERIFY(TestEnv::exec(db, "INSERT INTO jf_qybcl (ID, PID, Caption2) VALUES (?, ?, ?)", {1, 0, QStringLiteral("钢材")}));
 }
 

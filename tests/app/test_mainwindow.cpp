@@ -54,7 +54,6 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-
 private slots:
     void initTestCase() { QApplication::setApplicationDisplayName(AppConst::ProductTitle); }
 
@@ -75,12 +74,14 @@ private slots:
             topCaptions << a->text();
         }
         QCOMPARE(topNames, (QStringList{"m_jcsjgl", "m_rccl", "m_sjtj", "m_czygl", "m_xtwh", "About"}));
-        QCOMPARE(topCaptions, (QStringList{"基础数据管理", "日常管理", "数据统计管理", "操作员管理", "系统维护", "在线帮助"}));
+        QCOMPARE(topCaptions,
+                 (QStringList{"基础数据管理", "日常管理", "数据统计管理", "操作员管理", "系统维护", "在线帮助"}));
         QVERIFY(!tops[2]->isVisible());
 
-        const QStringList order{"s_khzlgl", "N12", "N13", "N14", "N20", "N5", "N18", "N19", "N21", "N16", "N17", "N15",
-                                "s_sjtj", "s_xhmxcx", "s_jfdhcx", "N7", "N8", "N11", "s_xzczy", "s_czysqgl", "s_sjbf",
-                                "N3", "s_csh", "N9", "N4", "N1", "n22"};
+        const QStringList order{"s_khzlgl", "N12",   "N13", "N14", "N20",     "N5",        "N18",
+                                "N19",      "N21",   "N16", "N17", "N15",     "s_sjtj",    "s_xhmxcx",
+                                "s_jfdhcx", "N7",    "N8",  "N11", "s_xzczy", "s_czysqgl", "s_sjbf",
+                                "N3",       "s_csh", "N9",  "N4",  "N1",      "n22"};
         QStringList built;
         for (QAction *top : tops)
             for (QAction *a : top->menu()->actions())
@@ -264,7 +265,8 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("在线技术支持"));
         QCOMPARE(w->findChild<QLabel *>("Label7")->text(), AppConst::ProductTitle);
-        QCOMPARE(w->findChild<QLabel *>("Label6")->text(), QStringLiteral("提示：需要定制和修改软件的用户请和开发商联系"));
+        QCOMPARE(w->findChild<QLabel *>("Label6")->text(),
+                 QStringLiteral("提示：需要定制和修改软件的用户请和开发商联系"));
         QCOMPARE(w->findChild<QLabel *>("Label17")->text(), QStringLiteral("开发商网站"));
         QVERIFY(w->findChild<QLineEdit *>("Edit1")->isReadOnly());
         QCOMPARE(w->findChild<QLineEdit *>("Edit1")->text(), SupportInfo::website());

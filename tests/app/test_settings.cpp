@@ -77,9 +77,9 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("[judge]"), Qt::CaseInsensitive), 1);
         QVERIFY(text.startsWith(QStringLiteral("[judge]")));
         QVERIFY(text.contains(QStringLiteral("server_name=srv")));
-        QVERIFY(text.contains(QStringLiteral("strjfz2=7")));          // survives, unwritten
-        QVERIFY(!text.contains(QStringLiteral("strjfz3")));           // missing stays missing
-        QVERIFY(text.contains(QStringLiteral("[other]\r\nx=1")));     // other sections kept
+        QVERIFY(text.contains(QStringLiteral("strjfz2=7")));        // survives, unwritten
+        QVERIFY(!text.contains(QStringLiteral("strjfz3")));         // missing stays missing
+        QVERIFY(text.contains(QStringLiteral("[other]\r\nx=1")));   // other sections kept
         // the written keys went into the judge section, before [other]
         QVERIFY(text.indexOf(QStringLiteral("s_hl=")) < text.indexOf(QStringLiteral("[other]")));
     }
@@ -206,7 +206,8 @@ private slots:
         QCOMPARE(how, IniFile::Encoding::Utf8Repaired);
         QVERIFY(text.contains(QStringLiteral("浦东新区张江路88号")));
         QStringEncoder gb("GB18030");
-        QCOMPARE(IniFile::decode(gb.encode(QStringLiteral("s_gsmc=华东机械厂")), &how), QStringLiteral("s_gsmc=华东机械厂"));
+        QCOMPARE(IniFile::decode(gb.encode(QStringLiteral("s_gsmc=华东机械厂")), &how),
+                 QStringLiteral("s_gsmc=华东机械厂"));
         QCOMPARE(how, IniFile::Encoding::Gb18030);
     }
 
@@ -226,11 +227,14 @@ private slots:
         QVERIFY(!readAll(ini).contains(QStringLiteral("s3cret")));
         // a missing connection file is created owner-only with the defaults
         QTemporaryDir dir2;
-        { TGlobal g(dir2.filePath(QStringLiteral("P.ini"))); QCOMPARE(g.server_port, QStringLiteral("8829")); }
+        {
+            TGlobal g(dir2.filePath(QStringLiteral("P.ini")));
+            QCOMPARE(g.server_port, QStringLiteral("8829"));
+        }
         const QString conn = dir2.filePath(QStringLiteral("P.conn"));
         QVERIFY(QFile::exists(conn));
-        QCOMPARE(QFile::permissions(conn) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                                             | QFileDevice::WriteOther),
+        QCOMPARE(QFile::permissions(conn)
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
     }
 };

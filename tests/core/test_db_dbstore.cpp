@@ -51,22 +51,23 @@ private slots:
         QSqlDatabase db = env.server();
         QSqlQuery q(db);
         DbError error = DbError::failure(QStringLiteral("前一次"));
-        QVERIFY(DbStatement::run(db, q, QStringLiteral("SELECT gysmc FROM g_gysb WHERE gysmc = :a OR gysmc = :b ORDER BY gysmc"),
-                                 {{QStringLiteral(":a"), QStringLiteral("精工")}, {QStringLiteral(":b"), QStringLiteral("")}},
-                                 &error));
+        QVERIFY(DbStatement::run(
+            db, q, QStringLiteral("SELECT gysmc FROM g_gysb WHERE gysmc = :a OR gysmc = :b ORDER BY gysmc"),
+            {{QStringLiteral(":a"), QStringLiteral("精工")}, {QStringLiteral(":b"), QStringLiteral("")}}, &error));
         QVERIFY(!q.next());
         QCOMPARE(error.message(), QStringLiteral("前一次"));
 
-        QVERIFY(DbStatement::run(db, q, QStringLiteral("INSERT INTO g_gysb (gysmc, lxr) VALUES (:n, :l)"),
-                                 {{QStringLiteral(":n"), QStringLiteral("精工")}, {QStringLiteral(":l"), QStringLiteral("王工")}}));
+        QVERIFY(DbStatement::run(
+            db, q, QStringLiteral("INSERT INTO g_gysb (gysmc, lxr) VALUES (:n, :l)"),
+            {{QStringLiteral(":n"), QStringLiteral("精工")}, {QStringLiteral(":l"), QStringLiteral("王工")}}));
         QVERIFY(DbStatement::read(db, q, QStringLiteral("SELECT lxr FROM g_gysb WHERE gysmc = :n"),
                                   {{QStringLiteral(":n"), QStringLiteral("精工")}}));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("王工"));
 
         error = {};
-        QVERIFY(!DbStatement::run(db, q, QStringLiteral("UPDATE no_such_table SET x = :x"), {{QStringLiteral(":x"), 15800.25}},
-                                  &error));
+        QVERIFY(!DbStatement::run(db, q, QStringLiteral("UPDATE no_such_table SET x = :x"),
+                                  {{QStringLiteral(":x"), 15800.25}}, &error));
         QCOMPARE(error.message(), Failed);
         QVERIFY(!error.details().isEmpty());
         error = {};
@@ -96,8 +97,8 @@ private slots:
         });
         QTest::newRow("part copy") << "g_gyclxxb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
             PartCopy store(s);
-            return outcome(store, store.run(QStringLiteral("P-100"), {QStringLiteral("P-200"), QStringLiteral("法兰"), QString()}),
-                           ok);
+            return outcome(
+                store, store.run(QStringLiteral("P-100"), {QStringLiteral("P-200"), QStringLiteral("法兰"), QString()}), ok);
         });
         QTest::newRow("part roll-up") << "g_cpxxbhljb" << Failing([](QSqlDatabase s, QSqlDatabase, bool *ok) {
             PartRollUp store(s);

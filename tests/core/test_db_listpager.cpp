@@ -57,8 +57,9 @@ QList<int> keysAt(const TListPager &p, const QList<int> &positions)
 // and just after one, then every row backwards and a few at random.
 QList<int> visits(int count)
 {
-    QList<int> v{count - 1, count / 2, count / 2 + TListPager::BlockRows, count / 2 - 1, count - 1 - TListPager::BlockRows,
-                 count / 3, 1};
+    QList<int> v{
+        count - 1, count / 2, count / 2 + TListPager::BlockRows, count / 2 - 1, count - 1 - TListPager::BlockRows,
+        count / 3, 1};
     for (int r = count - 1; r >= 0; r -= 7)
         v << r;
     QRandomGenerator rng(20240305);
@@ -122,7 +123,8 @@ private slots:
         QSqlQuery ins(server());
         ins.prepare(QStringLiteral("INSERT INTO t (mc, dj, sl) VALUES (?, ?, ?)"));
         for (int i = 0; i < 300; ++i) {
-            ins.addBindValue(i % 3 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QStringLiteral("料-%1").arg(i % 9)));
+            ins.addBindValue(i % 3 == 0 ? QVariant(QMetaType(QMetaType::QString))
+                                        : QVariant(QStringLiteral("料-%1").arg(i % 9)));
             ins.addBindValue(i % 4 == 0 ? QVariant(QMetaType(QMetaType::Double)) : QVariant(i % 2 ? 15800.25 : 0.3335));
             ins.addBindValue(i % 60);
             QVERIFY(ins.exec());
@@ -167,7 +169,12 @@ private slots:
         // every row in the list's order
         QList<int> streamed;
         QString error;
-        QVERIFY(p.streamRows([&](int, TListPager::Row &r) { streamed << r[0].toInt(); return true; }, &error));
+        QVERIFY(p.streamRows(
+            [&](int, TListPager::Row &r) {
+            streamed << r[0].toInt();
+            return true;
+            },
+            &error));
         QList<int> all;
         for (int r = 0; r < kRows; ++r)
             all << r;
@@ -179,8 +186,8 @@ private slots:
         CoreEnv env;
         QSqlDatabase db = server();
         // 1 and 5 at the top, 2 and 3 under 1, 4 under 3; 9 under a missing 8; 6 and 7 a cycle
-        const QList<QVariantList> rows{{1, 0, "板材"},  {2, 1, "冷轧板"}, {3, 1, "热轧板"}, {4, 3, "Q235"},
-                                       {5, 0, "棒材"},  {9, 8, "孤儿"},   {6, 7, "环A"},    {7, 6, "环B"}};
+        const QList<QVariantList> rows{{1, 0, "板材"}, {2, 1, "冷轧板"}, {3, 1, "热轧板"}, {4, 3, "Q235"},
+                                       {5, 0, "棒材"}, {9, 8, "孤儿"},   {6, 7, "环A"},    {7, 6, "环B"}};
         for (const QVariantList &r : rows)
             QVERIFY(CoreEnv::exec(
                 db, QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2, kmh, kmm) VALUES (?, ?, ?, ?, ?)"),

@@ -28,7 +28,8 @@ const QByteArray ContentTypes = QByteArrayLiteral(
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
 const QByteArray Rels = QByteArrayLiteral(
     "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
     "Target=\"xl/workbook.xml\"/></Relationships>");
 const QByteArray Workbook = QByteArrayLiteral(
     "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -36,12 +37,17 @@ const QByteArray Workbook = QByteArrayLiteral(
     "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
 const QByteArray WorkbookRels = QByteArrayLiteral(
     "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+    "Target=\"sharedStrings.xml\"/>"
     "</Relationships>");
-const QByteArray SstStart = QByteArrayLiteral("<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
+const QByteArray SstStart = QByteArrayLiteral(
+    "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
 const QByteArray SheetStart =
-    QByteArrayLiteral("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
+    QByteArrayLiteral("<?xml version=\"1.0\"?><worksheet "
+                      "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
 const QByteArray SheetEnd = QByteArrayLiteral("</sheetData></worksheet>");
 
 // A part written into the package in pieces: `next` gives the following piece, empty at the end.
@@ -67,7 +73,8 @@ bool writeXlsx(const QString &path, const Pieces &sharedStrings, const Pieces &s
         return false;
     const auto part = [z](const char *name, const Pieces &pieces) {
         zip_fileinfo info{};
-        if (zipOpenNewFileInZip64(z, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1) != ZIP_OK)
+        if (zipOpenNewFileInZip64(z, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1)
+            != ZIP_OK)
             return false;
         for (QByteArray b = pieces(); !b.isEmpty(); b = pieces())
             if (zipWriteInFileInZip(z, b.constData(), unsigned(b.size())) != ZIP_OK)
@@ -85,10 +92,7 @@ QByteArray nestedRuns(int levels)
     return QByteArray("<r>").repeated(levels) + "<t>x</t>" + QByteArray("</r>").repeated(levels);
 }
 
-QByteArray sharedStrings(const QByteArray &items)
-{
-    return SstStart + items + "</sst>";
-}
+QByteArray sharedStrings(const QByteArray &items) { return SstStart + items + "</sst>"; }
 
 // 1 GiB of empty string items, a mebibyte at a time.
 Pieces emptyItemBomb()
@@ -166,14 +170,15 @@ private slots:
             QVERIFY(QFile::copy(DataDir + "/crash-freexl.xls", file));
         } else if (name == "nested-inline.xlsx") {
             QVERIFY(writeXlsx(file, whole(sharedStrings("<si><t>车削</t></si>")),
-                              whole(SheetStart + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + nestedRuns(200000) + "</is></c></row>"
-                                    + SheetEnd)));
+                              whole(SheetStart + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is>" + nestedRuns(200000)
+                                    + "</is></c></row>" + SheetEnd)));
         } else if (name == "nested-shared.xlsx") {
             QVERIFY(writeXlsx(file, whole(sharedStrings("<si>" + nestedRuns(200000) + "</si>")), whole(oneCell)));
         } else if (name == "amplifier.xlsx") {
             QByteArray rows;
             for (int r = 1; r <= 200000; ++r)
-                rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"s\"><v>0</v></c></row>";
+                rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                        + "\" t=\"s\"><v>0</v></c></row>";
             QVERIFY(writeXlsx(file, whole(sharedStrings("<si><t>" + QByteArray(1000000, 'x') + "</t></si>")),
                               whole(SheetStart + rows + SheetEnd)));
         } else {
@@ -204,7 +209,8 @@ private slots:
         }
 
         // and the next import reads as it should
-        QVERIFY(WriteWorkbook(path("after.xls"), QJsonArray{QJsonArray{"工序名称", "加工单价"}, QJsonArray{"数控车", 15800.25}}));
+        QVERIFY(WriteWorkbook(path("after.xls"),
+                              QJsonArray{QJsonArray{"工序名称", "加工单价"}, QJsonArray{"数控车", 15800.25}}));
         QVERIFY2(r.open(path("after.xls")), qPrintable(r.errorString()));
         QCOMPARE(r.cellText(1, 1), QStringLiteral("15800.25"));
     }
@@ -223,7 +229,8 @@ private slots:
         QFETCH(bool, read);
         const QString file = path(QStringLiteral("nested%1.xlsx").arg(levels));
         QVERIFY(writeXlsx(file, whole(sharedStrings("<si>" + nestedRuns(levels) + "</si>")),
-                          whole(SheetStart + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>0.3335</v></c></row>" + SheetEnd)));
+                          whole(SheetStart + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>0.3335</v></c></row>"
+                                + SheetEnd)));
         WorkbookReader r;
         QCOMPARE(r.open(file), read);
         if (read) {
@@ -339,7 +346,8 @@ private slots:
     {
         WorkbookFile f;
         QByteArray sst = sharedStrings("<si><t>车削</t></si>");
-        QByteArray sheet = SheetStart + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>15800.25</v></c></row>" + SheetEnd;
+        QByteArray sheet =
+            SheetStart + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>15800.25</v></c></row>" + SheetEnd;
         QBuffer a(&sst), b(&sheet);
         a.open(QIODevice::ReadOnly);
         b.open(QIODevice::ReadOnly);

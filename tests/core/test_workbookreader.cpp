@@ -46,7 +46,8 @@ bool zipParts(const QString &path, const QMap<QString, QString> &parts)
 }
 const QString Rels = QStringLiteral(
     "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
     "Target=\"xl/workbook.xml\"/></Relationships>");
 // Two sheets: the first in the workbook's order is the second part in the package.
 const QString Workbook = QStringLiteral(
@@ -56,19 +57,26 @@ const QString Workbook = QStringLiteral(
     "</sheets></workbook>");
 const QString WorkbookRels = QStringLiteral(
     "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-    "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"/xl/worksheets/sheet2.xml\"/>"
-    "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"/xl/worksheets/sheet2.xml\"/>"
+    "<Relationship Id=\"rId9\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+    "Target=\"sharedStrings.xml\"/>"
     "</Relationships>");
-const QString Shared = QStringLiteral(
-    "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<si><t>车削</t></si>"
-    "<si><r><rPr><b/></rPr><t>粗车</t></r><r><t xml:space=\"preserve\"> 外圆</t></r><rPh sb=\"0\" eb=\"1\"><t>ふりがな</t></rPh></si>"
-    "</sst>");
+const QString Shared =
+    QStringLiteral("<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                   "<si><t>车削</t></si>"
+                   "<si><r><rPr><b/></rPr><t>粗车</t></r><r><t xml:space=\"preserve\"> 外圆</t></r><rPh sb=\"0\" "
+                   "eb=\"1\"><t>ふりがな</t></rPh></si>"
+                   "</sst>");
 QString sheet(const QString &data)
 {
-    return QStringLiteral("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                          "<sheetData>%1</sheetData></worksheet>").arg(data);
+    return QStringLiteral(
+               "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+               "<sheetData>%1</sheetData></worksheet>")
+        .arg(data);
 }
 }
 
@@ -162,7 +170,9 @@ private slots:
         QCOMPARE(r.kind(), WorkbookReader::Kind::OwnXls);
         QCOMPARE(r.rowCount(), 4);
         QCOMPARE(r.columnCount(), 3);
-        QCOMPARE(readAll(r), (QList<QStringList>{{"工序名称", "加工单价", "备注"}, {"", "", ""}, {"数控车", "15800.25", ""},
+        QCOMPARE(readAll(r), (QList<QStringList>{{"工序名称", "加工单价", "备注"},
+                                                 {"", "", ""},
+                                                 {"数控车", "15800.25", ""},
                                                  {"", "65535", "13812345678"}}));
 
         XlsxBook book;
@@ -174,7 +184,8 @@ private slots:
         QVERIFY(book.close());
         QVERIFY2(r.open(path("own.xlsx")), qPrintable(r.errorString()));
         QCOMPARE(r.kind(), WorkbookReader::Kind::Xlsx);
-        QCOMPARE(readAll(r), (QList<QStringList>{{"工序名称", "", ""}, {"铣削", "0.3", ""}, {"", "", ""}, {"", "", "备注"}}));
+        QCOMPARE(readAll(r),
+                 (QList<QStringList>{{"工序名称", "", ""}, {"铣削", "0.3", ""}, {"", "", ""}, {"", "", "备注"}}));
     }
 
     // What Excel and other writers put in an .xlsx that openpyxl does not: the first sheet
@@ -184,7 +195,9 @@ private slots:
     void xlsxLayouts()
     {
         QVERIFY(zipParts(path("layouts.xlsx"),
-                         {{"_rels/.rels", Rels}, {"xl/workbook.xml", Workbook}, {"xl/_rels/workbook.xml.rels", WorkbookRels},
+                         {{"_rels/.rels", Rels},
+                          {"xl/workbook.xml", Workbook},
+                          {"xl/_rels/workbook.xml.rels", WorkbookRels},
                           {"xl/sharedStrings.xml", Shared},
                           {"xl/worksheets/sheet1.xml", sheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")},
                           {"xl/worksheets/sheet2.xml",
@@ -200,7 +213,8 @@ private slots:
         QVERIFY2(r.open(path("layouts.xlsx")), qPrintable(r.errorString()));
         QCOMPARE(r.rowCount(), 4);
         QCOMPARE(r.columnCount(), 5);
-        QCOMPARE(readAll(r), (QList<QStringList>{{"", "", "8", "", ""}, {"", "车削", "粗车 外圆", "", "行内"},
+        QCOMPARE(readAll(r), (QList<QStringList>{{"", "", "8", "", ""},
+                                                 {"", "车削", "粗车 外圆", "", "行内"},
                                                  {"2", "公式", "FALSE", "", ""},
                                                  {"13812345678", "-7.5", "0.3", "150000000000000000000", "0"}}));
     }
@@ -214,7 +228,8 @@ private slots:
         QTest::newRow("empty") << "empty.xls" << QByteArray() << WorkbookText::Unreadable;
         QTest::newRow("text") << "notes.xls" << QByteArray("工序名称,工艺术语\n车削,粗车\n") << WorkbookText::Unreadable;
         QTest::newRow("compound file header only")
-            << "header.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0') << WorkbookText::Unreadable;
+            << "header.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0')
+            << WorkbookText::Unreadable;
         QTest::newRow("zip without workbook") << "other.xlsx" << QByteArray() << WorkbookText::Unreadable;
         QTest::newRow("missing") << "missing.xls" << QByteArray() << WorkbookText::NotFound;
     }

@@ -41,20 +41,28 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("safe");
-        QTest::newRow("plain") << "Bracket 支架" << "Bracket 支架";
-        QTest::newRow("one dot kept") << "M8.8" << "M8.8";
-        QTest::newRow("parent") << "../x" << "__x";
-        QTest::newRow("dots inside") << "a...b" << "a_b";
-        QTest::newRow("leading dot") << ".hidden" << "hidden";
-        QTest::newRow("separators") << "a/b\\c" << "a_b_c";
+        QTest::newRow("plain") << "Bracket 支架"
+                               << "Bracket 支架";
+        QTest::newRow("one dot kept") << "M8.8"
+                                      << "M8.8";
+        QTest::newRow("parent") << "../x"
+                                << "__x";
+        QTest::newRow("dots inside") << "a...b"
+                                     << "a_b";
+        QTest::newRow("leading dot") << ".hidden"
+                                     << "hidden";
+        QTest::newRow("separators") << "a/b\\c"
+                                    << "a_b_c";
         QTest::newRow("control characters") << QStringLiteral("a\tb\nc") + QChar(0) + QChar(0x7f) << "a_b_c__";
-        QTest::newRow("only dots") << "." << "";
+        QTest::newRow("only dots") << "."
+                                   << "";
         // "drawing", U+202E, "gpj.exe" reads as "drawingexe.jpg"
         QTest::newRow("right-to-left override") << QStringLiteral("drawing\u202Egpj.exe") << "drawinggpj.exe";
         QTest::newRow("bidi marks and isolates")
             << QStringLiteral("\u200F\u2067part\u2069\u200E\u202A.dwg\u202C\u061C") << "part.dwg";
         QTest::newRow("trailing blanks") << QStringLiteral("part.dwg  \u3000") << "part.dwg";
-        QTest::newRow("blanks inside kept") << "侧板 B 版.dwg " << "侧板 B 版.dwg";
+        QTest::newRow("blanks inside kept") << "侧板 B 版.dwg "
+                                            << "侧板 B 版.dwg";
     }
     void safeNames()
     {
@@ -94,8 +102,10 @@ private slots:
             source, Attachments::datedFolder(at.date(), QStringLiteral("../../etc"), QStringLiteral("../x")), at, &error);
         QVERIFY2(!stored.isEmpty(), qPrintable(error));
         QCOMPARE(stored, QDir::cleanPath(m_program) + QStringLiteral("/202403_____etc___x/20240315093005_photo.jpg"));
-        QCOMPARE(QDir(m_program).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("202403_____etc___x")});
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("program")});
+        QCOMPARE(QDir(m_program).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("202403_____etc___x")});
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("program")});
     }
 
     // Only copies in attachment and drawing folders count as stored: never the program's own
@@ -116,11 +126,11 @@ private slots:
 
         QVERIFY(Attachments::isStored(drawing));
         QVERIFY(Attachments::isStored(QDir::toNativeSeparators(drawing)));
-        for (const QString &relative : {QStringLiteral("dat/wexogydb.db"), QStringLiteral("DAT/../dat/wexogydb.db"),
-                                        QStringLiteral("30001/../dat/wexogydb.db"), QStringLiteral("wexogy.ini"),
-                                        QStringLiteral("30002/wexogydb.db"), QStringLiteral("30001/link.dwg"),
-                                        QStringLiteral("30003/outside.dwg"), QStringLiteral("30001"),
-                                        QStringLiteral("30001/missing.dwg")})
+        for (const QString &relative :
+             {QStringLiteral("dat/wexogydb.db"), QStringLiteral("DAT/../dat/wexogydb.db"),
+              QStringLiteral("30001/../dat/wexogydb.db"), QStringLiteral("wexogy.ini"),
+              QStringLiteral("30002/wexogydb.db"), QStringLiteral("30001/link.dwg"),
+              QStringLiteral("30003/outside.dwg"), QStringLiteral("30001"), QStringLiteral("30001/missing.dwg")})
             QVERIFY2(!Attachments::isStored(program + QLatin1Char('/') + relative), qPrintable(relative));
         QVERIFY(!Attachments::isStored(QString()));
 

@@ -14,8 +14,11 @@ const QDateTime Day(QDate(2024, 5, 6), QTime(0, 0));
 
 QVariantMap material(const QString &clbh, const QString &name, double price)
 {
-    return {{QStringLiteral("clbh"), clbh}, {QStringLiteral("clmcgg"), name}, {QStringLiteral("xhgg"), QStringLiteral("δ3")},
-            {QStringLiteral("dw"), QStringLiteral("公斤")}, {QStringLiteral("dj2"), price}};
+    return {{QStringLiteral("clbh"), clbh},
+            {QStringLiteral("clmcgg"), name},
+            {QStringLiteral("xhgg"), QStringLiteral("δ3")},
+            {QStringLiteral("dw"), QStringLiteral("公斤")},
+            {QStringLiteral("dj2"), price}};
 }
 
 QVariantMap process(const QString &name, double price)
@@ -103,16 +106,20 @@ private slots:
         if (list == CostList::Other) {
             iid = store.addOther(Bracket, QStringLiteral("包装费"), price, Day, QString());
         } else {
-            const QVariantMap row = list == CostList::Materials ? material(QStringLiteral("C0001"), QStringLiteral("圆钢 45#"), price)
-                                                                : process(QStringLiteral("车削"), price);
+            const QVariantMap row = list == CostList::Materials
+                                        ? material(QStringLiteral("C0001"), QStringLiteral("圆钢 45#"), price)
+                                        : process(QStringLiteral("车削"), price);
             QCOMPARE(store.addFromPriceList(list, Bracket, {row}, Day), 1);
             iid = CoreEnv::scalar(env.server(),
                                   QStringLiteral("SELECT MAX(iid) FROM %1").arg(CostStore::table(list).name()))
                       .toInt();
         }
         QVERIFY(iid > 0);
-        QVERIFY2(store.postLine(list, iid, {{QStringLiteral("sl"), quantity}, {QStringLiteral("dj"), price},
-                                            {QStringLiteral("je"), typedAmount}, {QStringLiteral("bzsm"), QStringLiteral("加急")}}),
+        QVERIFY2(store.postLine(list, iid,
+                                {{QStringLiteral("sl"), quantity},
+                                 {QStringLiteral("dj"), price},
+                                 {QStringLiteral("je"), typedAmount},
+                                 {QStringLiteral("bzsm"), QStringLiteral("加急")}}),
                  qPrintable(store.lastError()));
         const QVariantMap stored = store.line(list, iid);
         QCOMPARE(stored.value(QStringLiteral("je")).toDouble(), amount);
@@ -130,8 +137,10 @@ private slots:
         CostStore store(env.server());
         QCOMPARE(store.addFromPriceList(CostList::Processing, Bracket, {process(QStringLiteral("铣削"), 45.5)}, Day), 1);
         const int iid = CoreEnv::scalar(env.server(), QStringLiteral("SELECT MAX(iid) FROM g_cljgb")).toInt();
-        QVERIFY(!store.postLine(CostList::Processing, iid, {{QStringLiteral("sl"), 2.0}, {QStringLiteral("dj"), 45.5},
-                                                            {QStringLiteral("bzsm"), QString(300, QLatin1Char('x'))}}));
+        QVERIFY(!store.postLine(CostList::Processing, iid,
+                                {{QStringLiteral("sl"), 2.0},
+                                 {QStringLiteral("dj"), 45.5},
+                                 {QStringLiteral("bzsm"), QString(300, QLatin1Char('x'))}}));
         QCOMPARE(store.lastDbError().kind(), DbError::Kind::TooLong);
         QVERIFY(store.lastError().contains(QStringLiteral("备注说明")));
         QCOMPARE(store.total(CostList::Processing, Bracket.djh), 45.5);
@@ -159,8 +168,9 @@ private slots:
         if (list == CostList::Other) {
             iid = deskA.addOther(Bracket, QStringLiteral("运输费"), 158.25, Day, QString());
         } else {
-            const QVariantMap row = list == CostList::Materials ? material(QStringLiteral("C0001"), QStringLiteral("冷轧板 SPCC"), 15.8)
-                                                                : process(QStringLiteral("镀锌"), 15.8);
+            const QVariantMap row = list == CostList::Materials
+                                        ? material(QStringLiteral("C0001"), QStringLiteral("冷轧板 SPCC"), 15.8)
+                                        : process(QStringLiteral("镀锌"), 15.8);
             QCOMPARE(deskA.addFromPriceList(list, Bracket, {row}, Day), 1);
             iid = CoreEnv::scalar(env.server(),
                                   QStringLiteral("SELECT MAX(iid) FROM %1").arg(CostStore::table(list).name()))
@@ -245,7 +255,8 @@ private slots:
         QVERIFY(store.addItemName(QStringLiteral("运输费")) > 0);
         const int packing = store.addItemName(QStringLiteral("包装费"));
         QVERIFY(store.addItemName(QStringLiteral("包装费")) > 0);
-        QCOMPARE(store.itemNameList(), (QStringList{QStringLiteral("包装费"), QStringLiteral("包装费"), QStringLiteral("运输费")}));
+        QCOMPARE(store.itemNameList(),
+                 (QStringList{QStringLiteral("包装费"), QStringLiteral("包装费"), QStringLiteral("运输费")}));
         QVERIFY(store.removeItemName(packing));
         QCOMPARE(store.itemNameList(), (QStringList{QStringLiteral("包装费"), QStringLiteral("运输费")}));
     }

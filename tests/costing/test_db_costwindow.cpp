@@ -35,26 +35,32 @@ void fixture(QSqlDatabase db)
         QVERIFY(TestEnv::exec(db, category.arg(QStringLiteral("jf_qybcl")), row));
     for (const auto &row : {QVariantList{2, 0, "机加工"}, QVariantList{5, 0, "表面处理"}})
         QVERIFY(TestEnv::exec(db, category.arg(QStringLiteral("jf_qybgxmc")), row));
-    const QString material = QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, xhgg, dw, dj1, dj2, pyzjh, jiid, fid, fid2, "
-                                            "fid3, fid4, fid5, fid6, fid7, fid8, sfxz) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, "
-                                            "0, 0, 0, 0, ?)");
+    const QString material =
+        QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, xhgg, dw, dj1, dj2, pyzjh, jiid, fid, fid2, "
+                       "fid3, fid4, fid5, fid6, fid7, fid8, sfxz) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, "
+                       "0, 0, 0, 0, ?)");
     QVERIFY(TestEnv::exec(db, material, {"C0001", "冷轧板 SPCC", "δ1.5", "公斤", 1.5, 1.2345, "lzb", 4, 3, false}));
     QVERIFY(TestEnv::exec(db, material, {"C0002", "圆钢 45#", "Φ30", "米", 7, 6.5, "yg", 3, 0, false}));
-    const QString process = QStringLiteral("INSERT INTO g_jgdjb (gxmc, dw, dj1, dj2, bzsm, pyzjh, jiid, fid, fid2, fid3, fid4, "
-                                           "fid5, fid6, fid7, fid8, sfxz) VALUES (?, '件', ?, ?, '', ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, ?)");
+    const QString process =
+        QStringLiteral("INSERT INTO g_jgdjb (gxmc, dw, dj1, dj2, bzsm, pyzjh, jiid, fid, fid2, fid3, fid4, "
+                       "fid5, fid6, fid7, fid8, sfxz) VALUES (?, '件', ?, ?, '', ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, ?)");
     QVERIFY(TestEnv::exec(db, process, {"车削", 0.1, 0.0625, "cx", 2, false}));
     QVERIFY(TestEnv::exec(db, process, {"铣削", 0.2, 0.1875, "xx", 2, false}));
     QVERIFY(TestEnv::exec(db, process, {"镀锌", 0.4, 0.3335, "dx", 5, false}));
     QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc) VALUES ('K0001', '华东机械厂')")));
-    const QString product = QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, cplb, khmc, ddbh, jhrq, zt, ywy, sfxz) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString product =
+        QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, cplb, khmc, ddbh, jhrq, zt, ywy, sfxz) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QDate today = Now.date();
-    QVERIFY(TestEnv::exec(db, product, {Bracket, "00730001", "安装支架", "冲压件", "华东机械厂", "DD-2024-017",
-                                        SqlDialect::toDb(db, today.addDays(30)), "待报价", "李明", true}));
-    QVERIFY(TestEnv::exec(db, product, {"20240070000002", "00730002", "电机壳体", "铸件", "南方模具", "DD-2024-018",
-                                        SqlDialect::toDb(db, today.addDays(10)), "已报价", "王芳", false}));
-    QVERIFY(TestEnv::exec(db, product, {"20240070000003", "00730003", "端盖", "铸件", "华东机械厂", "DD-2024-019",
-                                        SqlDialect::toDb(db, today.addDays(400)), "已下单", "李明", true}));
+    QVERIFY(TestEnv::exec(db, product,
+                          {Bracket, "00730001", "安装支架", "冲压件", "华东机械厂", "DD-2024-017",
+                           SqlDialect::toDb(db, today.addDays(30)), "待报价", "李明", true}));
+    QVERIFY(TestEnv::exec(db, product,
+                          {"20240070000002", "00730002", "电机壳体", "铸件", "南方模具", "DD-2024-018",
+                           SqlDialect::toDb(db, today.addDays(10)), "已报价", "王芳", false}));
+    QVERIFY(TestEnv::exec(db, product,
+                          {"20240070000003", "00730003", "端盖", "铸件", "华东机械厂", "DD-2024-019",
+                           SqlDialect::toDb(db, today.addDays(400)), "已下单", "李明", true}));
 }
 
 // The cost window as the operator drives it.
@@ -295,7 +301,8 @@ private slots:
             return p.cancel();
         };
         win.button("BitBtn13");
-        QCOMPARE(lines(db, QStringLiteral("g_cljgb"), QStringLiteral("gxmc, je")), (QStringList{"镀锌|1.001", "镀锌|0.3335"}));
+        QCOMPARE(lines(db, QStringLiteral("g_cljgb"), QStringLiteral("gxmc, je")),
+                 (QStringList{"镀锌|1.001", "镀锌|0.3335"}));
         QCOMPARE(ticked(db, QStringLiteral("g_jgdjb"), QStringLiteral("gxmc")), QStringList{"镀锌"});
         QCOMPARE(win.total("sbjg"), QStringLiteral("1.3345"));
 
@@ -314,7 +321,8 @@ private slots:
         QCOMPARE(CostWindow::column(outsourced, "je"), (QStringList{"0.0625", "0.1875"}));
         for (int row : {0, 1})
             CostWindow::clickCell(outsourced, row, 0);
-        QCOMPARE(lines(db, QStringLiteral("g_cljgbww"), QStringLiteral("gxmc, je")), (QStringList{"车削|0.062", "铣削|0.188"}));
+        QCOMPARE(lines(db, QStringLiteral("g_cljgbww"), QStringLiteral("gxmc, je")),
+                 (QStringList{"车削|0.062", "铣削|0.188"}));
         QCOMPARE(win.total("sbjgww"), QStringLiteral("0.25"));
 
         // delete: the question, "no" keeps the line, "yes" deletes the current one
@@ -393,14 +401,16 @@ private slots:
             return d->result();
         };
         win.button("BitBtn14");
-        QCOMPARE(names, (QStringList{"包装费,包装费,运输费", "包装费,运输费", "包装费", "运输费", "2024-05-06", "", "2024-05-06"}));
+        QCOMPARE(names, (QStringList{"包装费,包装费,运输费", "包装费,运输费", "包装费", "运输费", "2024-05-06", "",
+                                     "2024-05-06"}));
         QCOMPARE(env.ui.texts().first(), QStringLiteral("费用名称不能为空！"));
         QCOMPARE(env.ui.texts().at(1), QStringLiteral("您确定要删除你选择的这条记录吗？"));
         QCOMPARE(env.ui.texts().at(2), QStringLiteral("费用名称不能为空！"));
         QCOMPARE(lines(db, QStringLiteral("g_clqtb"), QStringLiteral("xmmc, je, sl, dj, czy, bzsm, cpbh, cpmc")),
                  (QStringList{"包装费|0|1|0|李明||00730001|安装支架", "模具费|12.7|1|12.7|李明|分摊|00730001|安装支架",
                               "运输费|7.1|1|7.1|李明||00730001|安装支架"}));
-        QCOMPARE(SqlDialect::dateFromDb(TestEnv::scalar(db, QStringLiteral("SELECT drq FROM g_clqtb WHERE xmmc = '模具费'"))),
+        QCOMPARE(SqlDialect::dateFromDb(
+                     TestEnv::scalar(db, QStringLiteral("SELECT drq FROM g_clqtb WHERE xmmc = '模具费'"))),
                  QDate(2024, 5, 20));
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_clqtmcb WHERE xmmc = '模具费'")).toInt(), 0);
         QCOMPARE(win.total("sbqt"), QStringLiteral("19.8"));
@@ -408,7 +418,8 @@ private slots:
         TRecordGrid *others = win.grid("DBGridEh4");
         CostWindow::type(others, 1, 1, QStringLiteral("15.2"));
         CostWindow::clickCell(others, 0, 0);
-        QCOMPARE(lines(db, QStringLiteral("g_clqtb"), QStringLiteral("je, sl, dj")), (QStringList{"0|1|0", "15.2|1|15.2", "7.1|1|7.1"}));
+        QCOMPARE(lines(db, QStringLiteral("g_clqtb"), QStringLiteral("je, sl, dj")),
+                 (QStringList{"0|1|0", "15.2|1|15.2", "7.1|1|7.1"}));
         QCOMPARE(win.total("sbqt"), QStringLiteral("22.3"));
 
         others->setCurrentRowIndex(0);
@@ -428,8 +439,9 @@ private slots:
         Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         QSqlDatabase db = desk.db;
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_clcbb (djh, clbh, clmc, dj, sl, je, cpbh) "
-                                                 "VALUES (?, 'C0002', '圆钢 45#', 6.5, 2.4, 15.6, '00730001')"),
+        QVERIFY(TestEnv::exec(db,
+                              QStringLiteral("INSERT INTO g_clcbb (djh, clbh, clmc, dj, sl, je, cpbh) "
+                                             "VALUES (?, 'C0002', '圆钢 45#', 6.5, 2.4, 15.6, '00730001')"),
                               {Bracket}));
         CostWindow win;
         TRecordGrid *materials = win.grid("DBGridEh2");
@@ -534,7 +546,8 @@ private slots:
         QVERIFY(env.ui.lastText().contains(QStringLiteral("备注")));
         QCOMPARE(materials->value(0, QStringLiteral("sl")).toDouble(), 1.0);
         QCOMPARE(materials->value(0, QStringLiteral("bzsm")).toString(), QString());
-        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("sl, je, bzsm")), (QStringList{"1|1.2345|", "1|6.5|"}));
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("sl, je, bzsm")),
+                 (QStringList{"1|1.2345|", "1|6.5|"}));
 
         QVERIFY(!materials->model()->setData(materials->model()->index(1, 5), QStringLiteral("2,5"), Qt::EditRole));
         materials->setFocus();
@@ -554,9 +567,11 @@ private slots:
         Desk desk(Now, fixture);
         TestEnv &env = desk.env;
         QSqlDatabase db = desk.db;
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_clcbb (djh, cpbh, cpmc, clbh, clmc, dw, dj, sl, je, czy) "
-                                                 "VALUES (?, '00730001', '安装支架', 'C0002', '圆钢 45#', '米', 5, 2, 10, '李明')"),
-                              {Bracket}));
+        QVERIFY(TestEnv::exec(
+            db,
+            QStringLiteral("INSERT INTO g_clcbb (djh, cpbh, cpmc, clbh, clmc, dw, dj, sl, je, czy) "
+                           "VALUES (?, '00730001', '安装支架', 'C0002', '圆钢 45#', '米', 5, 2, 10, '李明')"),
+            {Bracket}));
         CostWindow a, b;
         for (CostWindow *w : {&a, &b})
             CostWindow::clickCell(w->products, 1, 0);
@@ -590,7 +605,8 @@ private slots:
         CostWindow::type(inB, 0, 7, QStringLiteral("按图纸下料"));
         CostWindow::clickCell(inB, 0, 0);
         QCOMPARE(env.ui.shown.size(), 1);
-        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("dj, sl, je, bzsm")), QStringList{"7|3|21|按图纸下料"});
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("dj, sl, je, bzsm")),
+                 QStringList{"7|3|21|按图纸下料"});
         QCOMPARE(inB->value(0, QStringLiteral("sl")).toDouble(), 3.0);
         QCOMPARE(inB->value(0, QStringLiteral("je")).toDouble(), 21.0);
     }
@@ -630,7 +646,8 @@ private slots:
         };
         child<QPushButton>(&win.w, "BitBtn8")->click();
         QCOMPARE(seen, (QStringList{"C0001", "1", "1.2345", "1.2345", "2024-05-06", "4.938"}));
-        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("sl, je, bzsm")), (QStringList{"1|1.2345|", "4|4.9|急件"}));
+        QCOMPARE(lines(db, QStringLiteral("g_clcbb"), QStringLiteral("sl, je, bzsm")),
+                 (QStringList{"1|1.2345|", "4|4.9|急件"}));
         QCOMPARE(materials->currentRowIndex(), 1);
         QCOMPARE(win.total("sbcl"), QStringLiteral("6.1345"));
         QVERIFY(env.ui.unexpected.isEmpty());

@@ -34,31 +34,42 @@ void fixture(QSqlDatabase db)
 {
     const QString product = QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, khmc, jhrq, zt, sfxz) "
                                            "VALUES (?, ?, ?, ?, ?, '待报价', ?)");
-    QVERIFY(TestEnv::exec(db, product, {"20240070000001", Bracket, "安装支架", "华东机械厂",
-                                        SqlDialect::toDb(db, Now.date().addDays(10)), false}));
-    QVERIFY(TestEnv::exec(db, product, {"20240070000002", Housing, "电机壳体", "南方模具",
-                                        SqlDialect::toDb(db, Now.date().addDays(30)), false}));
+    QVERIFY(TestEnv::exec(
+        db, product,
+        {"20240070000001", Bracket, "安装支架", "华东机械厂", SqlDialect::toDb(db, Now.date().addDays(10)), false}));
+    QVERIFY(TestEnv::exec(
+        db, product,
+        {"20240070000002", Housing, "电机壳体", "南方模具", SqlDialect::toDb(db, Now.date().addDays(30)), false}));
     for (const char *name : {"张三", "李四"})
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_ygb (ygxm) VALUES (?)"), {name}));
-    const QString part = QStringLiteral("INSERT INTO g_gyljxxb (djh, ljbh, ljmc, cpbh, zsl, gyr) VALUES (?, ?, ?, ?, ?, ?)");
+    const QString part =
+        QStringLiteral("INSERT INTO g_gyljxxb (djh, ljbh, ljmc, cpbh, zsl, gyr) VALUES (?, ?, ?, ?, ?, ?)");
     QVERIFY(TestEnv::exec(db, part, {BasePlate, "LJ-07", "底板", Bracket, 2, "张三"}));
     QVERIFY(TestEnv::exec(db, part, {"L0010000008", "LJ-08", "侧板", Bracket, 1, "李四"}));
     QVERIFY(TestEnv::exec(db, part, {BasePlate, "LJ-07", "底板", Housing, 2, "张三"}));
     for (const QString &cpbh : {Bracket, Housing}) {
-        const QString line = QStringLiteral("INSERT INTO g_gyclxxb (cpbh, ljbh_djh, ljbh, ljmc, clmc, sl, zzl, clje, zmj, "
-                                            "khszlz, sclje) VALUES (?, ?, 'LJ-07', '底板', ?, 2, ?, ?, ?, ?, ?)");
+        const QString line =
+            QStringLiteral("INSERT INTO g_gyclxxb (cpbh, ljbh_djh, ljbh, ljmc, clmc, sl, zzl, clje, zmj, "
+                           "khszlz, sclje) VALUES (?, ?, 'LJ-07', '底板', ?, 2, ?, ?, ?, ?, ?)");
         QVERIFY(TestEnv::exec(db, line, {cpbh, BasePlate, "冷轧板 SPCC", 10, 50, 3.5, 0.75, 15800.25}));
         QVERIFY(TestEnv::exec(db, line, {cpbh, BasePlate, "圆钢 45#", 7.25, 31.5, 1.125, 0.4, 0}));
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_gygxmcb (cpbh, ljbh_djh, ljbh, ljmc, gxmc, jgje) "
-                                                 "VALUES (?, ?, 'LJ-07', '底板', '铣削', 36.5)"), {cpbh, BasePlate}));
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_cpxxbhljb (cpbh, ljbh_djh, ljbh, ljsl) VALUES (?, ?, 'LJ-07', 2)"),
+        QVERIFY(TestEnv::exec(db,
+                              QStringLiteral("INSERT INTO g_gygxmcb (cpbh, ljbh_djh, ljbh, ljmc, gxmc, jgje) "
+                                             "VALUES (?, ?, 'LJ-07', '底板', '铣削', 36.5)"),
                               {cpbh, BasePlate}));
+        QVERIFY(TestEnv::exec(
+            db, QStringLiteral("INSERT INTO g_cpxxbhljb (cpbh, ljbh_djh, ljbh, ljsl) VALUES (?, ?, 'LJ-07', 2)"),
+            {cpbh, BasePlate}));
         for (const char *t : {"g_cpbjmxb", "g_cpbjmxbbakz"})
-            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO %1 (cpbh, ljbh_djh, ljbh, ljmc) VALUES (?, ?, 'LJ-07', '底板')")
-                                          .arg(QLatin1String(t)), {cpbh, BasePlate}));
+            QVERIFY(TestEnv::exec(
+                db,
+                QStringLiteral("INSERT INTO %1 (cpbh, ljbh_djh, ljbh, ljmc) VALUES (?, ?, 'LJ-07', '底板')").arg(QLatin1String(t)),
+                {cpbh, BasePlate}));
     }
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dd_bjwjb (cpbh, ljbh, ljbh_djh, ljmc, wjpath, wjm) "
-                                             "VALUES (?, 'LJ-07', ?, '底板', 'x', '底板.dwg')"), {Bracket, BasePlate}));
+    QVERIFY(TestEnv::exec(db,
+                          QStringLiteral("INSERT INTO dd_bjwjb (cpbh, ljbh, ljbh_djh, ljmc, wjpath, wjm) "
+                                         "VALUES (?, 'LJ-07', ?, '底板', 'x', '底板.dwg')"),
+                          {Bracket, BasePlate}));
 }
 
 using TwoPartProduct::rows;
@@ -155,12 +166,15 @@ private slots:
             return d->result();
         };
         win.button("BitBtn2");
-        QCOMPARE(desk.env.ui.texts(), (QStringList{"零件编号不能为空！", "零件名称不能为空！", "日期不能为空！", "新增成功",
-                                                   "新增成功", "存在同一产品里存在相同零件编号，不能保存"}));
+        QCOMPARE(desk.env.ui.texts(), (QStringList{"零件编号不能为空！", "零件名称不能为空！", "日期不能为空！",
+                                                   "新增成功", "新增成功", "存在同一产品里存在相同零件编号，不能保存"}));
         QCOMPARE(afterSave, (QStringList{"", "LJ-07,LJ-08,LJ-09", "L0010000010", "L0010000010"}));
-        QCOMPARE(rows(desk.db, QStringLiteral("SELECT djh, ljbh, ljmc, zsl, gyr, czy FROM g_gyljxxb WHERE cpbh = ? AND iid > 3 "
-                                             "ORDER BY iid"), {Bracket}),
-                 (QStringList{"L0010000009|LJ-09|支撑板|1|李四|admin", "L0010000010|L0010000010|加强筋|2.5|李四|admin"}));
+        QCOMPARE(
+            rows(desk.db,
+                 QStringLiteral("SELECT djh, ljbh, ljmc, zsl, gyr, czy FROM g_gyljxxb WHERE cpbh = ? AND iid > 3 "
+                                "ORDER BY iid"),
+                 {Bracket}),
+            (QStringList{"L0010000009|LJ-09|支撑板|1|李四|admin", "L0010000010|L0010000010|加强筋|2.5|李四|admin"}));
         // the same number in another product is another part
         NewPart other{QString(), QStringLiteral("LJ-08"), QStringLiteral("侧板"), Housing};
         other.drq = Now;
@@ -174,11 +188,21 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no date") << "2024-02-30" << "2.5" << "“2024-02-30”不是有效的日期！";
-        QTest::newRow("blank date") << "   " << "2.5" << "日期不能为空！";
-        QTest::newRow("no number") << "2024-05-06" << "2,5" << "制作数量格式不对！";
-        QTest::newRow("exponent") << "2024-05-06" << "1e3" << "制作数量格式不对！";
-        QTest::newRow("not a number") << "2024-05-06" << "nan" << "制作数量格式不对！";
+        QTest::newRow("no date") << "2024-02-30"
+                                 << "2.5"
+                                 << "“2024-02-30”不是有效的日期！";
+        QTest::newRow("blank date") << "   "
+                                    << "2.5"
+                                    << "日期不能为空！";
+        QTest::newRow("no number") << "2024-05-06"
+                                   << "2,5"
+                                   << "制作数量格式不对！";
+        QTest::newRow("exponent") << "2024-05-06"
+                                  << "1e3"
+                                  << "制作数量格式不对！";
+        QTest::newRow("not a number") << "2024-05-06"
+                                      << "nan"
+                                      << "制作数量格式不对！";
     }
     // A refused date or quantity of a new part is said as before and writes nothing; an
     // exponent or "nan" is no quantity.
@@ -248,7 +272,8 @@ private slots:
         QCOMPARE(desk.env.ui.texts(), (QStringList(2, QStringLiteral("您确定要删除你选择的这条零件记录吗？"))));
         QCOMPARE(win.partNumbers(), QStringList{"LJ-08"});
         for (const char *t : {"g_gyljxxb", "g_gyclxxb", "g_gygxmcb", "g_cpxxbhljb"})
-            QCOMPARE(rows(desk.db, QStringLiteral("SELECT cpbh FROM %1 WHERE ljbh = 'LJ-07' ORDER BY cpbh").arg(QLatin1String(t))),
+            QCOMPARE(rows(desk.db,
+                          QStringLiteral("SELECT cpbh FROM %1 WHERE ljbh = 'LJ-07' ORDER BY cpbh").arg(QLatin1String(t))),
                      QStringList(t == QByteArray("g_gyclxxb") ? 2 : 1, Housing));
         QCOMPARE(rows(desk.db, QStringLiteral("SELECT wjm FROM dd_bjwjb")), QStringList{"底板.dwg"});
     }
@@ -275,10 +300,12 @@ private slots:
         win.button("BitBtn3");
         QCOMPARE(desk.env.ui.texts(), (QStringList{"存在同一产品里存在相同零件编号，不能保存", "修改成功！"}));
         QCOMPARE(win.partNumbers(), (QStringList{"LJ-07A", "LJ-08"}));
-        QCOMPARE(rows(desk.db, QStringLiteral("SELECT ljbh, ljmc, gyr FROM g_gyljxxb WHERE djh = ? ORDER BY cpbh"), {BasePlate}),
+        QCOMPARE(rows(desk.db, QStringLiteral("SELECT ljbh, ljmc, gyr FROM g_gyljxxb WHERE djh = ? ORDER BY cpbh"),
+                      {BasePlate}),
                  (QStringList{"LJ-07A|加厚底板|李四", "LJ-07|底板|张三"}));
         for (const char *t : {"g_gyclxxb", "g_gygxmcb", "g_cpbjmxb", "g_cpbjmxbbakz"})
-            QCOMPARE(rows(desk.db, QStringLiteral("SELECT DISTINCT cpbh, ljbh, ljmc FROM %1 ORDER BY cpbh").arg(QLatin1String(t))),
+            QCOMPARE(rows(desk.db,
+                          QStringLiteral("SELECT DISTINCT cpbh, ljbh, ljmc FROM %1 ORDER BY cpbh").arg(QLatin1String(t))),
                      (QStringList{Bracket + "|LJ-07A|加厚底板", Housing + "|LJ-07|底板"}));
         QCOMPARE(rows(desk.db, QStringLiteral("SELECT cpbh, ljbh FROM g_cpxxbhljb ORDER BY cpbh")),
                  (QStringList{Bracket + "|LJ-07A", Housing + "|LJ-07"}));
@@ -289,12 +316,18 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << "制作数量不能为空！";
-        QTest::newRow("no number") << "abc" << "制作数量格式不对！";
-        QTest::newRow("blank") << "   " << "制作数量不能为空！";
-        QTest::newRow("exponent") << "1e3" << "制作数量格式不对！";
-        QTest::newRow("zero") << "0" << "制作数量不能为 0 ！";
-        QTest::newRow("zero point zero") << "0.0" << "制作数量不能为 0 ！";
+        QTest::newRow("empty") << ""
+                               << "制作数量不能为空！";
+        QTest::newRow("no number") << "abc"
+                                   << "制作数量格式不对！";
+        QTest::newRow("blank") << "   "
+                               << "制作数量不能为空！";
+        QTest::newRow("exponent") << "1e3"
+                                  << "制作数量格式不对！";
+        QTest::newRow("zero") << "0"
+                              << "制作数量不能为 0 ！";
+        QTest::newRow("zero point zero") << "0.0"
+                                         << "制作数量不能为 0 ！";
     }
     // A refused quantity writes nothing.
     void quantityRefused()
@@ -385,7 +418,8 @@ private slots:
             auto titles = [files] {
                 QStringList out;
                 for (int r = 0; r < files->rowCount(); ++r)
-                    out << files->value(r, QStringLiteral("wjm")).toString() + "|" + files->value(r, QStringLiteral("bzsm")).toString();
+                    out << files->value(r, QStringLiteral("wjm")).toString() + "|"
+                               + files->value(r, QStringLiteral("bzsm")).toString();
                 return out.join(QLatin1Char(','));
             };
             desk.env.ui.dialogs << choose(first, QString()) << choose(second, QStringLiteral("侧板 B 版"))
@@ -407,8 +441,8 @@ private slots:
             return QDialog::Rejected;
         };
         win.button("BitBtn11");
-        QCOMPARE(listed, (QStringList{"part.dwg|第1版", "part.dwg|第1版,侧板 B 版|第2版", "part.dwg|第1版,侧板 B 版|第2版",
-                                      "侧板 B 版|第2版", "LJ-07:底板.dwg|"}));
+        QCOMPARE(listed, (QStringList{"part.dwg|第1版", "part.dwg|第1版,侧板 B 版|第2版",
+                                      "part.dwg|第1版,侧板 B 版|第2版", "侧板 B 版|第2版", "LJ-07:底板.dwg|"}));
         QCOMPARE(desk.env.ui.texts(), (QStringList{"请选择文件", "您确定要删除你选择的这条记录吗？"}));
         const QString folder = desk.env.path(Bracket);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"part (2).dwg"});
@@ -434,7 +468,8 @@ private slots:
         QVERIFY(QDir().mkpath(desk.env.path(Bracket)));
         for (const QString &file : std::as_const(files)) {
             QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
-            QVERIFY(TestEnv::exec(desk.db, QStringLiteral("UPDATE dd_bjwjb SET wjpath = ?"), {QDir::toNativeSeparators(file)}));
+            QVERIFY(TestEnv::exec(desk.db, QStringLiteral("UPDATE dd_bjwjb SET wjpath = ?"),
+                                  {QDir::toNativeSeparators(file)}));
             const qint64 size = QFileInfo(file).size();
             PartsWindow win;
             win.choosePart(QStringLiteral("LJ-07"));
@@ -451,8 +486,10 @@ private slots:
             QCOMPARE(listed, 0);
             QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
             QCOMPARE(QFileInfo(file).size(), size);
-            QVERIFY(TestEnv::exec(desk.db, QStringLiteral("INSERT INTO dd_bjwjb (cpbh, ljbh, ljbh_djh, ljmc, wjpath, wjm) "
-                                                         "VALUES (?, 'LJ-07', ?, '底板', 'x', '底板.dwg')"), {Bracket, BasePlate}));
+            QVERIFY(TestEnv::exec(desk.db,
+                                  QStringLiteral("INSERT INTO dd_bjwjb (cpbh, ljbh, ljbh_djh, ljmc, wjpath, wjm) "
+                                                 "VALUES (?, 'LJ-07', ?, '底板', 'x', '底板.dwg')"),
+                                  {Bracket, BasePlate}));
         }
         QCOMPARE(desk.env.ui.texts(), QStringList(files.size(), QStringLiteral("您确定要删除你选择的这条记录吗？")));
     }
@@ -467,7 +504,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QString error;
-        const QString stored = QDir::fromNativeSeparators(Attachments::copyBeside(source, QStringLiteral("../../etc"), &error));
+        const QString stored =
+            QDir::fromNativeSeparators(Attachments::copyBeside(source, QStringLiteral("../../etc"), &error));
         QVERIFY2(!stored.isEmpty(), qPrintable(error));
         QVERIFY(stored.startsWith(QDir::cleanPath(AppPaths::programFolder()) + "/"));
         QVERIFY(!stored.contains(QStringLiteral("/../")));

@@ -63,8 +63,9 @@ int runDesk(const QStringList &args)
             if (ui.texts() == QStringList{QStringLiteral("新增成功！")})
                 break;
             // a desk that keeps losing the race to the other one saves again, as an operator would
-            if (attempt < 500 && (ui.texts() == QStringList{DocNumbers::reproposedText(proposed, djh->text())}
-                                  || ui.texts() == QStringList{DocNumbers::reproposedText(proposedCode, code->text())})) {
+            if (attempt < 500
+                && (ui.texts() == QStringList{DocNumbers::reproposedText(proposed, djh->text())}
+                    || ui.texts() == QStringList{DocNumbers::reproposedText(proposedCode, code->text())})) {
                 ++reproposed;
                 continue;
             }
@@ -90,11 +91,15 @@ private slots:
         runDesks(env, {}, 60000);
         QSqlDatabase db = env.server();
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_cpxxb")).toInt(), 2 * ProductsPerDesk);
-        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT djh) FROM g_cpxxb")).toInt(), 2 * ProductsPerDesk);
-        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT cpmc) FROM g_cpxxb")).toInt(), 2 * ProductsPerDesk);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT djh) FROM g_cpxxb")).toInt(),
+                 2 * ProductsPerDesk);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT cpmc) FROM g_cpxxb")).toInt(),
+                 2 * ProductsPerDesk);
         // nobody's product was written over: each keeps the code typed with it
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_cpxxb WHERE cpmc <> "
-                                                    "substr(cpbh, 1, 1) || '号台产品' || substr(cpbh, 3)")).toInt(), 0);
+                                                    "substr(cpbh, 1, 1) || '号台产品' || substr(cpbh, 3)"))
+                     .toInt(),
+                 0);
     }
 
     // Both desks draw the next product code of the same operator ID for every product: each
@@ -105,8 +110,10 @@ private slots:
         runDesks(env, QStringLiteral("generated"), 240000);
         QSqlDatabase db = env.server();
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_cpxxb")).toInt(), 2 * GeneratedPerDesk);
-        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT cpbh) FROM g_cpxxb")).toInt(), 2 * GeneratedPerDesk);
-        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT cpmc) FROM g_cpxxb")).toInt(), 2 * GeneratedPerDesk);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT cpbh) FROM g_cpxxb")).toInt(),
+                 2 * GeneratedPerDesk);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT cpmc) FROM g_cpxxb")).toInt(),
+                 2 * GeneratedPerDesk);
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_cpxxb WHERE length(cpbh) <> 8")).toInt(), 0);
     }
 

@@ -17,12 +17,16 @@
 namespace {
 void fixture(QSqlDatabase db)
 {
-    QVERIFY(TestEnv::exec(db, QStringLiteral(
-        "INSERT INTO g_wgjb (wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc, drq) VALUES ('B-100', '螺母', 'lm', 'M12', "
-        "'GB/T 6170', '个', 1.5, '宁波紧固件厂', ?)"), {SqlDialect::toDb(db, QDate(2024, 1, 2))}));
+    QVERIFY(TestEnv::exec(
+        db,
+        QStringLiteral(
+            "INSERT INTO g_wgjb (wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc, drq) VALUES ('B-100', '螺母', 'lm', 'M12', "
+            "'GB/T 6170', '个', 1.5, '宁波紧固件厂', ?)"),
+        {SqlDialect::toDb(db, QDate(2024, 1, 2))}));
     // a line of another product: neither listed nor counted
-    QVERIFY(TestEnv::exec(db, QStringLiteral(
-        "INSERT INTO g_wgjmxb (wlbh, wlmc, sl, dj, je, cpbh) VALUES ('Z-9', '轴承', 2, 49.5, 99, 'P-002')")));
+    QVERIFY(TestEnv::exec(
+        db, QStringLiteral(
+                "INSERT INTO g_wgjmxb (wlbh, wlmc, sl, dj, je, cpbh) VALUES ('Z-9', '轴承', 2, 49.5, 99, 'P-002')")));
 }
 
 void click(QWidget *w, const char *name) { QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton); }
@@ -94,8 +98,8 @@ private slots:
         };
         click(&w, "BitBtn1");
         QCOMPARE(amounts, (QStringList{"2024-03-05", "BJ2024001", "1", "1.5", "M12", "4.5", "", "0.3"}));
-        QCOMPARE(env.ui.texts(), (QStringList{"编号不能为空！", "物料名称不能为空！", "数量不能为空！", "保存成功！",
-                                              "保存成功！"}));
+        QCOMPARE(env.ui.texts(),
+                 (QStringList{"编号不能为空！", "物料名称不能为空！", "数量不能为空！", "保存成功！", "保存成功！"}));
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(total(&w), QStringLiteral("4.85"));
         const int first = grid->value(0, QStringLiteral("iid")).toInt();
@@ -144,14 +148,16 @@ private slots:
         fixture(env.server());
         env.ui.fixedNow = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
         const QString path = env.path(QStringLiteral("外购件.xls"));
-        const QJsonArray heading{"物料编号", "物料名称", "规格", "数量", "单位", "单价", "", "备注", "供货商", "", "产品编号"};
-        QVERIFY(WriteWorkbook(path, QJsonArray{
-            heading,
-            QJsonArray{"W-1", " 六角螺栓 ", "M8×30", 3, "个", 0.3335, "", "镀锌", "宁波紧固件厂", "", "P-001"},
-            QJsonArray{"W-2", "平垫圈", "", 10, "个", 0.05, "", "", "", "", ""},
-            QJsonArray{"W-3", "密封圈", "", 4, "只", "abc", "", "", "", "", "P-001"},
-            QJsonArray{"W-4", "轴承", "6204", 2, "套", 15800.25, "", "", "", "", "P-002"},
-        }));
+        const QJsonArray heading{"物料编号", "物料名称", "规格",   "数量", "单位",    "单价",
+                                 "",         "备注",     "供货商", "",     "产品编号"};
+        QVERIFY(WriteWorkbook(
+            path, QJsonArray{
+                      heading,
+                      QJsonArray{"W-1", " 六角螺栓 ", "M8×30", 3, "个", 0.3335, "", "镀锌", "宁波紧固件厂", "", "P-001"},
+                      QJsonArray{"W-2", "平垫圈", "", 10, "个", 0.05, "", "", "", "", ""},
+                      QJsonArray{"W-3", "密封圈", "", 4, "只", "abc", "", "", "", "", "P-001"},
+                      QJsonArray{"W-4", "轴承", "6204", 2, "套", 15800.25, "", "", "", "", "P-002"},
+                  }));
         TFormwgjcx w;
         w.setProduct(QStringLiteral("苏州精密机械"), QStringLiteral("P-001"), QStringLiteral("减速箱"), QString());
         w.show();
@@ -164,19 +170,23 @@ private slots:
             click(&w, "BitBtn6");
         }
         QCOMPARE(env.ui.shown.size(), 2);
-        QVERIFY2(env.ui.lastText().startsWith(QStringLiteral("导入完成：共导入3行，跳过1行。")), qPrintable(env.ui.lastText()));
+        QVERIFY2(env.ui.lastText().startsWith(QStringLiteral("导入完成：共导入3行，跳过1行。")),
+                 qPrintable(env.ui.lastText()));
         const auto count = [&](const char *cpbh) {
             return TestEnv::scalar(env.server(), QStringLiteral("SELECT COUNT(*) FROM g_wgjmxb WHERE cpbh = ?"),
-                                   {QString::fromUtf8(cpbh)}).toInt();
+                                   {QString::fromUtf8(cpbh)})
+                .toInt();
         };
         QCOMPARE(count("P-001"), 2);   // once each, however often imported
         QCOMPARE(count("P-002"), 2);   // the fixture's line and the imported one
-        const QSqlRecord bolt = TestEnv::record(env.server(), QStringLiteral("SELECT * FROM g_wgjmxb WHERE wlbh = 'W-1'"));
+        const QSqlRecord bolt =
+            TestEnv::record(env.server(), QStringLiteral("SELECT * FROM g_wgjmxb WHERE wlbh = 'W-1'"));
         QCOMPARE(bolt.value("wlmc").toString(), QStringLiteral("六角螺栓"));
         QCOMPARE(bolt.value("je").toDouble(), 1.001);
         QCOMPARE(bolt.value("bzsm").toString(), QStringLiteral("镀锌"));
         QCOMPARE(bolt.value("djh").toString(), QString());
-        const QSqlRecord seal = TestEnv::record(env.server(), QStringLiteral("SELECT * FROM g_wgjmxb WHERE wlbh = 'W-3'"));
+        const QSqlRecord seal =
+            TestEnv::record(env.server(), QStringLiteral("SELECT * FROM g_wgjmxb WHERE wlbh = 'W-3'"));
         QCOMPARE(seal.value("dj").toDouble(), 0.0);
         QCOMPARE(seal.value("je").toDouble(), 0.0);
         auto *grid = child<TListGrid>(&w, "dbgrid2");
@@ -191,7 +201,8 @@ private slots:
         fixture(env.server());
         env.ui.fixedNow = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
         // no document number: every product would share one list
-        TFormplgl::openFor(nullptr, QStringLiteral("苏州精密机械"), QStringLiteral("P-001"), QStringLiteral("减速箱"), QString());
+        TFormplgl::openFor(nullptr, QStringLiteral("苏州精密机械"), QStringLiteral("P-001"), QStringLiteral("减速箱"),
+                           QString());
         QCOMPARE(env.ui.texts(), QStringList{TFormplgl::NoDocument});
         QVERIFY(env.ui.unexpected.isEmpty());
         env.ui.clear();
@@ -210,8 +221,8 @@ private slots:
             seen << e(d, "Edit1")->text();
             e(d, "Edit1")->setText(QStringLiteral("B-1"));
             click(d, "BitBtn1");   // one part: code, name, model, size; unit and price stay
-            seen << e(d, "Edit1")->text() << e(d, "Edit2")->text() << e(d, "Edit3")->text()
-                 << e(d, "Edit4")->text() << e(d, "Edit6")->text() << e(d, "Edit7")->text();
+            seen << e(d, "Edit1")->text() << e(d, "Edit2")->text() << e(d, "Edit3")->text() << e(d, "Edit4")->text()
+                 << e(d, "Edit6")->text() << e(d, "Edit7")->text();
             type(d, "Edit5", QStringLiteral("2"));
             type(d, "Edit7", QStringLiteral("3.5"));
             seen << e(d, "Edit8")->text();
@@ -242,7 +253,8 @@ private slots:
         QCOMPARE(cells.size(), 2);
         QCOMPARE(QJsonDocument(cells[1].toArray()).toJson(QJsonDocument::Compact),
                  QStringLiteral(R"([["A2","s","B-100"],["B2","s","螺母"],["C2","s","M12"],["D2","s","GB/T 6170"],)"
-                                R"(["E2","n",2],["F2","s","kg"],["G2","n",3.5],["H2","n",7],["J2","s","2024-03-05"]])").toUtf8());
+                                R"(["E2","n",2],["F2","s","kg"],["G2","n",3.5],["H2","n",7],["J2","s","2024-03-05"]])")
+                     .toUtf8());
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 };

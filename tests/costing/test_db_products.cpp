@@ -36,9 +36,10 @@ int products(QSqlDatabase db) { return TestEnv::scalar(db, QStringLiteral("SELEC
 void addProduct(QSqlDatabase db, const QString &djh, const QString &cpbh, const QString &cpmc, const QString &khmc,
                 const QDate &jhrq, const QString &path = QString())
 {
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, cplb, khmc, ddbh, czy, jhrq, bjrq, zt, "
-                                             "ywy, bzsm, path, path2, path3, sfxz) VALUES (?, ?, ?, '钣金件', ?, 'PO-7', "
-                                             "'admin', ?, '2024-03-01', '待报价', '李明', '', ?, '', '', ?)"),
+    QVERIFY(TestEnv::exec(db,
+                          QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, cplb, khmc, ddbh, czy, jhrq, bjrq, zt, "
+                                         "ywy, bzsm, path, path2, path3, sfxz) VALUES (?, ?, ?, '钣金件', ?, 'PO-7', "
+                                         "'admin', ?, '2024-03-01', '待报价', '李明', '', ?, '', '', ?)"),
                           {djh, cpbh, cpmc, khmc, SqlDialect::toDb(db, QDateTime(jhrq, QTime(0, 0))), path, true}));
 }
 
@@ -53,7 +54,11 @@ void writeFile(const QString &path, const QByteArray &bytes)
 struct NewEditor {
     TFormxzcp form;
     QList<int> saved;
-    template <class T> T *c(const char *name) { return child<T>(&form, name); }
+    template <class T>
+    T *c(const char *name)
+    {
+        return child<T>(&form, name);
+    }
     QString text(const char *name) { return c<QLineEdit>(name)->text(); }
     void set(const char *name, const QString &text) { c<QLineEdit>(name)->setText(text); }
     NewEditor()
@@ -193,11 +198,13 @@ private slots:
         TestEnv env;
         NewEditor empty;
         QCOMPARE(empty.c<QComboBox>("cbzt")->count(), 0);
-        empty.fill(QStringLiteral("30001"), QStringLiteral("支架"), QStringLiteral("华东机械厂"), QStringLiteral("2024-04-30"));
+        empty.fill(QStringLiteral("30001"), QStringLiteral("支架"), QStringLiteral("华东机械厂"),
+                   QStringLiteral("2024-04-30"));
         empty.c<QComboBox>("cbzt")->setCurrentText(QStringLiteral("试制"));
         empty.save();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT zt FROM g_cpxxb")).toString(), QStringLiteral("试制"));
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT zt FROM g_cpxxb")).toString(),
+                 QStringLiteral("试制"));
 
         for (const auto &[bz, nr] : {std::pair{"状态", "完成"}, std::pair{"单位", "件"}, std::pair{"状态", "关闭"}})
             QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO x_fzb (bz, nr) VALUES (?, ?)"),
@@ -222,13 +229,15 @@ private slots:
         writeFile(drawing, "AC1032 bracket");
         NewEditor e;
         QVERIFY(!e.c<QPushButton>("BitBtn4")->isVisible());
-        e.fill(QStringLiteral("30001"), QStringLiteral("Bracket"), QStringLiteral("华东机械厂"), QStringLiteral("2024-04-30"));
+        e.fill(QStringLiteral("30001"), QStringLiteral("Bracket"), QStringLiteral("华东机械厂"),
+               QStringLiteral("2024-04-30"));
         env.ui.fileNames << drawing;
         e.c<QPushButton>("BitBtn4")->click();
         QCOMPARE(e.text("Edit6"), QDir::toNativeSeparators(drawing));
         e.save();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
-        const QString copy = QDir::cleanPath(env.folder()) + QStringLiteral("/202403_30001_Bracket/20240315093005drawing.dwg");
+        const QString copy =
+            QDir::cleanPath(env.folder()) + QStringLiteral("/202403_30001_Bracket/20240315093005drawing.dwg");
         QVERIFY(QFile::exists(copy));
         QCOMPARE(productRow(env.server(), QStringLiteral("20240010000001")).value(QStringLiteral("path")).toString(), copy);
         QCOMPARE(e.text("Edit6"), QString());   // the reset empties the file rows too
@@ -242,7 +251,8 @@ private slots:
         QVERIFY(env.ui.texts().first().contains(QStringLiteral("gone.dwg")));
         QCOMPARE(env.ui.texts().last(), QStringLiteral("新增成功！"));
         const QSqlRecord r = productRow(env.server(), QStringLiteral("20240010000002"));
-        const QString inside = QDir::cleanPath(env.folder()) + QStringLiteral("/202403_30002___x/20240315093005drawing.dwg");
+        const QString inside =
+            QDir::cleanPath(env.folder()) + QStringLiteral("/202403_30002___x/20240315093005drawing.dwg");
         QCOMPARE(r.value(QStringLiteral("path2")).toString(), inside);
         QVERIFY(QFile::exists(inside));
         QCOMPARE(r.value(QStringLiteral("path3")).toString(), QString());
@@ -348,14 +358,18 @@ private slots:
         TestEnv env;
         env.ui.fixedNow = Now;
         QSqlDatabase db = env.server();
-        for (const auto &[code, name] : {std::pair{"20001", "南方模具"}, std::pair{"20002", "华东机械厂"},
-                                         std::pair{"20003", "北方重工"}})
+        for (const auto &[code, name] :
+             {std::pair{"20001", "南方模具"}, std::pair{"20002", "华东机械厂"}, std::pair{"20003", "北方重工"}})
             QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc) VALUES (?, ?)"),
                                   {QString::fromUtf8(code), QString::fromUtf8(name)}));
-        addProduct(db, QStringLiteral("D1"), QStringLiteral("00130003"), QStringLiteral("轴"), QStringLiteral("华东机械厂"), QDate(2024, 6, 1));
-        addProduct(db, QStringLiteral("D2"), QStringLiteral("00130002"), QStringLiteral("模架"), QStringLiteral("南方模具"), QDate(2024, 4, 30));
-        addProduct(db, QStringLiteral("D3"), QStringLiteral("00130001"), QStringLiteral("法兰"), QStringLiteral("华东机械厂"), QDate(2024, 6, 1));
-        addProduct(db, QStringLiteral("D4"), QStringLiteral("00130004"), QStringLiteral("样件"), QStringLiteral("无名客户"), QDate(2024, 5, 2));
+        addProduct(db, QStringLiteral("D1"), QStringLiteral("00130003"), QStringLiteral("轴"),
+                   QStringLiteral("华东机械厂"), QDate(2024, 6, 1));
+        addProduct(db, QStringLiteral("D2"), QStringLiteral("00130002"), QStringLiteral("模架"),
+                   QStringLiteral("南方模具"), QDate(2024, 4, 30));
+        addProduct(db, QStringLiteral("D3"), QStringLiteral("00130001"), QStringLiteral("法兰"),
+                   QStringLiteral("华东机械厂"), QDate(2024, 6, 1));
+        addProduct(db, QStringLiteral("D4"), QStringLiteral("00130004"), QStringLiteral("样件"),
+                   QStringLiteral("无名客户"), QDate(2024, 5, 2));
         TFormcpgl w;
         w.show();
         w.activateWindow();
@@ -373,7 +387,8 @@ private slots:
         QCOMPARE(child<QLineEdit>(&w, "Edit2")->text(), QStringLiteral("2024-09-11"));
         QCOMPARE(child<QComboBox>(&w, "ComboBox1")->currentText(), QStringLiteral("所有"));
         QCOMPARE(customers->rowCount(), 3);
-        QCOMPARE(column(list, "djh"), (QStringList{QStringLiteral("D2"), QStringLiteral("D4"), QStringLiteral("D3"), QStringLiteral("D1")}));
+        QCOMPARE(column(list, "djh"),
+                 (QStringList{QStringLiteral("D2"), QStringLiteral("D4"), QStringLiteral("D3"), QStringLiteral("D1")}));
         QCOMPARE(list->columnCaption(0), QStringLiteral("产品编号"));
         QCOMPARE(list->columnField(6), QStringLiteral("jhrq"));
         QCOMPARE(list->model()->index(0, 6).data().toString(), QStringLiteral("2024-04-30"));
@@ -381,10 +396,12 @@ private slots:
         const int east = column(customers, "khmc").indexOf(QStringLiteral("华东机械厂"));
         QVERIFY(east >= 0);
         customers->setCurrentRowIndex(east);
-        QTest::mouseClick(customers->viewport(), Qt::LeftButton, {}, customers->visualRect(customers->model()->index(east, 0)).center());
+        QTest::mouseClick(customers->viewport(), Qt::LeftButton, {},
+                          customers->visualRect(customers->model()->index(east, 0)).center());
         QCOMPARE(column(list, "djh"), (QStringList{QStringLiteral("D3"), QStringLiteral("D1")}));
         const int north = column(customers, "khmc").indexOf(QStringLiteral("北方重工"));
-        QTest::mouseClick(customers->viewport(), Qt::LeftButton, {}, customers->visualRect(customers->model()->index(north, 0)).center());
+        QTest::mouseClick(customers->viewport(), Qt::LeftButton, {},
+                          customers->visualRect(customers->model()->index(north, 0)).center());
         QCOMPARE(list->rowCount(), 0);
         QTest::mouseClick(child<QPushButton>(&w, "BitBtn2"), Qt::LeftButton);   // nothing to change
         QTest::mouseClick(child<QPushButton>(&w, "BitBtn4"), Qt::LeftButton);   // nothing to export
@@ -405,7 +422,7 @@ private slots:
         picker = child<QPushButton>(&w, "BitBtn7");
         picker->setFocus();   // its own button took the focus: it stays
         QVERIFY(picker->isVisible());
-        picker->click();      // and picks nothing
+        picker->click();   // and picks nothing
         QVERIFY(env.ui.shown.isEmpty() && env.ui.unexpected.isEmpty());
 
         const QString file = env.path(QStringLiteral("products.xls"));
@@ -437,7 +454,8 @@ private slots:
         w.show();
         auto *customers = child<TListGrid>(&w, "dbgrid3");
         auto *list = child<TListGrid>(&w, "dbgrid1");
-        QTest::mouseClick(customers->viewport(), Qt::LeftButton, {}, customers->visualRect(customers->model()->index(0, 0)).center());
+        QTest::mouseClick(customers->viewport(), Qt::LeftButton, {},
+                          customers->visualRect(customers->model()->index(0, 0)).center());
         QCOMPARE(list->rowCount(), 1);
         QStringList shown;
         env.ui.dialogs << [&](QDialog *d) {
@@ -467,7 +485,8 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("czy")).toString(), QStringLiteral("wang"));
         QCOMPARE(r.value(QStringLiteral("path")).toString(), QStringLiteral("/srv/old/20240301080000flange.dwg"));
         QVERIFY(TestEnv::scalar(db, QStringLiteral("SELECT sfxz FROM g_cpxxb WHERE iid = ?"), {iid}).toBool());
-        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_clcbb WHERE djh = '20240010000007'")).toInt(), 1);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_clcbb WHERE djh = '20240010000007'")).toInt(),
+                 1);
         QCOMPARE(list->rowCount(), 2);   // all products again, on the changed one
         QCOMPARE(list->currentValue(QStringLiteral("iid")).toInt(), iid);
     }
@@ -495,7 +514,8 @@ private slots:
     {
         TestEnv env;
         QSqlDatabase db = env.server();
-        addProduct(db, QStringLiteral("D1"), QStringLiteral("00130001"), QStringLiteral("法兰"), QStringLiteral("华东机械厂"), QDate(2024, 6, 1));
+        addProduct(db, QStringLiteral("D1"), QStringLiteral("00130001"), QStringLiteral("法兰"),
+                   QStringLiteral("华东机械厂"), QDate(2024, 6, 1));
         TFormcpgl w;
         w.show();
         env.ui.clear();   // the empty customer list

@@ -29,21 +29,26 @@ private slots:
         CoreEnv env;
         ProductStore store(env.server());
         QVERIFY(store.insert(product(QStringLiteral("20240070000001"), QStringLiteral("00730001"),
-                                     QStringLiteral("华东机械厂"), QDate(2024, 4, 30))) > 0);
+                                     QStringLiteral("华东机械厂"), QDate(2024, 4, 30)))
+                > 0);
         store.setNewCode(QStringLiteral("00730001"));
         QCOMPARE(store.insert(product(QStringLiteral("20240070000002"), QStringLiteral("00730001"),
-                                      QStringLiteral("华东机械厂"), QDate(2024, 4, 30))), 0);
+                                      QStringLiteral("华东机械厂"), QDate(2024, 4, 30))),
+                 0);
         QVERIFY(store.codeTaken());
         QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
         store.setNewCode(QString());
         QCOMPARE(store.insert(product(QStringLiteral("20240070000002"), QStringLiteral("00730001"),
-                                      QStringLiteral("华东机械厂"), QDate(2024, 4, 30))), 0);
+                                      QStringLiteral("华东机械厂"), QDate(2024, 4, 30))),
+                 0);
         QVERIFY(!store.codeTaken());
         QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
         QVERIFY(store.insert(product(QStringLiteral("20240070000002"), QStringLiteral("00730002"),
-                                     QStringLiteral("华东机械厂"), QDate(2024, 4, 30))) > 0);
+                                     QStringLiteral("华东机械厂"), QDate(2024, 4, 30)))
+                > 0);
         QCOMPARE(store.insert(product(QStringLiteral("20240070000001"), QStringLiteral("00730009"),
-                                      QStringLiteral("南方模具"), QDate(2024, 5, 1))), 0);
+                                      QStringLiteral("南方模具"), QDate(2024, 5, 1))),
+                 0);
         QCOMPARE(store.lastDbError().kind(), DbError::Kind::Duplicate);
         QCOMPARE(CoreEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_cpxxb")).toInt(), 2);
         QCOMPARE(store.iidByKey(QStringLiteral("djh"), QStringLiteral("20240070000003")), 0);
@@ -56,9 +61,12 @@ private slots:
         CoreEnv env;
         ProductStore store(env.server());
         const QList<QVariantMap> rows = {
-            product(QStringLiteral("d1"), QStringLiteral("00730003"), QStringLiteral("华东机械厂"), QDate(2024, 6, 1), QStringLiteral("铸件")),
-            product(QStringLiteral("d2"), QStringLiteral("00730002"), QStringLiteral("南方模具"), QDate(2024, 4, 30), QStringLiteral("冲压件")),
-            product(QStringLiteral("d3"), QStringLiteral("00730001"), QStringLiteral("华东机械厂"), QDate(2024, 6, 1), QStringLiteral("铸件")),
+            product(QStringLiteral("d1"), QStringLiteral("00730003"), QStringLiteral("华东机械厂"), QDate(2024, 6, 1),
+                    QStringLiteral("铸件")),
+            product(QStringLiteral("d2"), QStringLiteral("00730002"), QStringLiteral("南方模具"), QDate(2024, 4, 30),
+                    QStringLiteral("冲压件")),
+            product(QStringLiteral("d3"), QStringLiteral("00730001"), QStringLiteral("华东机械厂"), QDate(2024, 6, 1),
+                    QStringLiteral("铸件")),
             product(QStringLiteral("d4"), QStringLiteral("00730004"), QStringLiteral("华东机械厂"), QDate(2023, 12, 31)),
         };
         for (const QVariantMap &r : rows)

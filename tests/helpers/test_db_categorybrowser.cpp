@@ -19,18 +19,22 @@ namespace {
 // 4, 粤海五金 (K010) under 2, in that iid order.
 void fixture(QSqlDatabase db)
 {
-    QVERIFY(TestEnv::exec(db, SqlDialect::expand(db, QStringLiteral(
-                                  "CREATE TABLE fx_kh (khbh VARCHAR(20), khmc VARCHAR(100), lb VARCHAR(100), "
-                                  "jiid INTEGER, fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, "
-                                  "fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, iid %IDENTITY%)"))));
+    QVERIFY(TestEnv::exec(
+        db, SqlDialect::expand(
+                db, QStringLiteral("CREATE TABLE fx_kh (khbh VARCHAR(20), khmc VARCHAR(100), lb VARCHAR(100), "
+                                   "jiid INTEGER, fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, "
+                                   "fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, iid %IDENTITY%)"))));
     for (const auto &row : {QVariantList{1, 0, QStringLiteral("华东")}, QVariantList{4, 1, QStringLiteral("上海")},
                             QVariantList{2, 0, QStringLiteral("华南")}})
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_qyb (ID, PID, Caption2) VALUES (?, ?, ?)"), row));
     const QString insert = QStringLiteral("INSERT INTO fx_kh (khbh, khmc, lb, jiid, fid, fid2, fid3, fid4, fid5, fid6, "
                                           "fid7, fid8) VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0)");
-    QVERIFY(TestEnv::exec(db, insert, {QStringLiteral("K001"), QStringLiteral("沪联机械"), QStringLiteral("上海"), 4, 1, 0}));
-    QVERIFY(TestEnv::exec(db, insert, {QStringLiteral("K002"), QStringLiteral("申达精密"), QStringLiteral("上海"), 4, 1, 0}));
-    QVERIFY(TestEnv::exec(db, insert, {QStringLiteral("K010"), QStringLiteral("粤海五金"), QStringLiteral("华南"), 2, 0, 0}));
+    QVERIFY(TestEnv::exec(db, insert,
+                          {QStringLiteral("K001"), QStringLiteral("沪联机械"), QStringLiteral("上海"), 4, 1, 0}));
+    QVERIFY(TestEnv::exec(db, insert,
+                          {QStringLiteral("K002"), QStringLiteral("申达精密"), QStringLiteral("上海"), 4, 1, 0}));
+    QVERIFY(TestEnv::exec(db, insert,
+                          {QStringLiteral("K010"), QStringLiteral("粤海五金"), QStringLiteral("华南"), 2, 0, 0}));
 }
 
 TListSource source()
@@ -117,7 +121,11 @@ public:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
     }
     QPushButton *bitBtn(int n) const { return buttons[n - 1]; }
-    void button(int n) { QTest::mouseClick(child<QPushButton>(this, QByteArray("BitBtn" + QByteArray::number(n)).constData()), Qt::LeftButton); }
+    void button(int n)
+    {
+        QTest::mouseClick(child<QPushButton>(this, QByteArray("BitBtn" + QByteArray::number(n)).constData()),
+                          Qt::LeftButton);
+    }
     QString count() { return child<QLabel>(this, "sb1Count")->text(); }
     QString caption(int id) { return tree->utils()->findNode(id)->text(0); }
 };
@@ -261,7 +269,7 @@ private slots:
         QTest::keyClick(w.tree, Qt::Key_Down);   // 上海
         QTest::keyClick(w.tree, Qt::Key_Down);   // 华南
         QCOMPARE(child<QLabel>(&w, "lblNodeCaption")->text(), QStringLiteral("华南"));
-        QCOMPARE(w.codes().size(), 2);           // moving alone lists nothing
+        QCOMPARE(w.codes().size(), 2);   // moving alone lists nothing
         QTest::keyClick(w.tree, Qt::Key_Return);
         QCOMPARE(w.codes(), QStringList{QStringLiteral("K010")});
         for (int i = 0; i < 3; ++i)
@@ -292,7 +300,9 @@ private slots:
             opened << s;
             // the editor gets the whole row, saves, and the list reloads with the cursor elsewhere
             QCOMPARE(row.value(QStringLiteral("khmc")).toString(), QStringLiteral("申达精密"));
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO fx_kh (khbh, khmc, jiid, fid) VALUES ('K003', '浦江', 4, 1)")));
+            QVERIFY(TestEnv::exec(
+                env.server(),
+                QStringLiteral("INSERT INTO fx_kh (khbh, khmc, jiid, fid) VALUES ('K003', '浦江', 4, 1)")));
             w.browser->refresh();
             w.grid->setCurrentRowIndex(0);
         };
@@ -450,8 +460,11 @@ private slots:
         QTest::addColumn<QString>("block");
         QTest::addColumn<QString>("cause");
         for (const char *action : {"N4", "N7", "N2"}) {
-            QTest::addRow("%s locked", action) << action << "locked" << QStringLiteral("数据库正被另一个窗口或程序占用，这次操作没有完成，请稍后再试。");
-            QTest::addRow("%s read-only", action) << action << "readonly" << QStringLiteral("数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。");
+            QTest::addRow("%s locked", action)
+                << action << "locked" << QStringLiteral("数据库正被另一个窗口或程序占用，这次操作没有完成，请稍后再试。");
+            QTest::addRow("%s read-only", action)
+                << action << "readonly"
+                << QStringLiteral("数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。");
         }
     }
 
@@ -479,7 +492,8 @@ private slots:
                 QVERIFY(TestEnv::exec(other, pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")));
                 if (pg)
                     QVERIFY(TestEnv::exec(other, QStringLiteral("LOCK TABLE jf_qyb IN EXCLUSIVE MODE")));
-                QVERIFY(TestEnv::exec(db, pg ? QStringLiteral("SET lock_timeout = '200ms'") : QStringLiteral("PRAGMA busy_timeout = 200")));
+                QVERIFY(TestEnv::exec(db, pg ? QStringLiteral("SET lock_timeout = '200ms'")
+                                             : QStringLiteral("PRAGMA busy_timeout = 200")));
             } else {
                 QVERIFY(TestEnv::setReadOnly(db, true));
             }

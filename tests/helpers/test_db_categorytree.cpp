@@ -14,7 +14,10 @@ class TestDbCategoryTree : public QObject
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2, kmh, kmm) VALUES (?, ?, ?, ?, ?)"),
                               {id, pid, caption, QString::number(id), caption}));
     }
-    static int count(QSqlDatabase db) { return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM jf_qybcl")).toInt(); }
+    static int count(QSqlDatabase db)
+    {
+        return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM jf_qybcl")).toInt();
+    }
 
 private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
@@ -62,13 +65,16 @@ private slots:
         QCOMPARE(TCategoryFiling::columns().last(), QStringLiteral("fid8"));
 
         // the condition finds a record filed under 7 from 7, 3, 1 and the root, not from 41
-        QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TABLE rec (iid INTEGER, jiid INTEGER, fid INTEGER, fid2 INTEGER, "
-                                                 "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER)")));
+        QVERIFY(TestEnv::exec(
+            db, QStringLiteral("CREATE TABLE rec (iid INTEGER, jiid INTEGER, fid INTEGER, fid2 INTEGER, "
+                               "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER)")));
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO rec VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), f.values()));
         for (int cat : {7, 3, 1, 0, 41}) {
-            const TCategoryCondition c = CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("rec"), cat, QStringLiteral("r."));
+            const TCategoryCondition c =
+                CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("rec"), cat, QStringLiteral("r."));
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT count(*) FROM rec r") + (c.isAll() ? QString() : QStringLiteral(" WHERE ") + c.sql));
+            q.prepare(QStringLiteral("SELECT count(*) FROM rec r")
+                      + (c.isAll() ? QString() : QStringLiteral(" WHERE ") + c.sql));
             c.bindTo(q);
             QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
             QCOMPARE(q.value(0).toInt(), cat == 41 ? 0 : 1);
@@ -160,10 +166,12 @@ private slots:
         tu.FillTree();
         // a guard that refuses deleting the parent row: the child's delete is rolled back
         if (TestEnv::wantsPostgres()) {
-            QVERIFY(TestEnv::exec(db, QStringLiteral(
-                "CREATE FUNCTION no_del() RETURNS trigger AS $$ BEGIN IF OLD.id = 1 THEN RAISE EXCEPTION 'kept'; END IF; "
-                "RETURN OLD; END $$ LANGUAGE plpgsql")));
-            QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON jf_qybcl FOR EACH ROW EXECUTE FUNCTION no_del()")));
+            QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE FUNCTION no_del() RETURNS trigger AS $$ BEGIN IF OLD.id = "
+                                                     "1 THEN RAISE EXCEPTION 'kept'; END IF; "
+                                                     "RETURN OLD; END $$ LANGUAGE plpgsql")));
+            QVERIFY(TestEnv::exec(
+                db, QStringLiteral(
+                        "CREATE TRIGGER keep BEFORE DELETE ON jf_qybcl FOR EACH ROW EXECUTE FUNCTION no_del()")));
         } else {
             QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON jf_qybcl WHEN OLD.ID = 1 "
                                                      "BEGIN SELECT RAISE(ABORT, 'kept'); END")));

@@ -18,19 +18,21 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QStringList none;
         QTest::newRow("product doc empty") << "productdoc" << none << "20240070000001";
-        QTest::newRow("product doc after 41") << "productdoc"
-            << QStringList{"20240070000041", "20240070000007", "20240080000099", "20230070000500"}
+        QTest::newRow("product doc after 41")
+            << "productdoc" << QStringList{"20240070000041", "20240070000007", "20240080000099", "20230070000500"}
             << "20240070000042";
         QTest::newRow("product doc new year") << "productdoc" << QStringList{"20230070000500"} << "20240070000001";
-        QTest::newRow("product doc hand-typed skipped") << "productdoc"
-            << QStringList{"20240070000041", "2024007ABCDEFG", "20240079"} << "20240070000042";
+        QTest::newRow("product doc hand-typed skipped")
+            << "productdoc" << QStringList{"20240070000041", "2024007ABCDEFG", "20240079"} << "20240070000042";
         QTest::newRow("product code empty") << "productcode" << none << "00730001";
-        QTest::newRow("product code other lengths ignored") << "productcode"
-            << QStringList{"00730005", "007999999", "0079"} << "00730006";
-        QTest::newRow("product code hand-typed skipped") << "productcode"
-            << QStringList{"00730005", "007X0001"} << "00730006";
+        QTest::newRow("product code other lengths ignored")
+            << "productcode" << QStringList{"00730005", "007999999", "0079"} << "00730006";
+        QTest::newRow("product code hand-typed skipped")
+            << "productcode" << QStringList{"00730005", "007X0001"} << "00730006";
         QTest::newRow("part doc") << "partdoc" << QStringList{"L0070000009", "L0080000100"} << "L0070000010";
-        QTest::newRow("part material empty") << "partmat" << none << "ZD2403050070000" "1";
+        QTest::newRow("part material empty") << "partmat" << none
+                                             << "ZD2403050070000"
+                                                "1";
         QTest::newRow("part material same day") << "partmat" << QStringList{"ZD24030500700012"} << "ZD24030500700013";
         QTest::newRow("part material new day") << "partmat" << QStringList{"ZD24030400700012"} << "ZD24030500700001";
         QTest::newRow("customer empty") << "customer" << none << "20001";
@@ -51,7 +53,12 @@ private slots:
         env.ui.fixedNow = QDateTime(QDate(2024, 3, 5), QTime(10, 0));
         CurrentUserId = QStringLiteral("007");
         // `key`: a column the table requires, given the same value
-        struct Target { const char *table; const char *column; QString (*gen)(const QSqlDatabase &); const char *key = nullptr; };
+        struct Target {
+            const char *table;
+            const char *column;
+            QString (*gen)(const QSqlDatabase &);
+            const char *key = nullptr;
+        };
         const QHash<QString, Target> targets{
             {"productdoc", {"g_cpxxb", "djh", NewProductDocNo}},
             {"productcode", {"g_cpxxb", "cpbh", NewProductCode}},
@@ -65,14 +72,16 @@ private slots:
         const Target t = targets.value(kind);
         // tables that the schema already holds are used as they are
         if (!SqlDialect::tableExists(env.server(), QLatin1String(t.table)))
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(30))")
-                                                    .arg(QLatin1String(t.table), QLatin1String(t.column))));
+            QVERIFY(TestEnv::exec(
+                env.server(),
+                QStringLiteral("CREATE TABLE %1 (%2 VARCHAR(30))").arg(QLatin1String(t.table), QLatin1String(t.column))));
         for (const QString &v : existing)
-            QVERIFY(TestEnv::exec(env.server(), t.key ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
-                                                            .arg(QLatin1String(t.table), QLatin1String(t.column), QLatin1String(t.key))
-                                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (?)")
-                                                            .arg(QLatin1String(t.table), QLatin1String(t.column)),
-                                  t.key ? QVariantList{v, v} : QVariantList{v}));
+            QVERIFY(TestEnv::exec(
+                env.server(),
+                t.key ? QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                            .arg(QLatin1String(t.table), QLatin1String(t.column), QLatin1String(t.key))
+                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(QLatin1String(t.table), QLatin1String(t.column)),
+                t.key ? QVariantList{v, v} : QVariantList{v}));
         QCOMPARE(t.gen(QSqlDatabase()), expected);   // the data module's connection by default
         QCOMPARE(t.gen(env.server()), expected);     // a proposal: asking again gives the same
         QVERIFY(env.ui.shown.isEmpty());
@@ -107,17 +116,19 @@ private slots:
     // to the next free one; a free one stays as it is.
     void stillFreeAtSave_data()
     {
-        QTest::addColumn<QStringList>("generated");   // zdclbh = clbh
-        QTest::addColumn<QStringList>("typedCodes");  // clbh only, typed by hand
+        QTest::addColumn<QStringList>("generated");    // zdclbh = clbh
+        QTest::addColumn<QStringList>("typedCodes");   // clbh only, typed by hand
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("still free") << QStringList{"00780001"} << QStringList{} << "00780002" << "00780002";
-        QTest::newRow("taken by another desk") << QStringList{"00780001", "00780002"} << QStringList{}
-                                               << "00780002" << "00780003";
-        QTest::newRow("others went further") << QStringList{"00780002", "00780003", "00780004"} << QStringList{}
-                                             << "00780002" << "00780005";
-        QTest::newRow("typed by hand above") << QStringList{"00780001"} << QStringList{"00780002", "00780003"}
-                                             << "00780002" << "00780004";
+        QTest::newRow("still free") << QStringList{"00780001"} << QStringList{} << "00780002"
+                                    << "00780002";
+        QTest::newRow("taken by another desk") << QStringList{"00780001", "00780002"} << QStringList{} << "00780002"
+                                               << "00780003";
+        QTest::newRow("others went further")
+            << QStringList{"00780002", "00780003", "00780004"} << QStringList{} << "00780002"
+            << "00780005";
+        QTest::newRow("typed by hand above") << QStringList{"00780001"} << QStringList{"00780002", "00780003"} << "00780002"
+                                             << "00780004";
     }
     void stillFreeAtSave()
     {
@@ -128,11 +139,13 @@ private slots:
         TestEnv env;
         CurrentUserId = QStringLiteral("007");
         for (const QString &v : generated)
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg) VALUES (?, ?, '圆钢 Φ45')"),
-                                  {v, v}));
+            QVERIFY(TestEnv::exec(
+                env.server(), QStringLiteral("INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg) VALUES (?, ?, '圆钢 Φ45')"),
+                {v, v}));
         for (const QString &v : typedCodes)
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg) VALUES (?, '', '方钢 20x20')"),
-                                  {v}));
+            QVERIFY(TestEnv::exec(
+                env.server(),
+                QStringLiteral("INSERT INTO g_ycljgb (clbh, zdclbh, clmcgg) VALUES (?, '', '方钢 20x20')"), {v}));
         const DocNumbers::Kind kind = DocNumbers::kindOf(DocNumbers::Doc::MaterialCode);
         DbError error;
         QCOMPARE(DocNumbers::stillFree(env.server(), kind, proposed, "clbh", &error), expected);
@@ -146,7 +159,7 @@ private slots:
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP TABLE dd_khmcb")));
         QVERIFY(NewCustomerCode().isEmpty());   // no dd_khmcb table
         QVERIFY(!DocNumbers::lastError().isEmpty());
-        QVERIFY(env.ui.shown.isEmpty());        // the window that asked shows it
+        QVERIFY(env.ui.shown.isEmpty());   // the window that asked shows it
     }
 };
 

@@ -55,10 +55,13 @@ class TestDbGridExport : public QObject
 
     void fixture(TestEnv &)
     {
-        QVERIFY(TestEnv::exec(server(), QStringLiteral("CREATE TABLE cp (iid INTEGER, bh VARCHAR(40), sl INTEGER, dj %1, bz VARCHAR(300))")
-                                      .arg(TestEnv::wantsPostgres() ? "DOUBLE PRECISION" : "REAL")));
+        QVERIFY(TestEnv::exec(
+            server(),
+            QStringLiteral("CREATE TABLE cp (iid INTEGER, bh VARCHAR(40), sl INTEGER, dj %1, bz VARCHAR(300))")
+                .arg(TestEnv::wantsPostgres() ? "DOUBLE PRECISION" : "REAL")));
     }
-    void insert(int iid, const QVariant &bh, const QVariant &sl, const QVariant &dj, const QVariant &bz = QVariant(QMetaType(QMetaType::QString)))
+    void insert(int iid, const QVariant &bh, const QVariant &sl, const QVariant &dj,
+                const QVariant &bz = QVariant(QMetaType(QMetaType::QString)))
     {
         QVERIFY(TestEnv::exec(server(), QStringLiteral("INSERT INTO cp VALUES (?, ?, ?, ?, ?)"), {iid, bh, sl, dj, bz}));
     }
@@ -72,8 +75,8 @@ private slots:
         fixture(env);
         insert(1, "A1", 3, 2.5);
         TListGrid grid;
-        grid.setColumns({{.field = "bh", .caption = "编号"}, {.field = "sl", .caption = "数量"},
-                         {.field = "dj", .caption = "单价"}});
+        grid.setColumns(
+            {{.field = "bh", .caption = "编号"}, {.field = "sl", .caption = "数量"}, {.field = "dj", .caption = "单价"}});
         QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT bh, sl, dj FROM cp")));
         const QString name = env.path("one");
         env.ui.fileNames << name;
@@ -83,16 +86,20 @@ private slots:
         QCOMPARE(env.ui.opened.first().toLocalFile(), QFileInfo(name).absolutePath());
         const QByteArray bytes = readAll(name + ".xls");   // default extension added
 
-        QByteArray head = QByteArray::fromHex("0900040005001000" "1F0002001500") + rec(0x1E, QByteArray("\x07General", 8))
-                          + rec(0x1E, QByteArray("\x01" "0", 2));
+        QByteArray head = QByteArray::fromHex("0900040005001000"
+                                              "1F0002001500")
+                          + rec(0x1E, QByteArray("\x07General", 8))
+                          + rec(0x1E, QByteArray("\x01"
+                                                 "0",
+                                                 2));
         QVERIFY(bytes.startsWith(head));
         const QByteArray fmt6("/\"$/\"#,##0_);//(/\"$/\"#,##0//)");
         QCOMPARE(fmt6.size(), 29);
         QVERIFY(bytes.contains(rec(0x1E, char(29) + fmt6)));
-        QByteArray tail = rec(0x1E, QByteArray("\x13yyyy-mm-dd hh:mm:ss"))
-                          + label(0, 0, QByteArray::fromHex("B1E0BAC5")) + label(0, 1, QByteArray::fromHex("CAFDC1BF"))
-                          + label(0, 2, QByteArray::fromHex("B5A5BCDB")) + label(1, 0, "A1")
-                          + QByteArray::fromHex("02000900010001000000000300") + number(1, 2, 2.5) + QByteArray::fromHex("0A000000");
+        QByteArray tail = rec(0x1E, QByteArray("\x13yyyy-mm-dd hh:mm:ss")) + label(0, 0, QByteArray::fromHex("B1E0BAC5"))
+                          + label(0, 1, QByteArray::fromHex("CAFDC1BF")) + label(0, 2, QByteArray::fromHex("B5A5BCDB"))
+                          + label(1, 0, "A1") + QByteArray::fromHex("02000900010001000000000300") + number(1, 2, 2.5)
+                          + QByteArray::fromHex("0A000000");
         QVERIFY(bytes.endsWith(tail));
         // BOF, count, 21 formats (their texts add up to 262 bytes), ours, cells, EOF
         QCOMPARE(bytes.size(), 8 + 6 + 21 * 5 + 262 + tail.size());
@@ -106,9 +113,12 @@ private slots:
         insert(2, "B", -1, 0.5);
         insert(3, QVariant(QMetaType(QMetaType::QString)), 65535, -3.75, QString(300, QChar(0x94A2)));   // 300 × 钢
         TListGrid grid;
-        grid.setColumns({{.field = "bh", .caption = "编号"}, {.field = "iid", .caption = "序号", .visible = false},
-                         {.field = "sl", .caption = "数量"}, {.field = "dj", .caption = "单价"},
-                         {.field = "bz", .caption = "备注"}, {.field = "none", .caption = "无字段"}});
+        grid.setColumns({{.field = "bh", .caption = "编号"},
+                         {.field = "iid", .caption = "序号", .visible = false},
+                         {.field = "sl", .caption = "数量"},
+                         {.field = "dj", .caption = "单价"},
+                         {.field = "bz", .caption = "备注"},
+                         {.field = "none", .caption = "无字段"}});
         QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
         const QString name = env.path("types.xls");
         QString error;
@@ -169,8 +179,9 @@ private slots:
         QVERIFY(env.ui.opened.isEmpty());
         // more rows than the format numbers: refused before any dialog
         env.ui.clear();
-        QVERIFY(grid.setQuery(server(), QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 65536) "
-                                                 "SELECT n FROM s")));
+        QVERIFY(grid.setQuery(
+            server(), QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 65536) "
+                                     "SELECT n FROM s")));
         QCOMPARE(grid.rowCount(), 65536);
         QVERIFY(!ExportGridToXls(&grid));
         QCOMPARE(env.ui.texts(), QStringList{GridExportText::XlsTooManyRows});
@@ -184,11 +195,14 @@ private slots:
         TestEnv env;
         QSqlDatabase db = server();
         QVERIFY(TestEnv::exec(db, SqlDialect::expand(db, QStringLiteral("CREATE TABLE dq (iid INTEGER, drq %DATETIME%, "
-                                                                         "sj %DATETIME%, sfxz BOOLEAN, je %DOUBLE%)"))));
+                                                                        "sj %DATETIME%, sfxz BOOLEAN, je %DOUBLE%)"))));
         const QVariantList rows[] = {
-            {1, SqlDialect::toDb(db, QDate(2024, 3, 5)), SqlDialect::toDb(db, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), true, 15800.25},
-            {2, SqlDialect::toDb(db, QDate(1999, 12, 31)), SqlDialect::toDb(db, QDateTime(QDate(2001, 1, 2), QTime(0, 0))), false, 1234567.5},
-            {3, SqlDialect::toDb(db, QDate()), SqlDialect::toDb(db, QDateTime()), QVariant(QMetaType(QMetaType::Bool)), 0.0000001},
+            {1, SqlDialect::toDb(db, QDate(2024, 3, 5)),
+             SqlDialect::toDb(db, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))), true, 15800.25},
+            {2, SqlDialect::toDb(db, QDate(1999, 12, 31)),
+             SqlDialect::toDb(db, QDateTime(QDate(2001, 1, 2), QTime(0, 0))), false, 1234567.5},
+            {3, SqlDialect::toDb(db, QDate()), SqlDialect::toDb(db, QDateTime()), QVariant(QMetaType(QMetaType::Bool)),
+             0.0000001},
         };
         for (const QVariantList &r : rows)
             QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dq VALUES (?, ?, ?, ?, ?)"), r));
@@ -198,7 +212,9 @@ private slots:
                          {.field = "sfxz", .caption = "选定", .kind = TGridKind::Bool},
                          {.field = "je", .caption = "金额"}});
         QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM dq ORDER BY iid")));
-        const auto shown = [&grid](int row, int col, int role = Qt::DisplayRole) { return grid.model()->index(row, col).data(role); };
+        const auto shown = [&grid](int row, int col, int role = Qt::DisplayRole) {
+            return grid.model()->index(row, col).data(role);
+        };
         QCOMPARE(shown(0, 0).toString(), QStringLiteral("2024-03-05"));
         QCOMPARE(shown(0, 1).toString(), QStringLiteral("2024-03-05 14:07:09"));
         QCOMPARE(shown(1, 1).toString(), QStringLiteral("2001-01-02"));
@@ -230,9 +246,11 @@ private slots:
         const QJsonArray b = readXlsxCells(xlsx);
         QCOMPARE(b.size(), 4);
         QCOMPARE(QJsonDocument(b[1].toArray()).toJson(QJsonDocument::Compact),
-                 QStringLiteral(R"([["A2","s","2024-03-05"],["B2","s","2024-03-05 14:07:09"],["C2","s","True"],["D2","n",15800.25]])").toUtf8());
+                 QStringLiteral(R"([["A2","s","2024-03-05"],["B2","s","2024-03-05 14:07:09"],["C2","s","True"],["D2","n",15800.25]])")
+                     .toUtf8());
         QCOMPARE(QJsonDocument(b[2].toArray()).toJson(QJsonDocument::Compact),
-                 QStringLiteral(R"([["A3","s","1999-12-31"],["B3","s","2001-01-02"],["C3","s","False"],["D3","n",1234567.5]])").toUtf8());
+                 QStringLiteral(R"([["A3","s","1999-12-31"],["B3","s","2001-01-02"],["C3","s","False"],["D3","n",1234567.5]])")
+                     .toUtf8());
         QCOMPARE(b[3].toArray().size(), 1);   // nulls leave no cell
         QCOMPARE(b[3].toArray()[0].toArray()[2].toDouble(), 0.0000001);
         QVERIFY(env.ui.unexpected.isEmpty());
@@ -243,17 +261,39 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("written");
-        QTest::newRow("xls for xlsx") << "/home/q/aux.xls" << "xlsx" << "/home/q/aux.xlsx";
-        QTest::newRow("XLS for xlsx") << "/home/q/A.XLS" << "xlsx" << "/home/q/A.xlsx";
-        QTest::newRow("none for xlsx") << "/home/q/aux" << "xlsx" << "/home/q/aux.xlsx";
-        QTest::newRow("xlsx kept") << "/home/q/aux.xlsx" << "xlsx" << "/home/q/aux.xlsx";
-        QTest::newRow("XLSX kept") << "/home/q/报价单.XLSX" << "xlsx" << "/home/q/报价单.XLSX";
-        QTest::newRow("other extension kept") << "/home/q/报价.2024" << "xlsx" << "/home/q/报价.2024.xlsx";
-        QTest::newRow("trailing dot") << "/home/q/aux." << "xlsx" << "/home/q/aux.xlsx";
-        QTest::newRow("dotted folder") << "/home/q.xls/aux" << "xlsx" << "/home/q.xls/aux.xlsx";
-        QTest::newRow("xlsx for xls") << "/home/q/aux.Xlsx" << "xls" << "/home/q/aux.xls";
-        QTest::newRow("xls kept") << "/home/q/A.XLS" << "xls" << "/home/q/A.XLS";
-        QTest::newRow("none for xls") << "/home/q/one" << "xls" << "/home/q/one.xls";
+        QTest::newRow("xls for xlsx") << "/home/q/aux.xls"
+                                      << "xlsx"
+                                      << "/home/q/aux.xlsx";
+        QTest::newRow("XLS for xlsx") << "/home/q/A.XLS"
+                                      << "xlsx"
+                                      << "/home/q/A.xlsx";
+        QTest::newRow("none for xlsx") << "/home/q/aux"
+                                       << "xlsx"
+                                       << "/home/q/aux.xlsx";
+        QTest::newRow("xlsx kept") << "/home/q/aux.xlsx"
+                                   << "xlsx"
+                                   << "/home/q/aux.xlsx";
+        QTest::newRow("XLSX kept") << "/home/q/报价单.XLSX"
+                                   << "xlsx"
+                                   << "/home/q/报价单.XLSX";
+        QTest::newRow("other extension kept") << "/home/q/报价.2024"
+                                              << "xlsx"
+                                              << "/home/q/报价.2024.xlsx";
+        QTest::newRow("trailing dot") << "/home/q/aux."
+                                      << "xlsx"
+                                      << "/home/q/aux.xlsx";
+        QTest::newRow("dotted folder") << "/home/q.xls/aux"
+                                       << "xlsx"
+                                       << "/home/q.xls/aux.xlsx";
+        QTest::newRow("xlsx for xls") << "/home/q/aux.Xlsx"
+                                      << "xls"
+                                      << "/home/q/aux.xls";
+        QTest::newRow("xls kept") << "/home/q/A.XLS"
+                                  << "xls"
+                                  << "/home/q/A.XLS";
+        QTest::newRow("none for xls") << "/home/q/one"
+                                      << "xls"
+                                      << "/home/q/one.xls";
     }
     void exportFileNames()
     {
@@ -270,8 +310,8 @@ private slots:
         fixture(env);
         insert(1, "螺栓", 3, 15800.25, "x");
         TListGrid grid;
-        grid.setColumns({{.field = "bh", .caption = "编号"}, {.field = "sl", .caption = "数量"},
-                         {.field = "dj", .caption = "单价"}});
+        grid.setColumns(
+            {{.field = "bh", .caption = "编号"}, {.field = "sl", .caption = "数量"}, {.field = "dj", .caption = "单价"}});
         QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
         const auto oldFile = [&](const char *name) {
             QFile f(env.path(name));
@@ -313,8 +353,10 @@ private slots:
         insert(1, "螺栓", 3, 2.5, "x");
         insert(2, "B2", QVariant(QMetaType(QMetaType::Int)), 70000.5);
         TListGrid grid;
-        grid.setColumns({{.field = "bh", .caption = "编号"}, {.field = "iid", .caption = "序号", .visible = false},
-                         {.field = "sl", .caption = "数量"}, {.field = "dj", .caption = "单价"},
+        grid.setColumns({{.field = "bh", .caption = "编号"},
+                         {.field = "iid", .caption = "序号", .visible = false},
+                         {.field = "sl", .caption = "数量"},
+                         {.field = "dj", .caption = "单价"},
                          {.field = "bz", .caption = "备注"}});
         QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
 

@@ -23,8 +23,9 @@ struct Ref {
 // the named rows).
 QList<Ref> fixture(QSqlDatabase db)
 {
-    TestEnv::exec(db, SqlDialect::expand(db, QStringLiteral("CREATE TABLE t (iid %IDENTITY%, mc VARCHAR(40), dj %DOUBLE%, "
-                                                            "sl INTEGER, sfxz BOOLEAN)")));
+    TestEnv::exec(db,
+                  SqlDialect::expand(db, QStringLiteral("CREATE TABLE t (iid %IDENTITY%, mc VARCHAR(40), dj %DOUBLE%, "
+                                                        "sl INTEGER, sfxz BOOLEAN)")));
     QList<Ref> all;
     db.transaction();
     QSqlQuery q(db);
@@ -98,7 +99,8 @@ private slots:
         TestEnv env;
         const QList<Ref> all = fixture(server());
         TListGrid grid;
-        grid.setColumns({{.field = "mc", .caption = "名称"}, {.field = "dj", .caption = "单价"},
+        grid.setColumns({{.field = "mc", .caption = "名称"},
+                         {.field = "dj", .caption = "单价"},
                          {.field = "sfxz", .caption = "选", .check = true},
                          {.field = "iid", .caption = "iid", .visible = false}});
         grid.resize(400, 300);
@@ -131,7 +133,12 @@ private slots:
         QList<int> streamed;
         QString error;
         const int iidField = grid.gridModel()->fieldIndex("iid");
-        QVERIFY(grid.gridModel()->streamRows([&](const QVector<QVariant> &r) { streamed << r[iidField].toInt(); return true; }, &error));
+        QVERIFY(grid.gridModel()->streamRows(
+            [&](const QVector<QVariant> &r) {
+            streamed << r[iidField].toInt();
+            return true;
+            },
+            &error));
         QCOMPARE(streamed, desc);
 
         // by prefix, and refresh stays on the record
@@ -158,7 +165,8 @@ private slots:
         TestEnv env;
         fixture(server());
         TListGrid grid;
-        grid.setColumns({{.field = "mc", .caption = "名称"}, {.field = "dj", .caption = "单价"},
+        grid.setColumns({{.field = "mc", .caption = "名称"},
+                         {.field = "dj", .caption = "单价"},
                          {.field = "iid", .caption = "iid", .visible = false}});
         TGridQuery q = query(where);
         q.orderBy = QStringLiteral("iid");
@@ -192,7 +200,8 @@ private slots:
         TestEnv env;
         fixture(server());
         TListGrid grid;
-        grid.setColumns({{.field = "sfxz", .caption = "选", .check = true}, {.field = "mc", .caption = "名称"},
+        grid.setColumns({{.field = "sfxz", .caption = "选", .check = true},
+                         {.field = "mc", .caption = "名称"},
                          {.field = "iid", .caption = "iid", .visible = false}});
         TGridQuery q = query();
         q.orderBy = QStringLiteral("iid");
@@ -215,11 +224,13 @@ private slots:
         QVERIFY(QFileInfo(file).size() > kRows * 10);
         const int tick = grid.gridModel()->fieldIndex("sfxz");
         int ticked = 0, rows = 0;
-        QVERIFY(grid.gridModel()->streamRows([&](const QVector<QVariant> &r) {
+        QVERIFY(grid.gridModel()->streamRows(
+            [&](const QVector<QVariant> &r) {
             ++rows;
             ticked += GridCellBool(r[tick]) ? 1 : 0;
             return true;
-        }, &error));
+            },
+            &error));
         QCOMPARE(rows, kRows);
         QCOMPARE(ticked, 1);
     }

@@ -76,7 +76,10 @@ class TestDbListQueries : public QObject
 
     static QSqlDatabase server() { return QSqlDatabase::database(QStringLiteral("adoacccon"), false); }
 
-    static QVariant text(const char *s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType(QMetaType::QString)); }
+    static QVariant text(const char *s)
+    {
+        return s ? QVariant(QString::fromUtf8(s)) : QVariant(QMetaType(QMetaType::QString));
+    }
 
     // through the triggers: inserts, one rename, one delete
     static void materials(QSqlDatabase db)
@@ -131,12 +134,14 @@ private slots:
         const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
 
         // the reference: LIKE '%text%' on every row, "%" and "_" wildcards, nothing else
-        const QString plain = pg ? QStringLiteral("SELECT iid FROM g_ycljgb WHERE clmcgg ILIKE :p0 ESCAPE '' OR "
-                                                  "pyzjh ILIKE :p1 ESCAPE '' OR xhgg ILIKE :p2 ESCAPE ''")
-                                 : QStringLiteral("SELECT iid FROM g_ycljgb WHERE clmcgg LIKE :p0 OR pyzjh LIKE :p1 OR xhgg LIKE :p2");
+        const QString plain =
+            pg ? QStringLiteral("SELECT iid FROM g_ycljgb WHERE clmcgg ILIKE :p0 ESCAPE '' OR "
+                                "pyzjh ILIKE :p1 ESCAPE '' OR xhgg ILIKE :p2 ESCAPE ''")
+               : QStringLiteral("SELECT iid FROM g_ycljgb WHERE clmcgg LIKE :p0 OR pyzjh LIKE :p1 OR xhgg LIKE :p2");
         const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-        const Ids expected = select(db, plain, {{QStringLiteral(":p0"), pattern}, {QStringLiteral(":p1"), pattern},
-                                                {QStringLiteral(":p2"), pattern}});
+        const Ids expected =
+            select(db, plain,
+                   {{QStringLiteral(":p0"), pattern}, {QStringLiteral(":p1"), pattern}, {QStringLiteral(":p2"), pattern}});
         QVERIFY(!expected.contains(-1));
 
         const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text);
@@ -222,19 +227,23 @@ private slots:
         const auto checkOne = [&](const QString &text, bool literal, const QString &stage) {
             QString pattern = text;
             if (literal)
-                pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%"))
+                pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                    .replace(QLatin1Char('%'), QStringLiteral("\\%"))
                     .replace(QLatin1Char('_'), QStringLiteral("\\_"));
             else if (pg)
                 pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
             pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
             const QString esc = pg ? QString() : literal ? QStringLiteral(" ESCAPE '\\'") : QString();
             const QString like = pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
-            const Ids expected = select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE clmcgg %1 :p%2 OR pyzjh %1 :p%2 "
-                                                           "OR xhgg %1 :p%2").arg(like, esc),
+            const Ids expected = select(db,
+                                        QStringLiteral("SELECT iid FROM g_ycljgb WHERE clmcgg %1 :p%2 OR pyzjh %1 :p%2 "
+                                                       "OR xhgg %1 :p%2")
+                                            .arg(like, esc),
                                         {{QStringLiteral(":p"), pattern}});
             QVERIFY(!expected.contains(-1));
-            const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text,
-                                                          literal ? TextSearch::Wildcards::Literal : TextSearch::Wildcards::Typed);
+            const TTextCondition c =
+                TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text,
+                                     literal ? TextSearch::Wildcards::Literal : TextSearch::Wildcards::Typed);
             QVERIFY2(!c.indexedWhere.isEmpty() || (pg && longestRun(text, literal) >= 3), qPrintable(stage));
             QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.where, c.values), expected);
             // PostgreSQL: the trigram indexes serve the plain condition itself
@@ -258,14 +267,16 @@ private slots:
         check("before");
         if (QTest::currentTestFailed())
             return;
-        const QStringList added{QStringLiteral("特种钢板 δ30"), QStringLiteral("ST铜棒_B"), QStringLiteral("\U00020BB7野家 0%纯")};
+        const QStringList added{QStringLiteral("特种钢板 δ30"), QStringLiteral("ST铜棒_B"),
+                                QStringLiteral("\U00020BB7野家 0%纯")};
         for (const QString &name : added)
             QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, pyzjh, xhgg) VALUES (?, ?, ?)"),
                                   {name, QStringLiteral("tzgb"), QStringLiteral("Φ25")}));
         if (!pg)
             // longer than the grams are cut for: always a candidate
-            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg) VALUES (?, ?)"),
-                                  {QString(1200, QLatin1Char('x')) + QStringLiteral("特种钢 b sT 0%纯_棒鑫"), QStringLiteral("x")}));
+            QVERIFY(TestEnv::exec(
+                db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg) VALUES (?, ?)"),
+                {QString(1200, QLatin1Char('x')) + QStringLiteral("特种钢 b sT 0%纯_棒鑫"), QStringLiteral("x")}));
         QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET clmcgg = ?, xhgg = ? WHERE pyzjh = ?"),
                               {QStringLiteral("铝板 Äs"), QStringLiteral("l pΦ2"), QStringLiteral("bxgb 304")}));
         QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET pyzjh = ? WHERE pyzjh = ?"),
@@ -281,18 +292,18 @@ private slots:
     {
         TestEnv env;
         QSqlDatabase db = server();
-        const char *const customers[][3] = {{"HD001", "华东机械厂", "hdjxc"}, {"hd-2", "上海华东电器", "shhddq"},
-                                            {"H%1", "东风", "df"},           {"X9", "西北重工", "xbzg"},
-                                            {"HX", nullptr, nullptr},         {"Z1", "华 东", "hd"}};
+        const char *const customers[][3] = {
+            {"HD001", "华东机械厂", "hdjxc"}, {"hd-2", "上海华东电器", "shhddq"}, {"H%1", "东风", "df"},
+            {"X9", "西北重工", "xbzg"},       {"HX", nullptr, nullptr},           {"Z1", "华 东", "hd"}};
         for (const auto &c : customers)
-            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh) VALUES (?, ?, ?)"),
-                                  {TestDbListQueries::text(c[0]), TestDbListQueries::text(c[1]),
-                                   TestDbListQueries::text(c[2])}));
+            QVERIFY(TestEnv::exec(
+                db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh) VALUES (?, ?, ?)"),
+                {TestDbListQueries::text(c[0]), TestDbListQueries::text(c[1]), TestDbListQueries::text(c[2])}));
         QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE dd_khmcb SET khmc = ? WHERE khbh = ?"),
                               {QStringLiteral("华东西北"), QStringLiteral("X9")}));
         // two and one Chinese characters, a code in lower case, a code with "%", three characters
-        for (const QString text : {QStringLiteral("华东"), QStringLiteral("东"), QStringLiteral("hd"), QStringLiteral("H%1"),
-                                   QStringLiteral("华东机")}) {
+        for (const QString text : {QStringLiteral("华东"), QStringLiteral("东"), QStringLiteral("hd"),
+                                   QStringLiteral("H%1"), QStringLiteral("华东机")}) {
             for (const TListSource &source : {CustomerStore::listSource(), CustomerStore::pickSource()}) {
                 const TGridQuery q = ListQuery::search(db, source, text);
                 // PostgreSQL's trigram indexes serve three characters and more by themselves
@@ -300,7 +311,8 @@ private slots:
                 const Ids expected = select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.where, q.values);
                 QVERIFY2(!expected.isEmpty() && !expected.contains(-1), qPrintable(text));
                 if (!q.indexedWhere.isEmpty())
-                    QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.indexedWhere, q.values), expected);
+                    QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.indexedWhere, q.values),
+                             expected);
             }
         }
     }
@@ -321,13 +333,16 @@ private slots:
             const TCategoryFiling f = CategoryFilingOf(db, QStringLiteral("jf_qybcl"), node);
             QVariantList v{QStringLiteral("料%1").arg(++n)};
             v << f.values();
-            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid, fid, fid2, fid3, fid4, fid5, fid6, "
-                                                     "fid7, fid8) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                  v));
+            QVERIFY(
+                TestEnv::exec(db,
+                              QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid, fid, fid2, fid3, fid4, fid5, fid6, "
+                                             "fid7, fid8) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              v));
         }
         // rows filed before the whole chain was kept: node and parent only, or the node alone
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid, fid) VALUES ('旧料1', 12, 7)")));
-        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid, fid, fid2) VALUES ('旧料2', 30, 0, 0)")));
+        QVERIFY(TestEnv::exec(
+            db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid, fid, fid2) VALUES ('旧料2', 30, 0, 0)")));
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, jiid) VALUES ('旧料3', 7)")));
         for (bool analysed : {false, true}) {
             if (analysed)
@@ -336,7 +351,8 @@ private slots:
                     QVERIFY(TestEnv::exec(db, QStringLiteral("ANALYZE %1").arg(QLatin1String(table))));
             for (const auto &c : cats) {
                 const int node = c[0];
-                const TCategoryCondition cond = CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), node, QStringLiteral("g."));
+                const TCategoryCondition cond = CategoryCondition(db, QStringLiteral("jf_qybcl"),
+                                                                  QStringLiteral("g_ycljgb"), node, QStringLiteral("g."));
                 QStringList any;
                 for (const QString &col : TCategoryFiling::columns())
                     any << QStringLiteral("g.%1 = :n").arg(col);
@@ -344,7 +360,8 @@ private slots:
                                             {{QStringLiteral(":n"), node}});
                 QVERIFY(!expected.isEmpty());
                 QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb g WHERE ") + cond.sql, cond.values), expected);
-                const TCategoryCondition plain = CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), node);
+                const TCategoryCondition plain =
+                    CategoryCondition(db, QStringLiteral("jf_qybcl"), QStringLiteral("g_ycljgb"), node);
                 QSqlQuery count(db);
                 QVERIFY(count.prepare(plain.countSql()));
                 plain.bindTo(count);
@@ -353,7 +370,8 @@ private slots:
                 if (SqlDialect::isPostgres(db))
                     continue;
                 QSqlQuery plan(db);
-                QVERIFY(plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN SELECT iid FROM g_ycljgb g WHERE %1 ORDER BY iid").arg(cond.sql)));
+                QVERIFY(plan.prepare(
+                    QStringLiteral("EXPLAIN QUERY PLAN SELECT iid FROM g_ycljgb g WHERE %1 ORDER BY iid").arg(cond.sql)));
                 cond.bindTo(plan);
                 QVERIFY(plan.exec());
                 QString detail;

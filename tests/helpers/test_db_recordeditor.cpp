@@ -20,27 +20,39 @@ namespace {
 const TableDesc &probeTable()
 {
     using T = TableDesc::Type;
-    static const TableDesc desc(QStringLiteral("t_probe"),
-                                {{QStringLiteral("code"), T::Text}, {QStringLiteral("name"), T::Text},
-                                 {QStringLiteral("price"), T::Number}, {QStringLiteral("qty"), T::Number},
-                                 {QStringLiteral("day"), T::DateTime}, {QStringLiteral("active"), T::Bool},
-                                 {QStringLiteral("kind"), T::Text}, {QStringLiteral("note"), T::Text},
-                                 {QStringLiteral("cap"), T::Text}, {QStringLiteral("jiid"), T::Integer},
-                                 {QStringLiteral("fid"), T::Integer}, {QStringLiteral("fid2"), T::Integer},
-                                 {QStringLiteral("fid3"), T::Integer}, {QStringLiteral("fid4"), T::Integer},
-                                 {QStringLiteral("fid5"), T::Integer}, {QStringLiteral("fid6"), T::Integer},
-                                 {QStringLiteral("fid7"), T::Integer}, {QStringLiteral("fid8"), T::Integer},
-                                 {QStringLiteral("gen"), T::Text}});
+    static const TableDesc desc(QStringLiteral("t_probe"), {{QStringLiteral("code"), T::Text},
+                                                            {QStringLiteral("name"), T::Text},
+                                                            {QStringLiteral("price"), T::Number},
+                                                            {QStringLiteral("qty"), T::Number},
+                                                            {QStringLiteral("day"), T::DateTime},
+                                                            {QStringLiteral("active"), T::Bool},
+                                                            {QStringLiteral("kind"), T::Text},
+                                                            {QStringLiteral("note"), T::Text},
+                                                            {QStringLiteral("cap"), T::Text},
+                                                            {QStringLiteral("jiid"), T::Integer},
+                                                            {QStringLiteral("fid"), T::Integer},
+                                                            {QStringLiteral("fid2"), T::Integer},
+                                                            {QStringLiteral("fid3"), T::Integer},
+                                                            {QStringLiteral("fid4"), T::Integer},
+                                                            {QStringLiteral("fid5"), T::Integer},
+                                                            {QStringLiteral("fid6"), T::Integer},
+                                                            {QStringLiteral("fid7"), T::Integer},
+                                                            {QStringLiteral("fid8"), T::Integer},
+                                                            {QStringLiteral("gen"), T::Text}});
     return desc;
 }
 
 void createFixture(QSqlDatabase db)
 {
-    QVERIFY(TestEnv::exec(db, SqlDialect::expand(db, QStringLiteral(
-        "CREATE TABLE t_probe (code VARCHAR(20), name VARCHAR(50), price %DOUBLE%, qty %DOUBLE%, "
-        "day %DATETIME%, active BOOLEAN, kind VARCHAR(10), note VARCHAR(100), cap VARCHAR(50), jiid INTEGER, "
-        "fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, "
-        "fid8 INTEGER, gen VARCHAR(20), iid %IDENTITY%)"))));
+    QVERIFY(TestEnv::exec(
+        db,
+        SqlDialect::expand(
+            db,
+            QStringLiteral(
+                "CREATE TABLE t_probe (code VARCHAR(20), name VARCHAR(50), price %DOUBLE%, qty %DOUBLE%, "
+                "day %DATETIME%, active BOOLEAN, kind VARCHAR(10), note VARCHAR(100), cap VARCHAR(50), jiid INTEGER, "
+                "fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, "
+                "fid8 INTEGER, gen VARCHAR(20), iid %IDENTITY%)"))));
     QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE UNIQUE INDEX t_probe_code ON t_probe (code) WHERE code <> ''")));
     // categories 1 › 3 › 7
     for (const auto &row : {QVariantList{1, 0, QStringLiteral("金属")}, QVariantList{3, 1, QStringLiteral("钢材")},
@@ -103,23 +115,40 @@ public:
         findChild<QWidget *>(QStringLiteral("spare"))->hide();
 
         using K = Kind;
-        setFields({
-            {.column = QStringLiteral("name"), .widget = w("name"), .kind = K::Text,
-             .required = QStringLiteral("名称不能为空！"), .enter = 1},
-            {.widget = w("spare"), .kind = K::Text, .enter = 2},
-            {.column = QStringLiteral("price"), .widget = w("price"), .kind = K::Number,
-             .required = QStringLiteral("单价不能为空！"), .enter = 2},
-            {.column = QStringLiteral("day"), .widget = w("day"), .kind = K::Date, .enter = 3},
-            {.column = QStringLiteral("code"), .widget = w("code"), .kind = K::Text, .flags = Key | InsertOnly,
-             .required = QStringLiteral("编号不能为空！"), .enter = 1},
-            {.column = QStringLiteral("qty"), .widget = w("qty"), .kind = K::Number, .flags = KeptOnUpdate},
-            {.column = QStringLiteral("active"), .widget = w("active"), .kind = K::YesNo},
-            {.column = QStringLiteral("kind"), .widget = w("kind"), .kind = K::Combo},
-            {.column = QStringLiteral("note"), .widget = w("note"), .kind = K::Text},
-            {.column = QStringLiteral("gen"), .widget = w("gen"), .kind = K::Text, .flags = InsertOnly | KeptOnUpdate},
-        }, saveButton);
+        setFields(
+            {
+                {.column = QStringLiteral("name"),
+                 .widget = w("name"),
+                 .kind = K::Text,
+                 .required = QStringLiteral("名称不能为空！"),
+                 .enter = 1},
+                {.widget = w("spare"), .kind = K::Text, .enter = 2},
+                {.column = QStringLiteral("price"),
+                 .widget = w("price"),
+                 .kind = K::Number,
+                 .required = QStringLiteral("单价不能为空！"),
+                 .enter = 2},
+                {.column = QStringLiteral("day"), .widget = w("day"), .kind = K::Date, .enter = 3},
+                {.column = QStringLiteral("code"),
+                 .widget = w("code"),
+                 .kind = K::Text,
+                 .flags = Key | InsertOnly,
+                 .required = QStringLiteral("编号不能为空！"),
+                 .enter = 1},
+                {.column = QStringLiteral("qty"), .widget = w("qty"), .kind = K::Number, .flags = KeptOnUpdate},
+                {.column = QStringLiteral("active"), .widget = w("active"), .kind = K::YesNo},
+                {.column = QStringLiteral("kind"), .widget = w("kind"), .kind = K::Combo},
+                {.column = QStringLiteral("note"), .widget = w("note"), .kind = K::Text},
+                {.column = QStringLiteral("gen"), .widget = w("gen"), .kind = K::Text, .flags = InsertOnly | KeptOnUpdate},
+            },
+            saveButton);
         setRules(QStringLiteral("编号已存在，更新吗？"));
-        setKeyGenerator(generate, [] { return DocNumbers::Kind{"t_probe", "gen", QStringLiteral("G"), 3}; }, e("gen"));
+        setKeyGenerator(
+            generate,
+            [] {
+            return DocNumbers::Kind{"t_probe", "gen", QStringLiteral("G"), 3};
+            },
+            e("gen"));
     }
     void setRules(const QString &question)
     {
@@ -184,9 +213,9 @@ private slots:
         const QVariantMap r = stored(env.server(), saved.first());
         QCOMPARE(r.value(QStringLiteral("code")).toString(), QStringLiteral("P1"));   // the key trimmed
         QCOMPARE(r.value(QStringLiteral("price")).toDouble(), 15800.25);
-        QCOMPARE(r.value(QStringLiteral("qty")).toDouble(), 0.0);                   // empty number: 0
+        QCOMPARE(r.value(QStringLiteral("qty")).toDouble(), 0.0);   // empty number: 0
         QCOMPARE(r.value(QStringLiteral("day")).toDateTime(), QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
-        QCOMPARE(r.value(QStringLiteral("active")), QVariant(true));                // bool on both engines
+        QCOMPARE(r.value(QStringLiteral("active")), QVariant(true));   // bool on both engines
         QCOMPARE(r.value(QStringLiteral("kind")).toString(), QStringLiteral("乙"));
         QCOMPARE(r.value(QStringLiteral("note")).toString(), QString());
         QCOMPARE(r.value(QStringLiteral("cap")).toString(), QStringLiteral("板材"));
@@ -211,12 +240,36 @@ private slots:
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("day");
         QTest::addColumn<QString>("message");
-        QTest::newRow("name first") << "" << "" << "" << "" << "名称不能为空！";
-        QTest::newRow("then price") << "钢" << "" << "" << "" << "单价不能为空！";
-        QTest::newRow("then key") << "钢" << " " << "3" << "2024-01-02" << "编号不能为空！";
-        QTest::newRow("number") << "钢" << "P1" << "1.2.3" << "2024-01-02" << "“单价”不是有效的数字：1.2.3";
-        QTest::newRow("exponent") << "钢" << "P1" << "1e5" << "2024-01-02" << "“单价”不是有效的数字：1e5";
-        QTest::newRow("date") << "钢" << "P1" << "3" << "2024-02-30" << "“日期”不是有效的日期：2024-02-30";
+        QTest::newRow("name first") << ""
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "名称不能为空！";
+        QTest::newRow("then price") << "钢"
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "单价不能为空！";
+        QTest::newRow("then key") << "钢"
+                                  << " "
+                                  << "3"
+                                  << "2024-01-02"
+                                  << "编号不能为空！";
+        QTest::newRow("number") << "钢"
+                                << "P1"
+                                << "1.2.3"
+                                << "2024-01-02"
+                                << "“单价”不是有效的数字：1.2.3";
+        QTest::newRow("exponent") << "钢"
+                                  << "P1"
+                                  << "1e5"
+                                  << "2024-01-02"
+                                  << "“单价”不是有效的数字：1e5";
+        QTest::newRow("date") << "钢"
+                              << "P1"
+                              << "3"
+                              << "2024-02-30"
+                              << "“日期”不是有效的日期：2024-02-30";
     }
     void checksRunInTableOrder()
     {
@@ -388,7 +441,8 @@ private slots:
         ed.e("price")->setText(QStringLiteral("2"));
         env.ui.answers << QMessageBox::Yes;   // were it asked to update, it would overwrite
         ed.save();
-        QCOMPARE(env.ui.texts(), QStringList{DocNumbers::reproposedText(QStringLiteral("G001"), QStringLiteral("G002"))});
+        QCOMPARE(env.ui.texts(),
+                 QStringList{DocNumbers::reproposedText(QStringLiteral("G001"), QStringLiteral("G002"))});
         QCOMPARE(ed.e("code")->text(), QStringLiteral("G002"));
         QCOMPARE(ed.e("gen")->text(), QStringLiteral("G002"));
         QCOMPARE(stored(env.server(), theirs).value(QStringLiteral("name")).toString(), QStringLiteral("他人的"));

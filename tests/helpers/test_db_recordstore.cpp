@@ -10,10 +10,10 @@
 #include <QtTest>
 
 namespace {
-const TableDesc &(*const Described[])() = {&MaterialStore::table, &PictureStore::table, &StaffStore::table,
-                                           &ValueListStore::table, &ProductStore::table,
-                                           &CostStore::materials, &CostStore::processing,
-                                           &CostStore::outsourced, &CostStore::others, &CostStore::itemNames};
+const TableDesc &(*const Described[])() = {&MaterialStore::table,  &PictureStore::table,   &StaffStore::table,
+                                           &ValueListStore::table, &ProductStore::table,   &CostStore::materials,
+                                           &CostStore::processing, &CostStore::outsourced, &CostStore::others,
+                                           &CostStore::itemNames};
 }
 
 class TestDbRecordStore : public QObject
@@ -100,10 +100,12 @@ private slots:
         QVERIFY(store.lastError().isEmpty());
         // texts are checked against their columns before the write, named as the windows name them
         QCOMPARE(store.insert({{QStringLiteral("clbh"), QStringLiteral("L1")},
-                               {QStringLiteral("clmcgg"), QString(201, QChar(0x94A2))}}), 0);
+                               {QStringLiteral("clmcgg"), QString(201, QChar(0x94A2))}}),
+                 0);
         QCOMPARE(store.lastError(), QStringLiteral("“材料名称”太长：最多200个字符，请缩短后再保存。"));
-        const int clean = store.insert({{QStringLiteral("clbh"), QStringLiteral("L1")},
-                                        {QStringLiteral("clmcgg"), QStringLiteral("角") + QChar(0) + QStringLiteral("钢")}});
+        const int clean =
+            store.insert({{QStringLiteral("clbh"), QStringLiteral("L1")},
+                          {QStringLiteral("clmcgg"), QStringLiteral("角") + QChar(0) + QStringLiteral("钢")}});
         QVERIFY2(clean > 0, qPrintable(store.lastError()));
         QCOMPARE(store.row(clean).value(QStringLiteral("clmcgg")).toString(), QStringLiteral("角钢"));
         // the unique code: a second row with it fails and the driver's error is kept

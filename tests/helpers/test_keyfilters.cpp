@@ -178,8 +178,11 @@ private slots:
         click("nextyear");
         click("PrevMonthBtn");
         QCOMPARE(picker.GetPickedDate(), QDate(2024, 1, 28));
-        for (auto [name, caption] : {std::pair{"prioryear", "上年&P"}, {"nextyear", "下年&N"},
-                                     {"PrevMonthBtn", "上月&S"}, {"NextMonthBtn", "下月&X"}, {"OKBtn", "确定&Y"}})
+        for (auto [name, caption] : {std::pair{"prioryear", "上年&P"},
+                                     {"nextyear", "下年&N"},
+                                     {"PrevMonthBtn", "上月&S"},
+                                     {"NextMonthBtn", "下月&X"},
+                                     {"OKBtn", "确定&Y"}})
             QCOMPARE(picker.findChild<QPushButton *>(QLatin1String(name))->text(), QString::fromUtf8(caption));
 
         // Enter on the calendar moves to "确定&Y" instead of closing

@@ -17,14 +17,16 @@ private slots:
     {
         TestEnv env;
         QSqlDatabase db = env.server();
-        QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TABLE t (iid INTEGER, mc VARCHAR(20), sl INTEGER, sfxz INTEGER)")));
+        QVERIFY(TestEnv::exec(
+            db, QStringLiteral("CREATE TABLE t (iid INTEGER, mc VARCHAR(20), sl INTEGER, sfxz INTEGER)")));
         const QVariantList rows[] = {{1, "螺栓", 30, 0}, {2, "垫片", 5, 1}, {3, "螺母", 12, 0}};
         for (const QVariantList &r : rows)
             QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?)"), r));
 
         TListGrid grid;
         grid.setColumns({{.field = "sfxz", .caption = "选", .width = 30, .check = true},
-                         {.field = "mc", .caption = "名称", .width = 80}, {.field = "sl", .caption = "数量"},
+                         {.field = "mc", .caption = "名称", .width = 80},
+                         {.field = "sl", .caption = "数量"},
                          {.field = "iid", .caption = "iid", .visible = false}});
         QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM t WHERE iid <= :n ORDER BY iid"), QVariantMap{{"n", 3}}));
         grid.resize(400, 300);
@@ -116,8 +118,8 @@ private slots:
 
         const auto wheel = [&grid](int delta) {
             const QPoint pos = grid.viewport()->rect().center();
-            QWheelEvent e(pos, grid.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+            QWheelEvent e(pos, grid.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(grid.viewport(), &e);
         };
         // off: the wheel only scrolls

@@ -29,8 +29,10 @@ private slots:
     {
         QTest::addColumn<QString>("probe");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing name") << "name" << R"(missing control "BitBtn7" (QPushButton) in QWidget fixture)";
-        QTest::newRow("wrong type") << "type" << R"(missing control "Edit1" (QLabel) in QWidget fixture)";
+        QTest::newRow("missing name") << "name"
+                                      << R"(missing control "BitBtn7" (QPushButton) in QWidget fixture)";
+        QTest::newRow("wrong type") << "type"
+                                    << R"(missing control "Edit1" (QLabel) in QWidget fixture)";
     }
 
     void stopsLoudlyOnAMissingOne()

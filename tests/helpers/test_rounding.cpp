@@ -28,7 +28,6 @@ private slots:
         QFETCH(double, expected);
         QCOMPARE(RoundDecimals(x, n), expected);
     }
-
 };
 
 QTEST_APPLESS_MAIN(TestRounding)

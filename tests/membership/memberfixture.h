@@ -29,10 +29,12 @@ inline void staff(QSqlDatabase db)
 inline void member(QSqlDatabase db, const QString &djh, const QString &card, const QString &name, const QString &mnemonic,
                    const QString &phone, const QString &mobile, const QString &birthday, const QString &staffName)
 {
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_khzlb (djh, khkh, khxm, pyzjh, khxb, khdh, khsj, addr, bz, "
-                                             "csrq, sfzh, ygxm, zjfs, zxhje, zcbje, zylje, xhrq, djrq) "
-                                             "VALUES (?, ?, ?, ?, '男', ?, ?, '杭州市文三路 90 号', '', ?, '', ?, 0, 0, 0, 0, ?, ?)"),
-                          {djh, card, name, mnemonic, phone, mobile, birthday, staffName, at(db, 1, 5), at(db, 1, 5)}));
+    QVERIFY(TestEnv::exec(
+        db,
+        QStringLiteral("INSERT INTO jf_khzlb (djh, khkh, khxm, pyzjh, khxb, khdh, khsj, addr, bz, "
+                       "csrq, sfzh, ygxm, zjfs, zxhje, zcbje, zylje, xhrq, djrq) "
+                       "VALUES (?, ?, ?, ?, '男', ?, ?, '杭州市文三路 90 号', '', ?, '', ?, 0, 0, 0, 0, ?, ?)"),
+        {djh, card, name, mnemonic, phone, mobile, birthday, staffName, at(db, 1, 5), at(db, 1, 5)}));
 }
 
 inline void members(QSqlDatabase db)
@@ -50,17 +52,20 @@ inline void members(QSqlDatabase db)
 inline void consumption(QSqlDatabase db, const QString &djh, const QString &name, const QString &card, const QVariant &rq,
                         double cost, double amount, double profit, const QString &kind, const QString &staffName)
 {
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_xhgmb (djh, khxm, khkh, rq, sj, czlx, cbje, xhje, ylje, jf, "
-                                             "bzsm, gmlx, ygxm) VALUES (?, ?, ?, ?, '9:30:00', '消费', ?, ?, ?, ?, '', ?, ?)"),
-                          {djh, name, card, rq, cost, amount, profit, amount, kind, staffName}));
+    QVERIFY(
+        TestEnv::exec(db,
+                      QStringLiteral("INSERT INTO jf_xhgmb (djh, khxm, khkh, rq, sj, czlx, cbje, xhje, ylje, jf, "
+                                     "bzsm, gmlx, ygxm) VALUES (?, ?, ?, ?, '9:30:00', '消费', ?, ?, ?, ?, '', ?, ?)"),
+                      {djh, name, card, rq, cost, amount, profit, amount, kind, staffName}));
 }
 
 inline void exchange(QSqlDatabase db, const QString &djh, const QString &name, const QString &card, const QVariant &rq,
                      double points, const QString &staffName)
 {
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_dhmxb (djh, khxm, khkh, rq, sj, czlx, yjfs, jfs, xjfs, spmc, "
-                                             "dgjf, dhsl, bzsm, ygxm) VALUES (?, ?, ?, ?, '15:00:00', '兑换', 1000, ?, ?, "
-                                             "'保温杯', 150, 2, '', ?)"),
+    QVERIFY(TestEnv::exec(db,
+                          QStringLiteral("INSERT INTO jf_dhmxb (djh, khxm, khkh, rq, sj, czlx, yjfs, jfs, xjfs, spmc, "
+                                         "dgjf, dhsl, bzsm, ygxm) VALUES (?, ?, ?, ?, '15:00:00', '兑换', 1000, ?, ?, "
+                                         "'保温杯', 150, 2, '', ?)"),
                           {djh, name, card, rq, points, 1000 + points, staffName}));
 }
 

@@ -55,7 +55,8 @@ private slots:
         win.query(QString());
         win.query(QStringLiteral("8-10"));
         win.query(QStringLiteral("01-01"));
-        QCOMPARE(env.ui.texts(), (QStringList{"请输入生日日期格式如：08-10", "请输入生日格式不对", "没有查询到您需要的数据！"}));
+        QCOMPARE(env.ui.texts(),
+                 (QStringList{"请输入生日日期格式如：08-10", "请输入生日格式不对", "没有查询到您需要的数据！"}));
         QVERIFY(!win.grid->isOpen());
         env.ui.clear();
         win.query(QStringLiteral("12-01"));
@@ -89,7 +90,8 @@ private slots:
         SmsDeviceConnected = false;
         win.click("BitBtn4");
         win.click("BitBtn5");
-        QCOMPARE(env.ui.texts(), QStringList(2, QStringLiteral("发短信设备没有正确连接，请先检查设备,退出软件再进入！")));
+        QCOMPARE(env.ui.texts(),
+                 QStringList(2, QStringLiteral("发短信设备没有正确连接，请先检查设备,退出软件再进入！")));
         QVERIFY(device.calls.isEmpty());
 
         env.ui.clear();

@@ -65,11 +65,10 @@ private slots:
         MemberFixture::all(env.server());
         const QStringList cols{"khxm", "khkh", "expr1001", "expr1002", "expr1003"};
         auto q = MemberQueries::consumptionTotals(env.server(), {QString(), May1, May31, QString()});
-        QCOMPARE(rows(env.server(), q.list, cols),
-                 (Rows{{"张三丰", "W003", "3", "5", "2"},
-                       {"李四", "K004", "10", "30", "20"},
-                       {"王小明", "K001", "100.3", "15800.35", "15700.05"},
-                       {"王芳", "K002", "12.5", "20", "7.5"}}));
+        QCOMPARE(rows(env.server(), q.list, cols), (Rows{{"张三丰", "W003", "3", "5", "2"},
+                                                         {"李四", "K004", "10", "30", "20"},
+                                                         {"王小明", "K001", "100.3", "15800.35", "15700.05"},
+                                                         {"王芳", "K002", "12.5", "20", "7.5"}}));
         QCOMPARE(totals(env.server(), q), (QList<double>{125.8, 15855.35, 15729.55}));
 
         // card number or name from its start; a day range of one day
@@ -100,13 +99,13 @@ private slots:
                                        << QStringList{"张三丰 2024-06-01", "张三丰 2024-05-10", "李四 2024-05-20",
                                                       "王小明 2024-05-01", "王小明 2024-05-31", "王芳 2024-04-30"}
                                        << QList<double>{164.3, 15917.35, 15753.05};
-        QTest::newRow("until the last day") << QString() << QDate() << May31 << QStringLiteral("李娜")
-                                            << QStringList{"王小明 2024-05-01", "王小明 2024-05-31"}
-                                            << QList<double>{100.3, 15800.35, 15700.05};
+        QTest::newRow("until the last day")
+            << QString() << QDate() << May31 << QStringLiteral("李娜")
+            << QStringList{"王小明 2024-05-01", "王小明 2024-05-31"} << QList<double>{100.3, 15800.35, 15700.05};
         QTest::newRow("staff exactly") << QString() << QDate() << QDate() << QStringLiteral("李娜娜")
                                        << QStringList{"张三丰 2024-05-10"} << QList<double>{3, 5, 2};
-        QTest::newRow("staff prefix is no match") << QString() << QDate() << QDate() << QStringLiteral("李")
-                                                  << QStringList() << QList<double>{0, 0, 0};
+        QTest::newRow("staff prefix is no match")
+            << QString() << QDate() << QDate() << QStringLiteral("李") << QStringList() << QList<double>{0, 0, 0};
         QTest::newRow("card from a date") << QStringLiteral("W") << QDate(2024, 6, 1) << QDate() << QString()
                                           << QStringList{"张三丰 2024-06-01"} << QList<double>{1, 2, 1};
     }
@@ -138,7 +137,8 @@ private slots:
         // in the order recorded; the exchange at 20:00 of the last day is in
         QCOMPARE(rows(env.server(), q.list, {"khxm", "jfs"}),
                  (Rows{{"王小明", "-300"}, {"王芳", "-150.5"}, {"李四", "-20"}}));
-        q = MemberQueries::pointsExchanges(env.server(), {QStringLiteral("K001"), QDate(), QDate(), QStringLiteral("李娜")});
+        q = MemberQueries::pointsExchanges(env.server(),
+                                           {QStringLiteral("K001"), QDate(), QDate(), QStringLiteral("李娜")});
         QCOMPARE(rows(env.server(), q.list, {"khxm", "jfs"}), (Rows{{"王小明", "-300"}, {"王小明", "-100"}}));
     }
 
@@ -149,8 +149,9 @@ private slots:
         // every row with a staff name, one line per staff member; the row without one is left out
         auto q = MemberQueries::staffPerformance(env.server(), {});
         const QStringList cols{"ygxm", "expr1001", "expr1002", "expr1003"};
-        QCOMPARE(rows(env.server(), q.list, cols),
-                 (Rows{{"张伟", "100", "62.5", "37.5"}, {"李娜", "15802.35", "101.3", "15701.05"}, {"李娜娜", "5", "3", "2"}}));
+        QCOMPARE(
+            rows(env.server(), q.list, cols),
+            (Rows{{"张伟", "100", "62.5", "37.5"}, {"李娜", "15802.35", "101.3", "15701.05"}, {"李娜娜", "5", "3", "2"}}));
         QCOMPARE(totals(env.server(), q), (QList<double>{15907.35, 166.8, 15740.55}));
         // the staff field matches from the start; May only
         q = MemberQueries::staffPerformance(env.server(), {QString(), May1, May31, QStringLiteral("李娜")});
@@ -203,9 +204,10 @@ private slots:
         TestEnv env;
         MemberFixture::all(env.server());
         // a record left without a member number belongs to nobody and stays
-        MemberFixture::consumption(env.server(), QStringLiteral(""), QStringLiteral("散客"), QString(), MemberFixture::at(env.server(), 5, 2),
-                                   1, 1, 0, MemberQueries::OwnPurchase, QString());
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO jf_khzlb (djh, khxm) VALUES ('', '无号会员')")));
+        MemberFixture::consumption(env.server(), QStringLiteral(""), QStringLiteral("散客"), QString(),
+                                   MemberFixture::at(env.server(), 5, 2), 1, 1, 0, MemberQueries::OwnPurchase, QString());
+        QVERIFY(
+            TestEnv::exec(env.server(), QStringLiteral("INSERT INTO jf_khzlb (djh, khxm) VALUES ('', '无号会员')")));
         auto count = [&](const char *sql) { return TestEnv::scalar(env.server(), QString::fromUtf8(sql)).toInt(); };
         const int iid = count("SELECT iid FROM jf_khzlb WHERE djh = '20240000001'");
         MemberStore store(env.server());
@@ -228,7 +230,8 @@ private slots:
         // the third statement fails: the first two are undone
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP TABLE jf_xhgmb")));
         MemberStore store(env.server());
-        const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM jf_khzlb WHERE djh = '20240000002'")).toInt();
+        const int iid =
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM jf_khzlb WHERE djh = '20240000002'")).toInt();
         QVERIFY(!store.remove(iid, QStringLiteral("20240000002")));
         QVERIFY(store.lastDbError().isError());
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_khzlb")).toInt(), 4);
@@ -240,7 +243,8 @@ private slots:
         TestEnv env;
         MemberFixture::members(env.server());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("statement failed")));
-        QVERIFY(!TestEnv::exec(env.server(), QStringLiteral("INSERT INTO jf_khzlb (djh, khxm) VALUES ('20240000001', '重号')")));
+        QVERIFY(!TestEnv::exec(env.server(),
+                               QStringLiteral("INSERT INTO jf_khzlb (djh, khxm) VALUES ('20240000001', '重号')")));
     }
 };
 

@@ -31,8 +31,16 @@ struct Window {
     static Window make(const QString &kind)
     {
         if (kind == "xhtj")
-            return {std::make_unique<TFormxhtj>(), "Edit12", "Edit13", "BitBtn1", "BitBtn2", "spSkinButton4",
-                    "spSkinButton7", "spSkinButton6", "Edit1", false};
+            return {std::make_unique<TFormxhtj>(),
+                    "Edit12",
+                    "Edit13",
+                    "BitBtn1",
+                    "BitBtn2",
+                    "spSkinButton4",
+                    "spSkinButton7",
+                    "spSkinButton6",
+                    "Edit1",
+                    false};
         Window win{nullptr, "Edit2", "Edit3", "BitBtn4", "BitBtn5", "BitBtn1", "BitBtn2", "BitBtn3"};
         if (kind == "xhmxcx")
             win.w = std::make_unique<TFormxhmxcx>();
@@ -106,20 +114,27 @@ private slots:
         QTest::addColumn<QStringList>("captions");   // the grid's
         QTest::addColumn<QStringList>("status");     // the status bar's texts
         const QStringList sums{"总成本金额", "", "总消费金额", "", "总盈利金额", ""};
-        QTest::newRow("xhtj") << "xhtj" << "消费统计" << QStringList{"客户姓名", "客户卡号", "成本金额", "消费金额", "盈利金额"} << sums;
-        QTest::newRow("xhmxcx") << "xhmxcx" << "消费明细查询"
-                                << QStringList{"客户姓名", "客户卡号", "日期", "时间", "操作类型", "成本金额", "消费金额",
-                                               "盈利金额", "积分", "备注", "购买类型", "服务员工"}
+        QTest::newRow("xhtj") << "xhtj"
+                              << "消费统计" << QStringList{"客户姓名", "客户卡号", "成本金额", "消费金额", "盈利金额"}
+                              << sums;
+        QTest::newRow("xhmxcx") << "xhmxcx"
+                                << "消费明细查询"
+                                << QStringList{"客户姓名", "客户卡号", "日期", "时间", "操作类型", "成本金额",
+                                               "消费金额", "盈利金额", "积分", "备注", "购买类型", "服务员工"}
                                 << sums;
-        QTest::newRow("jfdhcx") << "jfdhcx" << "积分兑换查询"
-                                << QStringList{"客户姓名", "客户卡号", "日期", "时间", "操作类型", "原积分数", "积分数", "现积分数",
-                                               "兑换商品名", "兑换所需积分", "兑换数量", "备注", "服务员工"}
+        QTest::newRow("jfdhcx") << "jfdhcx"
+                                << "积分兑换查询"
+                                << QStringList{"客户姓名", "客户卡号", "日期",     "时间",       "操作类型",
+                                               "原积分数", "积分数",   "现积分数", "兑换商品名", "兑换所需积分",
+                                               "兑换数量", "备注",     "服务员工"}
                                 << QStringList();
-        QTest::newRow("ygyjcx") << "ygyjcx" << "服务员工业绩统计"
+        QTest::newRow("ygyjcx") << "ygyjcx"
+                                << "服务员工业绩统计"
                                 << QStringList{"服务员工", "服务客户消费金额", "服务客户成本金额", "服务客户利润金额"}
                                 << QStringList{"总消费金额", "", "总成本金额", "", "总利润金额", ""};
-        QTest::newRow("khdhtj") << "khdhtj" << "服务员工的客户兑换积分数查询统计"
-                                << QStringList{"服务员工", "服务客户兑换积分"} << QStringList{"总兑换积分数", ""};
+        QTest::newRow("khdhtj") << "khdhtj"
+                                << "服务员工的客户兑换积分数查询统计" << QStringList{"服务员工", "服务客户兑换积分"}
+                                << QStringList{"总兑换积分数", ""};
     }
 
     // The last 30 days, an empty list, the staff in the staff list's order; nothing queried.

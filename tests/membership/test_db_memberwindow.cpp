@@ -45,7 +45,8 @@ ScriptedResponder::DialogHandler answer(const QString &text, const QString &coun
 {
     return [=](QDialog *d) {
         if (seen)
-            *seen << d->windowTitle() << child<QLabel>(d, "lts")->text() << child<QPlainTextEdit>(d, "Memo1")->toPlainText()
+            *seen << d->windowTitle() << child<QLabel>(d, "lts")->text()
+                  << child<QPlainTextEdit>(d, "Memo1")->toPlainText()
                   << QString::number(child<QGroupBox>(d, "gb1")->isVisibleTo(d));
         child<QPlainTextEdit>(d, "Memo1")->setPlainText(text);
         if (count.isEmpty()) {
@@ -120,7 +121,8 @@ private slots:
             for (int i = 0; i < 10 && QApplication::focusWidget(); ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 QWidget *f = QApplication::focusWidget();
-                chain << (f && f->parentWidget() && qobject_cast<QComboBox *>(f->parentWidget()) ? f->parentWidget() : f)->objectName();
+                chain << (f && f->parentWidget() && qobject_cast<QComboBox *>(f->parentWidget()) ? f->parentWidget() : f)
+                             ->objectName();
             }
             seen << chain.join(QLatin1Char(' '));
             child<QLineEdit>(d, "Edit6")->setText(QStringLiteral(" K005 "));
@@ -138,7 +140,8 @@ private slots:
             seen << QString::number(d->isVisible()) << child<QLineEdit>(d, "Edit1")->text()
                  << child<QComboBox>(d, "ComboBox2")->currentText() << child<QLineEdit>(d, "Edit8")->text();
             // another desk saves the number proposed next; an empty birthday is stored empty
-            TestEnv::exec(env.server(), QStringLiteral("INSERT INTO jf_khzlb (djh, khxm) VALUES ('20240000006', '别的柜台')"));
+            TestEnv::exec(env.server(),
+                          QStringLiteral("INSERT INTO jf_khzlb (djh, khxm) VALUES ('20240000006', '别的柜台')"));
             child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("钱多多"));
             QTest::mouseClick(child<QPushButton>(d, "spSkinButton4"), Qt::LeftButton);
             seen << child<QLineEdit>(d, "Edit8")->text();
@@ -147,12 +150,14 @@ private slots:
         };
         win.click("spSkinButton1");
         QCOMPARE(seen, (QStringList{"新加客户资料", "0", "张伟", "李娜", "李娜娜",
-                                    "Edit1 ComboBox1 Edit2 Edit3 Edit4 Edit9 Edit5 Edit7 ComboBox2 spSkinButton4", "9-15",
-                                    "生日格式输入有错误格式为,长度应为5：08-20表示8月20号生日", "1", "", "", "20240000006",
-                                    "20240000008"}));
-        QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("生日格式输入有错误格式为,长度应为5：08-20表示8月20号生日")});
+                                    "Edit1 ComboBox1 Edit2 Edit3 Edit4 Edit9 Edit5 Edit7 ComboBox2 spSkinButton4",
+                                    "9-15", "生日格式输入有错误格式为,长度应为5：08-20表示8月20号生日", "1", "", "",
+                                    "20240000006", "20240000008"}));
+        QCOMPARE(env.ui.texts(),
+                 QStringList{QStringLiteral("生日格式输入有错误格式为,长度应为5：08-20表示8月20号生日")});
         const auto value = [&](const char *column, const char *djh) {
-            return TestEnv::scalar(env.server(), QStringLiteral("SELECT %1 FROM jf_khzlb WHERE djh = ?").arg(QLatin1String(column)),
+            return TestEnv::scalar(env.server(),
+                                   QStringLiteral("SELECT %1 FROM jf_khzlb WHERE djh = ?").arg(QLatin1String(column)),
                                    {QString::fromLatin1(djh)});
         };
         QCOMPARE(value("khxm", "20240000005").toString(), QStringLiteral("赵敏"));
@@ -176,7 +181,9 @@ private slots:
         TestEnv env;
         env.ui.fixedNow = MemberFixture::Today;
         MemberFixture::all(env.server());
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("UPDATE jf_khzlb SET zjfs = 1250.5, zxhje = 15800.25 WHERE djh = '20240000003'")));
+        QVERIFY(TestEnv::exec(
+            env.server(),
+            QStringLiteral("UPDATE jf_khzlb SET zjfs = 1250.5, zxhje = 15800.25 WHERE djh = '20240000003'")));
         Window win;
         win.grid->setCurrentRowIndex(2);
         QStringList seen;
@@ -195,7 +202,9 @@ private slots:
         QCOMPARE(win.grid->currentValue(QStringLiteral("khxm")).toString(), QStringLiteral("张无忌"));
         QCOMPARE(win.grid->currentValue(QStringLiteral("csrq")).toString(), QStringLiteral("03-15"));
         QCOMPARE(win.grid->currentValue(QStringLiteral("pyzjh")).toString(), QStringLiteral("zwj"));
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT zjfs FROM jf_khzlb WHERE djh = '20240000003'")).toDouble(), 1250.5);
+        QCOMPARE(
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT zjfs FROM jf_khzlb WHERE djh = '20240000003'")).toDouble(),
+            1250.5);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_khzlb")).toInt(), 4);
 
         // a member deleted by another desk meanwhile is said to be gone
@@ -220,8 +229,12 @@ private slots:
         win.click("spSkinButton3");
         QCOMPARE(win.names(), (QStringList{"王小明", "张三丰", "李四"}));
         QCOMPARE(win.count(), QStringLiteral("3"));
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_xhgmb WHERE djh = '20240000002'")).toInt(), 0);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_dhmxb WHERE djh = '20240000002'")).toInt(), 0);
+        QCOMPARE(
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_xhgmb WHERE djh = '20240000002'")).toInt(),
+            0);
+        QCOMPARE(
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_dhmxb WHERE djh = '20240000002'")).toInt(),
+            0);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_xhgmb")).toInt(), 5);
 
         // a failed delete says why and leaves the list
@@ -274,7 +287,8 @@ private slots:
         Window win;
         win.click("BitBtn4");
         win.click("BitBtn5");
-        QCOMPARE(env.ui.texts(), QStringList(2, QStringLiteral("发短信设备没有正确连接，请先检查设备,退出软件再进入！")));
+        QCOMPARE(env.ui.texts(),
+                 QStringList(2, QStringLiteral("发短信设备没有正确连接，请先检查设备,退出软件再进入！")));
         QVERIFY(env.ui.dialogs.isEmpty() && env.ui.unexpected.isEmpty());
         env.ui.clear();
         win.search(QStringLiteral("nobody"), QString());
@@ -336,7 +350,8 @@ private slots:
         QTest::newRow("first three") << QStringLiteral("3") << QStringList{"13800000001", "13900000003"};
         QTest::newRow("empty count: one") << QString(" ").trimmed() << QStringList{"13800000001"};
         QTest::newRow("all") << QString() << QStringList{"13800000001", "13900000003", "13700000004"};
-        QTest::newRow("more than listed") << QStringLiteral("50") << QStringList{"13800000001", "13900000003", "13700000004"};
+        QTest::newRow("more than listed")
+            << QStringLiteral("50") << QStringList{"13800000001", "13900000003", "13700000004"};
     }
 
     void batchMessages()

@@ -29,18 +29,51 @@ private slots:
         QVERIFY(e.prepare());
         QCOMPARE(e.prepared().pageCount(), 1);
         const QStringList t = e.prepared().pageTexts(0);
-        for (const char *s : {"精工机械有限公司", "地址：苏州市工业园区一号　　电话：0512-88886666", "客户名称：华东机械厂",
-                              "订单编号：DD-2024-7", "产品编号：CP-01", "产品名称：法兰盘", "产品类别：机加件",
-                              "报价日期：2024-05-06", "业务员：张三", "材料费：600.25", "加工费：400.00",
-                              "委外加工费：200.00", "其它费：34.25", "成本：1234.50", "利润率：20%", "出厂价：1481.40",
-                              "汇率：7.1", "外币价：208.65", "本组金额合计：20.00", "第1页　共1页", "打印日期：2024-06-01",
-                              "序号", "费用类别", "B4", "零件4", "Φ4", "件", "2", "5.00", "10.00", "其它费", "备注4"})
+        for (const char *s : {"精工机械有限公司",
+                              "地址：苏州市工业园区一号　　电话：0512-88886666",
+                              "客户名称：华东机械厂",
+                              "订单编号：DD-2024-7",
+                              "产品编号：CP-01",
+                              "产品名称：法兰盘",
+                              "产品类别：机加件",
+                              "报价日期：2024-05-06",
+                              "业务员：张三",
+                              "材料费：600.25",
+                              "加工费：400.00",
+                              "委外加工费：200.00",
+                              "其它费：34.25",
+                              "成本：1234.50",
+                              "利润率：20%",
+                              "出厂价：1481.40",
+                              "汇率：7.1",
+                              "外币价：208.65",
+                              "本组金额合计：20.00",
+                              "第1页　共1页",
+                              "打印日期：2024-06-01",
+                              "序号",
+                              "费用类别",
+                              "B4",
+                              "零件4",
+                              "Φ4",
+                              "件",
+                              "2",
+                              "5.00",
+                              "10.00",
+                              "其它费",
+                              "备注4"})
             QVERIFY2(t.contains(QString::fromUtf8(s)), s);
         // line 2 has no size (gg), quantity, price or amount: those cells are empty
         const int i2 = t.indexOf(QStringLiteral("B2"));
         QVERIFY(i2 > 0);
-        QCOMPARE(t.mid(i2 - 1, 9), (QStringList{QStringLiteral("2"), QStringLiteral("B2"), QStringLiteral("零件2"), {},
-                                                 QStringLiteral("件"), {}, {}, {}, QStringLiteral("加工费")}));
+        QCOMPARE(t.mid(i2 - 1, 9), (QStringList{QStringLiteral("2"),
+                                                QStringLiteral("B2"),
+                                                QStringLiteral("零件2"),
+                                                {},
+                                                QStringLiteral("件"),
+                                                {},
+                                                {},
+                                                {},
+                                                QStringLiteral("加工费")}));
         QVERIFY(env.ui.shown.isEmpty());
     }
 
@@ -58,7 +91,7 @@ private slots:
         const int p400 = pageOf(r, QStringLiteral("B400"));
         const int p401 = pageOf(r, QStringLiteral("B401"));
         QCOMPARE(p401, n - 1);
-        QCOMPARE(p401, p400 + 1);                       // the second group starts a new page
+        QCOMPARE(p401, p400 + 1);   // the second group starts a new page
         for (int i = 0; i < n; ++i) {
             const QStringList t = r.pageTexts(i);
             QVERIFY2(t.contains(QStringLiteral("序号")), qPrintable(QString::number(i)));   // column header on every page
@@ -93,18 +126,30 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("fixed") << QVariant(1234.5) << "0.00" << "1234.50";
-        QTest::newRow("grouped") << QVariant(1234567.125) << "#,##0.00" << "1,234,567.13";
-        QTest::newRow("optional decimals") << QVariant(2.5) << "0.###" << "2.5";
-        QTest::newRow("optional none") << QVariant(3.0) << "0.###" << "3";
-        QTest::newRow("general") << QVariant(3.0) << "" << "3";
-        QTest::newRow("general fraction") << QVariant(0.1 + 0.2) << "" << "0.3";
-        QTest::newRow("number text") << QVariant(QStringLiteral("7.5")) << "0.00" << "7.50";
-        QTest::newRow("null") << QVariant() << "0.00" << "";
-        QTest::newRow("null text") << QVariant(QMetaType(QMetaType::QString)) << "" << "";
-        QTest::newRow("date text") << QVariant(QStringLiteral("2024-05-06T00:00:00")) << "yyyy-MM-dd" << "2024-05-06";
-        QTest::newRow("date value") << QVariant(QDate(2024, 1, 2)) << "" << "2024-01-02";
-        QTest::newRow("negative zero") << QVariant(-0.001) << "0.00" << "0.00";
+        QTest::newRow("fixed") << QVariant(1234.5) << "0.00"
+                               << "1234.50";
+        QTest::newRow("grouped") << QVariant(1234567.125) << "#,##0.00"
+                                 << "1,234,567.13";
+        QTest::newRow("optional decimals") << QVariant(2.5) << "0.###"
+                                           << "2.5";
+        QTest::newRow("optional none") << QVariant(3.0) << "0.###"
+                                       << "3";
+        QTest::newRow("general") << QVariant(3.0) << ""
+                                 << "3";
+        QTest::newRow("general fraction") << QVariant(0.1 + 0.2) << ""
+                                          << "0.3";
+        QTest::newRow("number text") << QVariant(QStringLiteral("7.5")) << "0.00"
+                                     << "7.50";
+        QTest::newRow("null") << QVariant() << "0.00"
+                              << "";
+        QTest::newRow("null text") << QVariant(QMetaType(QMetaType::QString)) << ""
+                                   << "";
+        QTest::newRow("date text") << QVariant(QStringLiteral("2024-05-06T00:00:00")) << "yyyy-MM-dd"
+                                   << "2024-05-06";
+        QTest::newRow("date value") << QVariant(QDate(2024, 1, 2)) << ""
+                                    << "2024-01-02";
+        QTest::newRow("negative zero") << QVariant(-0.001) << "0.00"
+                                       << "0.00";
     }
     void values()
     {

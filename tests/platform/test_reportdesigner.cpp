@@ -19,8 +19,8 @@ namespace {
 QGraphicsItem *itemOf(TReportDesigner *d, int band, int object)
 {
     for (QGraphicsItem *it : d->scene()->items())
-        if (it->data(0).isValid() && it->data(0).toInt() == band && it->data(1).isValid() && it->data(1).toInt() == object
-            && (object >= 0 || it->type() == QGraphicsRectItem::Type))
+        if (it->data(0).isValid() && it->data(0).toInt() == band && it->data(1).isValid()
+            && it->data(1).toInt() == object && (object >= 0 || it->type() == QGraphicsRectItem::Type))
             return it;
     return nullptr;
 }
@@ -77,8 +77,8 @@ private slots:
         e.design();
         QVERIFY(env.ui.dialogs.isEmpty());
         QVERIFY(env.ui.unexpected.isEmpty());
-        QVERIFY(fields > 30);                            // the columns of qkhdb_s and qdddb_s
-        QCOMPARE(moved, QRectF(110, 7, 30, 5));          // snapped to whole millimetres
+        QVERIFY(fields > 30);                     // the columns of qkhdb_s and qdddb_s
+        QCOMPARE(moved, QRectF(110, 7, 30, 5));   // snapped to whole millimetres
         // what the designer saved is what the next print uses
         ReportEngine next;
         QVERIFY(next.load(path));
@@ -93,7 +93,7 @@ private slots:
         TestEnv env;
         const QString path = env.path(QStringLiteral("report/new.rmf"));
         TReportDesigner d;
-        QVERIFY(d.openTemplate(path));                   // missing: a blank template bound to it
+        QVERIFY(d.openTemplate(path));   // missing: a blank template bound to it
         QCOMPARE(d.path(), path);
         QVERIFY(!QFile::exists(path));
         const int det = d.bandIndex(BandType::Detail);
@@ -101,7 +101,7 @@ private slots:
         d.findChild<QDoubleSpinBox *>(QStringLiteral("spBandHeight"))->setValue(12);
         click(&d, "btnAddRect");
         click(&d, "btnAddLine");
-        click(&d, "btnDelete");                          // the line goes again
+        click(&d, "btnDelete");   // the line goes again
         QCOMPARE(d.reportTemplate().bands[det].objects.size(), 1);
         QCOMPARE(d.reportTemplate().bands[det].objects[0].kind, ObjectKind::Rect);
         QCOMPARE(d.reportTemplate().bands[det].height, 12.0);
@@ -149,7 +149,7 @@ private slots:
         ReportEngine e;
         QVERIFY(!e.load(path));
         env.ui.clear();
-        e.design();                                     // refused: no designer opens
+        e.design();   // refused: no designer opens
         QVERIFY(env.ui.unexpected.isEmpty());
         QCOMPARE(env.ui.shown.size(), 1);
         QVERIFY(env.ui.lastText().contains(QStringLiteral("sdg4.rmf")));

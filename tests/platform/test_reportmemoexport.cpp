@@ -13,10 +13,10 @@
 using namespace Report;
 
 namespace {
-const QString LongNote = QStringLiteral(
-    "交货期：合同签订后25个工作日内交货。价格含运费及包装费，不含现场安装调试。付款方式：预付30%，"
-    "验收合格后30日内付清余款。本报价有效期为三十天，逾期请重新询价。质量保证期为验收合格后十二个月，"
-    "保修期内非人为损坏免费维修。");
+const QString LongNote =
+    QStringLiteral("交货期：合同签订后25个工作日内交货。价格含运费及包装费，不含现场安装调试。付款方式：预付30%，"
+                   "验收合格后30日内付清余款。本报价有效期为三十天，逾期请重新询价。质量保证期为验收合格后十二个月，"
+                   "保修期内非人为损坏免费维修。");
 
 // A quotation-like page: a memo in the footer with a signature line below it.
 Template memoTemplate(bool stretch)
@@ -186,7 +186,8 @@ private slots:
 
     void pictureNames()
     {
-        QCOMPARE(pictureFileNames(QStringLiteral("/tmp/报价单.jpg"), 1), QStringList{QStringLiteral("/tmp/报价单.jpg")});
+        QCOMPARE(pictureFileNames(QStringLiteral("/tmp/报价单.jpg"), 1),
+                 QStringList{QStringLiteral("/tmp/报价单.jpg")});
         QCOMPARE(pictureFileNames(QStringLiteral("/tmp/报价单.bmp"), 3),
                  (QStringList{QStringLiteral("/tmp/报价单_1.bmp"), QStringLiteral("/tmp/报价单_2.bmp"),
                               QStringLiteral("/tmp/报价单_3.bmp")}));
@@ -197,8 +198,10 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("format");
-        QTest::newRow("jpeg") << "btnJpeg" << "jpeg";
-        QTest::newRow("bmp") << "btnBmp" << "bmp";
+        QTest::newRow("jpeg") << "btnJpeg"
+                              << "jpeg";
+        QTest::newRow("bmp") << "btnBmp"
+                             << "bmp";
     }
     void previewExportsPicturesAndWorkbook()
     {

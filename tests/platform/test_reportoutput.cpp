@@ -99,7 +99,8 @@ private slots:
         QVERIFY(e.print());
         QVERIFY(env.ui.unexpected.isEmpty());
         QCOMPARE(pdfPages(out), 1);
-        QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).contains(QStringLiteral("客户名称：华东机械厂")));
+        QVERIFY(
+            run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).contains(QStringLiteral("客户名称：华东机械厂")));
     }
 
     void unwritablePdfIsReported()

@@ -19,9 +19,10 @@ inline const QString Customer = QStringLiteral("江南液压件厂");
 
 inline void detailRow(QSqlDatabase db, const QString &cpbh, const QVariantList &v)
 {
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, "
-                                             "rclje, bmclje, tlje, gljez, lljez, hjdj, hjje, ljbz, ljbh_djh, dygje, cpbh) "
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    QVERIFY(TestEnv::exec(db,
+                          QStringLiteral("INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, "
+                                         "rclje, bmclje, tlje, gljez, lljez, hjdj, hjje, ljbz, ljbh_djh, dygje, cpbh) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                           QVariantList(v) << cpbh));
 }
 
@@ -34,16 +35,21 @@ inline void purchased(QSqlDatabase db, const QString &cpbh, const QVariantList &
 inline void fixture(QSqlDatabase db, bool withPurchased = true)
 {
     const QVariant null;
-    detailRow(db, Code, {"LJ-01", "阀体", "", "含1种材料", 2, 3.25, 45, 120.5, 310.4, 20, 15.6, 4.2, 23.12, 46.23,
-                         531.65, 1063.3, PartQuote::PartFlag, "20240310000001", 12.75});
-    detailRow(db, Code, {"LJ-01", "阀体", "C0101", "45#圆钢 Φ80", 2, 3.25, null, 118.75, null, null, null, null, 0, 0,
-                         null, null, PartQuote::MaterialFlag, "20240310000001", null});
-    detailRow(db, Code, {"LJ-02", "端盖", "", "含0种材料", 4, 0.85, 12.5, 35.2, 86.75, 0, 6.4, 1.1, 6.36, 12.71,
-                         145.62, 582.48, PartQuote::PartFlag, "20240310000002", null});
-    detailRow(db, Code, {PartQuote::TotalRow, "  ", "  ", "  ", 6, 9.9, 140, 381.8, 967.8, 40, 56.8, 12.8, 71.68,
-                         143.3, null, 1645.78, PartQuote::PartFlag, "     ", null});
-    detailRow(db, QStringLiteral("GJ-2024-032"), {PartQuote::TotalRow, "  ", "  ", "  ", 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                  null, 99999.5, PartQuote::PartFlag, "     ", null});
+    detailRow(db, Code,
+              {"LJ-01", "阀体", "", "含1种材料", 2, 3.25, 45, 120.5, 310.4, 20, 15.6, 4.2, 23.12, 46.23, 531.65, 1063.3,
+               PartQuote::PartFlag, "20240310000001", 12.75});
+    detailRow(db, Code,
+              {"LJ-01", "阀体", "C0101", "45#圆钢 Φ80", 2, 3.25, null, 118.75, null, null, null, null, 0, 0, null, null,
+               PartQuote::MaterialFlag, "20240310000001", null});
+    detailRow(db, Code,
+              {"LJ-02", "端盖", "", "含0种材料", 4, 0.85, 12.5, 35.2, 86.75, 0, 6.4, 1.1, 6.36, 12.71, 145.62, 582.48,
+               PartQuote::PartFlag, "20240310000002", null});
+    detailRow(db, Code,
+              {PartQuote::TotalRow, "  ", "  ", "  ", 6, 9.9, 140, 381.8, 967.8, 40, 56.8, 12.8, 71.68, 143.3, null,
+               1645.78, PartQuote::PartFlag, "     ", null});
+    detailRow(db, QStringLiteral("GJ-2024-032"),
+              {PartQuote::TotalRow, "  ", "  ", "  ", 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, null, 99999.5, PartQuote::PartFlag,
+               "     ", null});
     if (withPurchased) {
         purchased(db, Code, {"W001", "O型密封圈 Φ80×3.1", 4, 12.5, 50});
         purchased(db, Code, {"W002", "内六角螺钉 M8×25", 16, 0.85, 13.6});

@@ -44,8 +44,8 @@ inline qlonglong detail(QSqlDatabase db, const QVariantMap &values, bool withBas
     const qlonglong iid = insert(db, QStringLiteral("g_cpbjmxb"), values);
     if (withBase && iid > 0) {
         QVariantMap base;
-        for (const char *c : {"clje", "jgje", "rclje", "bmclje", "tlje", "sl", "zzl", "zs", "gljez", "lljez", "hjdj",
-                              "hjje"})
+        for (const char *c :
+             {"clje", "jgje", "rclje", "bmclje", "tlje", "sl", "zzl", "zs", "gljez", "lljez", "hjdj", "hjje"})
             base.insert(QLatin1String(c), values.value(QLatin1String(c), 0.0));
         for (const char *c : {"ljbh", "ljmc", "clbh", "clmc", "cpbh", "ljbz", "ljbh_djh"})
             base.insert(QLatin1String(c), values.value(QLatin1String(c), QString()));
@@ -57,8 +57,14 @@ inline qlonglong detail(QSqlDatabase db, const QVariantMap &values, bool withBas
 
 inline QVariantMap partRow(const QString &cpbh, const QString &ljbh, const QString &djh, double sl)
 {
-    return {{"cpbh", cpbh}, {"ljbh", ljbh}, {"ljmc", QStringLiteral("底座")}, {"clbh", QString()},
-            {"clmc", QStringLiteral("含1种材料")}, {"sl", sl}, {"ljbz", PartQuote::PartFlag}, {"ljbh_djh", djh}};
+    return {{"cpbh", cpbh},
+            {"ljbh", ljbh},
+            {"ljmc", QStringLiteral("底座")},
+            {"clbh", QString()},
+            {"clmc", QStringLiteral("含1种材料")},
+            {"sl", sl},
+            {"ljbz", PartQuote::PartFlag},
+            {"ljbh_djh", djh}};
 }
 
 inline QVariantMap with(QVariantMap row, const QVariantMap &more)
@@ -68,19 +74,29 @@ inline QVariantMap with(QVariantMap row, const QVariantMap &more)
     return row;
 }
 
-inline void purchased(QSqlDatabase db, const QString &cpbh, const QString &wlbh, const QString &wlmc, double sl,
-                      double dj)
+inline void purchased(QSqlDatabase db, const QString &cpbh, const QString &wlbh, const QString &wlmc, double sl, double dj)
 {
     insert(db, QStringLiteral("g_wgjmxb"),
-           {{"cpbh", cpbh}, {"wlbh", wlbh}, {"wlmc", wlmc}, {"gg", QStringLiteral("标准")}, {"sl", sl}, {"dw", QStringLiteral("件")},
-            {"dj", dj}, {"je", sl * dj}, {"gysmc", QStringLiteral("宁波液压件厂")}});
+           {{"cpbh", cpbh},
+            {"wlbh", wlbh},
+            {"wlmc", wlmc},
+            {"gg", QStringLiteral("标准")},
+            {"sl", sl},
+            {"dw", QStringLiteral("件")},
+            {"dj", dj},
+            {"je", sl * dj},
+            {"gysmc", QStringLiteral("宁波液压件厂")}});
 }
 
 inline QVariantMap header(QSqlDatabase db, const QString &djh, const QString &cpbh, const QString &cpmc,
                           const QVariantMap &numbers)
 {
-    return with({{"djh", djh}, {"cpbh", cpbh}, {"cpmc", cpmc}, {"khmc", QStringLiteral("华东机械厂")},
-                 {"ddh", QStringLiteral("DD-") + cpbh.right(6)}, {"bjdh", QStringLiteral("BJD-") + cpbh.right(3)},
+    return with({{"djh", djh},
+                 {"cpbh", cpbh},
+                 {"cpmc", cpmc},
+                 {"khmc", QStringLiteral("华东机械厂")},
+                 {"ddh", QStringLiteral("DD-") + cpbh.right(6)},
+                 {"bjdh", QStringLiteral("BJD-") + cpbh.right(3)},
                  {"bjrq", SqlDialect::toDb(db, QDateTime(QDate(2024, 5, 6), QTime(0, 0)))}},
                 numbers);
 }
@@ -88,43 +104,103 @@ inline QVariantMap header(QSqlDatabase db, const QString &djh, const QString &cp
 inline void fixture(QSqlDatabase db)
 {
     // 液压支架
-    detail(db, with(partRow(Bracket, "ZJ-01", "LJ2024-0001", 3),
-                    {{"zzl", 2.5}, {"zs", 35.0}, {"clje", 100.0}, {"jgje", 200.0}, {"rclje", 10.0}, {"bmclje", 5.0},
-                     {"tlje", 2.0}, {"gljez", 15.65}, {"lljez", 31.3}, {"hjdj", 395.945}, {"hjje", 1187.835}}),
+    detail(db,
+           with(partRow(Bracket, "ZJ-01", "LJ2024-0001", 3), {{"zzl", 2.5},
+                                                              {"zs", 35.0},
+                                                              {"clje", 100.0},
+                                                              {"jgje", 200.0},
+                                                              {"rclje", 10.0},
+                                                              {"bmclje", 5.0},
+                                                              {"tlje", 2.0},
+                                                              {"gljez", 15.65},
+                                                              {"lljez", 31.3},
+                                                              {"hjdj", 395.945},
+                                                              {"hjje", 1187.835}}),
            true);
-    detail(db, {{"cpbh", Bracket}, {"ljbh", "ZJ-01"}, {"ljmc", QStringLiteral("底座")}, {"clbh", "C-45"},
-                {"clmc", QStringLiteral("45#圆钢")}, {"sl", 3.0}, {"zzl", 2.5}, {"clje", 40.0}, {"gljez", 0.0},
-                {"lljez", 0.0}, {"ljbz", PartQuote::MaterialFlag}, {"ljbh_djh", "LJ2024-0001"}},
+    detail(db,
+           {{"cpbh", Bracket},
+            {"ljbh", "ZJ-01"},
+            {"ljmc", QStringLiteral("底座")},
+            {"clbh", "C-45"},
+            {"clmc", QStringLiteral("45#圆钢")},
+            {"sl", 3.0},
+            {"zzl", 2.5},
+            {"clje", 40.0},
+            {"gljez", 0.0},
+            {"lljez", 0.0},
+            {"ljbz", PartQuote::MaterialFlag},
+            {"ljbh_djh", "LJ2024-0001"}},
            true);
-    detail(db, {{"cpbh", Bracket}, {"ljbh", PartQuote::TotalRow}, {"ljmc", "  "}, {"clbh", "  "}, {"clmc", "  "},
-                {"sl", 3.0}, {"zzl", 7.5}, {"zs", 95.0}, {"clje", 300.0}, {"jgje", 600.0}, {"rclje", 30.0},
-                {"bmclje", 15.0}, {"tlje", 6.0}, {"gljez", 46.95}, {"lljez", 93.9}, {"hjje", 1187.835},
-                {"ljbz", PartQuote::PartFlag}, {"ljbh_djh", "     "}},
+    detail(db,
+           {{"cpbh", Bracket},
+            {"ljbh", PartQuote::TotalRow},
+            {"ljmc", "  "},
+            {"clbh", "  "},
+            {"clmc", "  "},
+            {"sl", 3.0},
+            {"zzl", 7.5},
+            {"zs", 95.0},
+            {"clje", 300.0},
+            {"jgje", 600.0},
+            {"rclje", 30.0},
+            {"bmclje", 15.0},
+            {"tlje", 6.0},
+            {"gljez", 46.95},
+            {"lljez", 93.9},
+            {"hjje", 1187.835},
+            {"ljbz", PartQuote::PartFlag},
+            {"ljbh_djh", "     "}},
            true);
     purchased(db, Bracket, "WG-101", QStringLiteral("液压油缸"), 1, 380);
     purchased(db, Bracket, "WG-102", QStringLiteral("密封件"), 20, 6);
-    const QVariantMap bracketNumbers{{"bzje", 50.0}, {"ysje", 30.0}, {"sjje", 0.0},   {"gzje", 20.0},
-                                     {"glbl", 5.0},  {"llbl", 10.0}, {"swll", 10.0},  {"wgjje", 500.0},
-                                     {"wgll", 8.0},  {"clfdll", 10.0}, {"jgfdll", -5.0}, {"hjje", 1827.835},
+    const QVariantMap bracketNumbers{{"bzje", 50.0},
+                                     {"ysje", 30.0},
+                                     {"sjje", 0.0},
+                                     {"gzje", 20.0},
+                                     {"glbl", 5.0},
+                                     {"llbl", 10.0},
+                                     {"swll", 10.0},
+                                     {"wgjje", 500.0},
+                                     {"wgll", 8.0},
+                                     {"clfdll", 10.0},
+                                     {"jgfdll", -5.0},
+                                     {"hjje", 1827.835},
                                      {"bzsm", QStringLiteral("含包装运输")}};
-    insert(db, QStringLiteral("g_cpbjhzb"), header(db, QStringLiteral("BJ2023-007"), Bracket, QStringLiteral("液压支架"), bracketNumbers));
+    insert(db, QStringLiteral("g_cpbjhzb"),
+           header(db, QStringLiteral("BJ2023-007"), Bracket, QStringLiteral("液压支架"), bracketNumbers));
     insert(db, QStringLiteral("g_cpbjhzb"), header(db, BracketDjh, Bracket, QStringLiteral("液压支架"), bracketNumbers));
 
     // 焊接机架: direct cost 400 + 300 + 40 + 20 - 10 + 120 + 30 = 900
-    detail(db, with(partRow(Frame, "JJ-01", "LJ2024-0002", 2),
-                    {{"zzl", 12.5}, {"zs", 60.0}, {"clje", 250.0}, {"rclje", 40.0}, {"bmclje", 20.0}, {"tlje", 10.0},
-                     {"hjje", 555.5}}),
+    detail(db,
+           with(partRow(Frame, "JJ-01", "LJ2024-0002", 2),
+                {{"zzl", 12.5}, {"zs", 60.0}, {"clje", 250.0}, {"rclje", 40.0}, {"bmclje", 20.0}, {"tlje", 10.0}, {"hjje", 555.5}}),
            false);
-    detail(db, {{"cpbh", Frame}, {"ljbh", "JJ-01"}, {"clbh", "C-Q235"}, {"clmc", QStringLiteral("Q235钢板")}, {"sl", 2.0},
-                {"zzl", 12.5}, {"clje", 150.0}, {"ljbz", PartQuote::MaterialFlag}, {"ljbh_djh", "LJ2024-0002"}},
+    detail(db,
+           {{"cpbh", Frame},
+            {"ljbh", "JJ-01"},
+            {"clbh", "C-Q235"},
+            {"clmc", QStringLiteral("Q235钢板")},
+            {"sl", 2.0},
+            {"zzl", 12.5},
+            {"clje", 150.0},
+            {"ljbz", PartQuote::MaterialFlag},
+            {"ljbh_djh", "LJ2024-0002"}},
            false);
-    detail(db, {{"cpbh", Frame}, {"ljbh", PartQuote::TotalRow}, {"sl", 2.0}, {"zzl", 25.0}, {"zs", 60.0},
-                {"dygje", 200.0}, {"dlje", 60.0}, {"jxje", 40.0}, {"ljbz", PartQuote::PartFlag}},
+    detail(db,
+           {{"cpbh", Frame},
+            {"ljbh", PartQuote::TotalRow},
+            {"sl", 2.0},
+            {"zzl", 25.0},
+            {"zs", 60.0},
+            {"dygje", 200.0},
+            {"dlje", 60.0},
+            {"jxje", 40.0},
+            {"ljbz", PartQuote::PartFlag}},
            false);
     purchased(db, Frame, "WG-201", QStringLiteral("脚轮"), 4, 20);
     purchased(db, Frame, "WG-202", QStringLiteral("把手"), 2, 20);
-    insert(db, QStringLiteral("g_plmxb"), {{"djh", FrameDjh}, {"wlbh", "FL-01"}, {"wlmc", QStringLiteral("焊丝")},
-                                           {"sl", 2.0}, {"dj", 15.0}, {"je", 30.0}});
+    insert(db, QStringLiteral("g_plmxb"),
+           {{"djh", FrameDjh}, {"wlbh", "FL-01"}, {"wlmc", QStringLiteral("焊丝")}, {"sl", 2.0}, {"dj", 15.0}, {"je", 30.0}});
     insert(db, QStringLiteral("g_cpbjhzb"),
            header(db, FrameDjh, Frame, QStringLiteral("焊接机架"),
                   {{"bzje", 60.0}, {"ysje", 40.0}, {"glbl", 5.0}, {"llbl", 10.0}, {"swll", 13.0}, {"wgjje", 120.0}}));
@@ -144,8 +220,13 @@ inline void settings(const QString &profitBase = PartQuote::ProfitOnAll)
 // The list row the quotation list hands over for a product.
 inline QVariantMap listRow(const QString &cpbh, const QString &cpmc, const QString &djh)
 {
-    return {{"khmc", QStringLiteral("华东机械厂")}, {"cpbh", cpbh}, {"cpmc", cpmc}, {"ddh", QStringLiteral("DD-") + cpbh.right(6)},
-            {"bjdh", QStringLiteral("BJD-") + cpbh.right(3)}, {"djh", djh}, {"bjrq", QDateTime(QDate(2024, 5, 6), QTime(0, 0))}};
+    return {{"khmc", QStringLiteral("华东机械厂")},
+            {"cpbh", cpbh},
+            {"cpmc", cpmc},
+            {"ddh", QStringLiteral("DD-") + cpbh.right(6)},
+            {"bjdh", QStringLiteral("BJD-") + cpbh.right(3)},
+            {"djh", djh},
+            {"bjrq", QDateTime(QDate(2024, 5, 6), QTime(0, 0))}};
 }
 
 // One value of a product's detail row (its total row when ljbh is the total's).

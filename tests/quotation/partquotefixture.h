@@ -16,9 +16,10 @@ inline const QDateTime Now(QDate(2024, 5, 6), QTime(9, 30));
 
 inline void working(QSqlDatabase db, const QVariantList &row)
 {
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, "
-                                             "rclje, bmclje, tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh) "
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    QVERIFY(TestEnv::exec(db,
+                          QStringLiteral("INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, "
+                                         "rclje, bmclje, tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                           row));
 }
 
@@ -29,8 +30,8 @@ inline void workingRows(QSqlDatabase db)
     const QString part = PartQuote::PartFlag, material = PartQuote::MaterialFlag;
     working(db, {"LJ-01", "箱体", "", "含1种材料", 4, 3.2, 60, 21.76, 96, 12.5, 8, 1.2, 6.85, 11.63, 155.54, 622.16, P,
                  part, "LJD-0001"});
-    working(db, {"LJ-01", "箱体", "CL-0012", "冷轧板 SPCC 2.0", 4, 3.2, null(), 21.76, null(), null(), null(), null(), 0,
-                 0, null(), null(), P, material, "LJD-0001"});
+    working(db, {"LJ-01", "箱体", "CL-0012", "冷轧板 SPCC 2.0", 4, 3.2, null(), 21.76, null(), null(), null(), null(),
+                 0, 0, null(), null(), P, material, "LJD-0001"});
     working(db, {"LJ-02", "端盖", "", "含1种材料", 2, 0.75, 35, 4.2, 40, 0, 0, 0, 2.21, 4.42, 50.83, 101.66, P, part,
                  "LJD-0002"});
     working(db, {PartQuote::TotalRow, "  ", "  ", "  ", 6, 14.3, 310, 95.44, 464, 50, 32, 4.8, 31.82, 55.36, null(),
@@ -57,13 +58,15 @@ inline void partRows(QSqlDatabase db)
     QVERIFY(TestEnv::exec(db, processSql, {P, "LJ-02", "铣削", 10, 20, 12.5, 10}));
     QVERIFY(TestEnv::exec(db, processSql, {P, "LJ-03", "钻孔", null(), 10, 6, 5}));
     QVERIFY(TestEnv::exec(db, processSql, {Q, "LJ-11", "磨削", 20, 40, 18, 15}));
-    const QString materialSql = QStringLiteral("INSERT INTO g_gyclxxb (cpbh, ljbh, clbh, clmc, zzl) VALUES (?, ?, ?, ?, ?)");
+    const QString materialSql =
+        QStringLiteral("INSERT INTO g_gyclxxb (cpbh, ljbh, clbh, clmc, zzl) VALUES (?, ?, ?, ?, ?)");
     QVERIFY(TestEnv::exec(db, materialSql, {P, "LJ-01", "CL-0012", "冷轧板 SPCC 2.0", 3.2}));
     QVERIFY(TestEnv::exec(db, materialSql, {P, "LJ-02", "CL-0012", "冷轧板 SPCC 2.0", 1.8}));
     QVERIFY(TestEnv::exec(db, materialSql, {P, "LJ-02", "CL-0020", "45#圆钢 Φ30", 0.75}));
     QVERIFY(TestEnv::exec(db, materialSql, {P, "LJ-03", "CL-9999", "不锈钢板 304", 2.5}));
     QVERIFY(TestEnv::exec(db, materialSql, {Q, "LJ-11", "CL-0020", "45#圆钢 Φ30", 4}));
-    const QString priceSql = QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, xhgg, dj1, dj2) VALUES (?, ?, ?, ?, ?)");
+    const QString priceSql =
+        QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, xhgg, dj1, dj2) VALUES (?, ?, ?, ?, ?)");
     QVERIFY(TestEnv::exec(db, priceSql, {"CL-0012", "冷轧板 SPCC 2.0", "2.0*1250*2500", 6.8, 6.2}));
     QVERIFY(TestEnv::exec(db, priceSql, {"CL-0020", "45#圆钢 Φ30", "Φ30", 5.6, 5.1}));
 }
@@ -72,16 +75,34 @@ inline void partRows(QSqlDatabase db)
 inline QVariantMap header(const QString &cpbh, const QString &cpmc, const QString &khmc, const QString &ddh,
                           const QString &bjdh, const QDate &bjrq)
 {
-    return {{"cpbh", cpbh},   {"cpmc", cpmc},   {"khmc", khmc},   {"ddh", ddh},       {"bjdh", bjdh},
-            {"bjrq", QDateTime(bjrq, QTime(0, 0))},               {"hjje", 1185.32},  {"llbl", 10.0},
-            {"swll", 13.0},   {"wgjje", 420.0}, {"wgll", 8.0},    {"wgjhje", 453.6},  {"glbl", 5.0},
-            {"bzje", 50.0},   {"ysje", 30.0},   {"sjje", 0.0},    {"gzje", 20.0},     {"clfdll", 10.0},
-            {"jgfdll", -5.0}, {"bzsm", "含运费，不含安装"},
+    return {{"cpbh", cpbh},
+            {"cpmc", cpmc},
+            {"khmc", khmc},
+            {"ddh", ddh},
+            {"bjdh", bjdh},
+            {"bjrq", QDateTime(bjrq, QTime(0, 0))},
+            {"hjje", 1185.32},
+            {"llbl", 10.0},
+            {"swll", 13.0},
+            {"wgjje", 420.0},
+            {"wgll", 8.0},
+            {"wgjhje", 453.6},
+            {"glbl", 5.0},
+            {"bzje", 50.0},
+            {"ysje", 30.0},
+            {"sjje", 0.0},
+            {"gzje", 20.0},
+            {"clfdll", 10.0},
+            {"jgfdll", -5.0},
+            {"bzsm", "含运费，不含安装"},
             // the window may pass the total row's amounts too; the save reads its own
             {"llje", 1.0}};
 }
 
 inline QVariantMap headerP() { return header(P, "减速机箱体", "华东机械厂", "DD-2024-017", "BJ-0031", {2024, 5, 6}); }
-inline QVariantMap headerQ() { return header(Q, "减速机端盖", "华东机电公司", "DD-2024-018", "BJ-0032", {2024, 4, 20}); }
+inline QVariantMap headerQ()
+{
+    return header(Q, "减速机端盖", "华东机电公司", "DD-2024-018", "BJ-0032", {2024, 4, 20});
+}
 
 }

@@ -74,13 +74,14 @@ void TestPartLevelRoad::rollUpPriceSaveAndReopen()
 
     QCOMPARE(freshTotal, QStringLiteral("457.648"));
     QVERIFY2(env.ui.texts().contains(QStringLiteral("保存成功！")), qPrintable(env.ui.texts().join('\n')));
-    QCOMPARE(TestEnv::scalar(db, "SELECT hjje FROM g_cpbjmxb WHERE cpbh = ? AND ljbh = ?", {Bracket, PartQuote::TotalRow})
-                 .toDouble(),
-             298.048);
+    QCOMPARE(
+        TestEnv::scalar(db, "SELECT hjje FROM g_cpbjmxb WHERE cpbh = ? AND ljbh = ?", {Bracket, PartQuote::TotalRow}).toDouble(),
+        298.048);
     // the close stored the header: one row, the grand total and the total row's fee and profit
     // (on the sums: D = 66.56 + 133.2 + 17 + 15.7 - 3.1 = 229.36, fee 11.47, profit 22.94)
     QCOMPARE(TestEnv::scalar(db, "SELECT COUNT(*) FROM g_cpbjhzb WHERE cpbh = ?", {Bracket}).toInt(), 1);
-    const QSqlRecord h = TestEnv::record(db, "SELECT hjje, glje, llje, bzje, swll FROM g_cpbjhzb WHERE cpbh = ?", {Bracket});
+    const QSqlRecord h =
+        TestEnv::record(db, "SELECT hjje, glje, llje, bzje, swll FROM g_cpbjhzb WHERE cpbh = ?", {Bracket});
     QCOMPARE((QList<double>{h.value(0).toDouble(), h.value(1).toDouble(), h.value(2).toDouble(), h.value(3).toDouble(),
                             h.value(4).toDouble()}),
              (QList<double>{457.648, 11.47, 22.94, 120, 13}));

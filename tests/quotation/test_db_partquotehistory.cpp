@@ -40,7 +40,7 @@ QStringList rows(QSqlDatabase db, const QString &sql, const QVariantMap &values,
         for (const QString &f : fields) {
             const QVariant v = q.record().value(f);
             cells << (v.typeId() == QMetaType::QString || v.isNull() ? v.toString()
-                                                                   : QString::number(v.toDouble(), 'g', 12));
+                                                                     : QString::number(v.toDouble(), 'g', 12));
         }
         out << cells.join(QLatin1Char('|'));
     }
@@ -50,9 +50,9 @@ QStringList rows(QSqlDatabase db, const QString &sql, const QVariantMap &values,
 const QString DetailSelect = QStringLiteral(
     "SELECT djh, ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, sje, gljez, lljez, hjdj, hjje, "
     "cpbh, ljbz, ljbh_djh, swje, zdbh, jiid FROM %1 WHERE cpbh = :cpbh ORDER BY iid");
-const QStringList DetailFields{"djh",  "ljbh", "ljmc",  "clbh",  "clmc",  "sl",   "zzl",      "zs",
-                               "clje", "jgje", "rclje", "bmclje", "tlje", "sje",  "gljez",    "lljez",
-                               "hjdj", "hjje", "cpbh",  "ljbz",  "ljbh_djh", "swje", "zdbh", "jiid"};
+const QStringList DetailFields{"djh",  "ljbh", "ljmc",  "clbh",   "clmc",     "sl",   "zzl",   "zs",
+                               "clje", "jgje", "rclje", "bmclje", "tlje",     "sje",  "gljez", "lljez",
+                               "hjdj", "hjje", "cpbh",  "ljbz",   "ljbh_djh", "swje", "zdbh",  "jiid"};
 }
 
 class TestPartQuoteHistory : public QObject
@@ -95,8 +95,8 @@ void TestPartQuoteHistory::saveTwiceKeepsOneCopy()
     QStringList saved = rows(d.db, DetailSelect.arg("g_cpbjmxbbakz"), {{":cpbh", P}}, DetailFields);
     QCOMPARE(saved.size(), 4);
     // empty texts and numbers of the working rows are stored as "" and 0
-    QCOMPARE(saved[1], QString("|LJ-01|箱体|CL-0012|冷轧板 SPCC 2.0|4|3.2|0|21.76|0|0|0|0|0|0|0|0|0|%1|否|LJD-0001|0||0")
-                           .arg(P));
+    QCOMPARE(saved[1],
+             QString("|LJ-01|箱体|CL-0012|冷轧板 SPCC 2.0|4|3.2|0|21.76|0|0|0|0|0|0|0|0|0|%1|否|LJD-0001|0||0").arg(P));
     QCOMPARE(saved[3].section('|', 16, 17), QString("0|723.82"));
 
     bool ok = false;
@@ -187,18 +187,54 @@ void TestPartQuoteHistory::search_data()
     QTest::addColumn<QString>("bjdh");
     QTest::addColumn<QStringList>("found");
     const QStringList all{Q, P, "A1-0007"};
-    QTest::newRow("all, by date") << "" << "" << "" << "" << all;
-    QTest::newRow("start of code") << "CP-2024" << "" << "" << "" << QStringList{Q, P};
-    QTest::newRow("start of name") << "减速机" << "" << "" << "" << QStringList{Q, P};
-    QTest::newRow("inside the name") << "箱体" << "" << "" << "" << QStringList{};
-    QTest::newRow("code, any case") << "a1" << "" << "" << "" << QStringList{"A1-0007"};
-    QTest::newRow("percent is literal") << "%" << "" << "" << "" << QStringList{};
-    QTest::newRow("start of customer") << "" << "华东机" << "" << "" << QStringList{Q, P};
-    QTest::newRow("inside the customer") << "" << "机械" << "" << "" << QStringList{};
-    QTest::newRow("order number whole") << "" << "" << "DD-2024-017" << "" << QStringList{P};
-    QTest::newRow("order number start") << "" << "" << "DD-2024" << "" << QStringList{};
-    QTest::newRow("quotation number") << "" << "" << "" << "BJ-0032" << QStringList{Q};
-    QTest::newRow("all together") << "CP" << "华东" << "DD-2024-018" << "BJ-0032" << QStringList{Q};
+    QTest::newRow("all, by date") << ""
+                                  << ""
+                                  << ""
+                                  << "" << all;
+    QTest::newRow("start of code") << "CP-2024"
+                                   << ""
+                                   << ""
+                                   << "" << QStringList{Q, P};
+    QTest::newRow("start of name") << "减速机"
+                                   << ""
+                                   << ""
+                                   << "" << QStringList{Q, P};
+    QTest::newRow("inside the name") << "箱体"
+                                     << ""
+                                     << ""
+                                     << "" << QStringList{};
+    QTest::newRow("code, any case") << "a1"
+                                    << ""
+                                    << ""
+                                    << "" << QStringList{"A1-0007"};
+    QTest::newRow("percent is literal") << "%"
+                                        << ""
+                                        << ""
+                                        << "" << QStringList{};
+    QTest::newRow("start of customer") << ""
+                                       << "华东机"
+                                       << ""
+                                       << "" << QStringList{Q, P};
+    QTest::newRow("inside the customer") << ""
+                                         << "机械"
+                                         << ""
+                                         << "" << QStringList{};
+    QTest::newRow("order number whole") << ""
+                                        << ""
+                                        << "DD-2024-017"
+                                        << "" << QStringList{P};
+    QTest::newRow("order number start") << ""
+                                        << ""
+                                        << "DD-2024"
+                                        << "" << QStringList{};
+    QTest::newRow("quotation number") << ""
+                                      << ""
+                                      << ""
+                                      << "BJ-0032" << QStringList{Q};
+    QTest::newRow("all together") << "CP"
+                                  << "华东"
+                                  << "DD-2024-018"
+                                  << "BJ-0032" << QStringList{Q};
 }
 
 void TestPartQuoteHistory::search()

@@ -92,8 +92,9 @@ void TestPartQuotePrint::stagesLinesInOrder()
     PrintDesk d;
     QCOMPARE(d.stage(quotation(), brief), PartQuotePrint::Result::Staged);
     // the brief form leaves the material row out
-    QStringList expected{"LJ-01", "LJ-01", "LJ-02", PartQuote::TotalRow, Heading, "名称", "W001", "W002", PTotal,
-                         "包装费", "运输费", "设计费", "工装费", Grand};
+    QStringList expected{
+        "LJ-01",  "LJ-01",  "LJ-02", PartQuote::TotalRow, Heading, "名称", "W001", "W002", PTotal, "包装费", "运输费",
+        "设计费", "工装费", Grand};
     if (brief)
         expected.removeAt(1);
     QCOMPARE(d.ljbh(), expected);
@@ -189,8 +190,8 @@ void TestPartQuotePrint::headerFollowsTotalRow_data()
                                << 1814.468;
     // processing base 967.8 + 40 + 56.8 = 1064.6: fee 63.876 → 63.88, profit 127.752; before
     //   tax 1602.7 + 127.752 + 63.88 = 1794.332; tax 233.26316 → 233.26
-    QTest::newRow("processing") << PartQuote::ProfitOnProcessing << 6.0 << 63.88 << 12.0 << 127.752 << 1794.332 << 233.26
-                                << 1814.468;
+    QTest::newRow("processing") << PartQuote::ProfitOnProcessing << 6.0 << 63.88 << 12.0 << 127.752 << 1794.332
+                                << 233.26 << 1814.468;
 }
 
 void TestPartQuotePrint::headerFollowsTotalRow()
@@ -273,8 +274,10 @@ void TestPartQuotePrint::invoiceKindFromTaxSetting_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("0") << "0" << "不含税";
-    QTest::newRow("13") << "13" << "含税";
+    QTest::newRow("0") << "0"
+                       << "不含税";
+    QTest::newRow("13") << "13"
+                        << "含税";
 }
 
 void TestPartQuotePrint::invoiceKindFromTaxSetting()
@@ -293,8 +296,11 @@ void TestPartQuotePrint::briefContact_data()
     QTest::addColumn<QString>("customer");
     QTest::addColumn<QString>("contact");
     QTest::addColumn<QString>("phone");
-    QTest::newRow("known") << Customer << "周建国" << "0510-82345678";
-    QTest::newRow("unknown") << "常州恒力机械厂" << "" << "";
+    QTest::newRow("known") << Customer << "周建国"
+                           << "0510-82345678";
+    QTest::newRow("unknown") << "常州恒力机械厂"
+                             << ""
+                             << "";
 }
 
 void TestPartQuotePrint::briefContact()

@@ -53,28 +53,70 @@ namespace {
 const QString Pump = QStringLiteral("CP-2024-088");
 void pumpSeat(QSqlDatabase db)
 {
-    detail(db, with(partRow(Pump, "PB-01", "LJ2024-0101", 2),
-                    {{"ljmc", QStringLiteral("泵座")}, {"zzl", 38.5}, {"zs", 240.0}, {"clje", 15800.25}, {"jgje", 3620.4},
-                     {"rclje", 120.5}, {"bmclje", 86.75}, {"tlje", 45.6}}),
+    detail(db,
+           with(partRow(Pump, "PB-01", "LJ2024-0101", 2), {{"ljmc", QStringLiteral("泵座")},
+                                                           {"zzl", 38.5},
+                                                           {"zs", 240.0},
+                                                           {"clje", 15800.25},
+                                                           {"jgje", 3620.4},
+                                                           {"rclje", 120.5},
+                                                           {"bmclje", 86.75},
+                                                           {"tlje", 45.6}}),
            true);
-    detail(db, {{"cpbh", Pump}, {"ljbh", "PB-01"}, {"ljmc", QStringLiteral("泵座")}, {"clbh", "C-QT450"},
-                {"clmc", QStringLiteral("QT450铸铁")}, {"sl", 2.0}, {"zzl", 38.5}, {"clje", 15800.25},
-                {"ljbz", PartQuote::MaterialFlag}, {"ljbh_djh", "LJ2024-0101"}},
+    detail(db,
+           {{"cpbh", Pump},
+            {"ljbh", "PB-01"},
+            {"ljmc", QStringLiteral("泵座")},
+            {"clbh", "C-QT450"},
+            {"clmc", QStringLiteral("QT450铸铁")},
+            {"sl", 2.0},
+            {"zzl", 38.5},
+            {"clje", 15800.25},
+            {"ljbz", PartQuote::MaterialFlag},
+            {"ljbh_djh", "LJ2024-0101"}},
            true);
-    detail(db, with(partRow(Pump, "PB-02", "LJ2024-0102", 3),
-                    {{"ljmc", QStringLiteral("端盖")}, {"zzl", 2.4}, {"zs", 35.0}, {"clje", 412.38}, {"jgje", 265.7},
-                     {"rclje", 0.0}, {"bmclje", 18.2}, {"tlje", 3.15}}),
+    detail(db,
+           with(partRow(Pump, "PB-02", "LJ2024-0102", 3), {{"ljmc", QStringLiteral("端盖")},
+                                                           {"zzl", 2.4},
+                                                           {"zs", 35.0},
+                                                           {"clje", 412.38},
+                                                           {"jgje", 265.7},
+                                                           {"rclje", 0.0},
+                                                           {"bmclje", 18.2},
+                                                           {"tlje", 3.15}}),
            true);
-    detail(db, {{"cpbh", Pump}, {"ljbh", PartQuote::TotalRow}, {"ljmc", "  "}, {"clbh", "  "}, {"clmc", "  "},
-                {"sl", 5.0}, {"zzl", 84.2}, {"zs", 585.0}, {"clje", 32837.64}, {"jgje", 8037.9}, {"rclje", 241.0},
-                {"bmclje", 228.1}, {"tlje", 100.65}, {"ljbz", PartQuote::PartFlag}, {"ljbh_djh", "     "}},
+    detail(db,
+           {{"cpbh", Pump},
+            {"ljbh", PartQuote::TotalRow},
+            {"ljmc", "  "},
+            {"clbh", "  "},
+            {"clmc", "  "},
+            {"sl", 5.0},
+            {"zzl", 84.2},
+            {"zs", 585.0},
+            {"clje", 32837.64},
+            {"jgje", 8037.9},
+            {"rclje", 241.0},
+            {"bmclje", 228.1},
+            {"tlje", 100.65},
+            {"ljbz", PartQuote::PartFlag},
+            {"ljbh_djh", "     "}},
            true);
     purchased(db, Pump, "WG-301", QStringLiteral("组合密封圈"), 4, 12.5);
     purchased(db, Pump, "WG-302", QStringLiteral("内六角螺钉 M8×25"), 16, 0.85);
     insert(db, QStringLiteral("g_cpbjhzb"),
            header(db, QStringLiteral("BJ2024-088"), Pump, QStringLiteral("液压泵座"),
-                  {{"bzje", 150.5}, {"ysje", 80.25}, {"sjje", 0.0}, {"gzje", 35.0}, {"glbl", 5.0}, {"llbl", 10.0},
-                   {"swll", 13.0}, {"wgjje", 63.6}, {"wgll", 8.0}, {"clfdll", 0.0}, {"jgfdll", 0.0}}));
+                  {{"bzje", 150.5},
+                   {"ysje", 80.25},
+                   {"sjje", 0.0},
+                   {"gzje", 35.0},
+                   {"glbl", 5.0},
+                   {"llbl", 10.0},
+                   {"swll", 13.0},
+                   {"wgjje", 63.6},
+                   {"wgll", 8.0},
+                   {"clfdll", 0.0},
+                   {"jgfdll", 0.0}}));
 }
 
 // Worked by hand (profit on all costs; RoundDecimals where the computation names it):
@@ -106,11 +148,21 @@ void TestPartQuotePrintCurrent::printFollowsRecomputation_data()
     QTest::addColumn<double>("fee");
     QTest::addColumn<double>("profit");
     QTest::addColumn<double>("tax");
-    QTest::newRow("管理费率") << "egll" << "20" << "60921.863" << 8307.668 << 4984.6008 << 7127.98;
-    QTest::newRow("利润率") << "ell" << "15" << "56261.325" << 2076.917 << 6542.28855 << 6520.48;
-    QTest::newRow("税率") << "esl" << "0" << "47765.038" << 2076.917 << 4361.5257 << 0.0;
-    QTest::newRow("包装费") << "ebz" << "230.75" << "54011.265" << 2080.9295 << 4369.95195 << 6249.03;
-    QTest::newRow("运输费") << "eys" << "95.5" << "53946.265" << 2077.6795 << 4363.12695 << 6239.27;
+    QTest::newRow("管理费率") << "egll"
+                              << "20"
+                              << "60921.863" << 8307.668 << 4984.6008 << 7127.98;
+    QTest::newRow("利润率") << "ell"
+                            << "15"
+                            << "56261.325" << 2076.917 << 6542.28855 << 6520.48;
+    QTest::newRow("税率") << "esl"
+                          << "0"
+                          << "47765.038" << 2076.917 << 4361.5257 << 0.0;
+    QTest::newRow("包装费") << "ebz"
+                            << "230.75"
+                            << "54011.265" << 2080.9295 << 4369.95195 << 6249.03;
+    QTest::newRow("运输费") << "eys"
+                            << "95.5"
+                            << "53946.265" << 2077.6795 << 4363.12695 << 6239.27;
 }
 
 void TestPartQuotePrintCurrent::printFollowsRecomputation()

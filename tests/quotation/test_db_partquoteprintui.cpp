@@ -63,12 +63,12 @@ void TestPartQuotePrintUi::printsEachForm_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
     const QStringList detailed{"零件图号", "LJ-01", "含1种材料", "45#圆钢", "13.500", "1063.3"};
-    QTest::newRow("weight and hours") << "sdg.rmf" << false << (QStringList(detailed) << "单重(Kg)" << "工时(分钟)")
+    QTest::newRow("weight and hours") << "sdg.rmf" << false
+                                      << (QStringList(detailed) << "单重(Kg)"
+                                                                << "工时(分钟)")
                                       << QStringList{"周建国"};
-    QTest::newRow("weight") << "sdg_2.rmf" << false << (QStringList(detailed) << "单重(Kg)")
-                            << QStringList{"工时(分钟)"};
-    QTest::newRow("hours") << "sdg_3.rmf" << false << (QStringList(detailed) << "工时(分钟)")
-                           << QStringList{"单重(Kg)"};
+    QTest::newRow("weight") << "sdg_2.rmf" << false << (QStringList(detailed) << "单重(Kg)") << QStringList{"工时(分钟)"};
+    QTest::newRow("hours") << "sdg_3.rmf" << false << (QStringList(detailed) << "工时(分钟)") << QStringList{"单重(Kg)"};
     // the brief form: the customer's contact, unit prices as numbers
     QTest::newRow("brief") << "sdg_4.rmf" << true
                            << QStringList{"联系人：周建国", "0510-82345678", "O型密封圈", "13.5", "0.918"}
@@ -98,8 +98,9 @@ void TestPartQuotePrintUi::printsEachForm()
     // every form: company, customer, product, the lines' totals, the note and the one total,
     // the window's 合计金额 (1645.78 + 68.688 + 50 + 30 + 0 + 20 = 1814.468), on the last line
     // and in the footer; no second total, no build-up that does not add up to it
-    const QStringList common{"无锡精诚液压机械有限公司", "江南液压件厂", "GJ-2024-031", "液压阀体", "外购件费用合计",
-                             "68.688", "报价总计(元)", "报价合计：1814.468", "交货期：合同签订后25天"};
+    const QStringList common{"无锡精诚液压机械有限公司", "江南液压件厂", "GJ-2024-031",  "液压阀体",
+                             "外购件费用合计",           "68.688",       "报价总计(元)", "报价合计：1814.468",
+                             "交货期：合同签订后25天"};
     QFETCH(QStringList, present);
     for (const QString &s : common + present)
         QVERIFY2(text.contains(s), qPrintable(s));

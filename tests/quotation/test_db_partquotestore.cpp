@@ -91,17 +91,19 @@ void TestPartQuoteStore::feesAndTotals_data()
     QTest::addColumn<double>("profit");
     QTest::addColumn<double>("markedUp");
     QTest::addColumn<double>("total");
-    QTest::newRow("all typed") << QStringList{"10", "-5", "13", "6.5", "12", "150.5", "80", "0", "1200", "15800.25", "8"}
+    QTest::newRow("all typed") << QStringList{"10", "-5", "13",   "6.5",      "12", "150.5",
+                                              "80", "0",  "1200", "15800.25", "8"}
                                << -1 << 6.5 << 12.0 << 17064.27 << 19682.605;
-    QTest::newRow("empty rates and fees") << QStringList{"0", "0", "0", "", "  ", "", "", "", "", "", ""} << -1 << 5.0
-                                          << 10.0 << 0.0 << 1187.835;
+    QTest::newRow("empty rates and fees")
+        << QStringList{"0", "0", "0", "", "  ", "", "", "", "", "", ""} << -1 << 5.0 << 10.0 << 0.0 << 1187.835;
     QTest::newRow("empty tax") << QStringList{"0", "0", "", "", "", "", "", "", "", "", ""}
                                << int(PartQuoteStore::FeeField::Tax) << 0.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("exponent") << QStringList{"1e3", "0", "13", "", "", "", "", "", "", "", ""}
                               << int(PartQuoteStore::FeeField::MaterialMarkUp) << 0.0 << 0.0 << 0.0 << 0.0;
     QTest::newRow("percent sign") << QStringList{"10", "-5", "13", "6.5", "12%", "", "", "", "", "", ""}
                                   << int(PartQuoteStore::FeeField::Profit) << 0.0 << 0.0 << 0.0 << 0.0;
-    QTest::newRow("first of two") << QStringList{"10", "-5", "13", "6.5", "12", "150.5", "80", "二百", "1200", "15800.25", "8.0.1"}
+    QTest::newRow("first of two") << QStringList{"10", "-5",   "13",   "6.5",      "12",   "150.5",
+                                                 "80", "二百", "1200", "15800.25", "8.0.1"}
                                   << int(PartQuoteStore::FeeField::Design) << 0.0 << 0.0 << 0.0 << 0.0;
 }
 
@@ -111,7 +113,7 @@ void TestPartQuoteStore::feesAndTotals()
 {
     QFETCH(QStringList, typed);
     QFETCH(int, refused);
-    const PartQuoteStore::FeeTexts t{typed[0], typed[1], typed[2], typed[3], typed[4],  typed[5],
+    const PartQuoteStore::FeeTexts t{typed[0], typed[1], typed[2], typed[3], typed[4], typed[5],
                                      typed[6], typed[7], typed[8], typed[9], typed[10]};
     PartQuoteStore::Rates r = workedRates(false);
     PartQuoteStore::Fees fees;
@@ -240,9 +242,15 @@ void TestPartQuoteStore::headerSaveReplacesTheProductsRows()
     QSqlDatabase db = env.server();
     fixture(db);
     PartQuoteStore s(db);
-    QVariantMap row{{"djh", QString()}, {"cpmc", QStringLiteral("液压支架")}, {"khmc", QStringLiteral("华东机械厂")},
-                    {"ddh", "DD-2024-031"}, {"bjrq", QDateTime(QDate(2024, 5, 8), QTime(0, 0))}, {"hjje", 1827.835},
-                    {"swje", 0.0}, {"zgs", 1.6}, {"zt", QVariant()}};
+    QVariantMap row{{"djh", QString()},
+                    {"cpmc", QStringLiteral("液压支架")},
+                    {"khmc", QStringLiteral("华东机械厂")},
+                    {"ddh", "DD-2024-031"},
+                    {"bjrq", QDateTime(QDate(2024, 5, 8), QTime(0, 0))},
+                    {"hjje", 1827.835},
+                    {"swje", 0.0},
+                    {"zgs", 1.6},
+                    {"zt", QVariant()}};
     QVERIFY2(s.saveHeader(Bracket, row), qPrintable(s.lastError()));
     QCOMPARE(count(db, "SELECT COUNT(*) FROM g_cpbjhzb WHERE cpbh = ?", {Bracket}), 1);
     QCOMPARE(count(db, "SELECT COUNT(*) FROM g_cpbjhzb WHERE cpbh = ?", {Frame}), 1);
@@ -267,8 +275,8 @@ void TestPartQuoteStore::documentHeaderNeedsItsNumber()
     fixture(db);
     insert(db, QStringLiteral("g_cpbjhzb"), {{"djh", QString()}, {"cpbh", Cover}, {"cpmc", QStringLiteral("端盖")}});
     PartQuoteStore s(db);
-    QVariantMap row{{"djh", QString()}, {"cpbh", Frame}, {"hjje", 1305.15}, {"dwje", 1300.0},
-                    {"tjbz", QStringLiteral("软件统计")}};
+    QVariantMap row{
+        {"djh", QString()}, {"cpbh", Frame}, {"hjje", 1305.15}, {"dwje", 1300.0}, {"tjbz", QStringLiteral("软件统计")}};
     QCOMPARE(s.writeDocumentHeader(row), PartQuoteStore::DocumentWrite::NoDocument);
     row.insert("djh", "   ");
     QCOMPARE(s.writeDocumentHeader(row), PartQuoteStore::DocumentWrite::NoDocument);

@@ -38,7 +38,10 @@ QStringList texts(QWidget *w, const QStringList &names)
     return out;
 }
 TListGrid *grid(QWidget *w, const char *name) { return child<TListGrid>(w, name); }
-QString title(QWidget *w, int column) { return grid(w, "DBGrid1")->model()->headerData(column, Qt::Horizontal).toString(); }
+QString title(QWidget *w, int column)
+{
+    return grid(w, "DBGrid1")->model()->headerData(column, Qt::Horizontal).toString();
+}
 
 QVariant part(QSqlDatabase db, const char *column) { return value(db, Bracket, "ZJ-01", PartQuote::PartFlag, column); }
 int headers(QSqlDatabase db, const QString &cpbh)
@@ -121,7 +124,8 @@ void TestPartQuoteWindow::layout()
         pop1 << a->objectName() + QLatin1Char('=') + a->text();
     for (QAction *a : child<QMenu>(w.get(), "pop2")->actions())
         pop2 << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
-    QCOMPARE(pop1, (QStringList{"N1=打印报价明细表(包括单重和工时)", "N2=打印报价明细表(包括单重)", "N3=打印报价明细表(包括工时)"}));
+    QCOMPARE(pop1, (QStringList{"N1=打印报价明细表(包括单重和工时)", "N2=打印报价明细表(包括单重)",
+                                "N3=打印报价明细表(包括工时)"}));
     QCOMPARE(pop2, (QStringList{"MenuItem1=设计报价明细表(包括单重和工时)", "MenuItem2=设计报价明细表(包括单重)",
                                 "MenuItem3=设计报价明细表(包括工时)", "-", "N5=简约报价表设计"}));
 
@@ -216,12 +220,24 @@ void TestPartQuoteWindow::fieldThatIsNoNumberChangesNothing_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("material mark-up") << "Edit29" << "1O" << "材料费浮动";
-    QTest::newRow("tax rate empty") << "esl" << "" << "税率";
-    QTest::newRow("management fee rate") << "egll" << "5%" << "管理费率";
-    QTest::newRow("profit rate") << "ell" << "abc" << "利润率";
-    QTest::newRow("packaging") << "ebz" << "五十" << "包装费";
-    QTest::newRow("purchased mark-up") << "Edit42" << "8.0.1" << "外购件费上浮";
+    QTest::newRow("material mark-up") << "Edit29"
+                                      << "1O"
+                                      << "材料费浮动";
+    QTest::newRow("tax rate empty") << "esl"
+                                    << ""
+                                    << "税率";
+    QTest::newRow("management fee rate") << "egll"
+                                         << "5%"
+                                         << "管理费率";
+    QTest::newRow("profit rate") << "ell"
+                                 << "abc"
+                                 << "利润率";
+    QTest::newRow("packaging") << "ebz"
+                               << "五十"
+                               << "包装费";
+    QTest::newRow("purchased mark-up") << "Edit42"
+                                       << "8.0.1"
+                                       << "外购件费上浮";
 }
 
 void TestPartQuoteWindow::fieldThatIsNoNumberChangesNothing()
@@ -283,13 +299,13 @@ void checkBracketHeader(QSqlDatabase db, const QDate &day)
     QCOMPARE(h.value("djh").toString(), BracketDjh);
     QCOMPARE(h.value("swje").toDouble(), 0.0);
     QCOMPARE(h.value("zgs").toDouble(), 1.6);
-    const QStringList numbers{"hjje", "llbl", "llje", "swll", "clje", "jgje", "rclje", "bmclje", "tflje", "wgjje",
-                              "wgll", "wgjhje", "glbl", "glje", "bzje", "ysje", "sjje", "gzje", "clfdll", "jgfdll"};
+    const QStringList numbers{"hjje", "llbl",   "llje", "swll", "clje", "jgje", "rclje", "bmclje", "tflje",  "wgjje",
+                              "wgll", "wgjhje", "glbl", "glje", "bzje", "ysje", "sjje",  "gzje",   "clfdll", "jgfdll"};
     QStringList got;
     for (const QString &c : numbers)
         got << NumberText(h.value(c).toDouble());
-    QCOMPARE(got, (QStringList{"1827.835", "10", "93.9", "10", "330", "570", "30", "15", "6", "500",
-                               "8", "540", "5", "46.95", "50", "30", "0", "20", "10", "-5"}));
+    QCOMPARE(got, (QStringList{"1827.835", "10",  "93.9", "10",    "330", "570", "30", "15", "6",  "500",
+                               "8",        "540", "5",    "46.95", "50",  "30",  "0",  "20", "10", "-5"}));
     QCOMPARE((QStringList{h.value("cpmc").toString(), h.value("khmc").toString(), h.value("ddh").toString(),
                           h.value("bjdh").toString(), h.value("bzsm").toString(), h.value("yclfbz").toString(),
                           h.value("jgfbz").toString(), h.value("zt").toString()}),
@@ -332,7 +348,7 @@ void TestPartQuoteWindow::closeStoresTheHeader()
             QCOMPARE(text(w, "Edit37"), QStringLiteral("2024-05-08"));
             click(w, "BitBtn2");
             ran = !w->isVisible();
-        }();
+            }();
         return dlg->result();
     };
     TFormscbjgl::openFresh(nullptr, listRow(Bracket, QStringLiteral("液压支架"), BracketDjh), true);
@@ -344,14 +360,14 @@ void TestPartQuoteWindow::closeStoresTheHeader()
 void TestPartQuoteWindow::loadStep_data()
 {
     QTest::addColumn<QString>("base");
-    QTest::addColumn<QStringList>("fees");   // Edit20 … Edit24, Edit32 … Edit36
+    QTest::addColumn<QStringList>("fees");     // Edit20 … Edit24, Edit32 … Edit36
     QTest::addColumn<QStringList>("totals");   // Edit25, Edit27, Edit28, Edit31
     QTest::newRow("profit on all costs") << PartQuote::ProfitOnAll
                                          << QStringList{"5", "50", "1050", "10", "105", "0", "", "0", "0", "0"}
                                          << QStringList{"1155", "150.15", "1305.15", "1305.15"};
-    QTest::newRow("profit on processing") << PartQuote::ProfitOnProcessing
-                                          << QStringList{"", "0", "0", "", "", "5", "18", "360", "10", "36"}
-                                          << QStringList{"1054", "137.02", "1191.02", "1191.02"};
+    QTest::newRow("profit on processing")
+        << PartQuote::ProfitOnProcessing << QStringList{"", "0", "0", "", "", "5", "18", "360", "10", "36"}
+        << QStringList{"1054", "137.02", "1191.02", "1191.02"};
 }
 
 void TestPartQuoteWindow::loadStep()
@@ -372,8 +388,7 @@ void TestPartQuoteWindow::loadStep()
                  "Edit13", "Edit14", "Edit15", "Edit38", "Edit16", "Edit17", "Edit18", "Edit19", "Edit26"}),
              (QStringList{"6", "50", "400", "300", "200", "60", "40", "40", "120", "20", "10", "120", "0", "30", "900",
                           "60", "40", "1000", "13"}));
-    QCOMPARE(of({"Edit20", "Edit21", "Edit22", "Edit23", "Edit24", "Edit32", "Edit33", "Edit34", "Edit35", "Edit36"}),
-             fees);
+    QCOMPARE(of({"Edit20", "Edit21", "Edit22", "Edit23", "Edit24", "Edit32", "Edit33", "Edit34", "Edit35", "Edit36"}), fees);
     QCOMPARE(of({"Edit25", "Edit27", "Edit28", "Edit31"}), totals);
     // the header's empty numbers show as 0
     QCOMPARE(of({"esj", "egz", "Edit42", "Edit29"}), (QStringList{"0", "0", "0", "0"}));
@@ -417,14 +432,31 @@ void TestPartQuoteWindow::productWithoutHeaderOrPurchasedParts()
 void TestPartQuoteWindow::historyView()
 {
     QuoteDesk d;
-    QVERIFY(TestEnv::exec(d.db, "UPDATE g_cpbjmxb SET hjje = 1000 WHERE cpbh = ? AND ljbz = ?", {Bracket, PartQuote::PartFlag}));
-    const QVariantMap saved{{"khmc", QStringLiteral("华东机械厂")}, {"cpbh", Bracket}, {"cpmc", QStringLiteral("液压支架")},
-                            {"ddh", "DD-2024-031"}, {"bjdh", "BJD-031"}, {"djh", QString()}, {"bzje", 55.0},
-                            {"ysje", QVariant()}, {"sjje", 12.5}, {"gzje", 0.0}, {"glbl", 6.0}, {"llbl", 12.0},
-                            {"swll", 13.0}, {"clfdll", 3.0}, {"jgfdll", 0.0}, {"wgjje", 500.0}, {"wgll", 8.0},
-                            {"wgjhje", 540.0}, {"hjje", 1900.5}, {"bzsm", QStringLiteral("历史报价")},
+    QVERIFY(TestEnv::exec(d.db, "UPDATE g_cpbjmxb SET hjje = 1000 WHERE cpbh = ? AND ljbz = ?",
+                          {Bracket, PartQuote::PartFlag}));
+    const QVariantMap saved{{"khmc", QStringLiteral("华东机械厂")},
+                            {"cpbh", Bracket},
+                            {"cpmc", QStringLiteral("液压支架")},
+                            {"ddh", "DD-2024-031"},
+                            {"bjdh", "BJD-031"},
+                            {"djh", QString()},
+                            {"bzje", 55.0},
+                            {"ysje", QVariant()},
+                            {"sjje", 12.5},
+                            {"gzje", 0.0},
+                            {"glbl", 6.0},
+                            {"llbl", 12.0},
+                            {"swll", 13.0},
+                            {"clfdll", 3.0},
+                            {"jgfdll", 0.0},
+                            {"wgjje", 500.0},
+                            {"wgll", 8.0},
+                            {"wgjhje", 540.0},
+                            {"hjje", 1900.5},
+                            {"bzsm", QStringLiteral("历史报价")},
                             {"bjrq", QDateTime(QDate(2024, 4, 1), QTime(9, 30))},
-                            {"yclfbz", PartQuote::InsidePrice}, {"jgfbz", PartQuote::OutsidePrice}};
+                            {"yclfbz", PartQuote::InsidePrice},
+                            {"jgfbz", PartQuote::OutsidePrice}};
     bool ran = false, history = false;
     d.env.ui.dialogs << [&](QDialog *dlg) {
         [&] {
@@ -445,7 +477,7 @@ void TestPartQuoteWindow::historyView()
             QCOMPARE(Global->s_gll, QStringLiteral("5"));
             click(dlg, "BitBtn2");
             ran = !dlg->isVisible();
-        }();
+            }();
         return dlg->result();
     };
     TFormscbjgl::openHistory(nullptr, saved);
@@ -504,8 +536,8 @@ void TestPartQuoteWindow::hiddenHeaderWrite()
     write->click();
     QCOMPARE(d.env.ui.shown.size(), 1);
     QCOMPARE(TestEnv::scalar(d.db, "SELECT COUNT(*) FROM g_cpbjhzb").toInt(), 4);
-    const QSqlRecord r = TestEnv::record(d.db, "SELECT hjje, dwje, tjbz, clfd, jgfd, zgs, bjrq FROM g_cpbjhzb WHERE djh = ?",
-                                         {BracketDjh});
+    const QSqlRecord r =
+        TestEnv::record(d.db, "SELECT hjje, dwje, tjbz, clfd, jgfd, zgs, bjrq FROM g_cpbjhzb WHERE djh = ?", {BracketDjh});
     QCOMPARE(r.value("hjje").toDouble(), 1500.25);
     QCOMPARE(r.value("dwje").toDouble(), 1500.25);
     QCOMPARE(r.value("tjbz").toString(), QStringLiteral("软件统计"));
@@ -559,7 +591,8 @@ void TestPartQuoteWindow::printSaveAndSummaryButtons()
 {
     QuoteDesk d;
     QDir().mkpath(d.env.path(QStringLiteral("report")));
-    QVERIFY(QFile::copy(QStringLiteral(QM_RESOURCES_DIR "/report/sdg_2.rmf"), d.env.path(QStringLiteral("report/sdg_2.rmf"))));
+    QVERIFY(QFile::copy(QStringLiteral(QM_RESOURCES_DIR "/report/sdg_2.rmf"),
+                        d.env.path(QStringLiteral("report/sdg_2.rmf"))));
     auto w = fresh(Bracket, QStringLiteral("液压支架"), BracketDjh);
     QTRY_VERIFY(loaded(w.get()));
     type(w.get(), "Edit42", QString());
@@ -592,15 +625,20 @@ void TestPartQuoteWindow::printSaveAndSummaryButtons()
 void TestPartQuoteWindow::numbersInGeneralForm()
 {
     QuoteDesk d;
-    detail(d.db, {{"cpbh", Cover}, {"ljbh", PartQuote::TotalRow}, {"sl", 2.0}, {"hjje", 82.8 + 41.4},
-                  {"ljbz", PartQuote::PartFlag}},
+    detail(d.db,
+           {{"cpbh", Cover}, {"ljbh", PartQuote::TotalRow}, {"sl", 2.0}, {"hjje", 82.8 + 41.4}, {"ljbz", PartQuote::PartFlag}},
            false);
     purchased(d.db, Cover, "WG-401", QStringLiteral("垫圈"), 1, 0.1);
     purchased(d.db, Cover, "WG-402", QStringLiteral("弹簧垫圈"), 1, 0.2);
     insert(d.db, QStringLiteral("g_cpbjhzb"),
            header(d.db, QStringLiteral("BJ2024-033"), Cover, QStringLiteral("端盖"),
-                  {{"bzje", 82.8 + 41.4}, {"ysje", 1e15}, {"sjje", 0.0000001}, {"gzje", -0.0}, {"glbl", 5.0},
-                   {"llbl", 10.0}, {"swll", 0.0}}));
+                  {{"bzje", 82.8 + 41.4},
+                   {"ysje", 1e15},
+                   {"sjje", 0.0000001},
+                   {"gzje", -0.0},
+                   {"glbl", 5.0},
+                   {"llbl", 10.0},
+                   {"swll", 0.0}}));
     auto w = fresh(Cover, QStringLiteral("端盖"), QStringLiteral("BJ2024-033"));
     QTRY_VERIFY(loaded(w.get()));
     QCOMPARE(grid(w.get(), "DBGrid1")->model()->index(0, 14).data().toString(), QStringLiteral("124.2"));

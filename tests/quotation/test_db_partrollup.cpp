@@ -26,8 +26,9 @@ using Bases = PartRollUp::Bases;
 const Bases Outside{true, true, true};
 const Bases Inside{false, false, true};
 
-const QString Detail = QStringLiteral("SELECT ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, gljez, "
-                                      "lljez, hjdj, hjje, ljbz, ljbh_djh FROM g_cpbjmxb WHERE cpbh = ? ORDER BY iid");
+const QString Detail =
+    QStringLiteral("SELECT ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, tlje, gljez, "
+                   "lljez, hjdj, hjje, ljbz, ljbh_djh FROM g_cpbjmxb WHERE cpbh = ? ORDER BY iid");
 
 struct RollUpDesk : Desk {
     RollUpDesk()
@@ -44,7 +45,10 @@ struct RollUpDesk : Desk {
         error = r.lastDbError();
         return ok;
     }
-    QSqlRecord totalRow() { return TestEnv::record(db, "SELECT * FROM g_cpbjmxb WHERE cpbh = ? AND ljbh = ?", {Bracket, PartQuote::TotalRow}); }
+    QSqlRecord totalRow()
+    {
+        return TestEnv::record(db, "SELECT * FROM g_cpbjmxb WHERE cpbh = ? AND ljbh = ?", {Bracket, PartQuote::TotalRow});
+    }
     DbError error;
 };
 }
@@ -71,11 +75,11 @@ void TestDbPartRollUp::figures_data()
     QTest::addColumn<QList<double>>("summary");   // dgclje, djjgje, rcl, bmcl, dgflje
     QTest::addColumn<double>("zsl");
     QTest::addColumn<bool>("onAll");
-    QTest::addColumn<QList<double>>("expected");  // lljez, gljez, hjdj, hjje
-    QTest::newRow("profit on all, P = C = 36") << QList<double>{10, 20, 5, 3, 2} << 2.0 << true
-                                              << QList<double>{3.6, 1.8, 41.4, 82.8};
-    QTest::newRow("profit on processing, P = 26") << QList<double>{10, 20, 5, 3, 2} << 2.0 << false
-                                                 << QList<double>{2.6, 1.8, 40.4, 80.8};
+    QTest::addColumn<QList<double>>("expected");   // lljez, gljez, hjdj, hjje
+    QTest::newRow("profit on all, P = C = 36")
+        << QList<double>{10, 20, 5, 3, 2} << 2.0 << true << QList<double>{3.6, 1.8, 41.4, 82.8};
+    QTest::newRow("profit on processing, P = 26")
+        << QList<double>{10, 20, 5, 3, 2} << 2.0 << false << QList<double>{2.6, 1.8, 40.4, 80.8};
     // C = 98.82: 9.882 and 4.941 round down
     QTest::newRow("base plate") << QList<double>{27.82, 57.6, 8.5, 6.25, 1.35} << 2.0 << true
                                 << QList<double>{9.88, 4.94, 113.64, 227.28};
@@ -83,8 +87,8 @@ void TestDbPartRollUp::figures_data()
     QTest::newRow("side plate") << QList<double>{10.92, 18, 0, 3.2, 0.4} << 1.0 << true
                                 << QList<double>{3.17, 1.59, 36.48, 36.48};
     // nothing to take profit from; the fee 0.05 × 3.125 = 0.15625 rounds to 0.16
-    QTest::newRow("no profit without processing") << QList<double>{3.125, 0, 0, 0, 0} << 3.0 << false
-                                                  << QList<double>{0, 0.16, 3.285, 9.855};
+    QTest::newRow("no profit without processing")
+        << QList<double>{3.125, 0, 0, 0, 0} << 3.0 << false << QList<double>{0, 0.16, 3.285, 9.855};
 }
 
 void TestDbPartRollUp::figures()
@@ -109,10 +113,20 @@ void TestDbPartRollUp::rates_data()
     QTest::addColumn<QString>("profitAfter");
     QTest::addColumn<QString>("feeAfter");
     QTest::addColumn<QString>("named");
-    QTest::newRow("set") << "12.5" << "6" << true << "12.5" << "6" << QString();
-    QTest::newRow("empty: defaults written back") << "" << " " << true << "10" << "5" << QString();
-    QTest::newRow("profit no number") << "1O" << "5" << false << "1O" << "5" << "利润率";
-    QTest::newRow("fee no number") << "10" << "5%" << false << "10" << "5%" << "管理费率";
+    QTest::newRow("set") << "12.5"
+                         << "6" << true << "12.5"
+                         << "6" << QString();
+    QTest::newRow("empty: defaults written back") << ""
+                                                  << " " << true << "10"
+                                                  << "5" << QString();
+    QTest::newRow("profit no number") << "1O"
+                                      << "5" << false << "1O"
+                                      << "5"
+                                      << "利润率";
+    QTest::newRow("fee no number") << "10"
+                                   << "5%" << false << "10"
+                                   << "5%"
+                                   << "管理费率";
 }
 
 void TestDbPartRollUp::rates()
@@ -143,13 +157,14 @@ void TestDbPartRollUp::detailAndBaseRows()
     QVERIFY2(d.rollUp(), qPrintable(d.error.details()));
     // parts by drawing number, each followed by its materials by code; materials carry no
     // processing, fee or price
-    QCOMPARE(rows(d.db, Detail, {Bracket}),
-             (QStringList{"LJ-07|底板||含2种材料|2|5.05|16.5|27.82|57.6|8.5|6.25|1.35|4.94|9.88|113.64|227.28|是|" + BasePlate,
-                          "LJ-07|底板|C0451|圆钢 45#|2|1.2||7.8|||||0|0|||否|" + BasePlate,
-                          "LJ-07|底板|C1002|冷轧板 SPCC|2|3.85||20.02|||||0|0|||否|" + BasePlate,
-                          "LJ-08|侧板||含1种材料|1|2.1|6|10.92|18|0|3.2|0.4|1.59|3.17|36.48|36.48|是|" + SidePlate,
-                          "LJ-08|侧板|C1002|冷轧板 SPCC|1|2.1||10.92|||||0|0|||否|" + SidePlate,
-                          PartQuote::TotalRow + "|  |  |  |3|12.2|39|66.56|133.2|17|15.7|3.1|11.47|22.93||263.76|是|     "}));
+    QCOMPARE(
+        rows(d.db, Detail, {Bracket}),
+        (QStringList{"LJ-07|底板||含2种材料|2|5.05|16.5|27.82|57.6|8.5|6.25|1.35|4.94|9.88|113.64|227.28|是|" + BasePlate,
+                     "LJ-07|底板|C0451|圆钢 45#|2|1.2||7.8|||||0|0|||否|" + BasePlate,
+                     "LJ-07|底板|C1002|冷轧板 SPCC|2|3.85||20.02|||||0|0|||否|" + BasePlate,
+                     "LJ-08|侧板||含1种材料|1|2.1|6|10.92|18|0|3.2|0.4|1.59|3.17|36.48|36.48|是|" + SidePlate,
+                     "LJ-08|侧板|C1002|冷轧板 SPCC|1|2.1||10.92|||||0|0|||否|" + SidePlate,
+                     PartQuote::TotalRow + "|  |  |  |3|12.2|39|66.56|133.2|17|15.7|3.1|11.47|22.93||263.76|是|     "}));
     // the total row by hand, each summary value times its part quantity (2 and 1):
     //   hjje   = 227.28 + 36.48              = 263.76 (the part rows' totals)
     //   gljez  = 2 × 4.94 + 1 × 1.59         = 11.47  (the summaries' fees)
@@ -163,11 +178,16 @@ void TestDbPartRollUp::detailAndBaseRows()
     // one base row per detail row, linked by jiid; no value becomes 0 or the empty text
     const QStringList working = rows(d.db, "SELECT iid FROM g_cpbjmxb WHERE cpbh = ? ORDER BY iid", {Bracket});
     QCOMPARE(rows(d.db, "SELECT jiid FROM g_cpbjmxb_bak WHERE cpbh = ? ORDER BY iid", {Bracket}), working);
-    QCOMPARE(rows(d.db, "SELECT djh, clbh, clmc, zs, clje, jgje, rclje, bmclje, tlje, sje, dygje, gljez, hjdj, hjje, ljbz "
-                        "FROM g_cpbjmxb_bak WHERE cpbh = ? ORDER BY iid", {Bracket}).mid(1, 1),
+    QCOMPARE(rows(d.db,
+                  "SELECT djh, clbh, clmc, zs, clje, jgje, rclje, bmclje, tlje, sje, dygje, gljez, hjdj, hjje, ljbz "
+                  "FROM g_cpbjmxb_bak WHERE cpbh = ? ORDER BY iid",
+                  {Bracket})
+                 .mid(1, 1),
              QStringList{"|C0451|圆钢 45#|0|7.8|0|0|0|0|0|0|0|0|0|否"});
-    QCOMPARE(TestEnv::scalar(d.db, "SELECT hjdj FROM g_cpbjmxb_bak WHERE cpbh = ? AND ljbh = ?", {Bracket, PartQuote::TotalRow})
-                 .toDouble(), 0.0);
+    QCOMPARE(TestEnv::scalar(d.db, "SELECT hjdj FROM g_cpbjmxb_bak WHERE cpbh = ? AND ljbh = ?",
+                             {Bracket, PartQuote::TotalRow})
+                 .toDouble(),
+             0.0);
 
     // again: one set of each, the other product's rows untouched
     QVERIFY(TestEnv::exec(d.db, "INSERT INTO g_cpbjmxb (cpbh, ljbh, ljbz) VALUES (?, 'KT-01', '是')", {Housing}));
@@ -175,7 +195,8 @@ void TestDbPartRollUp::detailAndBaseRows()
     QCOMPARE(d.count("SELECT COUNT(*) FROM g_cpbjmxb WHERE cpbh = ?", {Bracket}), 6);
     QCOMPARE(d.count("SELECT COUNT(*) FROM g_cpbjmxb_bak WHERE cpbh = ?", {Bracket}), 6);
     QCOMPARE(d.count("SELECT COUNT(*) FROM g_cpbjmxb WHERE cpbh = ?", {Housing}), 1);
-    QCOMPARE(d.count("SELECT COUNT(*) FROM g_cpbjmxb_bak b JOIN g_cpbjmxb w ON w.iid = b.jiid WHERE b.cpbh = ?", {Bracket}), 6);
+    QCOMPARE(d.count("SELECT COUNT(*) FROM g_cpbjmxb_bak b JOIN g_cpbjmxb w ON w.iid = b.jiid WHERE b.cpbh = ?", {Bracket}),
+             6);
 }
 
 void TestDbPartRollUp::inHouseBasisChangesOnlyAmounts()
@@ -222,8 +243,10 @@ void TestDbPartRollUp::partsWithoutSummaryOrLines()
 void TestDbPartRollUp::listWindow()
 {
     RollUpDesk d;
-    QVERIFY(TestEnv::exec(d.db, "INSERT INTO g_cpbjhzb (djh, cpbh, cpmc, khmc, ddh, hjje) "
-                                "VALUES ('BJ0070000001', ?, '电机壳体', '南方模具', 'DD-2406', 980.5)", {Housing}));
+    QVERIFY(TestEnv::exec(d.db,
+                          "INSERT INTO g_cpbjhzb (djh, cpbh, cpmc, khmc, ddh, hjje) "
+                          "VALUES ('BJ0070000001', ?, '电机壳体', '南方模具', 'DD-2406', 980.5)",
+                          {Housing}));
     Global->strljzlbz = PartQuote::PrintTotalWeight;
     Global->strcljgbz = PartQuote::InsidePrice;
     Global->strjgjgbz = PartQuote::OutsidePrice;
@@ -294,7 +317,8 @@ void TestDbPartRollUp::listWindow()
     QCOMPARE(Global->strllbz, PartQuote::ProfitOnAll);
     QCOMPARE(Global->s_ll, QString("10"));
     QCOMPARE(Global->s_gll, QString("5"));
-    QCOMPARE(rows(d.db, "SELECT clje, jgje, hjje FROM g_cpbjmxb WHERE cpbh = ? AND ljbh = 'LJ-07' AND ljbz = '是'", {Bracket}),
+    QCOMPARE(rows(d.db, "SELECT clje, jgje, hjje FROM g_cpbjmxb WHERE cpbh = ? AND ljbh = 'LJ-07' AND ljbz = '是'",
+                  {Bracket}),
              QStringList{"27.82|50.4|227.28"});
 
     // a profit rate that is no number: our message, rows and settings as they were

@@ -75,8 +75,8 @@ void TestQuotationStore::generateCopiesLinesByType()
         got << QStringList{q.value("bh").toString(), q.value("mc").toString(), q.value("gg").toString(),
                            q.value("dw").toString(), q.value("je").toString(), q.value("fylb").toString()}
                    .join('|');
-    QCOMPARE(got, (QStringList{"C0001|冷轧板 SPCC|δ1.5|公斤|19.8|材料费", " |车削| | |75|加工费", " |铣削| | |37.5|加工费",
-                               " |镀锌| | |70|委外加工费", " |包装费| | |30|其它费"}));
+    QCOMPARE(got, (QStringList{"C0001|冷轧板 SPCC|δ1.5|公斤|19.8|材料费", " |车削| | |75|加工费",
+                               " |铣削| | |37.5|加工费", " |镀锌| | |70|委外加工费", " |包装费| | |30|其它费"}));
     QCOMPARE(d.count(d.env.local(), "SELECT COUNT(*) FROM g_clbjhzb"), 1);
 
     // a product without cost lines: a header of zeros and no lines
@@ -122,8 +122,8 @@ void TestQuotationStore::failedSaveKeepsStoredSheet()
     QCOMPARE(d.store.save(Day), QuotationStore::SaveResult::Saved);
     // a line that cannot be stored stops the save after the delete: the old sheet stays
     QVERIFY(TestEnv::exec(d.env.local(), "UPDATE g_clbjmxb SET dw = ? WHERE fylb = '材料费'", {QString(300, 'x')}));
-    QCOMPARE(d.store.save(Day.addDays(1)), TestEnv::wantsPostgres() ? QuotationStore::SaveResult::Failed
-                                                                     : QuotationStore::SaveResult::Saved);
+    QCOMPARE(d.store.save(Day.addDays(1)),
+             TestEnv::wantsPostgres() ? QuotationStore::SaveResult::Failed : QuotationStore::SaveResult::Saved);
     if (TestEnv::wantsPostgres()) {
         QVERIFY(!d.store.lastError().isEmpty());
         QCOMPARE(d.count(d.db, "SELECT COUNT(*) FROM g_clbjmxb WHERE djh = ?", {Bracket}), 5);
@@ -198,7 +198,8 @@ void TestQuotationStore::copyCostLists()
     for (CostList l : {CostList::Materials, CostList::Processing, CostList::Outsourced, CostList::Other})
         QCOMPARE(costs.total(l, Housing), costs.total(l, Bracket));
     QCOMPARE(d.count(d.db, "SELECT COUNT(*) FROM g_clcbb WHERE djh = ?", {Housing}), 1);   // the target's own line went
-    QCOMPARE(SqlDialect::dateTimeFromDb(TestEnv::scalar(d.db, "SELECT MIN(drq) FROM g_cljgb WHERE djh = ?", {Housing})), today);
+    QCOMPARE(SqlDialect::dateTimeFromDb(TestEnv::scalar(d.db, "SELECT MIN(drq) FROM g_cljgb WHERE djh = ?", {Housing})),
+             today);
     const QVariantMap h = d.store.storedHeader(Housing);
     QCOMPARE(h.value("cpmc").toString(), QString("电机壳体"));
     QCOMPARE(h.value("khmc").toString(), QString("南方模具"));

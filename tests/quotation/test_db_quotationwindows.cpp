@@ -24,10 +24,7 @@ void type(QWidget *w, const char *name, const QString &text) { child<QLineEdit>(
 QString panel(QWidget *w, int i) { return child<QLabel>(w, QByteArray("sb1Panel") + QByteArray::number(i))->text(); }
 TListGrid *grid(QWidget *w, const char *name) { return child<TListGrid>(w, name); }
 
-QVariantMap productRow(QSqlDatabase db, const QString &djh)
-{
-    return QuotationStore(db, QSqlDatabase()).product(djh);
-}
+QVariantMap productRow(QSqlDatabase db, const QString &djh) { return QuotationStore(db, QSqlDatabase()).product(djh); }
 
 // the sheet's rows and the company its printouts name
 void sheetAndCompany(QSqlDatabase db)
@@ -144,8 +141,9 @@ void TestQuotationWindows::viewWithoutStoredSheet()
     QCOMPARE(TestEnv::scalar(d.env.local(), "SELECT COUNT(*) FROM g_clbjmxb").toInt(), 0);
 
     // a second stored header for the same product (an older program's double save)
-    QVERIFY(TestEnv::exec(d.db, "INSERT INTO g_clbjhzb (djh, cpbh, cpmc, khmc, cbje, llbl, ccje, hlbl, hlhje) "
-                                "VALUES (?, '00730001', '安装支架(旧)', '华东机械厂', 1, 20, 1.2, 6.5, 0.18)",
+    QVERIFY(TestEnv::exec(d.db,
+                          "INSERT INTO g_clbjhzb (djh, cpbh, cpmc, khmc, cbje, llbl, ccje, hlbl, hlhje) "
+                          "VALUES (?, '00730001', '安装支架(旧)', '华东机械厂', 1, 20, 1.2, 6.5, 0.18)",
                           {Bracket}));
     QStringList names;
     int rows = -1;
@@ -315,12 +313,14 @@ void TestQuotationWindows::copyToSecondProduct()
     };
     auto &ui = d.env.ui;
     // the same product twice is refused
-    ui.dialogs << [&](QDialog *dlg) {
+    ui.dialogs <<
+        [&](QDialog *dlg) {
         click(dlg, "BitBtn1");
         click(dlg, "BitBtn2");
         click(dlg, "BitBtn3");
         return dlg->result();
-    } << pick("支架", 0) << pick("0073000", 0);
+    }
+    << pick("支架", 0) << pick("0073000", 0);
     QVERIFY(!TFormkbts::CopyCostListsFromSimilarProduct(nullptr));
     QCOMPARE(ui.lastText(), SheetText::SameCode);
     // no source chosen
@@ -331,13 +331,15 @@ void TestQuotationWindows::copyToSecondProduct()
     QVERIFY(!TFormkbts::CopyCostListsFromSimilarProduct(nullptr));
     QCOMPARE(ui.lastText(), SheetText::NoCode);
     // 安装支架 onto 电机壳体
-    ui.dialogs << [&](QDialog *dlg) {
+    ui.dialogs <<
+        [&](QDialog *dlg) {
         click(dlg, "BitBtn1");
         click(dlg, "BitBtn2");
         [&] { QCOMPARE(child<QLineEdit>(dlg, "Edit3")->text(), QString("电机壳体")); }();
         click(dlg, "BitBtn3");
         return dlg->result();
-    } << pick("安装", 0) << pick("", 1);
+    }
+    << pick("安装", 0) << pick("", 1);
     QVERIFY(TFormkbts::CopyCostListsFromSimilarProduct(nullptr));
     QCOMPARE(ui.lastText(), SheetText::Copied);
     QCOMPARE(store.storedHeader(Housing).value("cbje").toDouble(), 232.3);

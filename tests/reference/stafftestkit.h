@@ -12,7 +12,8 @@ namespace StaffKit {
 // In iid order; 王张 has 张 inside the name only, 李四 shares 张三's number.
 inline void fixture(QSqlDatabase db)
 {
-    const QString sql = QStringLiteral("INSERT INTO jf_ygb (ygxm, pyzjh, gz, cjmc, lxdh, bzsm) VALUES (?, ?, ?, ?, ?, ?)");
+    const QString sql =
+        QStringLiteral("INSERT INTO jf_ygb (ygxm, pyzjh, gz, cjmc, lxdh, bzsm) VALUES (?, ?, ?, ?, ?, ?)");
     for (const QVariantList &row : {
              QVariantList{"张三", "zs", "车工", "一车间", "13800138000", "夜班"},
              QVariantList{"张伟", "zw", "钳工", "二车间", "13912345678", ""},
@@ -22,7 +23,10 @@ inline void fixture(QSqlDatabase db)
         QVERIFY(TestEnv::exec(db, sql, row));
 }
 
-inline int staffCount(QSqlDatabase db) { return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM jf_ygb")).toInt(); }
+inline int staffCount(QSqlDatabase db)
+{
+    return TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM jf_ygb")).toInt();
+}
 
 struct Window {
     TFormygcx *w = new TFormygcx;

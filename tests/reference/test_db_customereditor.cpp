@@ -16,7 +16,11 @@ namespace {
 // The editor as an opener prepares it: for a new customer under a category, or for a change.
 struct Editor {
     TFormxzddkh form;
-    template <class T> T *c(const char *name) { return child<T>(&form, name); }
+    template <class T>
+    T *c(const char *name)
+    {
+        return child<T>(&form, name);
+    }
     QLineEdit *edit(const char *name) { return c<QLineEdit>(name); }
     void forNew(const QString &caption, int node, const QString &parent, int parentNode)
     {
@@ -60,7 +64,8 @@ private slots:
         e.save();
         e.edit("Edit1")->setText(QStringLiteral("20001"));
         e.save();
-        QCOMPARE(env.ui.texts(), (QStringList{QStringLiteral("客户编号不能为空！"), QStringLiteral("客户名称不能为空！")}));
+        QCOMPARE(env.ui.texts(),
+                 (QStringList{QStringLiteral("客户编号不能为空！"), QStringLiteral("客户名称不能为空！")}));
         QCOMPARE(count(env.server()), 0);
         QVERIFY(e.form.isVisible());
     }

@@ -62,17 +62,18 @@ private slots:
         addFull(env.server(), QStringLiteral("20007"));
         add(env.server(), QStringLiteral("20008"), QStringLiteral("杭州轴承"));
         const QString path = env.path(file);
-        QVERIFY(WriteWorkbook(path, QJsonArray{
-            Heading,
-            sheetRow("20007", "苏州精密机械有限公司", "新地址", "赵六", 13812345678.0, "年度客户"),
-            sheetRow(" 20008 ", "  杭州轴承厂 ", "滨江区", "孙八", "0571-8888", ""),
-            sheetRow("30001", "宁波模具", "北仑区", "钱七", "0574-8888", ""),
-            sheetRow(QJsonValue(), "没有编号", "", "", "", ""),
-            sheetRow("30002", "   ", "", "", "", ""),
-            sheetRow("30001", "宁波模具厂", "北仑区大港路", "钱七", "0574-8899", "第二行更新第一行"),
-            QJsonArray{},
-            sheetRow(30003.0, "无锡五金", "", "", "", ""),
-        }));
+        QVERIFY(WriteWorkbook(
+            path, QJsonArray{
+                      Heading,
+                      sheetRow("20007", "苏州精密机械有限公司", "新地址", "赵六", 13812345678.0, "年度客户"),
+                      sheetRow(" 20008 ", "  杭州轴承厂 ", "滨江区", "孙八", "0571-8888", ""),
+                      sheetRow("30001", "宁波模具", "北仑区", "钱七", "0574-8888", ""),
+                      sheetRow(QJsonValue(), "没有编号", "", "", "", ""),
+                      sheetRow("30002", "   ", "", "", "", ""),
+                      sheetRow("30001", "宁波模具厂", "北仑区大港路", "钱七", "0574-8899", "第二行更新第一行"),
+                      QJsonArray{},
+                      sheetRow(30003.0, "无锡五金", "", "", "", ""),
+                  }));
         Import imp;
         auto *bar = child<QProgressBar>(&imp.d, "pg1");
         QList<int> progress;
@@ -82,7 +83,7 @@ private slots:
         QVERIFY2(env.ui.shown.isEmpty(), qPrintable(env.ui.texts().join('\n')));
         QVERIFY(!imp.d.isVisible());   // closes after the import
         QCOMPARE(imp.d.result(), int(QDialog::Accepted));
-        QCOMPARE(bar->maximum(), 9);   // the sheet's rows, heading included
+        QCOMPARE(bar->maximum(), 9);                          // the sheet's rows, heading included
         QCOMPARE(progress, (QList<int>{1, 2, 3, 4, 5, 0}));   // rows taken, then back to 0
 
         const QSqlRecord old = row(env.server(), QStringLiteral("20007"));
@@ -113,8 +114,11 @@ private slots:
         QCOMPARE(CustomerFixture::filing(added), (QVariantList{7, 3, 1, 0, 0, 0, 0, 0, 0}));
         QCOMPARE(added.value("czhm").toString(), QString());
         QVERIFY(!row(env.server(), QStringLiteral("30003")).isEmpty());   // a code typed as a number
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM dd_khmcb WHERE khbh = '30001'")).toInt(), 1);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM dd_khmcb WHERE khmc = '没有编号'")).toInt(), 0);
+        QCOMPARE(
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM dd_khmcb WHERE khbh = '30001'")).toInt(), 1);
+        QCOMPARE(
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM dd_khmcb WHERE khmc = '没有编号'")).toInt(),
+            0);
         QVERIFY(row(env.server(), QStringLiteral("30002")).isEmpty());
         QCOMPARE(count(env.server()), 4);
     }
@@ -161,16 +165,18 @@ private slots:
         TestEnv env;
         const QString path = env.path(QStringLiteral("long.xlsx"));
         QVERIFY(WriteWorkbook(path, QJsonArray{
-            Heading,
-            sheetRow("30001", "宁波模具", "", "", "", ""),
-            sheetRow("30002", QString(101, QChar(0x6a21)), "", "", "", ""),
-            sheetRow("30003", "无锡五金", "", "", "", ""),
-        }));
+                                        Heading,
+                                        sheetRow("30001", "宁波模具", "", "", "", ""),
+                                        sheetRow("30002", QString(101, QChar(0x6a21)), "", "", "", ""),
+                                        sheetRow("30003", "无锡五金", "", "", "", ""),
+                                    }));
         Import imp;
         env.ui.fileNames << path;
         imp.run();
-        QCOMPARE(env.ui.texts(), QStringList{ImportText::rowsFailed(2, {{3, DbError::tooLong(QStringLiteral("客户名称"), 100).message()}})});
-        QVERIFY(env.ui.texts()[0].startsWith(QStringLiteral("导入完成：2条已写入，1行未能写入：\n第3行：“客户名称”太长")));
+        QCOMPARE(env.ui.texts(), QStringList{ImportText::rowsFailed(
+                                     2, {{3, DbError::tooLong(QStringLiteral("客户名称"), 100).message()}})});
+        QVERIFY(
+            env.ui.texts()[0].startsWith(QStringLiteral("导入完成：2条已写入，1行未能写入：\n第3行：“客户名称”太长")));
         QCOMPARE(count(env.server()), 2);
         QVERIFY(!imp.d.isVisible());
     }

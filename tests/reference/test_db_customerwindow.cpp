@@ -37,7 +37,8 @@ struct Window : CategoryListWindow<TFormkhgl> {
     QStringList codes() const { return values("khbh"); }
     void clickRow(int row)
     {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->gridModel()->index(row, 1)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->gridModel()->index(row, 1)).center());
     }
 };
 
@@ -68,11 +69,12 @@ private slots:
         Window win;
         QCOMPARE(win.w.windowTitle(), QStringLiteral("客户管理"));
         QCOMPARE(win.codes(), (QStringList{"20003", "20001", "10002", "32050", "10001"}));   // all, by iid
-        QVERIFY(win.w.findChildren<QStatusBar *>().isEmpty());   // no count
+        QVERIFY(win.w.findChildren<QStatusBar *>().isEmpty());                               // no count
         QStringList captions;
         for (const TGridColumn &c : win.grid->gridModel()->columns())
             captions << c.caption;
-        QCOMPARE(captions, (QStringList{"客户编号", "名称", "地址", "联系人", "联系方式", "传真号", "备注说明", "拼音助记符"}));
+        QCOMPARE(captions,
+                 (QStringList{"客户编号", "名称", "地址", "联系人", "联系方式", "传真号", "备注说明", "拼音助记符"}));
         QVERIFY(!child<QWidget>(&win.w, "Panel2")->isVisibleTo(&win.w));
         QVERIFY(win.grid->wheelMovesRow());
         auto *timer = child<QTimer>(&win.w, "Timer1");
@@ -92,7 +94,7 @@ private slots:
         QCOMPARE(CurrentCustomerCode, QStringLiteral("20001"));
         QVERIFY(child<QAction>(&win.w, "N3")->isVisible());
         QVERIFY(!child<QAction>(&win.w, "N9")->isVisible());   // "修改期初积分" is hidden …
-        child<QAction>(&win.w, "N9")->trigger();   // … and does nothing
+        child<QAction>(&win.w, "N9")->trigger();               // … and does nothing
         QVERIFY(env.ui.shown.isEmpty() && env.ui.unexpected.isEmpty());
     }
 
@@ -231,12 +233,13 @@ private slots:
         QCOMPARE(row(env.server(), QStringLiteral("20005")).value("lb").toString(), QStringLiteral("苏州"));
 
         win.click(0);
-        win.clickRow(0);   // 20003 clicked …
+        win.clickRow(0);                   // 20003 clicked …
         win.grid->setCurrentRowIndex(3);   // … then 32050 reached with the keyboard
         const int edited = win.grid->value(3, QStringLiteral("iid")).toInt();
         QStringList seen;
         env.ui.dialogs << [&seen](QDialog *d) {
-            seen << child<QLineEdit>(d, "Edit1")->text() << QString::number(child<QLabel>(d, "lblNodeCaption")->isVisible());
+            seen << child<QLineEdit>(d, "Edit1")->text()
+                 << QString::number(child<QLabel>(d, "lblNodeCaption")->isVisible());
             child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("A-32050"));
             QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
             return d->result();

@@ -34,29 +34,32 @@ Target targetOf(Import import)
     using P = QPair<QString, QString>;
     switch (import) {
     case Import::Customers:
-        return {"dd_khmcb", {P("客户编号", "khbh"), P("客户名称", "khmc"), P("地址", "khdz"), P("联系人", "lxr"),
-                             P("联系电话", "lxdh"), P("备注说明", "bzsm")}};
+        return {"dd_khmcb",
+                {P("客户编号", "khbh"), P("客户名称", "khmc"), P("地址", "khdz"), P("联系人", "lxr"),
+                 P("联系电话", "lxdh"), P("备注说明", "bzsm")}};
     case Import::ProcessTerms:
     case Import::TermsList:
         return {"g_syb", {P("工序名称", "gxmc"), P("工艺术语", "gysy")}};
     case Import::Materials:
-        return {"g_ycljgb", {P("材料名称", "clmcgg"), P("规格", "xhgg"), P("厂外单价", "dj1"), P("厂内单价", "dj2"),
-                             P("退废料单价", "tldj"), P("材料比重", "clbz")}};
+        return {"g_ycljgb",
+                {P("材料名称", "clmcgg"), P("规格", "xhgg"), P("厂外单价", "dj1"), P("厂内单价", "dj2"),
+                 P("退废料单价", "tldj"), P("材料比重", "clbz")}};
     case Import::Processes:
-        return {"g_jgdjb", {P("工序名称", "gxmc"), P("厂外价格", "dj1"), P("加工单价", "dj2"),
-                            P("工序按重量算加工费(TRUE/FALSE)", "sfzl"), P("是否热处理工序(TRUE/FALSE)", "sfrcl"),
-                            P("是否表面处理工序(TRUE/FALSE)", "sfbmcl"), P("备注说明", "bzsm")}};
+        return {"g_jgdjb",
+                {P("工序名称", "gxmc"), P("厂外价格", "dj1"), P("加工单价", "dj2"),
+                 P("工序按重量算加工费(TRUE/FALSE)", "sfzl"), P("是否热处理工序(TRUE/FALSE)", "sfrcl"),
+                 P("是否表面处理工序(TRUE/FALSE)", "sfbmcl"), P("备注说明", "bzsm")}};
     case Import::PurchasedParts:
-        return {"g_wgjb", {P("物料编号", "wlbh"), P("物料名称", "wlmc"), P("型号规格", "xh"), P("规格", "gg"),
-                           P("计量单位", "dw"), P("单价", "dj"), P("供应商名称", "gysmc"), P("联系电话", "lxdh"),
-                           P("传真号码", "czhm")}};
+        return {"g_wgjb",
+                {P("物料编号", "wlbh"), P("物料名称", "wlmc"), P("型号规格", "xh"), P("规格", "gg"), P("计量单位", "dw"),
+                 P("单价", "dj"), P("供应商名称", "gysmc"), P("联系电话", "lxdh"), P("传真号码", "czhm")}};
     case Import::SpecialSteel:
-        return {"g_tsjgb", {P("钢材类型", "gclx"), P("钢材型号", "gcxh"), P("每米重量(公斤/米)", "mmzl"),
-                            P("单价(元/公斤)", "dj")}};
+        return {"g_tsjgb",
+                {P("钢材类型", "gclx"), P("钢材型号", "gcxh"), P("每米重量(公斤/米)", "mmzl"), P("单价(元/公斤)", "dj")}};
     case Import::ProductPurchasedParts:
-        return {"g_wgjmxb", {P("物料编号", "wlbh"), P("物料名称", "wlmc"), P("规格", "gg"), P("数量", "sl"),
-                             P("单位", "dw"), P("单价", "dj"), P("备注", "bzsm"), P("供货商名称", "gysmc"),
-                             P("产品编号", "cpbh")}};
+        return {"g_wgjmxb",
+                {P("物料编号", "wlbh"), P("物料名称", "wlmc"), P("规格", "gg"), P("数量", "sl"), P("单位", "dw"),
+                 P("单价", "dj"), P("备注", "bzsm"), P("供货商名称", "gysmc"), P("产品编号", "cpbh")}};
     }
     return {};
 }
@@ -93,11 +96,21 @@ bool runImport(QSqlDatabase db, Import import, const WorkbookReader &book, int *
         *why = r.failed.isEmpty() ? QString() : QStringLiteral("row %1 failed").arg(r.failed.first().row);
         break;
     }
-    case Import::Materials: reference(ReferenceImport::List::Materials); break;
-    case Import::Processes: reference(ReferenceImport::List::Processes); break;
-    case Import::PurchasedParts: reference(ReferenceImport::List::PurchasedParts); break;
-    case Import::SpecialSteel: reference(ReferenceImport::List::SpecialSteel); break;
-    case Import::TermsList: reference(ReferenceImport::List::ProcessTerms); break;
+    case Import::Materials:
+        reference(ReferenceImport::List::Materials);
+        break;
+    case Import::Processes:
+        reference(ReferenceImport::List::Processes);
+        break;
+    case Import::PurchasedParts:
+        reference(ReferenceImport::List::PurchasedParts);
+        break;
+    case Import::SpecialSteel:
+        reference(ReferenceImport::List::SpecialSteel);
+        break;
+    case Import::TermsList:
+        reference(ReferenceImport::List::ProcessTerms);
+        break;
     case Import::ProductPurchasedParts: {
         const ReferenceImport::Result r = ProductLineStore::importPurchasedParts(db, sheet, Day);
         *written = r.imported;
@@ -110,8 +123,8 @@ bool runImport(QSqlDatabase db, Import import, const WorkbookReader &book, int *
 
 QString builtTemplate(Import import)
 {
-    return QDir(QStringLiteral(QM_PROGRAM_DIR)).filePath(ImportLayout::TemplateFolder + QLatin1Char('/')
-                                                          + ImportLayout::templateFile(import));
+    return QDir(QStringLiteral(QM_PROGRAM_DIR))
+        .filePath(ImportLayout::TemplateFolder + QLatin1Char('/') + ImportLayout::templateFile(import));
 }
 }
 
@@ -208,15 +221,22 @@ private slots:
         QStringList names;
         for (const auto &p : target.columns)
             names << p.second;
-        const QSqlRecord row = TestEnv::record(env.server(), QStringLiteral("SELECT %1 FROM %2")
-                                                                 .arg(names.join(QStringLiteral(", ")), QLatin1String(target.table)));
+        const QSqlRecord row = TestEnv::record(
+            env.server(),
+            QStringLiteral("SELECT %1 FROM %2").arg(names.join(QStringLiteral(", ")), QLatin1String(target.table)));
         QVERIFY(!row.isEmpty());
         for (const QString &column : names) {
             const QVariant v = row.value(column);
             switch (kindOf(column)) {
-            case Value::Number: QCOMPARE(v.toDouble(), placed[column].toDouble()); break;
-            case Value::Flag: QCOMPARE(v.toBool(), true); break;
-            case Value::Text: QCOMPARE(v.toString(), placed[column].toString()); break;
+            case Value::Number:
+                QCOMPARE(v.toDouble(), placed[column].toDouble());
+                break;
+            case Value::Flag:
+                QCOMPARE(v.toBool(), true);
+                break;
+            case Value::Text:
+                QCOMPARE(v.toString(), placed[column].toString());
+                break;
             }
         }
     }
@@ -227,7 +247,8 @@ private slots:
         TestEnv env;
         QVERIFY(OpenImportTemplates(Import::Customers));
         QCOMPARE(env.ui.opened.size(), 1);
-        QCOMPARE(QDir::cleanPath(env.ui.opened.first().toLocalFile()), QDir::cleanPath(env.path(ImportLayout::TemplateFolder)));
+        QCOMPARE(QDir::cleanPath(env.ui.opened.first().toLocalFile()),
+                 QDir::cleanPath(env.path(ImportLayout::TemplateFolder)));
         QVERIFY(env.ui.shown.isEmpty());
 
         env.ui.clear();
@@ -237,7 +258,8 @@ private slots:
             emit child<QLabel>(&d, "Label4")->linkActivated(QStringLiteral("template"));
         }
         QVERIFY(env.ui.opened.isEmpty());
-        QCOMPARE(env.ui.texts(), QStringList{ImportTemplateText::NoFile.arg(QStringLiteral("特殊钢信息表设置模板.xlsx"))});
+        QCOMPARE(env.ui.texts(),
+                 QStringList{ImportTemplateText::NoFile.arg(QStringLiteral("特殊钢信息表设置模板.xlsx"))});
 
         env.ui.clear();
         QVERIFY(QDir(env.path(ImportLayout::TemplateFolder)).removeRecursively());
@@ -246,8 +268,8 @@ private slots:
             emit child<QLabel>(&d, "Label2")->linkActivated(QStringLiteral("template"));
         }
         QVERIFY(env.ui.opened.isEmpty());
-        QCOMPARE(env.ui.texts(),
-                 QStringList{ImportTemplateText::NoFolder.arg(QDir::toNativeSeparators(env.path(ImportLayout::TemplateFolder)))});
+        QCOMPARE(env.ui.texts(), QStringList{ImportTemplateText::NoFolder.arg(
+                                     QDir::toNativeSeparators(env.path(ImportLayout::TemplateFolder)))});
 
         // the desktop cannot open the folder
         env.ui.clear();

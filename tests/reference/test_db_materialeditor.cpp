@@ -43,7 +43,11 @@ QSqlRecord row(QSqlDatabase db, int iid)
 // The editor as the list window prepares it for a new material of category 7.
 struct NewEditor {
     TFormxzclgg form;
-    template <class T> T *c(const char *name) { return child<T>(&form, name); }
+    template <class T>
+    T *c(const char *name)
+    {
+        return child<T>(&form, name);
+    }
     NewEditor()
     {
         form.setCategory({QStringLiteral("板材"), QStringLiteral("7"), QStringLiteral("钢材"), QStringLiteral("3")});
@@ -92,7 +96,8 @@ private slots:
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
         QCOMPARE(saves, 1);
         QVERIFY(ed.form.isVisible());
-        const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb WHERE clbh = 'M001'")).toInt();
+        const int iid =
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb WHERE clbh = 'M001'")).toInt();
         const QSqlRecord r = row(env.server(), iid);
         QCOMPARE(r.value(QStringLiteral("dj1")).toDouble(), 12.5);
         QCOMPARE(r.value(QStringLiteral("dj2")).toDouble(), 12.5);
@@ -104,13 +109,14 @@ private slots:
         QCOMPARE(r.value(QStringLiteral("zdclbh")).toString(), QString());
         QCOMPARE(SqlDialect::dateFromDb(r.value(QStringLiteral("drq"))), QDate(2024, 5, 6));
         const QList<int> filing = {7, 3, 1, 0, 0, 0, 0, 0, 0};
-        const QStringList cols = {QStringLiteral("jiid"), QStringLiteral("fid"), QStringLiteral("fid2"), QStringLiteral("fid3"),
-                                  QStringLiteral("fid4"), QStringLiteral("fid5"), QStringLiteral("fid6"), QStringLiteral("fid7"),
-                                  QStringLiteral("fid8")};
+        const QStringList cols = {QStringLiteral("jiid"), QStringLiteral("fid"),  QStringLiteral("fid2"),
+                                  QStringLiteral("fid3"), QStringLiteral("fid4"), QStringLiteral("fid5"),
+                                  QStringLiteral("fid6"), QStringLiteral("fid7"), QStringLiteral("fid8")};
         for (int i = 0; i < cols.size(); ++i)
             QCOMPARE(r.value(cols.at(i)).toInt(), filing.at(i));
         // emptied for the next material of the same category, the unit list from the table
-        for (QLineEdit *e : {ed.c<QLineEdit>("Edit1"), ed.c<QLineEdit>("Edit2"), ed.c<QLineEdit>("Edit4"), ed.c<QLineEdit>("eclbh"), ed.c<QLineEdit>("Edit8")})
+        for (QLineEdit *e : {ed.c<QLineEdit>("Edit1"), ed.c<QLineEdit>("Edit2"), ed.c<QLineEdit>("Edit4"),
+                             ed.c<QLineEdit>("eclbh"), ed.c<QLineEdit>("Edit8")})
             QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
         QCOMPARE(ed.c<QLineEdit>("Edit7")->text(), QStringLiteral("2024-05-06"));
         QCOMPARE(ed.c<QComboBox>("cbdw")->count(), 1);
@@ -127,13 +133,48 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("density");
-        QTest::newRow("name") << "" << "" << "" << "" << "材料名称及规格不能为空！" << "";
-        QTest::newRow("price") << "钢" << "" << "" << "" << "厂内单价不能为空！" << "";
-        QTest::newRow("date") << "钢" << "3" << "" << "" << "登记日期不能为空！" << "";
-        QTest::newRow("code") << "钢" << "3" << "2024-01-02" << "" << "材料编号不能为空！" << "";
-        QTest::newRow("two points") << "钢" << "1.2.3" << "2024-01-02" << "M1" << "不是有效的数字" << "";
-        QTest::newRow("minus inside") << "钢" << "3" << "2024-01-02" << "M1" << "不是有效的数字" << "7-8";
-        QTest::newRow("no date") << "钢" << "3" << "2024-02-30" << "M1" << "不是有效的日期" << "";
+        QTest::newRow("name") << ""
+                              << ""
+                              << ""
+                              << ""
+                              << "材料名称及规格不能为空！"
+                              << "";
+        QTest::newRow("price") << "钢"
+                               << ""
+                               << ""
+                               << ""
+                               << "厂内单价不能为空！"
+                               << "";
+        QTest::newRow("date") << "钢"
+                              << "3"
+                              << ""
+                              << ""
+                              << "登记日期不能为空！"
+                              << "";
+        QTest::newRow("code") << "钢"
+                              << "3"
+                              << "2024-01-02"
+                              << ""
+                              << "材料编号不能为空！"
+                              << "";
+        QTest::newRow("two points") << "钢"
+                                    << "1.2.3"
+                                    << "2024-01-02"
+                                    << "M1"
+                                    << "不是有效的数字"
+                                    << "";
+        QTest::newRow("minus inside") << "钢"
+                                      << "3"
+                                      << "2024-01-02"
+                                      << "M1"
+                                      << "不是有效的数字"
+                                      << "7-8";
+        QTest::newRow("no date") << "钢"
+                                 << "3"
+                                 << "2024-02-30"
+                                 << "M1"
+                                 << "不是有效的日期"
+                                 << "";
     }
     void refusedSavesWriteNothing()
     {
@@ -190,8 +231,8 @@ private slots:
         QCOMPARE(q.value(0).toString(), QStringLiteral("方钢"));
         QCOMPARE(q.value(1).toDouble(), 8.0);
         QCOMPARE(q.value(2).toDouble(), 8.0);
-        QCOMPARE(q.value(3).toInt(), 7);                       // category stays
-        QCOMPARE(q.value(4).toString(), QStringLiteral("yg"));  // mnemonic stays
+        QCOMPARE(q.value(3).toInt(), 7);                         // category stays
+        QCOMPARE(q.value(4).toString(), QStringLiteral("yg"));   // mnemonic stays
         QCOMPARE(q.value(5).toString(), QStringLiteral("件"));
         QCOMPARE(q.value(6).toString(), QStringLiteral("板材"));
     }
@@ -217,7 +258,8 @@ private slots:
         QCOMPARE(env.ui.texts().last(), QStringLiteral("修改成功！"));
         QCOMPARE(count(env.server()), 2);
         QCOMPARE(row(env.server(), first).value(QStringLiteral("dj2")).toDouble(), 2.25);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT dj2 FROM g_ycljgb WHERE iid <> ?"), {first}).toDouble(), 1.0);
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT dj2 FROM g_ycljgb WHERE iid <> ?"), {first}).toDouble(),
+                 1.0);
     }
 
     void emptyCodeIsNoKeyButACodeIsUnique()
@@ -269,7 +311,8 @@ private slots:
         second.fill(QStringLiteral("方钢 20x20"), QStringLiteral("6.5"), QStringLiteral("00180001"));
         env.ui.answers << QMessageBox::Yes;   // were it asked to update, it would overwrite
         second.save();
-        QCOMPARE(env.ui.texts(), QStringList{DocNumbers::reproposedText(QStringLiteral("00180001"), QStringLiteral("00180002"))});
+        QCOMPARE(env.ui.texts(),
+                 QStringList{DocNumbers::reproposedText(QStringLiteral("00180001"), QStringLiteral("00180002"))});
         QCOMPARE(second.c<QLineEdit>("eclbh")->text(), QStringLiteral("00180002"));
         QCOMPARE(second.c<QLineEdit>("ezdbh")->text(), QStringLiteral("00180002"));
         QCOMPARE(second.c<QLineEdit>("Edit1")->text(), QStringLiteral("方钢 20x20"));   // the typing stays
@@ -281,7 +324,8 @@ private slots:
         QVERIFY(q.exec(QStringLiteral("SELECT clbh, zdclbh, clmcgg, dj2 FROM g_ycljgb ORDER BY clbh")));
         QStringList rows;
         while (q.next())
-            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(QLatin1Char('|'));
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}
+                        .join(QLatin1Char('|'));
         QCOMPARE(rows, (QStringList{QStringLiteral("00180001|00180001|圆钢 Φ45|15800.25"),
                                     QStringLiteral("00180002|00180002|方钢 20x20|6.5")}));
 
@@ -296,13 +340,17 @@ private slots:
         second.fill(QStringLiteral("扁钢 5x50"), QStringLiteral("4.2"), QStringLiteral("00180003"));
         env.ui.answers << QMessageBox::Yes;
         second.save();
-        QCOMPARE(env.ui.texts(), QStringList{DocNumbers::reproposedText(QStringLiteral("00180003"), QStringLiteral("00180005"))});
+        QCOMPARE(env.ui.texts(),
+                 QStringList{DocNumbers::reproposedText(QStringLiteral("00180003"), QStringLiteral("00180005"))});
         env.ui.clear();
         second.save();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT clmcgg FROM g_ycljgb WHERE clbh = '00180005'")).toString(),
-                 QStringLiteral("扁钢 5x50"));
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE clmcgg = '手工编号'")).toInt(), 2);
+        QCOMPARE(
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT clmcgg FROM g_ycljgb WHERE clbh = '00180005'")).toString(),
+            QStringLiteral("扁钢 5x50"));
+        QCOMPARE(
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE clmcgg = '手工编号'")).toInt(),
+            2);
 
         // a code typed by hand that another material already has is still the question
         env.ui.clear();
@@ -392,11 +440,12 @@ private slots:
         QFETCH(QString, shown);
         TestEnv env;
         categories(env.server());
-        QVERIFY(TestEnv::exec(env.server(),
-                              QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj1, dj2, tldj, clbz, xcmmzl, drq, jiid) "
-                                             "VALUES ('M7', '钢板', ?, ?, ?, ?, ?, ?, 7)"),
-                              {value, value, value, value, value,
-                               SqlDialect::toDb(env.server(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)))}));
+        QVERIFY(
+            TestEnv::exec(env.server(),
+                          QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj1, dj2, tldj, clbz, xcmmzl, drq, jiid) "
+                                         "VALUES ('M7', '钢板', ?, ?, ?, ?, ?, ?, 7)"),
+                          {value, value, value, value, value,
+                           SqlDialect::toDb(env.server(), QDateTime(QDate(2024, 3, 5), QTime(14, 30)))}));
         const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_ycljgb")).toInt();
         TFormxzclgg form;
         form.prepareEdit(row(env.server(), iid));
@@ -428,8 +477,8 @@ private slots:
     void enterOutsideTheChainWritesNothing_data()
     {
         QTest::addColumn<QString>("field");
-        for (const char *name : {"Edit8", "cbdw", "Memo1", "Edit23", "Edit17", "Edit3", "Edit5", "Edit6", "Edit9",
-                                 "cbjffs", "ezdbh"})
+        for (const char *name :
+             {"Edit8", "cbdw", "Memo1", "Edit23", "Edit17", "Edit3", "Edit5", "Edit6", "Edit9", "cbjffs", "ezdbh"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void enterOutsideTheChainWritesNothing()
@@ -463,8 +512,9 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
         QCOMPARE(ed.c<QLineEdit>("Edit8")->text(), QStringLiteral("±"));
         // Enter walks name → mnemonic → price → date → save
-        for (QWidget *expected : {static_cast<QWidget *>(ed.c<QLineEdit>("Edit2")), static_cast<QWidget *>(ed.c<QLineEdit>("Edit4")),
-                                  static_cast<QWidget *>(ed.c<QLineEdit>("Edit7")), static_cast<QWidget *>(ed.c<QPushButton>("BitBtn1"))}) {
+        for (QWidget *expected :
+             {static_cast<QWidget *>(ed.c<QLineEdit>("Edit2")), static_cast<QWidget *>(ed.c<QLineEdit>("Edit4")),
+              static_cast<QWidget *>(ed.c<QLineEdit>("Edit7")), static_cast<QWidget *>(ed.c<QPushButton>("BitBtn1"))}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(QApplication::focusWidget(), expected);
         }

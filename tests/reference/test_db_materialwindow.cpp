@@ -29,12 +29,14 @@ void fixture(QSqlDatabase db)
     const QString filed = QStringLiteral(
         "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj1, dj2, cllb, jiid, fid, fid2, fid3, fid4, fid5, fid6, "
         "fid7, fid8) VALUES (?, ?, ?, ?, 2, 2, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0)");
-    QVERIFY(TestEnv::exec(db, filed, {QStringLiteral("A1"), QStringLiteral("钢板"), QStringLiteral("gb"), QStringLiteral("δ3"),
-                                      QStringLiteral("板材"), 7, 3, 1}));
+    QVERIFY(TestEnv::exec(db, filed,
+                          {QStringLiteral("A1"), QStringLiteral("钢板"), QStringLiteral("gb"), QStringLiteral("δ3"),
+                           QStringLiteral("板材"), 7, 3, 1}));
     QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, pyzjh, xhgg, dj1, dj2) VALUES (?, ?, ?, 1, 1)"),
                           {QStringLiteral("铝棒"), QStringLiteral("lb"), QStringLiteral("L5")}));
-    QVERIFY(TestEnv::exec(db, filed, {QStringLiteral("B1"), QStringLiteral("圆钢"), QStringLiteral("yg"), QStringLiteral("Φ20"),
-                                      QStringLiteral("钢材"), 3, 1, 0}));
+    QVERIFY(TestEnv::exec(db, filed,
+                          {QStringLiteral("B1"), QStringLiteral("圆钢"), QStringLiteral("yg"), QStringLiteral("Φ20"),
+                           QStringLiteral("钢材"), 3, 1, 0}));
 }
 
 struct Window : CategoryListWindow<TFormycljgdy> {
@@ -73,10 +75,12 @@ private slots:
         // a tree click lists the node and everything below it in iid order; the count stays
         win.click(1);
         QCOMPARE(win.names(), (QStringList{QStringLiteral("钢板"), QStringLiteral("圆钢")}));
-        QCOMPARE(win.labels(), (QStringList{QStringLiteral("金属"), QStringLiteral("1"), QStringLiteral("所有"), QStringLiteral("0")}));
+        QCOMPARE(win.labels(),
+                 (QStringList{QStringLiteral("金属"), QStringLiteral("1"), QStringLiteral("所有"), QStringLiteral("0")}));
         win.click(7);
         QCOMPARE(win.names(), QStringList{QStringLiteral("钢板")});
-        QCOMPARE(win.labels(), (QStringList{QStringLiteral("板材"), QStringLiteral("7"), QStringLiteral("钢材"), QStringLiteral("3")}));
+        QCOMPARE(win.labels(),
+                 (QStringList{QStringLiteral("板材"), QStringLiteral("7"), QStringLiteral("钢材"), QStringLiteral("3")}));
         win.click(0);
         QCOMPARE(win.names(), (QStringList{QStringLiteral("钢板"), QStringLiteral("铝棒"), QStringLiteral("圆钢")}));
         win.click(9);
@@ -140,14 +144,16 @@ private slots:
         win.click(7);
         QStringList shown;
         env.ui.dialogs << [&shown](QDialog *d) {
-            shown << d->windowTitle() << child<QLabel>(d, "lblNodeCaption")->text() << child<QLabel>(d, "lblParentCaption")->text();
+            shown << d->windowTitle() << child<QLabel>(d, "lblNodeCaption")->text()
+                  << child<QLabel>(d, "lblParentCaption")->text();
             child<QLineEdit>(d, "Edit1")->setText(QStringLiteral("薄板"));
             QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
             return d->result();
         };
         win.action("N5");
         QCOMPARE(shown, (QStringList{QStringLiteral("奖扣设置"), QStringLiteral("板材"), QStringLiteral("钢材")}));
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT PID FROM jf_qybcl WHERE Caption2 = ?"), {QStringLiteral("薄板")})
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT PID FROM jf_qybcl WHERE Caption2 = ?"),
+                                 {QStringLiteral("薄板")})
                      .toInt(),
                  7);
 
@@ -227,8 +233,8 @@ private slots:
         fixture(env.server());
         Window win;
         win.click(9);
-        win.button("BitBtn5");   // an empty list exports nothing
-        win.button("BitBtn11");  // and has no pictures to show
+        win.button("BitBtn5");    // an empty list exports nothing
+        win.button("BitBtn11");   // and has no pictures to show
         QVERIFY(env.ui.shown.isEmpty() && env.ui.unexpected.isEmpty());
 
         win.click(7);
@@ -249,7 +255,8 @@ private slots:
         env.ui.clear();
         child<QPushButton>(&win.w, "BitBtn10")->click();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("成功！")});
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE jffs = '重量'")).toInt(), 3);
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE jffs = '重量'")).toInt(),
+                 3);
     }
 
     // A code typed with blanks around it is one code: the pictures saved with the material
@@ -258,7 +265,10 @@ private slots:
     {
         TestEnv env;
         fixture(env.server());
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, dj1, dj2, jiid, fid) VALUES ('M2 ', '角钢', 3, 3, 7, 3)")));
+        QVERIFY(TestEnv::exec(
+            env.server(),
+            QStringLiteral(
+                "INSERT INTO g_ycljgb (clbh, clmcgg, dj1, dj2, jiid, fid) VALUES ('M2 ', '角钢', 3, 3, 7, 3)")));
         const QString file = env.path(QStringLiteral("m1.jpg"));
         QImage img(40, 30, QImage::Format_RGB32);
         img.fill(Qt::darkCyan);

@@ -119,7 +119,8 @@ private slots:
         QCOMPARE(env.ui.lastText(), QStringLiteral("图片保存成功！"));
         QVERIFY(path->text().isEmpty() && name->text().isEmpty());
         QCOMPARE(names(form).last(), QStringLiteral("顶面"));
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT clmc FROM g_ycltpb WHERE tpmc = ?"), {QStringLiteral("顶面")})
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT clmc FROM g_ycltpb WHERE tpmc = ?"),
+                                 {QStringLiteral("顶面")})
                      .toString(),
                  file);
 

@@ -19,12 +19,15 @@ void fixture(QSqlDatabase db)
 {
     for (const auto &row : {QVariantList{2, 0, "车加工"}, QVariantList{5, 2, "数控车"}})
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_qybgxmc (ID, PID, Caption2) VALUES (?, ?, ?)"), row));
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, dw, mclb, jiid, fid, fid2, fid3, "
-                                             "fid4, fid5, fid6, fid7, fid8, drq) VALUES ('车削', 'cx', 30, 30, '件', '数控车', "
-                                             "5, 2, 0, 0, 0, 0, 0, 0, 0, ?)"),
-                          {SqlDialect::toDb(db, QDate(2023, 6, 1))}));
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, bzsm, sfzl, sfrcl, sfag, drq) "
-                                             "VALUES ('淬火', 'ch', 8, 8, '导入', ?, ?, ?, ?)"),
+    QVERIFY(
+        TestEnv::exec(db,
+                      QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, dw, mclb, jiid, fid, fid2, fid3, "
+                                     "fid4, fid5, fid6, fid7, fid8, drq) VALUES ('车削', 'cx', 30, 30, '件', '数控车', "
+                                     "5, 2, 0, 0, 0, 0, 0, 0, 0, ?)"),
+                      {SqlDialect::toDb(db, QDate(2023, 6, 1))}));
+    QVERIFY(TestEnv::exec(db,
+                          QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, bzsm, sfzl, sfrcl, sfag, drq) "
+                                         "VALUES ('淬火', 'ch', 8, 8, '导入', ?, ?, ?, ?)"),
                           {true, true, true, SqlDialect::toDb(db, QDate(2023, 6, 1))}));
 }
 
@@ -36,8 +39,9 @@ int iidOf(QSqlDatabase db, const QString &name)
 QVariantMap row(QSqlDatabase db, const QString &name)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT gxmc, pyzjh, dj1, dj2, dw, sfzl, sfrcl, sfbmcl, sfag, dldj, jxdj, jgfs, bzsm, drq, mclb, "
-                             "jiid, fid, fid2 FROM g_jgdjb WHERE gxmc = ?"));
+    q.prepare(QStringLiteral(
+        "SELECT gxmc, pyzjh, dj1, dj2, dw, sfzl, sfrcl, sfbmcl, sfag, dldj, jxdj, jgfs, bzsm, drq, mclb, "
+        "jiid, fid, fid2 FROM g_jgdjb WHERE gxmc = ?"));
     q.addBindValue(name);
     QVariantMap out;
     if (q.exec() && q.next())
@@ -83,12 +87,30 @@ private slots:
         QTest::addColumn<QString>("heat");
         QTest::addColumn<QString>("surface");
         QTest::addColumn<QString>("note");
-        QTest::newRow("none") << "否" << "否" << "否" << "留磨量0.2";
-        QTest::newRow("by weight") << "是" << "否" << "否" << "按重量算费用,单价录入XX元/Kg";
-        QTest::newRow("heat treatment") << "否" << "是" << "否" << "热处理工序,单价录入XX元/Kg";
-        QTest::newRow("surface by area") << "否" << "否" << "是" << "表面处理,单价录入XX元/平方分米";
-        QTest::newRow("surface by weight") << "是" << "否" << "是" << "表面处理工序,单价录入XX元/Kg";
-        QTest::newRow("surface, weight not chosen") << "" << "否" << "是" << "表面处理工序,单价录入XX元/Kg";
+        QTest::newRow("none") << "否"
+                              << "否"
+                              << "否"
+                              << "留磨量0.2";
+        QTest::newRow("by weight") << "是"
+                                   << "否"
+                                   << "否"
+                                   << "按重量算费用,单价录入XX元/Kg";
+        QTest::newRow("heat treatment") << "否"
+                                        << "是"
+                                        << "否"
+                                        << "热处理工序,单价录入XX元/Kg";
+        QTest::newRow("surface by area") << "否"
+                                         << "否"
+                                         << "是"
+                                         << "表面处理,单价录入XX元/平方分米";
+        QTest::newRow("surface by weight") << "是"
+                                           << "否"
+                                           << "是"
+                                           << "表面处理工序,单价录入XX元/Kg";
+        QTest::newRow("surface, weight not chosen") << ""
+                                                    << "否"
+                                                    << "是"
+                                                    << "表面处理工序,单价录入XX元/Kg";
     }
     void priceHint()
     {
@@ -176,7 +198,8 @@ private slots:
         QCOMPARE(r.value("bzsm").toString(), QStringLiteral("孔径公差H7"));
         QCOMPARE(SqlDialect::dateFromDb(r.value("drq")), QDate(2024, 3, 1));
         QCOMPARE(r.value("mclb").toString(), QStringLiteral("数控车"));
-        QCOMPARE((QVariantList{r.value("jiid").toInt(), r.value("fid").toInt(), r.value("fid2").toInt()}), (QVariantList{5, 2, 0}));
+        QCOMPARE((QVariantList{r.value("jiid").toInt(), r.value("fid").toInt(), r.value("fid2").toInt()}),
+                 (QVariantList{5, 2, 0}));
         QCOMPARE(SqlDialect::isPostgres(env.server()) ? r.value("sfzl").toBool() : r.value("sfzl").toInt() != 0, false);
         QCOMPARE(SqlDialect::isPostgres(env.server()) ? r.value("sfag").toBool() : r.value("sfag").toInt() != 0, false);
 

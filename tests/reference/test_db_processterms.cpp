@@ -31,8 +31,11 @@ void fixture(QSqlDatabase db)
     for (const char *name : {"铣削", "车削精加工", "车削", "攻丝M_6", "攻丝MX6"})
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, dj1, dj2) VALUES (?, 30, 30)"),
                               {QString::fromUtf8(name)}));
-    const QList<QStringList> terms{{"车削精加工", "精车外圆Ra1.6"}, {"车削", "粗车端面"}, {"车削", "粗车外圆"},
-                                   {"攻丝M_6", "攻M6螺纹"}, {"攻丝MX6", "攻细牙螺纹"}};
+    const QList<QStringList> terms{{"车削精加工", "精车外圆Ra1.6"},
+                                   {"车削", "粗车端面"},
+                                   {"车削", "粗车外圆"},
+                                   {"攻丝M_6", "攻M6螺纹"},
+                                   {"攻丝MX6", "攻细牙螺纹"}};
     for (const QStringList &t : terms)
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_syb (gxmc, gysy, pyzjh, drq) VALUES (?, ?, 'x', ?)"),
                               {t[0], t[1], SqlDialect::toDb(db, QDate(2023, 1, 2))}));
@@ -45,8 +48,9 @@ QStringList stored(QSqlDatabase db)
     q.exec(QStringLiteral("SELECT gxmc, gysy, pyzjh, drq FROM g_syb ORDER BY gxmc, gysy"));
     QStringList out;
     while (q.next())
-        out << QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                                 SqlDialect::dateFromDb(q.value(3)).toString(Qt::ISODate));
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                        SqlDialect::dateFromDb(q.value(3)).toString(Qt::ISODate));
     return out;
 }
 
@@ -64,7 +68,8 @@ struct Window {
     {
         QStringList out;
         for (int r = 0; r < grid->rowCount(); ++r)
-            out << grid->value(r, QStringLiteral("gxmc")).toString() + QLatin1Char('|') + grid->value(r, QStringLiteral("gysy")).toString();
+            out << grid->value(r, QStringLiteral("gxmc")).toString() + QLatin1Char('|')
+                       + grid->value(r, QStringLiteral("gysy")).toString();
         return out;
     }
     QString count() { return child<QLabel>(&w, "sb1Count")->text(); }
@@ -177,15 +182,16 @@ private slots:
             auto *mnemonic = child<QLineEdit>(d, "Edit2");
             auto *date = child<QLineEdit>(d, "Edit3");
             const auto save = [d] { QTest::mouseClick(child<QPushButton>(d, "BitBtn2"), Qt::LeftButton); };
-            seen << d->windowTitle() << QString::number(combo->count()) << combo->itemText(0) << QString::number(combo->currentIndex())
-                 << date->text() << QString::number(date->isVisibleTo(d)) << QString::number(combo->isEditable());
+            seen << d->windowTitle() << QString::number(combo->count()) << combo->itemText(0)
+                 << QString::number(combo->currentIndex()) << date->text() << QString::number(date->isVisibleTo(d))
+                 << QString::number(combo->isEditable());
             save();   // no process
             combo->setCurrentIndex(combo->findText(QStringLiteral("车削")));
             save();   // no term
             term->setFocus();
             term->setText(QStringLiteral("精车螺纹"));
             seen << mnemonic->text();
-            QTest::keyClick(term, Qt::Key_Return);   // Enter saves nothing
+            QTest::keyClick(term, Qt::Key_Return);         // Enter saves nothing
             date->setText(QStringLiteral("2020-01-01"));   // the hidden date is not what is stored
             save();
             seen << term->text() << mnemonic->text() << combo->currentText() << QString::number(d->isVisible());
@@ -199,8 +205,10 @@ private slots:
             return d->result();
         };
         win.button("BitBtn2");
-        QCOMPARE(seen, (QStringList{"新增常用工艺术语", "5", "攻丝MX6", "-1", "2024-03-05", "0", "0", "jclw", "", "", "车削", "1", "", ""}));
-        QCOMPARE(env.ui.texts(), (QStringList{"工序名称不能为空！", "工艺术语不能为空！", "新增成功！", "存在相同记录！", "新增成功！"}));
+        QCOMPARE(seen, (QStringList{"新增常用工艺术语", "5", "攻丝MX6", "-1", "2024-03-05", "0", "0", "jclw", "", "",
+                                    "车削", "1", "", ""}));
+        QCOMPARE(env.ui.texts(),
+                 (QStringList{"工序名称不能为空！", "工艺术语不能为空！", "新增成功！", "存在相同记录！", "新增成功！"}));
         QCOMPARE(win.rows(), (QStringList{"车削|粗车外圆", "车削|粗车端面", "车削|精车螺纹", "车削精加工|精车外圆Ra1.6"}));
         const QStringList rows = stored(env.server());
         QVERIFY(rows.contains(QStringLiteral("车削|精车螺纹|jclw|2024-03-05")));
@@ -259,12 +267,16 @@ private slots:
         // four rows taken (a row without either text does not move the bar) of a bar as long
         // as the sheet; the bar is back at 0
         QCOMPARE(progress, 4 * 1000 + 8);
-        const QStringList want{"13812345678|0.3|13812345678|2024-03-05", "攻丝MX6|攻细牙螺纹|x|2023-01-02",
-                               "攻丝M_6|攻M6螺纹|x|2023-01-02", "车削|粗车外圆|cx|2024-03-05", "车削|粗车端面|x|2023-01-02",
-                               "车削精加工|精车外圆Ra1.6|x|2023-01-02", "钻孔|钻Φ8.5底孔|zk|2024-03-05"};
+        const QStringList want{"13812345678|0.3|13812345678|2024-03-05",
+                               "攻丝MX6|攻细牙螺纹|x|2023-01-02",
+                               "攻丝M_6|攻M6螺纹|x|2023-01-02",
+                               "车削|粗车外圆|cx|2024-03-05",
+                               "车削|粗车端面|x|2023-01-02",
+                               "车削精加工|精车外圆Ra1.6|x|2023-01-02",
+                               "钻孔|钻Φ8.5底孔|zk|2024-03-05"};
         QCOMPARE(stored(env.server()), want);
         QCOMPARE(win.count(), QStringLiteral("5"));   // the count of the last search
-        QCOMPARE(win.grid->rowCount(), 7);             // the list is read again
+        QCOMPARE(win.grid->rowCount(), 7);            // the list is read again
 
         // a second import leaves each pair once
         importFile(env, win, file);
@@ -294,7 +306,8 @@ private slots:
     {
         TestEnv env;
         fixture(env.server());
-        QVERIFY(WriteWorkbook(env.path("whole.xls"), QJsonArray{QJsonArray{"工序名称", "工艺术语"}, QJsonArray{"钻孔", "钻孔"}}));
+        QVERIFY(WriteWorkbook(env.path("whole.xls"),
+                              QJsonArray{QJsonArray{"工序名称", "工艺术语"}, QJsonArray{"钻孔", "钻孔"}}));
         QFile whole(env.path("whole.xls"));
         QVERIFY(whole.open(QIODevice::ReadOnly));
         QFile cut(env.path("cut.xls"));
@@ -313,7 +326,8 @@ private slots:
         };
         win.button("BitBtn3");
         QVERIFY(stillOpen);
-        QCOMPARE(env.ui.texts(), QStringList{WorkbookText::Unreadable.arg(QDir::toNativeSeparators(env.path("cut.xls")))});
+        QCOMPARE(env.ui.texts(),
+                 QStringList{WorkbookText::Unreadable.arg(QDir::toNativeSeparators(env.path("cut.xls")))});
         QCOMPARE(stored(env.server()), before);
     }
 
@@ -332,8 +346,9 @@ private slots:
             QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_term BEFORE INSERT ON g_syb FOR EACH ROW "
                                                      "EXECUTE FUNCTION refuse_term()")));
         } else {
-            QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_term BEFORE INSERT ON g_syb "
-                                                     "WHEN NEW.gysy = '坏术语' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            QVERIFY(TestEnv::exec(
+                db, QStringLiteral("CREATE TRIGGER refuse_term BEFORE INSERT ON g_syb "
+                                   "WHEN NEW.gysy = '坏术语' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         }
         QJsonArray rows{QJsonArray{"工序名称", "工艺术语"}};
         for (int i = 0; i < 600; ++i)
@@ -345,7 +360,9 @@ private slots:
         QCOMPARE(env.ui.texts(), QStringList{ImportText::RowsFailed.arg(599).arg(1).arg(
                                      ImportText::RowFailed.arg(302).arg(DbError::failure(QString()).message()))});
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_syb WHERE gxmc LIKE '镗孔%'")).toInt(), 599);
-        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_syb WHERE gxmc = '镗孔299' OR gxmc = '镗孔301'")).toInt(), 2);
+        QCOMPARE(
+            TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_syb WHERE gxmc = '镗孔299' OR gxmc = '镗孔301'")).toInt(),
+            2);
     }
 
     void templatesAndMenu()
@@ -363,7 +380,8 @@ private slots:
         }
         QCOMPARE(seen, (QStringList{"导入工艺名称", "0"}));
         QCOMPARE(env.ui.opened.size(), 1);
-        QCOMPARE(QDir::cleanPath(env.ui.opened.first().toLocalFile()), QDir::cleanPath(env.path(QStringLiteral("导入模板"))));
+        QCOMPARE(QDir::cleanPath(env.ui.opened.first().toLocalFile()),
+                 QDir::cleanPath(env.path(QStringLiteral("导入模板"))));
 
         // the hidden menu item opens the window; "返回" closes it with its frame
         TFormmain m;

@@ -27,20 +27,23 @@ void fixture(QSqlDatabase db)
     for (const auto &row : {QVariantList{2, 0, "车加工"}, QVariantList{5, 2, "数控车"}, QVariantList{8, 5, "精车"},
                             QVariantList{11, 0, "热处理"}})
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_qybgxmc (ID, PID, Caption2) VALUES (?, ?, ?)"), row));
-    const QString filed = QStringLiteral(
-        "INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, dw, bzsm, mclb, jiid, fid, fid2, fid3, fid4, fid5, fid6, fid7, fid8, "
-        "dldj, jxdj, jgfs, drq, sfzl, sfrcl, sfbmcl, sfag) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, "
-        "?, ?, ?, ?)");
+    const QString filed = QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, dw, bzsm, mclb, jiid, fid, fid2, "
+                                         "fid3, fid4, fid5, fid6, fid7, fid8, "
+                                         "dldj, jxdj, jgfs, drq, sfzl, sfrcl, sfbmcl, sfag) VALUES (?, ?, ?, ?, ?, ?, "
+                                         "?, ?, ?, ?, 0, 0, 0, 0, 0, 0, ?, ?, ?, ?, "
+                                         "?, ?, ?, ?)");
     const QVariant day = SqlDialect::toDb(db, QDate(2023, 6, 1));
-    QVERIFY(TestEnv::exec(db, filed, {"数控精车", "skjc", 1234567.5, 15800.25, "小时", "精车外圆", "精车", 8, 5, 2, 0.1, 2.5,
-                                      "计时", day, false, false, false, false}));
-    QVERIFY(TestEnv::exec(db, filed, {"车削", "cx", 30, 30, "件", "", "数控车", 5, 2, 0, 0, 0, "单个", day, false, false,
-                                      false, true}));
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, bzsm, sfzl, sfrcl) "
-                                             "VALUES ('淬火', 'ch', 8, 8, '导入', ?, ?)"),
+    QVERIFY(TestEnv::exec(db, filed,
+                          {"数控精车", "skjc", 1234567.5, 15800.25, "小时", "精车外圆", "精车", 8, 5, 2, 0.1, 2.5,
+                           "计时", day, false, false, false, false}));
+    QVERIFY(TestEnv::exec(
+        db, filed, {"车削", "cx", 30, 30, "件", "", "数控车", 5, 2, 0, 0, 0, "单个", day, false, false, false, true}));
+    QVERIFY(TestEnv::exec(db,
+                          QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, bzsm, sfzl, sfrcl) "
+                                         "VALUES ('淬火', 'ch', 8, 8, '导入', ?, ?)"),
                           {true, true}));
-    QVERIFY(TestEnv::exec(db, filed, {"车削螺纹", "cxlw", 40, 40, "件", "", "车加工", 2, 0, 0, 0, 0, "", day, false, false,
-                                      false, false}));
+    QVERIFY(TestEnv::exec(
+        db, filed, {"车削螺纹", "cxlw", 40, 40, "件", "", "车加工", 2, 0, 0, 0, 0, "", day, false, false, false, false}));
     for (const char *n : {"攻丝M_6", "攻丝MX6"})
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_jgdjb (gxmc, dj1, dj2, dw) VALUES (?, 5, 5, '个')"),
                               {QString::fromUtf8(n)}));
@@ -57,7 +60,8 @@ struct Window : CategoryListWindow<TFormgxmcjgdj> {
     void clickRow(int row)
     {
         grid->setCurrentRowIndex(row);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->gridModel()->index(row, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->gridModel()->index(row, 0)).center());
     }
 };
 
@@ -238,11 +242,12 @@ private slots:
             auto *cbdw = child<QComboBox>(d, "cbdw");
             for (int i = 0; i < cbdw->count(); ++i)
                 units << cbdw->itemText(i);
-            seen << d->windowTitle() << child<QLabel>(d, "lblNodeCaption")->text() << child<QLabel>(d, "lblNodeIndex")->text()
-                 << child<QLabel>(d, "lblParentCaption")->text() << child<QLabel>(d, "lblParentIndex")->text()
+            seen << d->windowTitle() << child<QLabel>(d, "lblNodeCaption")->text()
+                 << child<QLabel>(d, "lblNodeIndex")->text() << child<QLabel>(d, "lblParentCaption")->text()
+                 << child<QLabel>(d, "lblParentIndex")->text()
                  << QString::number(child<QLabel>(d, "lblNodeCaption")->isVisibleTo(d)) << units.join(',')
-                 << text("Edit1") + text("Edit2") + text("Edit3") << combo("ComboBox2") + combo("ComboBox3") + combo("ComboBox4")
-                 << text("Edit4");
+                 << text("Edit1") + text("Edit2") + text("Edit3")
+                 << combo("ComboBox2") + combo("ComboBox3") + combo("ComboBox4") << text("Edit4");
             child<QLineEdit>(d, "Edit8")->setText(QStringLiteral("精车内孔"));
             child<QLineEdit>(d, "Edit3")->setText(QStringLiteral("45.5"));
             child<QComboBox>(d, "cbdw")->setEditText(QStringLiteral("小时"));
@@ -251,8 +256,8 @@ private slots:
             return d->result();
         };
         win.button("BitBtn2");
-        QCOMPARE(seen, (QStringList{"编辑工序名称及加工单价", "精车", "8", "数控车", "5", "1", "个,件,小时", "", "否否否",
-                                    "2024-03-05"}));
+        QCOMPARE(seen, (QStringList{"编辑工序名称及加工单价", "精车", "8", "数控车", "5", "1", "个,件,小时", "",
+                                    "否否否", "2024-03-05"}));
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
         QCOMPARE(win.names(), (QStringList{"数控精车", "精车内孔"}));   // the node's list again
         QCOMPARE(win.combo->findText(QStringLiteral("精车内孔")), -1);
@@ -267,7 +272,7 @@ private slots:
         TestEnv env;
         fixture(env.server());
         Window win;
-        win.clickRow(0);   // clicked: 攻丝MX6
+        win.clickRow(0);                   // clicked: 攻丝MX6
         win.grid->setCurrentRowIndex(2);   // moved with the keyboard to 数控精车
         QStringList seen;
         env.ui.dialogs << [&seen](QDialog *d) {
@@ -283,8 +288,8 @@ private slots:
         };
         env.ui.answers << QMessageBox::Yes;
         win.button("BitBtn3");
-        QCOMPARE(seen, (QStringList{"数控精车", "skjc", "1234567.5", "15800.25", "2023-06-01", "精车外圆", "0.1", "2.5", "小时",
-                                    "否", "否", "否", "否", "计时", "0", "0"}));
+        QCOMPARE(seen, (QStringList{"数控精车", "skjc", "1234567.5", "15800.25", "2023-06-01", "精车外圆", "0.1", "2.5",
+                                    "小时", "否", "否", "否", "否", "计时", "0", "0"}));
         QCOMPARE(env.ui.texts(), (QStringList{"存在相同的材料编号，您确定要更新此条记录吗？", "修改成功！"}));
         QCOMPARE(win.grid->currentValue(QStringLiteral("gxmc")).toString(), QStringLiteral("数控精车"));
         QCOMPARE(win.grid->currentValue(QStringLiteral("bzsm")).toString(), QStringLiteral("精车外圆，留磨量0.2"));
@@ -310,7 +315,8 @@ private slots:
         QStringList cells;
         for (int c = 0; c < book.columnCount(); ++c)
             cells << book.cellText(1, c);
-        QVERIFY2(cells.contains(QStringLiteral("15800.25")) && cells.contains(QStringLiteral("数控精车")), qPrintable(cells.join('|')));
+        QVERIFY2(cells.contains(QStringLiteral("15800.25")) && cells.contains(QStringLiteral("数控精车")),
+                 qPrintable(cells.join('|')));
     }
 
     void menuItemOpensTheWindow()

@@ -21,13 +21,19 @@ void fixture(QSqlDatabase db)
     for (const auto &row : {QVariantList{1, 0, QStringLiteral("外购件")}, QVariantList{4, 1, QStringLiteral("标准件")},
                             QVariantList{6, 4, QStringLiteral("螺栓")}})
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO jf_qybwgj (ID, PID, Caption2) VALUES (?, ?, ?)"), row));
-    QVERIFY(TestEnv::exec(db, QStringLiteral(
-        "INSERT INTO g_wgjb (wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc, lxr, drq, wgjlb, jiid, fid, fid2, fid3, fid4, "
-        "fid5, fid6, fid7, fid8) VALUES ('B-100', '螺母', 'lm2', 'M12', 'GB/T 6170', '个', 0.35, '宁波紧固件厂', "
-        "'王工', ?, '标准件', 4, 1, 0, 0, 0, 0, 0, 0, 0)"), {SqlDialect::toDb(db, QDate(2024, 1, 2))}));
-    for (const auto &row : {QVariantList{QStringLiteral("宁波紧固件厂"), QStringLiteral("王工"), QStringLiteral("0574-88812345"), QStringLiteral("0574-88812346")},
-                            QVariantList{QStringLiteral("宁波密封件公司"), QStringLiteral("陈"), QStringLiteral("13812345678"), QString()},
-                            QVariantList{QStringLiteral("上海标准件公司"), QString(), QStringLiteral("021-5550000"), QString()}})
+    QVERIFY(TestEnv::exec(
+        db,
+        QStringLiteral(
+            "INSERT INTO g_wgjb (wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc, lxr, drq, wgjlb, jiid, fid, fid2, fid3, "
+            "fid4, "
+            "fid5, fid6, fid7, fid8) VALUES ('B-100', '螺母', 'lm2', 'M12', 'GB/T 6170', '个', 0.35, '宁波紧固件厂', "
+            "'王工', ?, '标准件', 4, 1, 0, 0, 0, 0, 0, 0, 0)"),
+        {SqlDialect::toDb(db, QDate(2024, 1, 2))}));
+    for (const auto &row :
+         {QVariantList{QStringLiteral("宁波紧固件厂"), QStringLiteral("王工"), QStringLiteral("0574-88812345"),
+                       QStringLiteral("0574-88812346")},
+          QVariantList{QStringLiteral("宁波密封件公司"), QStringLiteral("陈"), QStringLiteral("13812345678"), QString()},
+          QVariantList{QStringLiteral("上海标准件公司"), QString(), QStringLiteral("021-5550000"), QString()}})
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_gysb (gysmc, lxr, lxdh, czhm) VALUES (?, ?, ?, ?)"), row));
 }
 
@@ -83,9 +89,10 @@ private slots:
         QCOMPARE(ed.e("ezdbh")->text(), QStringLiteral("W0070000001"));
 
         // Enter walks the visible fields in the form's order and ends on "保存"
-        const QStringList typed{"", "六角螺栓", "", "M12×60", "个", "1.25", " 宁波紧固件厂 ", "李经理", "13812345678", "",
-                                "2024-03-01"};
-        const char *chain[] = {"Edit1", "Edit2", "Edit12", "Edit3", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "Edit11"};
+        const QStringList typed{"",       "六角螺栓",    "", "M12×60",    "个", "1.25", " 宁波紧固件厂 ",
+                                "李经理", "13812345678", "", "2024-03-01"};
+        const char *chain[] = {"Edit1", "Edit2", "Edit12", "Edit3",  "Edit5", "Edit6",
+                               "Edit7", "Edit8", "Edit9",  "Edit10", "Edit11"};
         ed.e("Edit1")->setFocus();
         for (int i = 0; i < 11; ++i) {
             QLineEdit *field = ed.e(chain[i]);
@@ -117,7 +124,8 @@ private slots:
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_gysb")).toInt(), 3);
 
         // open for the next part: fields emptied, the date and the category kept
-        for (const char *n : {"Edit1", "Edit2", "Edit12", "Edit3", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "ezdbh"})
+        for (const char *n :
+             {"Edit1", "Edit2", "Edit12", "Edit3", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "ezdbh"})
             QVERIFY2(ed.e(n)->text().isEmpty(), n);
         QCOMPARE(ed.e("Edit11")->text(), QStringLiteral("2024-03-01"));
         QCOMPARE(child<QLabel>(&ed.form, "lblNodeIndex")->text(), QStringLiteral("6"));
@@ -140,11 +148,26 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("message");
-        QTest::newRow("code") << "" << "" << "" << "物料编号不能为空！";
-        QTest::newRow("blank code") << "   " << "螺钉" << "2024-03-05" << "物料编号不能为空！";
-        QTest::newRow("name") << "W1" << "" << "" << "物料名称不能为空！";
-        QTest::newRow("date") << "W1" << "螺钉" << "" << "日期不能为空！";
-        QTest::newRow("no date") << "W1" << "螺钉" << "3月5日" << "不是有效的日期";
+        QTest::newRow("code") << ""
+                              << ""
+                              << ""
+                              << "物料编号不能为空！";
+        QTest::newRow("blank code") << "   "
+                                    << "螺钉"
+                                    << "2024-03-05"
+                                    << "物料编号不能为空！";
+        QTest::newRow("name") << "W1"
+                              << ""
+                              << ""
+                              << "物料名称不能为空！";
+        QTest::newRow("date") << "W1"
+                              << "螺钉"
+                              << ""
+                              << "日期不能为空！";
+        QTest::newRow("no date") << "W1"
+                                 << "螺钉"
+                                 << "3月5日"
+                                 << "不是有效的日期";
     }
     void requiredFields()
     {
@@ -215,7 +238,8 @@ private slots:
         env.ui.clear();
         ed.save();
         QCOMPARE(env.ui.texts(), QStringList{QStringLiteral("新增成功！")});
-        QCOMPARE(part(env.server(), QStringLiteral("W0070000002")).value("wlmc").toString(), QStringLiteral("弹簧垫圈"));
+        QCOMPARE(part(env.server(), QStringLiteral("W0070000002")).value("wlmc").toString(),
+                 QStringLiteral("弹簧垫圈"));
     }
 
     void supplierButton()

@@ -23,14 +23,16 @@ void fixture(QSqlDatabase db)
     const QString sql = QStringLiteral(
         "INSERT INTO g_wgjb (wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc, jiid, fid, fid2, fid3, fid4, fid5, fid6, fid7, "
         "fid8) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 0, 0)");
-    QVERIFY(TestEnv::exec(db, sql, {QStringLiteral("W0070000002"), QStringLiteral("六角螺栓"), QStringLiteral("ljls"),
-                                    QStringLiteral("M12×60"), QStringLiteral("8.8级"), QStringLiteral("个"), 1.25,
-                                    QStringLiteral("宁波紧固件厂"), 6, 4, 1}));
-    QVERIFY(TestEnv::exec(db, sql, {QStringLiteral("B-100"), QStringLiteral("螺母"), QStringLiteral("lm"),
-                                    QStringLiteral("M12"), QString(), QStringLiteral("个"), 0.35, QString(), 4, 1, 0}));
-    QVERIFY(TestEnv::exec(db, sql, {QStringLiteral("F-7"), QStringLiteral("厌氧密封胶"), QStringLiteral("yymfj"),
-                                    QStringLiteral("243"), QString(), QStringLiteral("支"), 15800.25,
-                                    QStringLiteral("乐泰"), 8, 0, 0}));
+    QVERIFY(TestEnv::exec(db, sql,
+                          {QStringLiteral("W0070000002"), QStringLiteral("六角螺栓"), QStringLiteral("ljls"),
+                           QStringLiteral("M12×60"), QStringLiteral("8.8级"), QStringLiteral("个"), 1.25,
+                           QStringLiteral("宁波紧固件厂"), 6, 4, 1}));
+    QVERIFY(TestEnv::exec(db, sql,
+                          {QStringLiteral("B-100"), QStringLiteral("螺母"), QStringLiteral("lm"), QStringLiteral("M12"),
+                           QString(), QStringLiteral("个"), 0.35, QString(), 4, 1, 0}));
+    QVERIFY(TestEnv::exec(db, sql,
+                          {QStringLiteral("F-7"), QStringLiteral("厌氧密封胶"), QStringLiteral("yymfj"), QStringLiteral("243"),
+                           QString(), QStringLiteral("支"), 15800.25, QStringLiteral("乐泰"), 8, 0, 0}));
     QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_wgjb (wlbh, wlmc, pyzjh, dj) VALUES (?, ?, ?, ?)"),
                           {QStringLiteral("A-1"), QStringLiteral("平垫圈"), QStringLiteral("pdq"), 0.05}));
 }
@@ -228,10 +230,12 @@ private slots:
     void supplierPickListAndDelete()
     {
         TestEnv env;
-        for (const auto &row : {QVariantList{QStringLiteral("宁波紧固件厂"), QStringLiteral("王工"), QStringLiteral("0574-88812345")},
-                                QVariantList{QStringLiteral("宁波密封件公司"), QStringLiteral("陈"), QStringLiteral("13812345678")},
-                                QVariantList{QStringLiteral("上海标准件公司"), QString(), QStringLiteral("021-5550000")}})
-            QVERIFY(TestEnv::exec(env.server(), QStringLiteral("INSERT INTO g_gysb (gysmc, lxr, lxdh) VALUES (?, ?, ?)"), row));
+        for (const auto &row :
+             {QVariantList{QStringLiteral("宁波紧固件厂"), QStringLiteral("王工"), QStringLiteral("0574-88812345")},
+              QVariantList{QStringLiteral("宁波密封件公司"), QStringLiteral("陈"), QStringLiteral("13812345678")},
+              QVariantList{QStringLiteral("上海标准件公司"), QString(), QStringLiteral("021-5550000")}})
+            QVERIFY(TestEnv::exec(env.server(),
+                                  QStringLiteral("INSERT INTO g_gysb (gysmc, lxr, lxdh) VALUES (?, ?, ?)"), row));
         {
             TFormdcgys pick;
             QCOMPARE(pick.pickOne(QStringLiteral("天津")), TPickList::Outcome::NoMatch);
@@ -247,7 +251,8 @@ private slots:
             if (names != QStringList{QStringLiteral("宁波密封件公司"), QStringLiteral("宁波紧固件厂")}
                 && names != QStringList{QStringLiteral("宁波紧固件厂"), QStringLiteral("宁波密封件公司")})
                 return -1;
-            grid->setCurrentRowIndex(grid->value(0, QStringLiteral("gysmc")).toString() == QStringLiteral("宁波紧固件厂") ? 0 : 1);
+            grid->setCurrentRowIndex(
+                grid->value(0, QStringLiteral("gysmc")).toString() == QStringLiteral("宁波紧固件厂") ? 0 : 1);
             // "no" keeps it; "yes" deletes it and lists the rest
             env.ui.answers << QMessageBox::No << QMessageBox::Yes;
             click(d, "BitBtn4");
@@ -266,7 +271,9 @@ private slots:
         QCOMPARE(env.ui.shown.first().title, QStringLiteral("询问"));
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_gysb")).toInt(), 2);
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_gysb WHERE gysmc = ?"),
-                                 {QStringLiteral("宁波紧固件厂")}).toInt(), 0);
+                                 {QStringLiteral("宁波紧固件厂")})
+                     .toInt(),
+                 0);
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 };

@@ -19,10 +19,20 @@ void categories(QSqlDatabase db)
 // A new part as the editor hands it to the store: its fields and the category's columns.
 QVariantMap bolt(QSqlDatabase db, int node = 6, const QString &caption = QStringLiteral("螺栓"))
 {
-    QVariantMap v{{"wlbh", "W0070000001"}, {"zdbh", "W0070000001"}, {"wlmc", "六角螺栓"}, {"pyzjh", "ljls"},
-                  {"xh", "M12×60"}, {"gg", ""}, {"dw", "个"}, {"dj", 15800.25}, {"gysmc", "宁波紧固件厂"},
-                  {"lxr", "王工"}, {"lxdh", "0574-88812345"}, {"czhm", "0574-88812346"},
-                  {"drq", QDateTime(QDate(2024, 3, 5), QTime(0, 0))}, {"wgjlb", caption}};
+    QVariantMap v{{"wlbh", "W0070000001"},
+                  {"zdbh", "W0070000001"},
+                  {"wlmc", "六角螺栓"},
+                  {"pyzjh", "ljls"},
+                  {"xh", "M12×60"},
+                  {"gg", ""},
+                  {"dw", "个"},
+                  {"dj", 15800.25},
+                  {"gysmc", "宁波紧固件厂"},
+                  {"lxr", "王工"},
+                  {"lxdh", "0574-88812345"},
+                  {"czhm", "0574-88812346"},
+                  {"drq", QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+                  {"wgjlb", caption}};
     const TCategoryFiling f = CategoryFilingOf(db, PurchasedPartStore::CategoryTable, node);
     for (int i = 0; i < TCategoryFiling::columns().size(); ++i)
         v.insert(TCategoryFiling::columns()[i], f.values()[i]);
@@ -162,7 +172,8 @@ private slots:
         QVERIFY(s.upsert({QStringLiteral("宁波紧固件厂"), QStringLiteral("王工"), QString(), QString()}));
         QVERIFY(s.upsert({QStringLiteral("上海标准件公司"), QString(), QString(), QString()}));
         const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM g_gysb WHERE gysmc = ?"),
-                                        {QStringLiteral("宁波紧固件厂")}).toInt();
+                                        {QStringLiteral("宁波紧固件厂")})
+                            .toInt();
         QVERIFY(s.remove(iid));
         QCOMPARE(suppliers(env.server()), (QList<QStringList>{{"上海标准件公司", "", "", ""}}));
     }

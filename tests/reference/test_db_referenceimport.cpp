@@ -12,7 +12,8 @@ namespace {
 // A sheet given row by row, headings first.
 ReferenceImport::Sheet sheet(const QList<QStringList> &rows)
 {
-    return {int(rows.size()), [rows](int r, int c) { return r < rows.size() && c < rows[r].size() ? rows[r][c] : QString(); }};
+    return {int(rows.size()),
+            [rows](int r, int c) { return r < rows.size() && c < rows[r].size() ? rows[r][c] : QString(); }};
 }
 
 const QDate Day(2024, 3, 5);
@@ -41,15 +42,18 @@ private slots:
                     "VALUES ('A1', '00180001', '钢板', 'δ3', 'gbx', 4, 4, 'kg', '冷轧', '板材', 7, 3, 1, '重量')")));
         QVERIFY(
             CoreEnv::exec(db, QStringLiteral("INSERT INTO g_ycltpb (clbh, clmc, tpmc) VALUES ('A1', '钢板', '正面')")));
-        const ReferenceImport::Result r = ReferenceImport::run(db, List::Materials, sheet({
-            {"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"},
-            {" 钢板 ", "δ3", "15800.25", "16000", "0.1", "7.85"},
-            {"铝棒", "L5", "21", "22", "", "2.7"},
-            {},                                             // a blank line
-            {"", "Φ20", "9", "9", "9", "9"},                // no name: left out, deletes nothing
-            {"圆钢", "", "5", "5.5", "5", "七点八五"},      // a word in a number cell
-            {"铝棒", "L5", "23", "24", "1", "2.71"},        // the same key again: one row
-        }), Day);
+        const ReferenceImport::Result r =
+            ReferenceImport::run(db, List::Materials,
+                                 sheet({
+                                     {"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"},
+                                     {" 钢板 ", "δ3", "15800.25", "16000", "0.1", "7.85"},
+                                     {"铝棒", "L5", "21", "22", "", "2.7"},
+                                     {},                                          // a blank line
+                                     {"", "Φ20", "9", "9", "9", "9"},             // no name: left out, deletes nothing
+                                     {"圆钢", "", "5", "5.5", "5", "七点八五"},   // a word in a number cell
+                                     {"铝棒", "L5", "23", "24", "1", "2.71"},     // the same key again: one row
+                                 }),
+                                 Day);
         QCOMPARE(r.imported, 4);
         QCOMPARE(r.skipped, 1);
         QCOMPARE(r.notNumbers, 1);
@@ -85,8 +89,8 @@ private slots:
         // the same sheet again finds every row by name and size, an older row's
         // missing size included
         QVERIFY(CoreEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET xhgg = NULL WHERE clmcgg = '圆钢'")));
-        const ReferenceImport::Result again = ReferenceImport::run(db, List::Materials, sheet({
-            {"材料名称", "规格"}, {"圆钢", "", "6"}, {"钢板", "δ3", "1"}}), Day);
+        const ReferenceImport::Result again = ReferenceImport::run(
+            db, List::Materials, sheet({{"材料名称", "规格"}, {"圆钢", "", "6"}, {"钢板", "δ3", "1"}}), Day);
         QCOMPARE(again.imported, 2);
         QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 3);
         QCOMPARE(CoreEnv::record(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '圆钢'")).value(0).toDouble(),
@@ -100,11 +104,14 @@ private slots:
         QVERIFY(CoreEnv::exec(
             db, QStringLiteral("INSERT INTO g_wgjb (wlbh, wlmc, lxr, wgjlb, zdbh, jiid, fid, gysmc) "
                                "VALUES ('W0070000001', '螺栓', '王工', '螺栓', 'W0070000001', 6, 4, '旧供应商')")));
-        const ReferenceImport::Result r = ReferenceImport::run(db, List::PurchasedParts, sheet({
-            {"物料编号", "物料名称", "型号", "规格", "单位", "单价", "供应商", "电话", "传真"},
-            {"W0070000001", "六角螺栓", "M12×60", "8.8级", "个", "1.25", "宁波紧固件厂", "13812345678", "0574-88812346"},
-            {"LM-12", "螺母", "M12", "", "个", "0.35", "", "", ""},
-        }), Day);
+        const ReferenceImport::Result r = ReferenceImport::run(
+            db, List::PurchasedParts,
+            sheet({
+                {"物料编号", "物料名称", "型号", "规格", "单位", "单价", "供应商", "电话", "传真"},
+                {"W0070000001", "六角螺栓", "M12×60", "8.8级", "个", "1.25", "宁波紧固件厂", "13812345678", "0574-88812346"},
+                {"LM-12", "螺母", "M12", "", "个", "0.35", "", "", ""},
+            }),
+            Day);
         QCOMPARE(r.imported, 2);
         QCOMPARE(r.skipped, 0);
         const QSqlRecord bolt = CoreEnv::record(db, QStringLiteral("SELECT * FROM g_wgjb WHERE wlbh = 'W0070000001'"));
@@ -131,13 +138,15 @@ private slots:
     {
         CoreEnv env;
         QSqlDatabase db = env.server();
-        const ReferenceImport::Result r = ReferenceImport::run(db, List::SpecialSteel, sheet({
-            {"钢材类型", "钢材型号", "每米重量", "单价"},
-            {"不锈钢圆钢", "Φ20", "2.47", "18.5"},
-            {"不锈钢圆钢", "Φ20", "2.466", "19"},
-            {"模具钢", "Cr12MoV", "十二", "xx"},
-            {"", "Φ30", "1", "1"},
-        }), Day);
+        const ReferenceImport::Result r = ReferenceImport::run(db, List::SpecialSteel,
+                                                               sheet({
+                                                                   {"钢材类型", "钢材型号", "每米重量", "单价"},
+                                                                   {"不锈钢圆钢", "Φ20", "2.47", "18.5"},
+                                                                   {"不锈钢圆钢", "Φ20", "2.466", "19"},
+                                                                   {"模具钢", "Cr12MoV", "十二", "xx"},
+                                                                   {"", "Φ30", "1", "1"},
+                                                               }),
+                                                               Day);
         QCOMPARE(r.imported, 3);
         QCOMPARE(r.skipped, 1);
         QCOMPARE(r.notNumbers, 2);
@@ -201,20 +210,25 @@ private slots:
         CoreEnv env;
         QSqlDatabase db = env.server();
         const bool pg = SqlDialect::isPostgres(db);
-        QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, pyzjh, dj1) VALUES ('热轧钢板', 'δ3', 'rzgb', 4.5)")));
+        QVERIFY(CoreEnv::exec(
+            db,
+            QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, pyzjh, dj1) VALUES ('热轧钢板', 'δ3', 'rzgb', 4.5)")));
         if (pg) {
-            QVERIFY(CoreEnv::exec(db, QStringLiteral(
-                "CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.xhgg = '坏' THEN "
-                "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
-            QVERIFY(CoreEnv::exec(db, QStringLiteral(
-                "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
+            QVERIFY(CoreEnv::exec(
+                db, QStringLiteral("CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.xhgg = '坏' THEN "
+                                   "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            QVERIFY(CoreEnv::exec(
+                db,
+                QStringLiteral(
+                    "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
         } else {
-            QVERIFY(CoreEnv::exec(db, QStringLiteral(
-                "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb WHEN NEW.xhgg = '坏' "
-                "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+            QVERIFY(CoreEnv::exec(
+                db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb WHEN NEW.xhgg = '坏' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         }
-        const QString triggers = QStringLiteral("SELECT group_concat(name || ':' || sql, '|') FROM "
-                                                "(SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)");
+        const QString triggers =
+            QStringLiteral("SELECT group_concat(name || ':' || sql, '|') FROM "
+                           "(SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)");
         const QString before = pg ? QString() : CoreEnv::scalar(db, triggers).toString();
 
         QList<QStringList> rows{{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"}};
@@ -224,7 +238,7 @@ private slots:
                 name = QStringLiteral("冷轧钢板%1").arg(i / 7 - 1);
             if (i == 300)
                 spec = QStringLiteral("坏");
-            if (i == 310)              // added again after the refused row, in the batch run again
+            if (i == 310)   // added again after the refused row, in the batch run again
                 name = QStringLiteral("冷轧钢板%1").arg(305 / 7), spec = QStringLiteral("δ%1×1250").arg(305 % 7);
             if (i == 500)
                 name = QStringLiteral("热轧钢板"), spec = QStringLiteral("δ3");
@@ -235,11 +249,13 @@ private slots:
         QCOMPARE(r.failed.size(), 1);
         QCOMPARE(r.failed[0].first, 302);
         QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 1 + 700 - 1 - 4);   // the old row, less refused and repeated
-        QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '热轧钢板'")).toDouble(), 504.25);
+        QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '热轧钢板'")).toDouble(),
+                 504.25);
 
         const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
-        for (const QString &text : {QStringLiteral("钢"), QStringLiteral("热轧"), QStringLiteral("板1"), QStringLiteral("冷轧钢板4"),
-                                    QStringLiteral("δ3"), QStringLiteral("LZ"), QStringLiteral("坏")}) {
+        for (const QString &text :
+             {QStringLiteral("钢"), QStringLiteral("热轧"), QStringLiteral("板1"), QStringLiteral("冷轧钢板4"),
+              QStringLiteral("δ3"), QStringLiteral("LZ"), QStringLiteral("坏")}) {
             const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text);
             const QString like = QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE ") + c.where;
             const QString indexed = QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE ")
@@ -259,13 +275,17 @@ private slots:
             return;
         // the triggers back as they were, the indexes as a fill from scratch makes them
         QCOMPARE(CoreEnv::scalar(db, triggers).toString(), before);
-        QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb_fts (g_ycljgb_fts, rank) VALUES ('integrity-check', 1)")));
+        QVERIFY(CoreEnv::exec(
+            db, QStringLiteral("INSERT INTO g_ycljgb_fts (g_ycljgb_fts, rank) VALUES ('integrity-check', 1)")));
         QVERIFY(CoreEnv::exec(db, QStringLiteral("CREATE TEMP TABLE grams AS SELECT gram, rid FROM g_ycljgb_gram")));
         QVERIFY(CoreEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb_gram")));
         QVERIFY(CoreEnv::exec(db, TextIndex::sqliteGramStatements(*TextIndex::of(QStringLiteral("g_ycljgb"))).last()));
-        QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT (SELECT count(*) FROM (SELECT * FROM grams EXCEPT SELECT * FROM "
-                                                    "g_ycljgb_gram)) + (SELECT count(*) FROM (SELECT * FROM g_ycljgb_gram "
-                                                    "EXCEPT SELECT * FROM grams))")).toInt(), 0);
+        QCOMPARE(
+            CoreEnv::scalar(db, QStringLiteral("SELECT (SELECT count(*) FROM (SELECT * FROM grams EXCEPT SELECT * FROM "
+                                               "g_ycljgb_gram)) + (SELECT count(*) FROM (SELECT * FROM g_ycljgb_gram "
+                                               "EXCEPT SELECT * FROM grams))"))
+                .toInt(),
+            0);
         QVERIFY(CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM grams")).toInt() > 1000);
     }
 
@@ -276,15 +296,19 @@ private slots:
         QSqlDatabase db = env.server();
         QList<QStringList> rows{{"物料编号", "物料名称", "型号", "规格", "单位", "单价", "供应商", "电话", "传真"}};
         for (int i = 0; i < 40; ++i)
-            rows << QStringList{QStringLiteral("W%1").arg(i), QStringLiteral("六角螺栓%1").arg(i), "M12", "", "个", "1.25", "", "", ""};
+            rows << QStringList{
+                QStringLiteral("W%1").arg(i), QStringLiteral("六角螺栓%1").arg(i), "M12", "", "个", "1.25", "", "", ""};
         rows << QStringList{"W7", "法兰盘", "DN50", "", "个", "36.5", "", "", ""};
         const ReferenceImport::Result r = ReferenceImport::run(db, List::PurchasedParts, sheet(rows), Day);
         QCOMPARE(r.imported, 41);
         const QStringList cols{QStringLiteral("wlmc"), QStringLiteral("xh")};
-        for (const auto &[text, rowsFound] : {std::pair{QStringLiteral("六角螺栓7"), 0}, {QStringLiteral("螺栓"), 39},
-                                              {QStringLiteral("法兰"), 1}, {QStringLiteral("法兰盘"), 1}}) {
+        for (const auto &[text, rowsFound] : {std::pair{QStringLiteral("六角螺栓7"), 0},
+                                              {QStringLiteral("螺栓"), 39},
+                                              {QStringLiteral("法兰"), 1},
+                                              {QStringLiteral("法兰盘"), 1}}) {
             const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_wgjb"), cols, text);
-            const QString sql = QStringLiteral("SELECT count(*) FROM g_wgjb WHERE ") + (c.indexedWhere.isEmpty() ? c.where : c.indexedWhere);
+            const QString sql = QStringLiteral("SELECT count(*) FROM g_wgjb WHERE ")
+                                + (c.indexedWhere.isEmpty() ? c.where : c.indexedWhere);
             QSqlQuery q(db);
             QVERIFY(q.prepare(sql));
             for (auto it = c.values.begin(); it != c.values.end(); ++it)
@@ -294,7 +318,8 @@ private slots:
             QVERIFY2(q.value(0).toInt() == rowsFound, qPrintable(text));
         }
         if (!SqlDialect::isPostgres(db))
-            QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_wgjb_fts (g_wgjb_fts, rank) VALUES ('integrity-check', 1)")));
+            QVERIFY(CoreEnv::exec(
+                db, QStringLiteral("INSERT INTO g_wgjb_fts (g_wgjb_fts, rank) VALUES ('integrity-check', 1)")));
     }
 
     void flags_data()

@@ -31,11 +31,13 @@ QString selectOf(List list)
         return QStringLiteral("SELECT clbh, clmcgg, xhgg, dj1, dj2, tldj, clbz, pyzjh, dw, jiid, drq FROM g_ycljgb "
                               "ORDER BY clmcgg, xhgg");
     case List::Processes:
-        return QStringLiteral("SELECT gxmc, dj1, dj2, sfzl, sfrcl, sfbmcl, bzsm, pyzjh, dw, sfag, jiid, drq FROM g_jgdjb "
-                              "ORDER BY gxmc");
+        return QStringLiteral(
+            "SELECT gxmc, dj1, dj2, sfzl, sfrcl, sfbmcl, bzsm, pyzjh, dw, sfag, jiid, drq FROM g_jgdjb "
+            "ORDER BY gxmc");
     case List::PurchasedParts:
-        return QStringLiteral("SELECT wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc, lxr, lxdh, czhm, wgjlb, jiid, zdbh, drq "
-                              "FROM g_wgjb ORDER BY wlbh");
+        return QStringLiteral(
+            "SELECT wlbh, wlmc, pyzjh, xh, gg, dw, dj, gysmc, lxr, lxdh, czhm, wgjlb, jiid, zdbh, drq "
+            "FROM g_wgjb ORDER BY wlbh");
     case List::SpecialSteel:
         return QStringLiteral("SELECT gclx, gcxh, mmzl, dj, pyzjh, drq FROM g_tsjgb ORDER BY gclx, gcxh");
     case List::ProcessTerms:
@@ -61,8 +63,8 @@ QStringList stored(QSqlDatabase db, List list)
                 cells << (BoolFromDb(v) ? QStringLiteral("是") : QStringLiteral("否"));
             else if (name == QLatin1String("drq"))
                 cells << SqlDialect::dateFromDb(v).toString(QStringLiteral("yyyy-MM-dd"));
-            else if (name.startsWith(QLatin1String("dj")) || name == QLatin1String("tldj") || name == QLatin1String("clbz")
-                     || name == QLatin1String("mmzl"))
+            else if (name.startsWith(QLatin1String("dj")) || name == QLatin1String("tldj")
+                     || name == QLatin1String("clbz") || name == QLatin1String("mmzl"))
                 cells << QString::number(v.toDouble(), 'g', 15);
             else
                 cells << v.toString();
@@ -77,19 +79,27 @@ QStringList stored(QSqlDatabase db, List list)
 void fixture(QSqlDatabase db)
 {
     const QVariant old = SqlDialect::toDb(db, QDate(2023, 1, 2));
-    QVERIFY(TestEnv::exec(db, QStringLiteral(
-        "INSERT INTO g_ycljgb (clbh, clmcgg, xhgg, pyzjh, dj1, dj2, tldj, clbz, dw, cllb, jiid, fid, drq) "
-        "VALUES ('A1', '钢板', 'δ3', 'gbx', 4, 4, 0, 7.8, 'kg', '板材', 7, 3, ?)"), {old}));
+    QVERIFY(TestEnv::exec(
+        db,
+        QStringLiteral(
+            "INSERT INTO g_ycljgb (clbh, clmcgg, xhgg, pyzjh, dj1, dj2, tldj, clbz, dw, cllb, jiid, fid, drq) "
+            "VALUES ('A1', '钢板', 'δ3', 'gbx', 4, 4, 0, 7.8, 'kg', '板材', 7, 3, ?)"),
+        {old}));
     QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycltpb (clbh, clmc, tpmc) VALUES ('A1', '钢板', '正面')")));
-    QVERIFY(TestEnv::exec(db, QStringLiteral(
-        "INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, dw, sfzl, sfag, bzsm, mclb, jiid, drq) "
-        "VALUES ('车削', 'cx', 1, 1, '小时', ?, ?, '旧', '机加工', 5, ?)"), {false, true, old}));
-    QVERIFY(TestEnv::exec(db, QStringLiteral(
-        "INSERT INTO g_wgjb (wlbh, wlmc, pyzjh, lxr, wgjlb, jiid, zdbh, drq) "
-        "VALUES ('W0070000001', '螺栓', 'ls', '王工', '螺栓', 6, 'W0070000001', ?)"), {old}));
-    QVERIFY(TestEnv::exec(db, QStringLiteral(
-        "INSERT INTO g_tsjgb (gclx, gcxh, mmzl, dj, pyzjh, drq) VALUES ('模具钢', 'Cr12MoV', 1, 20, 'mjg', ?)"), {old}));
-    QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_syb (gxmc, gysy, pyzjh, drq) VALUES ('车削', '精车', 'cx', ?)"), {old}));
+    QVERIFY(TestEnv::exec(
+        db,
+        QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj1, dj2, dw, sfzl, sfag, bzsm, mclb, jiid, drq) "
+                       "VALUES ('车削', 'cx', 1, 1, '小时', ?, ?, '旧', '机加工', 5, ?)"),
+        {false, true, old}));
+    QVERIFY(TestEnv::exec(db,
+                          QStringLiteral("INSERT INTO g_wgjb (wlbh, wlmc, pyzjh, lxr, wgjlb, jiid, zdbh, drq) "
+                                         "VALUES ('W0070000001', '螺栓', 'ls', '王工', '螺栓', 6, 'W0070000001', ?)"),
+                          {old}));
+    QVERIFY(TestEnv::exec(
+        db, QStringLiteral("INSERT INTO g_tsjgb (gclx, gcxh, mmzl, dj, pyzjh, drq) VALUES ('模具钢', 'Cr12MoV', 1, 20, 'mjg', ?)"),
+        {old}));
+    QVERIFY(TestEnv::exec(
+        db, QStringLiteral("INSERT INTO g_syb (gxmc, gysy, pyzjh, drq) VALUES ('车削', '精车', 'cx', ?)"), {old}));
 }
 
 // Runs one import of the dialog: the question answered yes, the file chosen. The progress
@@ -149,7 +159,8 @@ private slots:
         nav->click();
         QCOMPARE(seen, (QStringList{"导入资料信息", "工艺工序术语表", "工艺工序术语表设置模板"}));
         QCOMPARE(env.ui.opened.size(), 1);
-        QCOMPARE(QDir::cleanPath(env.ui.opened.first().toLocalFile()), QDir::cleanPath(env.path(QStringLiteral("导入模板"))));
+        QCOMPARE(QDir::cleanPath(env.ui.opened.first().toLocalFile()),
+                 QDir::cleanPath(env.path(QStringLiteral("导入模板"))));
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
@@ -165,59 +176,61 @@ private slots:
         QTest::addColumn<QString>("message");
 
         QTest::newRow("materials") << List::Materials
-            << QJsonArray{QJsonArray{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"},
-                          QJsonArray{" 钢板 ", "δ3", 15800.25, 16000, 0.1, 7.85},
-                          QJsonArray{},
-                          QJsonArray{"圆钢", 20, "5", 5.5, Empty, "七点八五"},
-                          QJsonArray{Empty, "Φ30", 1, 1, 1, 1},
-                          QJsonArray{"钢板", "δ3", 15800.5, 16000, 0.1, 7.85}}
-            << "您确定要导入原材料及价格定义表吗，如果是，则原有的客户信息数据会被覆盖"
-            << QStringList{"|圆钢|20|5|5.5|0|0|yg|||2024-03-05", "A1|钢板|δ3|15800.5|16000|0.1|7.85|gb|kg|7|2024-03-05"}
-            << "导入完成：共导入3行，跳过1行。\n有1个数值单元格不是数字，已按0导入。";
+                                   << QJsonArray{QJsonArray{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"},
+                                                 QJsonArray{" 钢板 ", "δ3", 15800.25, 16000, 0.1, 7.85},
+                                                 QJsonArray{},
+                                                 QJsonArray{"圆钢", 20, "5", 5.5, Empty, "七点八五"},
+                                                 QJsonArray{Empty, "Φ30", 1, 1, 1, 1},
+                                                 QJsonArray{"钢板", "δ3", 15800.5, 16000, 0.1, 7.85}}
+                                   << "您确定要导入原材料及价格定义表吗，如果是，则原有的客户信息数据会被覆盖"
+                                   << QStringList{"|圆钢|20|5|5.5|0|0|yg|||2024-03-05",
+                                                  "A1|钢板|δ3|15800.5|16000|0.1|7.85|gb|kg|7|2024-03-05"}
+                                   << "导入完成：共导入3行，跳过1行。\n有1个数值单元格不是数字，已按0导入。";
 
         // Booleans: the word true in any case and a truth value TRUE (an Excel 97 file keeps
         // it as the number 1, so a 1 counts as true); a Chinese yes does not
         QTest::newRow("processes") << List::Processes
-            << QJsonArray{QJsonArray{"工序名称", "厂内单价", "外协单价", "是否重量", "是否热处理", "是否表面处理", "备注"},
-                          QJsonArray{"车削", 12.5, 15, "true", "True", "是", "粗加工"},
-                          QJsonArray{"铣削", 20, 22, true, "TRUE", 1, Empty},
-                          QJsonArray{"钻孔", "abc", 3, false, "FALSE", "否", 8},
-                          QJsonArray{Empty, 1, 1, "true", "true", "true", "x"}}
-            << "您确定要导入原工序名称及加工单价明细表吗，如果是，则原有的客户信息数据会被覆盖"
-            << QStringList{"车削|12.5|15|是|是|否|粗加工|cx|小时|是|5|2024-03-05",
-                           "钻孔|0|3|否|否|否|8|zk||否||2024-03-05",
-                           "铣削|20|22|是|是|是||xx||否||2024-03-05"}
-            << "导入完成：共导入3行，跳过1行。\n有1个数值单元格不是数字，已按0导入。";
+                                   << QJsonArray{QJsonArray{"工序名称", "厂内单价", "外协单价", "是否重量",
+                                                            "是否热处理", "是否表面处理", "备注"},
+                                                 QJsonArray{"车削", 12.5, 15, "true", "True", "是", "粗加工"},
+                                                 QJsonArray{"铣削", 20, 22, true, "TRUE", 1, Empty},
+                                                 QJsonArray{"钻孔", "abc", 3, false, "FALSE", "否", 8},
+                                                 QJsonArray{Empty, 1, 1, "true", "true", "true", "x"}}
+                                   << "您确定要导入原工序名称及加工单价明细表吗，如果是，则原有的客户信息数据会被覆盖"
+                                   << QStringList{"车削|12.5|15|是|是|否|粗加工|cx|小时|是|5|2024-03-05",
+                                                  "钻孔|0|3|否|否|否|8|zk||否||2024-03-05",
+                                                  "铣削|20|22|是|是|是||xx||否||2024-03-05"}
+                                   << "导入完成：共导入3行，跳过1行。\n有1个数值单元格不是数字，已按0导入。";
 
         QTest::newRow("purchased parts") << List::PurchasedParts
-            << QJsonArray{QJsonArray{"物料编号", "物料名称", "型号", "规格", "单位", "单价", "供应商", "电话", "传真"},
-                          QJsonArray{"W0070000001", "六角螺栓", "M12×60", "8.8级", "个", 1.25, "宁波紧固件厂",
-                                     13812345678.0, "0574-88812346"},
-                          QJsonArray{"LM-12", "螺母", 12, Empty, "个", "0.35"},
-                          QJsonArray{Empty, "没有编号", "M8"}}
-            << "您确定要导入外购件信息库清单吗，如果是，则原有的信息数据会被覆盖"
-            << QStringList{"LM-12|螺母|lm|12||个|0.35||||||||2024-03-05",
-                           "W0070000001|六角螺栓|ljls|M12×60|8.8级|个|1.25|宁波紧固件厂|王工|13812345678|0574-88812346|螺栓|6|"
-                           "W0070000001|2024-03-05"}
-            << "导入完成：共导入2行，跳过1行。";
+                                         << QJsonArray{QJsonArray{"物料编号", "物料名称", "型号", "规格", "单位",
+                                                                  "单价", "供应商", "电话", "传真"},
+                                                       QJsonArray{"W0070000001", "六角螺栓", "M12×60", "8.8级", "个",
+                                                                  1.25, "宁波紧固件厂", 13812345678.0, "0574-88812346"},
+                                                       QJsonArray{"LM-12", "螺母", 12, Empty, "个", "0.35"},
+                                                       QJsonArray{Empty, "没有编号", "M8"}}
+                                         << "您确定要导入外购件信息库清单吗，如果是，则原有的信息数据会被覆盖"
+                                         << QStringList{"LM-12|螺母|lm|12||个|0.35||||||||2024-03-05",
+                                                        "W0070000001|六角螺栓|ljls|M12×60|8.8级|个|1.25|宁波紧固件厂|"
+                                                        "王工|13812345678|0574-88812346|螺栓|6|"
+                                                        "W0070000001|2024-03-05"}
+                                         << "导入完成：共导入2行，跳过1行。";
 
         QTest::newRow("special steel") << List::SpecialSteel
-            << QJsonArray{QJsonArray{"钢材类型", "钢材型号", "每米重量", "单价"},
-                          QJsonArray{"不锈钢圆钢", "Φ20", 2.47, 18.5},
-                          QJsonArray{"不锈钢圆钢", "Φ20", 2.466, 19},
-                          QJsonArray{"模具钢", "Cr12MoV", "十二", 25},
-                          QJsonArray{Empty, "Φ30", 1, 1}}
-            << "您确定要导入特殊钢信息表吗，如果是，则原有的信息数据会被覆盖"
-            << QStringList{"不锈钢圆钢|Φ20|2.466|19||2024-03-05", "模具钢|Cr12MoV|0|25||2024-03-05"}
-            << "导入完成：共导入3行，跳过1行。\n有1个数值单元格不是数字，已按0导入。";
+                                       << QJsonArray{QJsonArray{"钢材类型", "钢材型号", "每米重量", "单价"},
+                                                     QJsonArray{"不锈钢圆钢", "Φ20", 2.47, 18.5},
+                                                     QJsonArray{"不锈钢圆钢", "Φ20", 2.466, 19},
+                                                     QJsonArray{"模具钢", "Cr12MoV", "十二", 25},
+                                                     QJsonArray{Empty, "Φ30", 1, 1}}
+                                       << "您确定要导入特殊钢信息表吗，如果是，则原有的信息数据会被覆盖"
+                                       << QStringList{"不锈钢圆钢|Φ20|2.466|19||2024-03-05",
+                                                      "模具钢|Cr12MoV|0|25||2024-03-05"}
+                                       << "导入完成：共导入3行，跳过1行。\n有1个数值单元格不是数字，已按0导入。";
 
-        QTest::newRow("process terms") << List::ProcessTerms
-            << QJsonArray{QJsonArray{"工序名称", "工艺术语"},
-                          QJsonArray{"车削", " 粗车外圆 "},
-                          QJsonArray{"车削", Empty},
-                          QJsonArray{"车削", "粗车外圆"},
-                          QJsonArray{Empty, "没有工序"},
-                          QJsonArray{13812345678.0, 0.3}}
+        QTest::newRow("process terms")
+            << List::ProcessTerms << QJsonArray{QJsonArray{"工序名称", "工艺术语"}, QJsonArray{"车削", " 粗车外圆 "},
+                                                QJsonArray{"车削", Empty},          QJsonArray{"车削", "粗车外圆"},
+                                                QJsonArray{Empty, "没有工序"},      QJsonArray{13812345678.0, 0.3}}
             << "您确定要导入工艺工序术语信息表吗，如果是，则原有的信息数据会被覆盖"
             << QStringList{"13812345678|0.3|13812345678|", "车削||cx|", "车削|粗车外圆|cx|", "车削|精车|cx|2023-01-02"}
             << "导入完成：共导入4行，跳过1行。";
@@ -245,7 +258,8 @@ private slots:
         QCOMPARE(child<QProgressBar>(&dialog.d, "pg1")->value(), 0);
         QVERIFY(dialog.d.isVisible());   // imports can follow one another
         // the material's picture still belongs to it
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycltpb WHERE clbh = 'A1'")).toInt(), 1);
+        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycltpb WHERE clbh = 'A1'")).toInt(),
+                 1);
 
         // the same sheet again changes nothing but the counts
         env.ui.clear();
@@ -325,8 +339,9 @@ private slots:
     {
         TestEnv env;
         const QString file = env.path(QStringLiteral("processes.xlsx"));
-        QVERIFY(WriteWorkbook(file, QJsonArray{QJsonArray{"工序名称", "厂内单价", "外协单价", "是否重量", "是否热处理", "是否表面处理"},
-                                               QJsonArray{"磨削", 30, 35, true, false, "true"}}));
+        QVERIFY(WriteWorkbook(
+            file, QJsonArray{QJsonArray{"工序名称", "厂内单价", "外协单价", "是否重量", "是否热处理", "是否表面处理"},
+                             QJsonArray{"磨削", 30, 35, true, false, "true"}}));
         Dialog dialog;
         dialog.run(env, List::Processes, file);
         QCOMPARE(stored(env.server(), List::Processes).value(0).section(QLatin1Char('|'), 0, 5),

@@ -27,8 +27,12 @@ struct Editor {
     }
     QStringList fields() const
     {
-        return {edit("Edit1")->text(), edit("Edit2")->text(), combo("ComboBox1")->currentText(),
-                combo("ComboBox2")->currentText(), edit("Edit3")->text(), edit("Edit4")->text()};
+        return {edit("Edit1")->text(),
+                edit("Edit2")->text(),
+                combo("ComboBox1")->currentText(),
+                combo("ComboBox2")->currentText(),
+                edit("Edit3")->text(),
+                edit("Edit4")->text()};
     }
     void type(const QString &name, const QString &trade, const QString &workshop, const QString &contact,
               const QString &note) const
@@ -47,8 +51,7 @@ QVariantList row(QSqlDatabase db, const QString &name)
 {
     QVariantList out;
     for (const char *c : {"pyzjh", "gz", "cjmc", "lxdh", "bzsm"})
-        out << TestEnv::scalar(db, QStringLiteral("SELECT %1 FROM jf_ygb WHERE ygxm = ?").arg(QLatin1String(c)), {name})
-                   .toString();
+        out << TestEnv::scalar(db, QStringLiteral("SELECT %1 FROM jf_ygb WHERE ygxm = ?").arg(QLatin1String(c)), {name}).toString();
     return out;
 }
 }
@@ -82,8 +85,8 @@ private slots:
             e.save();
             e.combo("ComboBox1")->setCurrentText(QStringLiteral("铣工"));   // a new trade, typed
             e.save();
-            e.type(QStringLiteral(" 赵六 "), QStringLiteral("铣工"), QStringLiteral("二车间"), QStringLiteral("13600001111"),
-                   QStringLiteral("学徒"));
+            e.type(QStringLiteral(" 赵六 "), QStringLiteral("铣工"), QStringLiteral("二车间"),
+                   QStringLiteral("13600001111"), QStringLiteral("学徒"));
             e.save();
             seen << e.fields().join(QLatin1Char('|'));
             // the next one of the same workshop
@@ -97,8 +100,8 @@ private slots:
         win.button("spSkinButton1");
         QVERIFY(env.ui.dialogs.isEmpty());
         QCOMPARE(seen, (QStringList{"编辑员工", "|||||", "焊工,车工,钳工", "一车间,二车间", "zl", "||铣工|二车间||", "1"}));
-        QCOMPARE(env.ui.texts(), (QStringList{"员工姓名不能为空！", "员工姓名不能为空！", "工种不能为空！", "工种不能为空！",
-                                              "车间名称不能为空！", Inserted, Inserted}));
+        QCOMPARE(env.ui.texts(), (QStringList{"员工姓名不能为空！", "员工姓名不能为空！", "工种不能为空！",
+                                              "工种不能为空！", "车间名称不能为空！", Inserted, Inserted}));
         QCOMPARE(row(env.server(), QStringLiteral("赵六")), (QVariantList{"zl", "铣工", "二车间", "13600001111", "学徒"}));
         QCOMPARE(row(env.server(), QStringLiteral("钱七")), (QVariantList{"QQ", "铣工", "二车间", "", ""}));
         QCOMPARE(staffCount(env.server()), 6);
@@ -128,8 +131,8 @@ private slots:
         env.ui.answers << QMessageBox::No << QMessageBox::Yes;
         env.ui.dialogs << [&](QDialog *d) {
             Editor e{d};
-            e.type(QStringLiteral("张三"), QStringLiteral("磨工"), QStringLiteral("三车间"), QStringLiteral("13700002222"),
-                   QStringLiteral("调岗"));
+            e.type(QStringLiteral("张三"), QStringLiteral("磨工"), QStringLiteral("三车间"),
+                   QStringLiteral("13700002222"), QStringLiteral("调岗"));
             e.save();
             openAfterNo = d->isVisible() && e.edit("Edit1")->text() == QStringLiteral("张三");
             e.save();
@@ -156,7 +159,8 @@ private slots:
         TestEnv env;
         fixture(env.server());
         Window win;
-        const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM jf_ygb WHERE ygxm = ?"), {"张伟"}).toInt();
+        const int iid =
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM jf_ygb WHERE ygxm = ?"), {"张伟"}).toInt();
         win.grid->locate(QStringLiteral("iid"), iid);
         QStringList filled;
         env.ui.dialogs << [&](QDialog *d) {
@@ -201,7 +205,8 @@ private slots:
         TestEnv env;
         fixture(env.server());
         Window win;
-        const int iid = TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM jf_ygb WHERE ygxm = ?"), {"张伟"}).toInt();
+        const int iid =
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT iid FROM jf_ygb WHERE ygxm = ?"), {"张伟"}).toInt();
         win.grid->locate(QStringLiteral("iid"), iid);
         bool stillOpen = false;
         env.ui.dialogs << [&](QDialog *d) {
@@ -260,7 +265,9 @@ private slots:
         QCOMPARE(rowsBeforeSave, 4);
         QCOMPARE(env.ui.texts(), QStringList{Inserted});
         QCOMPARE(staffCount(env.server()), 5);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_ygb WHERE ygxm = ?"), {"孙八"}).toInt(), 1);
+        QCOMPARE(
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_ygb WHERE ygxm = ?"), {"孙八"}).toInt(),
+            1);
     }
 
     // Trades and workshops that cannot be read are said in our words, and the editor still

@@ -37,16 +37,26 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("contact");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("everyone") << "" << "" << QStringList{"张三", "张伟", "李四", "王张"};
-        QTest::newRow("name starts with") << "张" << "" << QStringList{"张三", "张伟"};
-        QTest::newRow("mnemonic starts with") << "z" << "" << QStringList{"张三", "张伟"};
-        QTest::newRow("mnemonic in capitals") << "ZS" << "" << QStringList{"张三"};
-        QTest::newRow("inside the name only") << "三" << "" << QStringList{};
-        QTest::newRow("name and exact contact") << "张" << "13800138000" << QStringList{"张三"};
-        QTest::newRow("contact alone") << "" << "13800138000" << QStringList{"张三", "李四"};
-        QTest::newRow("contact is not a prefix") << "" << "1380013800" << QStringList{};
-        QTest::newRow("blanks around the texts") << " 李 " << " 13800138000 " << QStringList{"李四"};
-        QTest::newRow("quotes stay text") << "张' OR '1'='1" << "" << QStringList{};
+        QTest::newRow("everyone") << ""
+                                  << "" << QStringList{"张三", "张伟", "李四", "王张"};
+        QTest::newRow("name starts with") << "张"
+                                          << "" << QStringList{"张三", "张伟"};
+        QTest::newRow("mnemonic starts with") << "z"
+                                              << "" << QStringList{"张三", "张伟"};
+        QTest::newRow("mnemonic in capitals") << "ZS"
+                                              << "" << QStringList{"张三"};
+        QTest::newRow("inside the name only") << "三"
+                                              << "" << QStringList{};
+        QTest::newRow("name and exact contact") << "张"
+                                                << "13800138000" << QStringList{"张三"};
+        QTest::newRow("contact alone") << ""
+                                       << "13800138000" << QStringList{"张三", "李四"};
+        QTest::newRow("contact is not a prefix") << ""
+                                                 << "1380013800" << QStringList{};
+        QTest::newRow("blanks around the texts") << " 李 "
+                                                 << " 13800138000 " << QStringList{"李四"};
+        QTest::newRow("quotes stay text") << "张' OR '1'='1"
+                                          << "" << QStringList{};
     }
 
     void search()
@@ -81,7 +91,9 @@ private slots:
         QCOMPARE(win.names(), QStringList{"张三"});
         QCOMPARE(win.count(), QStringLiteral("1"));
         QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_ygb")).toInt(), 3);
-        QCOMPARE(TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_ygb WHERE ygxm = ?"), {"张伟"}).toInt(), 0);
+        QCOMPARE(
+            TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM jf_ygb WHERE ygxm = ?"), {"张伟"}).toInt(),
+            0);
 
         // a delete the database refuses is said, and the row stays listed
         env.ui.clear();
@@ -89,7 +101,9 @@ private slots:
         env.ui.answers << QMessageBox::Yes;
         win.button("spSkinButton3");
         QVERIFY(TestEnv::setReadOnly(env.server(), false));
-        QCOMPARE(env.ui.lastText(), QStringLiteral("删除员工“张三”失败：数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。"));
+        QCOMPARE(
+            env.ui.lastText(),
+            QStringLiteral("删除员工“张三”失败：数据库不允许写入（数据库文件只读或没有写权限），这次修改没有保存。"));
         QCOMPARE(win.names(), QStringList{"张三"});
 
         // buttons that need a row do nothing on an empty list
@@ -113,7 +127,9 @@ private slots:
         QVERIFY(env.ui.shown.isEmpty());
         const QJsonArray rows = readXlsxCells(file + QStringLiteral(".xlsx"));
         QCOMPARE(rows.size(), 3);
-        const auto compact = [&rows](int r) { return QString::fromUtf8(QJsonDocument(rows[r].toArray()).toJson(QJsonDocument::Compact)); };
+        const auto compact = [&rows](int r) {
+            return QString::fromUtf8(QJsonDocument(rows[r].toArray()).toJson(QJsonDocument::Compact));
+        };
         QCOMPARE(compact(0), QStringLiteral(R"([["A1","s","员工姓名"],["B1","s","助记符"],["C1","s","工种"],["D1","s","车间名称"],)"
                                             R"(["E1","s","联系方式"],["F1","s","备注说明"]])"));
         // a telephone number stays text, never a number in exponent form

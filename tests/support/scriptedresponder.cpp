@@ -36,8 +36,8 @@ QMessageBox::StandardButton ScriptedResponder::message(QWidget *, QMessageBox::I
     return answers.takeFirst();
 }
 
-void ScriptedResponder::detailedMessage(QWidget *, QMessageBox::Icon icon, const QString &title,
-                                        const QString &text, const QString &details)
+void ScriptedResponder::detailedMessage(QWidget *, QMessageBox::Icon icon, const QString &title, const QString &text,
+                                        const QString &details)
 {
     shown.append({icon, title, text, QMessageBox::Ok, details});
 }

@@ -23,9 +23,9 @@ public:
     QStringList fileNames;                        // open, save and folder dialogs, in turn
     QList<DialogHandler> dialogs;                 // modal dialogs, in turn
     QList<QUrl> opened;
-    bool refuseOpen = false;                      // the desktop cannot open what it is given
-    QStringList unexpected;                       // boxes or dialogs nobody scripted
-    QDateTime fixedNow;                           // invalid: the real clock
+    bool refuseOpen = false;   // the desktop cannot open what it is given
+    QStringList unexpected;    // boxes or dialogs nobody scripted
+    QDateTime fixedNow;        // invalid: the real clock
 
     QStringList texts() const;
     QString lastText() const;

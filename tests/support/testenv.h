@@ -34,7 +34,8 @@ private:
 };
 
 // A named control of a window; a test that asks for one the window lacks stops at once.
-template <class T> T *child(QObject *parent, const char *name)
+template <class T>
+T *child(QObject *parent, const char *name)
 {
     return requireChild<T>(parent, QString::fromUtf8(name));
 }

@@ -40,7 +40,9 @@ inline QStringList rows(QSqlDatabase db, const QString &sql, const QVariantList 
 
 inline void fixture(QSqlDatabase db)
 {
-    const auto exec = [&db](const QString &sql, const QVariantList &v) { QVERIFY2(TestEnv::exec(db, sql, v), qPrintable(sql)); };
+    const auto exec = [&db](const QString &sql, const QVariantList &v) {
+        QVERIFY2(TestEnv::exec(db, sql, v), qPrintable(sql));
+    };
     const QString product = QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, khmc) VALUES (?, ?, ?, ?)");
     exec(product, {"20240070000001", Bracket, "安装支架", "华东机械厂"});
     exec(product, {"20240070000002", Housing, "电机壳体", "南方模具"});
@@ -52,9 +54,10 @@ inline void fixture(QSqlDatabase db)
     exec(part, {BasePlate, "LJ-07", "底板", Bracket, 2, "张三", 10.1, 55.64});
 
     // material lines in entry order; the base plate's bar stock has no dimension row
-    const QString line = QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, ljbh_djh, ljbh, ljmc, djh, clbh, clmc, ggr, gg, "
-                                        "jgg, bz, sl, zl, zzl, clje, dj, dj_l, cldj, cldj_l) "
-                                        "VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString line =
+        QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, ljbh_djh, ljbh, ljmc, djh, clbh, clmc, ggr, gg, "
+                       "jgg, bz, sl, zl, zzl, clje, dj, dj_l, cldj, cldj_l) "
+                       "VALUES (?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     exec(line, {"ZD24050100700001", Bracket, BasePlate, "LJ-07", "底板", "C1002", "冷轧板 SPCC", "3mm", "520.5x320",
                 "518x318", "板料", 2, 3.85, 7.7, 40.04, 5.2, 4.8, 20.02, 18.48});
     exec(line, {"ZD24050100700002", Bracket, BasePlate, "LJ-07", "底板", "C0451", "圆钢 45#", "Φ40", "Φ40x120",
@@ -67,32 +70,41 @@ inline void fixture(QSqlDatabase db)
     exec(plate, {"LJ-07", Bracket, "ZD24050100700001", 4, 600, 300});   // a second row: the first is taken
     exec(plate, {"LJ-08", Bracket, "ZD24050100700003", 3, 420, 215});
 
-    const QString process = QStringLiteral("INSERT INTO g_gygxmcb (cpbh, ljbh_djh, ljbh, ljmc, djh, pxxh, gxbh, gxmc, gxnr, "
-                                           "zbgs, djgs, dj, dj_l, jgje, jgje_l, ygxm) "
-                                           "VALUES (?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    exec(process, {Bracket, BasePlate, "LJ-07", "底板", 1, "G01", "铣削", "铣上下平面", 30, 12.5, 1.8, 1.6, 45.6, 40.32, "张三"});
+    const QString process =
+        QStringLiteral("INSERT INTO g_gygxmcb (cpbh, ljbh_djh, ljbh, ljmc, djh, pxxh, gxbh, gxmc, gxnr, "
+                       "zbgs, djgs, dj, dj_l, jgje, jgje_l, ygxm) "
+                       "VALUES (?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    exec(process,
+         {Bracket, BasePlate, "LJ-07", "底板", 1, "G01", "铣削", "铣上下平面", 30, 12.5, 1.8, 1.6, 45.6, 40.32, "张三"});
     exec(process, {Bracket, BasePlate, "LJ-07", "底板", 2, "G02", "钻孔", "钻4-Φ9孔", 10, 4, 1.5, 1.2, 12, 10.08, "张三"});
     exec(process, {Bracket, SidePlate, "LJ-08", "侧板", 1, "G05", "折弯", "折弯两道", 20, 6, 1.5, 1.3, 18, 15.6, "李四"});
 
-    const QString unit = QStringLiteral("INSERT INTO g_cpxxbhljb (cpbh, cpmc, khmc, ljbh_djh, ljbh, ljsl, gyr, jhrq, xgrq, czy, "
-                                        "dgzl, djgs, dgbmj, dgclje, dgclje_l, dgflje, dgjje, dgljdj, djjgje, djjgje_l, "
-                                        "djjgje_rcl, djjgje_bmcl, gljez, lljez) "
-                                        "VALUES (?, '安装支架', '华东机械厂', ?, ?, ?, ?, ?, '2024-05-01', 'admin', ?, ?, ?, ?, ?, "
-                                        "?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    exec(unit, {Bracket, BasePlate, "LJ-07", 2, "张三", SqlDialect::toDb(db, QDate(2024, 6, 30)), 5.05, 16.5, 3.33, 27.82,
-                25.68, 1.35, 12.5, 1.5, 57.6, 50.4, 8.5, 6.25, 4.94, 9.88});
-    exec(unit, {Bracket, SidePlate, "LJ-08", 1, "李四", SqlDialect::toDb(db, QDateTime()), 2.1, 6, 1.8, 10.92, 10.08, 0.4,
-                4.25, 0.75, 18, 15.6, 0, 3.2, 1.59, 3.17});
+    const QString unit =
+        QStringLiteral("INSERT INTO g_cpxxbhljb (cpbh, cpmc, khmc, ljbh_djh, ljbh, ljsl, gyr, jhrq, xgrq, czy, "
+                       "dgzl, djgs, dgbmj, dgclje, dgclje_l, dgflje, dgjje, dgljdj, djjgje, djjgje_l, "
+                       "djjgje_rcl, djjgje_bmcl, gljez, lljez) "
+                       "VALUES (?, '安装支架', '华东机械厂', ?, ?, ?, ?, ?, '2024-05-01', 'admin', ?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    exec(unit, {Bracket, BasePlate, "LJ-07", 2,     "张三", SqlDialect::toDb(db, QDate(2024, 6, 30)),
+                5.05,    16.5,      3.33,    27.82, 25.68,  1.35,
+                12.5,    1.5,       57.6,    50.4,  8.5,    6.25,
+                4.94,    9.88});
+    exec(unit, {Bracket, SidePlate, "LJ-08", 1,     "李四", SqlDialect::toDb(db, QDateTime()),
+                2.1,     6,         1.8,     10.92, 10.08,  0.4,
+                4.25,    0.75,      18,      15.6,  0,      3.2,
+                1.59,    3.17});
 
-    exec(QStringLiteral("INSERT INTO g_cpbjhzb (djh, cpbh, cpmc, khmc, ddh, bjdh, bjrq, zt, ywy, hjje, llbl, llje, swll, "
-                        "swje, zgs, clje, jgje, bzje, glbl, glje, bzsm, yclfbz, jgfbz) "
-                        "VALUES ('', ?, '安装支架', '华东机械厂', 'DD-2405', 'BJ-17', ?, '已报价', '王五', 15800.25, 10, "
-                        "22.93, 13, 1817.03, 0.7, 66.56, 133.2, 120, 5, 11.47, '含包装', '厂外价格', '厂内价格')"),
+    exec(QStringLiteral(
+             "INSERT INTO g_cpbjhzb (djh, cpbh, cpmc, khmc, ddh, bjdh, bjrq, zt, ywy, hjje, llbl, llje, swll, "
+             "swje, zgs, clje, jgje, bzje, glbl, glje, bzsm, yclfbz, jgfbz) "
+             "VALUES ('', ?, '安装支架', '华东机械厂', 'DD-2405', 'BJ-17', ?, '已报价', '王五', 15800.25, 10, "
+             "22.93, 13, 1817.03, 0.7, 66.56, 133.2, 120, 5, 11.47, '含包装', '厂外价格', '厂内价格')"),
          {Bracket, SqlDialect::toDb(db, QDate(2024, 5, 2))});
-    const QString wgj = QStringLiteral("INSERT INTO g_wgjmxb (wlbh, wlmc, pyzjh, xh, gg, dw, dj, sl, je, drq, bzsm, djh, gysmc, "
-                                       "cpbh, cpmc) VALUES (?, ?, 'x', ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, '安装支架')");
-    exec(wgj, {"W0070000001", "深沟球轴承", "6204", "20x47x14", "个", 8.5, 4, 34, SqlDialect::toDb(db, QDate(2024, 5, 1)),
-               "人本轴承", Bracket});
+    const QString wgj =
+        QStringLiteral("INSERT INTO g_wgjmxb (wlbh, wlmc, pyzjh, xh, gg, dw, dj, sl, je, drq, bzsm, djh, gysmc, "
+                       "cpbh, cpmc) VALUES (?, ?, 'x', ?, ?, ?, ?, ?, ?, ?, '', '', ?, ?, '安装支架')");
+    exec(wgj, {"W0070000001", "深沟球轴承", "6204", "20x47x14", "个", 8.5, 4, 34,
+               SqlDialect::toDb(db, QDate(2024, 5, 1)), "人本轴承", Bracket});
     exec(wgj, {"W0070000002", "内六角螺栓 M8x25", "", "M8x25", "个", 0.35, 16, 5.6,
                SqlDialect::toDb(db, QDate(2024, 5, 1)), "标准件商行", Bracket});
 }
@@ -101,19 +113,28 @@ inline void fixture(QSqlDatabase db)
 // a process, unit costs, a purchased part and a numbered quotation header.
 inline void targetRows(QSqlDatabase db, const QString &headerDjh)
 {
-    const auto exec = [&db](const QString &sql, const QVariantList &v) { QVERIFY2(TestEnv::exec(db, sql, v), qPrintable(sql)); };
-    exec(QStringLiteral("INSERT INTO g_gyljxxb (djh, ljbh, ljmc, cpbh, zsl) VALUES ('L0070000020', 'KT-01', '壳体', ?, 1)"),
+    const auto exec = [&db](const QString &sql, const QVariantList &v) {
+        QVERIFY2(TestEnv::exec(db, sql, v), qPrintable(sql));
+    };
+    exec(QStringLiteral(
+             "INSERT INTO g_gyljxxb (djh, ljbh, ljmc, cpbh, zsl) VALUES ('L0070000020', 'KT-01', '壳体', ?, 1)"),
          {Housing});
     exec(QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, ljbh_djh, ljbh, clbh, bz) "
-                        "VALUES ('ZD24050600700009', ?, 'L0070000020', 'KT-01', 'C2001', '板料')"), {Housing});
-    exec(QStringLiteral("INSERT INTO g_gygsb_bl (gl_iid, cpbh, zdbh, hd, cd, kd) VALUES (0, ?, 'ZD24050600700009', 8, 300, 300)"),
+                        "VALUES ('ZD24050600700009', ?, 'L0070000020', 'KT-01', 'C2001', '板料')"),
          {Housing});
-    exec(QStringLiteral("INSERT INTO g_gygsb_mp (gl_iid, cpbh, zdbh, gg, zl) VALUES (0, ?, 'ZD24050600700008', '铸件', 12.5)"),
+    exec(QStringLiteral(
+             "INSERT INTO g_gygsb_bl (gl_iid, cpbh, zdbh, hd, cd, kd) VALUES (0, ?, 'ZD24050600700009', 8, 300, 300)"),
          {Housing});
-    exec(QStringLiteral("INSERT INTO g_gygxmcb (cpbh, ljbh_djh, ljbh, gxmc) VALUES (?, 'L0070000020', 'KT-01', '车削')"),
+    exec(QStringLiteral(
+             "INSERT INTO g_gygsb_mp (gl_iid, cpbh, zdbh, gg, zl) VALUES (0, ?, 'ZD24050600700008', '铸件', 12.5)"),
          {Housing});
-    exec(QStringLiteral("INSERT INTO g_cpxxbhljb (cpbh, ljbh_djh, ljbh, ljsl) VALUES (?, 'L0070000020', 'KT-01', 1)"), {Housing});
+    exec(
+        QStringLiteral("INSERT INTO g_gygxmcb (cpbh, ljbh_djh, ljbh, gxmc) VALUES (?, 'L0070000020', 'KT-01', '车削')"),
+        {Housing});
+    exec(QStringLiteral("INSERT INTO g_cpxxbhljb (cpbh, ljbh_djh, ljbh, ljsl) VALUES (?, 'L0070000020', 'KT-01', 1)"),
+         {Housing});
     exec(QStringLiteral("INSERT INTO g_wgjmxb (wlbh, wlmc, cpbh) VALUES ('W0070000009', '油封', ?)"), {Housing});
-    exec(QStringLiteral("INSERT INTO g_cpbjhzb (djh, cpbh, cpmc, hjje) VALUES (?, ?, '电机壳体', 980.5)"), {headerDjh, Housing});
+    exec(QStringLiteral("INSERT INTO g_cpbjhzb (djh, cpbh, cpmc, hjje) VALUES (?, ?, '电机壳体', 980.5)"),
+         {headerDjh, Housing});
 }
 }

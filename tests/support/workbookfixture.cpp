@@ -54,7 +54,7 @@ bool runWriter(const QString &fileName, const QJsonDocument &input)
     QProcess p;
     // Debian's python, where the Debian modules live
     const QString py = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                          : QStringLiteral("python3");
+                                                                         : QStringLiteral("python3");
     p.start(py, {QStringLiteral("-c"), QString::fromUtf8(kWriter), fileName});
     p.write(input.toJson(QJsonDocument::Compact));
     p.closeWriteChannel();

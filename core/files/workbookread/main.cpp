@@ -16,7 +16,9 @@
 namespace {
 void limit(int resource, rlim_t value)
 {
-    struct rlimit r {value, value};
+    struct rlimit r {
+        value, value
+    };
     setrlimit(resource, &r);
 }
 
