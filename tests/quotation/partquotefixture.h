@@ -104,5 +104,4 @@ inline QVariantMap headerQ()
 {
     return header(Q, "减速机端盖", "华东机电公司", "DD-2024-018", "BJ-0032", {2024, 4, 20});
 }
-
 }
