@@ -596,7 +596,7 @@ const QByteArray FrameStart = QByteArrayLiteral("QMWB");
 const QByteArray FrameEnd = QByteArrayLiteral("END.");
 const int MaxFailure = int(WorkbookFile::Failure::TooLarge);
 const int MaxKind = int(WorkbookFile::Kind::Xlsx);
-const qsizetype HeaderBytes = 24;
+using WorkbookFrame::HeaderBytes;
 const qsizetype CellBytes = 16;
 
 void putWord(char *at, quint32 v) { qToLittleEndian(v, at); }
@@ -643,6 +643,15 @@ QByteArray WorkbookFrame::encode(const WorkbookFile &file)
 QByteArray WorkbookFrame::encodeFailure(WorkbookFile::Failure failure)
 {
     return frame(failure, WorkbookFile::Kind::None, 0, 0, nullptr);
+}
+
+qsizetype WorkbookFrame::frameSize(const QByteArray &head)
+{
+    if (head.size() < HeaderBytes || !head.startsWith(FrameStart))
+        return -1;
+    const char *p = head.constData();
+    return HeaderBytes + qsizetype(qFromLittleEndian<quint32>(p + 16)) * CellBytes
+           + qsizetype(qFromLittleEndian<quint32>(p + 20)) * 2 + FrameEnd.size();
 }
 
 bool WorkbookFrame::decode(const QByteArray &bytes, const WorkbookLimits &limits, Sheet *out)

@@ -105,6 +105,9 @@ struct Sheet {
     int rows = 0, columns = 0;
     WorkbookCells cells;
 };
+inline constexpr qsizetype HeaderBytes = 24;
+// The whole frame's size as its header gives it; -1 when `head` starts no frame.
+qsizetype frameSize(const QByteArray &head);
 // false when the bytes are not a whole frame within the limits
 bool decode(const QByteArray &bytes, const WorkbookLimits &limits, Sheet *out);
 }

@@ -127,7 +127,7 @@ bool WorkbookReader::open(const QString &fileName)
         return fail(WorkbookText::NoReader, fileName);
 
     const ChildLimits limits = g_limits;
-    const std::unique_ptr<QProcess> reader = takeReader(program, limits);
+    std::unique_ptr<QProcess> reader = takeReader(program, limits);
     QProcess &child = *reader;
     if (!child.waitForStarted(qMax(1000, limits.timeoutMs)))
         return fail(WorkbookText::NoReader, fileName);
@@ -139,8 +139,10 @@ bool WorkbookReader::open(const QString &fileName)
 
     const WorkbookLimits sheetLimits;
     QByteArray out;
+    qsizetype expected = -1;   // the frame's size, once its header is in
     bool timedOut = false, tooMuch = false;
-    while (child.state() != QProcess::NotRunning) {
+    const auto complete = [&] { return expected >= 0 && out.size() >= expected; };
+    while (!complete() && child.state() != QProcess::NotRunning) {
         const qint64 left = limits.timeoutMs - clock.elapsed();
         if (left <= 0) {
             timedOut = true;
@@ -148,7 +150,12 @@ bool WorkbookReader::open(const QString &fileName)
         }
         child.waitForReadyRead(int(qMin<qint64>(left, 1000)));
         out += child.readAllStandardOutput();
-        if (out.size() > maxFrameBytes(sheetLimits)) {
+        if (expected < 0 && out.size() >= WorkbookFrame::HeaderBytes) {
+            expected = WorkbookFrame::frameSize(out);
+            if (expected > 0 && expected <= maxFrameBytes(sheetLimits))
+                out.reserve(expected);
+        }
+        if (out.size() > maxFrameBytes(sheetLimits) || expected > maxFrameBytes(sheetLimits)) {
             tooMuch = true;
             break;
         }
@@ -158,10 +165,20 @@ bool WorkbookReader::open(const QString &fileName)
         child.waitForFinished(5000);
         return fail(timedOut ? WorkbookText::TimedOut : WorkbookText::TooLarge, fileName);
     }
-    out += child.readAllStandardOutput();
-    // a crash or a limit the child ran into: the file did that, whatever it is
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return fail(WorkbookText::Unreadable, fileName);
+    if (complete()) {
+        // the whole frame is here: the child's own ending is not waited for
+        child.kill();
+        if (QCoreApplication::instance()) {
+            QProcess *ending = reader.release();
+            ending->setParent(QCoreApplication::instance());
+            QObject::connect(ending, &QProcess::finished, ending, &QObject::deleteLater);
+        }
+    } else {
+        out += child.readAllStandardOutput();
+        // a crash or a limit the child ran into: the file did that, whatever it is
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return fail(WorkbookText::Unreadable, fileName);
+    }
 
     WorkbookFrame::Sheet sheet;
     if (!WorkbookFrame::decode(out, sheetLimits, &sheet))
