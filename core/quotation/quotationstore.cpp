@@ -484,22 +484,21 @@ int QuotationStore::stagePrint(const QString &djh, const SheetCompany &company)
 namespace {
 QString printGroup(const QString &djh, int group) { return djh + QLatin1Char('_') + QString::number(group); }
 
+// the sheet's lines as staged for the print: the line table's columns without the date,
+// and the print order
 const TableDesc &stagedLines()
 {
-    static const TableDesc t(QStringLiteral("tb_mxb2"),
-                             {{QStringLiteral("djh"), T::Text},
-                              {QStringLiteral("bh"), T::Text},
-                              {QStringLiteral("mc"), T::Text},
-                              {QStringLiteral("gg"), T::Text},
-                              {QStringLiteral("dw"), T::Text},
-                              {QStringLiteral("sl"), T::Number},
-                              {QStringLiteral("dj"), T::Number},
-                              {QStringLiteral("je"), T::Number},
-                              {QStringLiteral("bzsm"), T::Text},
-                              {QStringLiteral("zdjh"), T::Text},
-                              {QStringLiteral("ixh"), T::Integer},
-                              {QStringLiteral("fylb"), T::Text}},
-                             QString());
+    static const TableDesc t(
+        QStringLiteral("tb_mxb2"),
+        [] {
+        QList<TableDesc::Column> c;
+        for (const TableDesc::Column &l : QuotationStore::lines().columns())
+            if (l.name != QLatin1String("drq"))
+                c.append(l);
+        c.append({QStringLiteral("ixh"), T::Integer});
+        return c;
+        }(),
+        QString());
     return t;
 }
 

@@ -233,16 +233,16 @@ private slots:
 
         QList<QStringList> rows{{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"}};
         for (int i = 0; i < 700; ++i) {
-            QString name = QStringLiteral("冷轧钢板%1").arg(i / 7), spec = QStringLiteral("δ%1×1250").arg(i % 7);
+            QString name = QStringLiteral("冷轧钢板%1").arg(i / 7), size = QStringLiteral("δ%1×1250").arg(i % 7);
             if (i == 12 || i == 420)   // the key of a row added a few rows before, in the same batch
                 name = QStringLiteral("冷轧钢板%1").arg(i / 7 - 1);
             if (i == 300)
-                spec = QStringLiteral("坏");
+                size = QStringLiteral("坏");
             if (i == 310)   // added again after the refused row, in the batch run again
-                name = QStringLiteral("冷轧钢板%1").arg(305 / 7), spec = QStringLiteral("δ%1×1250").arg(305 % 7);
+                name = QStringLiteral("冷轧钢板%1").arg(305 / 7), size = QStringLiteral("δ%1×1250").arg(305 % 7);
             if (i == 500)
-                name = QStringLiteral("热轧钢板"), spec = QStringLiteral("δ3");
-            rows << QStringList{name, spec, QString::number(4.25 + i), "5.5", "0.1", "7.85"};
+                name = QStringLiteral("热轧钢板"), size = QStringLiteral("δ3");
+            rows << QStringList{name, size, QString::number(4.25 + i), "5.5", "0.1", "7.85"};
         }
         const ReferenceImport::Result r = ReferenceImport::run(db, List::Materials, sheet(rows), Day);
         QCOMPARE(r.imported, 699);
