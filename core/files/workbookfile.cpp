@@ -594,6 +594,7 @@ bool WorkbookFile::readSheet(QIODevice *part, const QStringList &shared)
 namespace {
 const QByteArray FrameStart = QByteArrayLiteral("QMWB");
 const QByteArray FrameEnd = QByteArrayLiteral("END.");
+const QByteArray SharedStart = QByteArrayLiteral("QMSH");
 const int MaxFailure = int(WorkbookFile::Failure::TooLarge);
 const int MaxKind = int(WorkbookFile::Kind::Xlsx);
 using WorkbookFrame::HeaderBytes;
@@ -601,12 +602,35 @@ const qsizetype CellBytes = 16;
 
 void putWord(char *at, quint32 v) { qToLittleEndian(v, at); }
 
-QByteArray frame(WorkbookFile::Failure failure, WorkbookFile::Kind kind, int rows, int columns, const WorkbookCells *cells)
+// What a frame holds; a failure has no cells.
+struct FrameParts {
+    WorkbookFile::Failure failure;
+    WorkbookFile::Kind kind = WorkbookFile::Kind::None;
+    int rows = 0, columns = 0;
+    const WorkbookCells *cells = nullptr;
+
+    explicit FrameParts(WorkbookFile::Failure f) : failure(f) {}
+    explicit FrameParts(const WorkbookFile &file) : failure(file.failure())
+    {
+        if (failure == WorkbookFile::Failure::None) {
+            kind = file.kind();
+            rows = file.rowCount();
+            columns = file.columnCount();
+            cells = &file.cells();
+        }
+    }
+
+    qsizetype size() const
+    {
+        return HeaderBytes + (cells ? cells->cells().size() * CellBytes + cells->pool().size() * 2 : 0) + FrameEnd.size();
+    }
+    void writeInto(char *p) const;
+};
+
+void FrameParts::writeInto(char *p) const
 {
     const qsizetype count = cells ? cells->cells().size() : 0;
     const QStringView pool = cells ? cells->pool() : QStringView();
-    QByteArray out(HeaderBytes + count * CellBytes + pool.size() * 2 + FrameEnd.size(), Qt::Uninitialized);
-    char *p = out.data();
     std::memcpy(p, FrameStart.constData(), 4);
     p[4] = char(failure);
     p[5] = char(kind);
@@ -629,20 +653,42 @@ QByteArray frame(WorkbookFile::Failure failure, WorkbookFile::Kind kind, int row
         qToLittleEndian<quint16>(pool.utf16(), pool.size(), p);
     p += pool.size() * 2;
     std::memcpy(p, FrameEnd.constData(), 4);
+}
+
+QByteArray frame(const FrameParts &parts)
+{
+    QByteArray out(parts.size(), Qt::Uninitialized);
+    parts.writeInto(out.data());
     return out;
 }
 }
 
-QByteArray WorkbookFrame::encode(const WorkbookFile &file)
+QByteArray WorkbookFrame::encode(const WorkbookFile &file) { return frame(FrameParts(file)); }
+
+QByteArray WorkbookFrame::encodeFailure(WorkbookFile::Failure failure) { return frame(FrameParts(failure)); }
+
+qsizetype WorkbookFrame::encodedSize(const WorkbookFile &file) { return FrameParts(file).size(); }
+
+void WorkbookFrame::encodeInto(const WorkbookFile &file, char *out) { FrameParts(file).writeInto(out); }
+
+qsizetype WorkbookFrame::maxSize(const WorkbookLimits &limits)
 {
-    if (file.failure() != WorkbookFile::Failure::None)
-        return encodeFailure(file.failure());
-    return frame(WorkbookFile::Failure::None, file.kind(), file.rowCount(), file.columnCount(), &file.cells());
+    return HeaderBytes + limits.cells * CellBytes + limits.textChars * 2 + FrameEnd.size();
 }
 
-QByteArray WorkbookFrame::encodeFailure(WorkbookFile::Failure failure)
+QByteArray WorkbookFrame::sharedNotice(qsizetype frameBytes)
 {
-    return frame(failure, WorkbookFile::Kind::None, 0, 0, nullptr);
+    QByteArray out = SharedStart;
+    out.resize(NoticeBytes);
+    putWord(out.data() + 4, quint32(frameBytes));
+    return out;
+}
+
+qsizetype WorkbookFrame::sharedFrameSize(const QByteArray &notice)
+{
+    if (notice.size() != NoticeBytes || !notice.startsWith(SharedStart))
+        return -1;
+    return qFromLittleEndian<quint32>(notice.constData() + 4);
 }
 
 qsizetype WorkbookFrame::frameSize(const QByteArray &head)

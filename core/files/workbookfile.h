@@ -98,6 +98,10 @@ private:
 namespace WorkbookFrame {
 QByteArray encode(const WorkbookFile &file);
 QByteArray encodeFailure(WorkbookFile::Failure failure);
+// The same frame written in place (into memory shared with the program): its size, then the
+// frame itself into that many bytes at `out`.
+qsizetype encodedSize(const WorkbookFile &file);
+void encodeInto(const WorkbookFile &file, char *out);
 
 struct Sheet {
     WorkbookFile::Kind kind = WorkbookFile::Kind::None;
@@ -106,6 +110,14 @@ struct Sheet {
     WorkbookCells cells;
 };
 inline constexpr qsizetype HeaderBytes = 24;
+// What the child says once it wrote the frame into the program's memory file: "QMSH" and the
+// frame's size in bytes.
+inline constexpr qsizetype NoticeBytes = 8;
+QByteArray sharedNotice(qsizetype frameBytes);
+// The size a notice gives; -1 when `notice` is none.
+qsizetype sharedFrameSize(const QByteArray &notice);
+// The largest frame a sheet within `limits` makes.
+qsizetype maxSize(const WorkbookLimits &limits);
 // The whole frame's size as its header gives it; -1 when `head` starts no frame.
 qsizetype frameSize(const QByteArray &head);
 // false when the bytes are not a whole frame within the limits

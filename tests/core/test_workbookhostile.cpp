@@ -358,6 +358,13 @@ private slots:
         QCOMPARE(s.cells.text(0, 0), QStringLiteral("车削"));
         QCOMPARE(s.cells.text(0, 2), QStringLiteral("15800.25"));
         QCOMPARE(s.columns, 3);
+        // written in place into the program's memory file, the frame is the same bytes
+        QByteArray inPlace(WorkbookFrame::encodedSize(f), '\xee');
+        WorkbookFrame::encodeInto(f, inPlace.data());
+        QCOMPARE(inPlace, good);
+        QCOMPARE(WorkbookFrame::sharedFrameSize(WorkbookFrame::sharedNotice(good.size())), good.size());
+        QCOMPARE(WorkbookFrame::sharedFrameSize(WorkbookFrame::sharedNotice(good.size()).left(7)), -1);
+        QCOMPARE(WorkbookFrame::sharedFrameSize(good.left(WorkbookFrame::NoticeBytes)), -1);
 
         QVERIFY(!WorkbookFrame::decode(good.left(good.size() - 1), {}, &s));
         QVERIFY(!WorkbookFrame::decode(good.left(30) + "END.", {}, &s));

@@ -1,16 +1,24 @@
-// qmworkbookread MEMORY-MiB [FILE]: reads the first sheet of a workbook and writes it to the
+// qmworkbookread MEMORY-MiB FILE: reads the first sheet of a workbook and writes it to the
 // standard output as a WorkbookFrame. The program runs it for every import, so that a file
 // that crashes a reader or fills memory ends this process, not the program's windows.
-// Without FILE the path comes on the standard input, ended by a NUL byte: the program starts
-// the reader while the user is still choosing the file, so the start costs no waiting.
+// qmworkbookread MEMORY-MiB --frame-fd N: the form the program uses. The path comes on the
+// standard input, ended by a NUL byte (the program starts the reader while the user is still
+// choosing the file, so the start costs no waiting); the frame goes into the memory file N
+// the program made and sized, and the standard output says only "QMSH" and the frame's size,
+// so the sheet is never copied through a pipe.
 #include "core/files/workbookfile.h"
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
+#include <algorithm>
 #include <new>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +28,25 @@ void limit(int resource, rlim_t value)
         value, value
     };
     setrlimit(resource, &r);
+}
+
+// Started ahead, the reader waits while the user chooses the file: until the path comes it
+// touches the heap's pages, and keeps large blocks on that heap, so the read does not wait on
+// the kernel for memory. Started when the path is already there, it does none of this.
+void warmHeapWhileWaiting(size_t bytes)
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    char *p = static_cast<char *>(malloc(bytes));
+    if (!p)
+        return;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const size_t chunk = size_t(1) << 20;
+    for (size_t at = 0; at < bytes && poll(&input, 1, 0) == 0; at += chunk)
+        for (size_t i = at; i < std::min(bytes, at + chunk); i += 4096)
+            p[i] = 1;
+    asm volatile("" : : "r"(p) : "memory");   // the touching is the point: keep it
+    free(p);
 }
 
 // The path up to its NUL byte; empty when the program went away first.
@@ -42,10 +69,6 @@ QString pathFromInput()
 
 bool writeAll(const QByteArray &bytes)
 {
-    // a pipe as large as the frame, so the program takes it in one or two reads
-    const int wanted = int(qMin<qsizetype>(bytes.size(), 16 << 20));
-    if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, wanted) < 0)
-        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -57,11 +80,36 @@ bool writeAll(const QByteArray &bytes)
     }
     return true;
 }
+
+bool putShared(int fd, const QByteArray &frame)
+{
+    return ::pwrite(fd, frame.constData(), size_t(frame.size()), 0) == frame.size()
+           && writeAll(WorkbookFrame::sharedNotice(frame.size()));
+}
+
+// The frame into the program's memory file, then the notice. The program sized the file (the
+// reader may write no file, so it could not grow it); a frame larger than that is refused.
+bool writeShared(int fd, const WorkbookFile &file)
+{
+    struct stat st = {};
+    if (fstat(fd, &st) != 0)
+        return false;
+    const qsizetype size = WorkbookFrame::encodedSize(file);
+    if (size > st.st_size)
+        return putShared(fd, WorkbookFrame::encodeFailure(WorkbookFile::Failure::TooLarge));
+    void *map = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    if (map == MAP_FAILED)
+        return false;
+    WorkbookFrame::encodeInto(file, static_cast<char *>(map));
+    munmap(map, size_t(size));
+    return writeAll(WorkbookFrame::sharedNotice(size));
+}
 }
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 && argc != 3)
+    const bool shared = argc == 4 && std::strcmp(argv[2], "--frame-fd") == 0;
+    if (argc != 3 && !shared)
         return 2;
     const long memoryMiB = std::strtol(argv[1], nullptr, 10);
     if (memoryMiB > 0)
@@ -70,16 +118,20 @@ int main(int argc, char **argv)
     limit(RLIMIT_FSIZE, 0);   // the reader writes no file
     limit(RLIMIT_CPU, 300);   // the program kills it long before, this is in case it cannot
 
-    const QString fileName = argc == 3 ? QString::fromLocal8Bit(argv[2]) : pathFromInput();
+    const int frameFd = shared ? int(std::strtol(argv[3], nullptr, 10)) : -1;
+    if (shared)
+        warmHeapWhileWaiting(size_t(24) << 20);
+    const QString fileName = shared ? pathFromInput() : QString::fromLocal8Bit(argv[2]);
     if (fileName.isEmpty())
         return 2;
-    QByteArray frame;
+    bool ok = false;
     try {
         WorkbookFile file;
         file.open(fileName);
-        frame = WorkbookFrame::encode(file);
+        ok = shared ? writeShared(frameFd, file) : writeAll(WorkbookFrame::encode(file));
     } catch (const std::bad_alloc &) {
-        frame = WorkbookFrame::encodeFailure(WorkbookFile::Failure::TooLarge);
+        const QByteArray refusal = WorkbookFrame::encodeFailure(WorkbookFile::Failure::TooLarge);
+        ok = shared ? putShared(frameFd, refusal) : writeAll(refusal);
     }
-    return writeAll(frame) ? 0 : 1;
+    return ok ? 0 : 1;
 }
