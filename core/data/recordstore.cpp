@@ -6,8 +6,6 @@
 
 RecordStore::RecordStore(QSqlDatabase db, const TableDesc &table) : m_db(db), m_table(table) {}
 
-bool RecordStore::write(QSqlQuery &q) { return runPrepared(m_db, q); }
-
 bool RecordStore::checkColumns(const QVariantMap &values)
 {
     const QString unknown = m_table.unknownColumn(values.keys());
@@ -79,9 +77,7 @@ int RecordStore::insertRow(const QVariantMap &typed)
     if (!checkColumns(values) || !fitTexts(values))
         return 0;
     QSqlQuery q(m_db);
-    q.prepare(m_table.insertSql(values.keys()));
-    m_table.bind(q, m_db, values);
-    if (!write(q))
+    if (!run(m_db, q, m_table.insertSql(values.keys()), m_table.params(m_db, values)))
         return 0;
     if (q.next())
         return q.value(0).toInt();
@@ -94,11 +90,10 @@ bool RecordStore::updateRow(int iid, const QVariantMap &typed)
     QVariantMap values = typed;
     if (!checkColumns(values) || !fitTexts(values))
         return false;
+    QVariantMap params = m_table.params(m_db, values);
+    params.insert(QLatin1Char(':') + m_table.identity(), iid);
     QSqlQuery q(m_db);
-    q.prepare(m_table.updateSql(values.keys()));
-    m_table.bind(q, m_db, values);
-    q.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-    if (!write(q))
+    if (!run(m_db, q, m_table.updateSql(values.keys()), params))
         return false;
     if (q.numRowsAffected() == 0) {
         // another desk deleted it since it was read: nothing was saved, and that is said
@@ -135,8 +130,5 @@ bool RecordStore::update(int iid, const QVariantMap &values)
 
 bool RecordStore::remove(int iid)
 {
-    QSqlQuery q(m_db);
-    q.prepare(m_table.deleteSql());
-    q.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-    return write(q);
+    return run(m_db, m_table.deleteSql(), {{QLatin1Char(':') + m_table.identity(), iid}});
 }

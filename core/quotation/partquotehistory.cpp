@@ -121,7 +121,7 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
     if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh, &e))
         return fail(m_db, e);
     QSqlQuery q(m_db);
-    bool ok = PartQuoteStore::completeHeader(m_db, cpbh, &row, &e);
+    bool ok = PartQuoteStore::completeHeader(m_db, cpbh, &row, &m_error);
     if (ok) {
         m_error = PartQuoteStore::fitTexts(m_db, headers(), &row);
         if (m_error.isError()) {
@@ -132,11 +132,7 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
     ok = ok && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
          && run(m_db, q, copyRowsSql(QStringLiteral("g_cpbjmxb"), QStringLiteral("g_cpbjmxbbakz")), {{Cpbh, cpbh}})
          && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});
-    if (ok) {
-        q.prepare(headers().insertSql(row.keys()));
-        headers().bind(q, m_db, row);
-        ok = runPrepared(m_db, q);
-    }
+    ok = ok && run(m_db, q, headers().insertSql(row.keys()), headers().params(m_db, row));
     return finish(ok, q, e);
 }
 
