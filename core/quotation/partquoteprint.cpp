@@ -339,18 +339,16 @@ bool insertRows(QSqlQuery &w, QSqlDatabase local, const QVariantMap &header, con
     if (!DbStatement::run(local, w, QStringLiteral("DELETE FROM g_khb"), {}, error)
         || !DbStatement::run(local, w, QStringLiteral("DELETE FROM g_mxb"), {}, error))
         return false;
-    w.prepare(headerTable().insertSql(headerTable().columnNames()));
-    headerTable().bind(w, local, header);
-    if (!DbStatement::runPrepared(local, w, {}, error))
+    if (!DbStatement::run(local, w, headerTable().insertSql(headerTable().columnNames()),
+                          headerTable().params(local, header), error))
         return false;
-    w.prepare(lineTable().insertSql(lineTable().columnNames()));
+    DbStatement::Prepared line(local, lineTable().insertSql(lineTable().columnNames()));
     for (int i = 0; i < lines.size(); ++i) {
         QVariantMap r;
         for (const QString &c : lineTable().columnNames())   // every column bound: none left from the row before
             r.insert(c, lines[i].value(c));
         r.insert(QStringLiteral("ixh"), i + 1);
-        lineTable().bind(w, local, r);
-        if (!DbStatement::runPrepared(local, w, {}, error))
+        if (!line.run(lineTable().params(local, r), error))
             return false;
     }
     return true;
