@@ -48,12 +48,12 @@ DbError CostProducts::clearSelection(const QSqlDatabase &db, const QDate &from, 
     QSqlQuery q(db);
     DbError error;
     // only flags still set: opening the window writes nothing when none is
-    DbStatement::run(db, q,
-                     QStringLiteral("UPDATE g_cpxxb SET sfxz = :off WHERE jhrq >= :from AND jhrq <= :to AND sfxz = :on"),
-                     {{QStringLiteral(":off"), false},
-                      {QStringLiteral(":on"), true},
-                      {QStringLiteral(":from"), SqlDialect::toDb(db, QDateTime(from, QTime(0, 0)))},
-                      {QStringLiteral(":to"), SqlDialect::toDb(db, QDateTime(to, QTime(0, 0)))}},
-                     &error);
+    DbStatement::run(
+        db, q, QStringLiteral("UPDATE g_cpxxb SET sfxz = :off WHERE jhrq >= :from AND jhrq <= :to AND sfxz = :on"),
+        {{QStringLiteral(":off"), false},
+         {QStringLiteral(":on"), true},
+         {QStringLiteral(":from"), SqlDialect::toDb(db, QDateTime(from, QTime(0, 0)))},
+         {QStringLiteral(":to"), SqlDialect::toDb(db, QDateTime(to, QTime(0, 0)))}},
+        &error);
     return error;
 }

@@ -289,8 +289,9 @@ double CostStore::total(CostList list, const QString &djh, bool *ok)
 {
     m_error = {};
     QSqlQuery q(m_db);
-    const bool read = DbStore::read(m_db, q, QStringLiteral("SELECT SUM(je) FROM %1 WHERE djh = :djh").arg(table(list).name()),
-                                    {{QStringLiteral(":djh"), djh}});
+    const bool read =
+        DbStore::read(m_db, q, QStringLiteral("SELECT SUM(je) FROM %1 WHERE djh = :djh").arg(table(list).name()),
+                      {{QStringLiteral(":djh"), djh}});
     if (ok)
         *ok = read;
     return read && q.next() ? number(q.value(0)) : 0.0;

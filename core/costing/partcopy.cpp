@@ -204,8 +204,9 @@ public:
         for (auto it = m_dims.cbegin(); it != m_dims.cend(); ++it)
             if (!deleteTarget(QLatin1String(it.key()->table)))
                 return failed();
-        DbStatement::Prepared lineInsert(m_db, QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, %1) VALUES (?, ?, %2)")
-                                                   .arg(joined(MaterialCopied), placeholders(int(MaterialCopied.size()))));
+        DbStatement::Prepared lineInsert(m_db,
+                                         QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, %1) VALUES (?, ?, %2)")
+                                             .arg(joined(MaterialCopied), placeholders(int(MaterialCopied.size()))));
         DimensionInserts dimInsert = prepareDimensionInserts();
         for (int i = 0; i < m_lines.size(); ++i)
             if (!insertMaterialLine(m_lines[i], m_numbers[i], lineInsert, dimInsert))
@@ -364,7 +365,8 @@ private:
         for (auto it = m_dims.cbegin(); it != m_dims.cend(); ++it) {
             const Form *f = it.key();
             out[f] = std::make_unique<DbStatement::Prepared>(
-                m_db, QStringLiteral("INSERT INTO %1 (gl_iid, djh, ljbh, cpbh, zdbh, clbh, %2) VALUES (0, '', ?, ?, ?, ?, %3)")
+                m_db, QStringLiteral(
+                          "INSERT INTO %1 (gl_iid, djh, ljbh, cpbh, zdbh, clbh, %2) VALUES (0, '', ?, ?, ?, ?, %3)")
                           .arg(QLatin1String(f->table), joined(columnsOf(f->dimensions)),
                                placeholders(int(f->dimensions.size()))));
         }

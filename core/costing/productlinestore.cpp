@@ -100,8 +100,8 @@ ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, 
     const int lastColumn = int(ImportLayout::of(ImportLayout::Import::ProductPurchasedParts).columns.size()) - 1;
     ReferenceImport::Result result;
     ProductLineStore store(db, Kind::PurchasedParts);
-    DbStatement::Prepared remove(db,
-                                 QStringLiteral("DELETE FROM g_wgjmxb WHERE cpbh = :cpbh AND wlmc = :wlmc AND wlbh = :wlbh"));
+    DbStatement::Prepared remove(
+        db, QStringLiteral("DELETE FROM g_wgjmxb WHERE cpbh = :cpbh AND wlmc = :wlmc AND wlbh = :wlbh"));
     RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::SavepointPerRow);
     const QDateTime when(day, QTime(0, 0));
     for (int row = 1; row < sheet.rowCount; ++row) {

@@ -12,8 +12,8 @@ RowBatchWriter::~RowBatchWriter()
         rollback();
 }
 
-void RowBatchWriter::setTransactionSteps(std::function<bool(DbError *)> opened,
-                                         std::function<bool(DbError *)> closing, std::function<void()> abandoned)
+void RowBatchWriter::setTransactionSteps(std::function<bool(DbError *)> opened, std::function<bool(DbError *)> closing,
+                                         std::function<void()> abandoned)
 {
     m_opened = std::move(opened);
     m_closing = std::move(closing);

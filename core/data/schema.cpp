@@ -702,7 +702,8 @@ bool indexExists(const QSqlDatabase &db, const QString &name)
     return DbStatement::run(
                db, q,
                SqlDialect::isPostgres(db)
-                   ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name")
+                   ? QStringLiteral(
+                       "SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name")
                    : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = :name"),
                {{QStringLiteral(":name"), name.toLower()}})
            && q.next();

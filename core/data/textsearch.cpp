@@ -219,8 +219,7 @@ bool TTextIndexDeferral::readLastKey(DbError *error)
     QSqlQuery last(m_db);
     last.setForwardOnly(true);
     if (!DbStatement::run(m_db, last,
-                          QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(m_index->key, m_index->table), {},
-                          error)
+                          QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(m_index->key, m_index->table), {}, error)
         || !last.next())
         return false;
     m_after = last.value(0);

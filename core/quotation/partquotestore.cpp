@@ -367,9 +367,10 @@ bool readBaseRows(QSqlDatabase db, const QString &cpbh, BaseRows *out, DbError *
 bool pricePartRows(QSqlDatabase db, const QString &cpbh, const QList<BaseRow> &parts,
                    const PartQuoteStore::Rates &rates, DbError *error)
 {
-    DbStatement::Prepared part(db, QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, "
-                                                  "lljez = :lljez, hjdj = :hjdj, hjje = :hjje WHERE cpbh = :cpbh "
-                                                  "AND ljbh_djh = :ljbh_djh AND ljbz = :ljbz AND COALESCE(ljbh, '') <> :total"));
+    DbStatement::Prepared part(
+        db, QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, "
+                           "lljez = :lljez, hjdj = :hjdj, hjje = :hjje WHERE cpbh = :cpbh "
+                           "AND ljbh_djh = :ljbh_djh AND ljbz = :ljbz AND COALESCE(ljbh, '') <> :total"));
     for (const BaseRow &b : parts) {
         const PartQuoteStore::Price p = PartQuoteStore::price(b.amounts, rates);
         if (!part.run(QVariantMap{{QStringLiteral(":clje"), p.material},
@@ -422,10 +423,10 @@ bool priceTotalRows(QSqlDatabase db, const QString &cpbh, const QList<BaseRow> &
     return true;
 }
 
-bool priceMaterialRows(QSqlDatabase db, const QList<BaseRow> &materials, const PartQuoteStore::Rates &rates,
-                       DbError *error)
+bool priceMaterialRows(QSqlDatabase db, const QList<BaseRow> &materials, const PartQuoteStore::Rates &rates, DbError *error)
 {
-    DbStatement::Prepared material(db, QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje WHERE iid = :iid"));
+    DbStatement::Prepared material(db,
+                                   QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje WHERE iid = :iid"));
     for (const BaseRow &b : materials) {
         const PartQuoteStore::Price p = PartQuoteStore::price(b.amounts, rates);
         if (!material.run(QVariantMap{{QStringLiteral(":clje"), p.material},
@@ -441,9 +442,9 @@ bool readTotalPrice(QSqlDatabase db, const QString &cpbh, double *out, DbError *
 {
     QSqlQuery back(db);
     back.setForwardOnly(true);
-    if (!DbStatement::run(db, back,
-                          QStringLiteral("SELECT hjje FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"),
-                          {{Cpbh, cpbh}, {Total, PartQuote::TotalRow}}, error))
+    if (!DbStatement::run(
+            db, back, QStringLiteral("SELECT hjje FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"),
+            {{Cpbh, cpbh}, {Total, PartQuote::TotalRow}}, error))
         return false;
     *out = back.next() ? num(back.value(0)) : 0.0;
     return true;

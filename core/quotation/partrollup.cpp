@@ -93,10 +93,7 @@ struct Sources {
 class RollUpWriter
 {
 public:
-    RollUpWriter(QSqlDatabase db, const QString &cpbh) : m_db(db), m_q(db), m_cpbh(cpbh)
-    {
-        m_q.setForwardOnly(true);
-    }
+    RollUpWriter(QSqlDatabase db, const QString &cpbh) : m_db(db), m_q(db), m_cpbh(cpbh) { m_q.setForwardOnly(true); }
     DbError error;
 
     bool read(Sources *s) { return readParts(s) && readUnits(s) && readLines(s) && readSums(s); }

@@ -7,19 +7,15 @@
 const TableDesc &ProcessStore::table()
 {
     using T = TableDesc::Type;
+    static const QList<TableDesc::Column> own{
+        {QStringLiteral("gxmc"), T::Text},   {QStringLiteral("pyzjh"), T::Text},   {QStringLiteral("dj1"), T::Number},
+        {QStringLiteral("dj2"), T::Number},  {QStringLiteral("dw"), T::Text},      {QStringLiteral("sfzl"), T::Bool},
+        {QStringLiteral("sfrcl"), T::Bool},  {QStringLiteral("sfbmcl"), T::Bool},  {QStringLiteral("sfag"), T::Bool},
+        {QStringLiteral("dldj"), T::Number}, {QStringLiteral("jxdj"), T::Number},  {QStringLiteral("jgfs"), T::Text},
+        {QStringLiteral("bzsm"), T::Text},   {QStringLiteral("drq"), T::DateTime}, {QStringLiteral("mclb"), T::Text},
+    };
     static const TableDesc desc(QStringLiteral("g_jgdjb"),
-                                TCategoryFiling::tableColumns(
-                                    {
-                                        {QStringLiteral("gxmc"), T::Text},  {QStringLiteral("pyzjh"), T::Text},
-                                        {QStringLiteral("dj1"), T::Number}, {QStringLiteral("dj2"), T::Number},
-                                        {QStringLiteral("dw"), T::Text},    {QStringLiteral("sfzl"), T::Bool},
-                                        {QStringLiteral("sfrcl"), T::Bool}, {QStringLiteral("sfbmcl"), T::Bool},
-                                        {QStringLiteral("sfag"), T::Bool},  {QStringLiteral("dldj"), T::Number},
-                                        {QStringLiteral("jxdj"), T::Number}, {QStringLiteral("jgfs"), T::Text},
-                                        {QStringLiteral("bzsm"), T::Text},  {QStringLiteral("drq"), T::DateTime},
-                                        {QStringLiteral("mclb"), T::Text},
-                                    },
-                                    {{QStringLiteral("sfxz"), T::Bool}}));
+                                TCategoryFiling::tableColumns(own, {{QStringLiteral("sfxz"), T::Bool}}));
     return desc;
 }
 

@@ -167,7 +167,8 @@ OperatorStore::PasswordChange OperatorStore::changePassword(const QString &code,
     if (newPassword.isEmpty())
         return PasswordChange::Failed;
     QSqlQuery q(m_db);
-    if (!read(m_db, q, QStringLiteral("select pd from userk where dm=:dm"), {{QStringLiteral(":dm"), DbAccess::clean(code)}}))
+    if (!read(m_db, q, QStringLiteral("select pd from userk where dm=:dm"),
+              {{QStringLiteral(":dm"), DbAccess::clean(code)}}))
         return PasswordChange::Failed;
     if (!q.next() || !PasswordVerifier::verify(q.value(0).toString(), oldPassword))
         return PasswordChange::WrongOldPassword;

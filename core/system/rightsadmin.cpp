@@ -43,20 +43,21 @@ QList<RightsAdmin::Function> RightsAdmin::mainFunctions() const
 QList<RightsAdmin::Function> RightsAdmin::subFunctions(const QString &main) const
 {
     return readFunctions(QStringLiteral("select funcename, funccname from scd where ownerename=:m order by funcename"),
-                     {{QStringLiteral(":m"), main}});
+                         {{QStringLiteral(":m"), main}});
 }
 
 QList<RightsAdmin::Function> RightsAdmin::rights(const QString &code) const
 {
-    return readFunctions(QStringLiteral("select funcename, funccname from yhqxb where loginuser=:tj order by funcename"),
-                     {{QStringLiteral(":tj"), code}});
+    return readFunctions(
+        QStringLiteral("select funcename, funccname from yhqxb where loginuser=:tj order by funcename"),
+        {{QStringLiteral(":tj"), code}});
 }
 
 bool RightsAdmin::mainFunction(const QString &main, Function *out) const
 {
     m_error = {};
-    const QList<Function> found =
-        readFunctions(QStringLiteral("select ownerename, ownercname from fcd where ownerename=:m"), {{QStringLiteral(":m"), main}});
+    const QList<Function> found = readFunctions(
+        QStringLiteral("select ownerename, ownercname from fcd where ownerename=:m"), {{QStringLiteral(":m"), main}});
     if (m_error.isError())
         return false;
     if (found.isEmpty()) {
@@ -71,10 +72,12 @@ bool RightsAdmin::grant(const QString &code, const QList<Function> &functions, b
 {
     if (!m_db.transaction())
         return fail(m_db, m_db.lastError());
-    bool ok = !replaceAll || run(m_db, QStringLiteral("delete from yhqxb where loginuser=:c"), {{QStringLiteral(":c"), code}});
+    bool ok = !replaceAll
+              || run(m_db, QStringLiteral("delete from yhqxb where loginuser=:c"), {{QStringLiteral(":c"), code}});
     // one row per operator and function: each grant replaces the row it would repeat
     DbStatement::Prepared del(m_db, QStringLiteral("delete from yhqxb where funcename=:f and loginuser=:c"));
-    DbStatement::Prepared ins(m_db, QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values (:c, :f, :t)"));
+    DbStatement::Prepared ins(m_db,
+                              QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values (:c, :f, :t)"));
     for (const Function &f : functions) {
         if (!ok)
             break;

@@ -211,8 +211,8 @@ private slots:
         QTest::newRow("process terms") << "g_syb" << FailingImport([](QSqlDatabase s) {
             const QHash<QString, QString> row{{QStringLiteral("gxmc"), QStringLiteral("车削")},
                                               {QStringLiteral("gysy"), QStringLiteral("粗车外圆留余量0.3")}};
-            return causes(ReferenceImport::run(s, ReferenceImport::List::ProcessTerms,
-                                               twoRows(Import::TermsList, row), QDate(2024, 3, 5))
+            return causes(ReferenceImport::run(s, ReferenceImport::List::ProcessTerms, twoRows(Import::TermsList, row),
+                                               QDate(2024, 3, 5))
                               .failed);
         });
         QTest::newRow("product purchased parts") << "g_wgjmxb" << FailingImport([](QSqlDatabase s) {
