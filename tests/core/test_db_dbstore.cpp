@@ -104,6 +104,37 @@ private slots:
         QCOMPARE(error.message(), Failed);
     }
 
+    // A statement prepared once and run per row: a prepare that failed gives its cause at every
+    // run; after the server dropped the session, the run says so and the next one runs on the
+    // reopened connection.
+    void preparedOnceKeepsItsCause()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        DbStatement::Prepared missing(db, QStringLiteral("UPDATE no_such_table SET x = ? WHERE y = ?"));
+        for (int run = 0; run < 2; ++run) {
+            DbError error;
+            QVERIFY(!missing.run(QVariantList{15800.25, QStringLiteral("精工")}, &error));
+            QCOMPARE(error.message(), Failed);
+            QVERIFY(!error.details().isEmpty());
+        }
+
+        DbStatement::Prepared insert(db, QStringLiteral("INSERT INTO g_gysb (gysmc, lxr) VALUES (:n, :l)"));
+        const auto supplier = [](const char *name, const char *contact) {
+            return QVariantMap{{QStringLiteral(":n"), QString::fromUtf8(name)},
+                               {QStringLiteral(":l"), QString::fromUtf8(contact)}};
+        };
+        QVERIFY(insert.run(supplier("精工机械", "王工")));
+        if (TestEnv::wantsPostgres()) {
+            env.dropServerSession();
+            DbError error;
+            QVERIFY(!insert.run(supplier("华东阀门", "李工"), &error));
+            QCOMPARE(error.kind(), DbError::Kind::ConnectionLost);
+        }
+        QVERIFY(insert.run(supplier("华东阀门", "李工")));
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_gysb")).toInt(), 2);
+    }
+
     void storesSayOurWords_data()
     {
         QTest::addColumn<QString>("table");
