@@ -43,14 +43,8 @@ int RecordStore::iidByKey(const QString &column, const QString &key)
     if (!checkColumns({{column, key}}))
         return -1;
     QSqlQuery q(m_db);
-    const bool ok = DbAccess::read(
-        m_db, q,
-        [&](QSqlQuery &query) {
-        query.prepare(m_table.selectSql({m_table.identity()}, QStringLiteral("%1 = :%1").arg(column)));
-        m_table.bind(query, m_db, {{column, key}});
-        },
-        &m_error);
-    if (!ok)
+    if (!read(m_db, q, m_table.selectSql({m_table.identity()}, QStringLiteral("%1 = :%1").arg(column)),
+              m_table.params(m_db, {{column, key}})))
         return -1;
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -59,14 +53,9 @@ QVariantMap RecordStore::row(int iid)
 {
     m_error = {};
     QSqlQuery q(m_db);
-    const bool ok = DbAccess::read(
-        m_db, q,
-        [&](QSqlQuery &query) {
-        query.prepare(m_table.selectSql({}, QStringLiteral("%1 = :%1").arg(m_table.identity())));
-        query.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-        },
-        &m_error);
-    if (!ok || !q.next())
+    if (!read(m_db, q, m_table.selectSql({}, QStringLiteral("%1 = :%1").arg(m_table.identity())),
+              {{QLatin1Char(':') + m_table.identity(), iid}})
+        || !q.next())
         return {};
     return m_table.fromRecord(q.record());
 }

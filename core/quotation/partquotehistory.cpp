@@ -167,13 +167,8 @@ QVariantMap PartQuoteHistory::savedHeader(int iid, bool *ok)
     m_error = {};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool read = DbAccess::read(
-        m_db, q,
-        [iid](QSqlQuery &r) {
-        r.prepare(headers().selectSql({}, QStringLiteral("iid = :iid")));
-        r.bindValue(QStringLiteral(":iid"), iid);
-        },
-        &m_error);
+    const bool read =
+        DbStore::read(m_db, q, headers().selectSql({}, QStringLiteral("iid = :iid")), {{QStringLiteral(":iid"), iid}});
     if (ok)
         *ok = read;
     if (!read || !q.next())
@@ -193,14 +188,7 @@ bool PartQuoteHistory::summarize(const QString &select, const QString &orderBy, 
     q.setForwardOnly(true);
     const QString totals = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(%1), 0), COALESCE(SUM(%2), 0) FROM (%3) t")
                                .arg(firstColumn, secondColumn, select);
-    const bool read = DbAccess::read(
-        m_db, q,
-        [&](QSqlQuery &r) {
-        r.prepare(totals);
-        r.bindValue(Cpbh, cpbh);
-        },
-        &m_error);
-    if (!read)
+    if (!read(m_db, q, totals, {{Cpbh, cpbh}}))
         return false;
     q.next();   // an aggregate gives one row
     out->rows = q.value(0).toInt();

@@ -274,15 +274,10 @@ bool PartQuoteStore::sums(const QString &cpbh, Sums *out)
     m_error = {};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool ok = DbAccess::read(
-        m_db, q,
-        [&cpbh](QSqlQuery &x) {
-        x.prepare(QStringLiteral("SELECT SUM(sl), SUM(zzl), SUM(clje), SUM(dygje), SUM(dlje), SUM(jxje), SUM(rclje), "
-                                 "SUM(zs), SUM(bmclje), SUM(tlje) FROM g_cpbjmxb WHERE cpbh = :cpbh"));
-        x.bindValue(QStringLiteral(":cpbh"), cpbh);
-        },
-        &m_error);
-    if (!ok)
+    if (!read(m_db, q,
+              QStringLiteral("SELECT SUM(sl), SUM(zzl), SUM(clje), SUM(dygje), SUM(dlje), SUM(jxje), SUM(rclje), "
+                             "SUM(zs), SUM(bmclje), SUM(tlje) FROM g_cpbjmxb WHERE cpbh = :cpbh"),
+              {{QStringLiteral(":cpbh"), cpbh}}))
         return false;
     *out = {};
     if (q.next())
@@ -296,13 +291,9 @@ QVariantMap PartQuoteStore::header(const QString &cpbh, bool *ok)
     m_error = {};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool read = DbAccess::read(
-        m_db, q,
-        [&cpbh](QSqlQuery &x) {
-        x.prepare(headers().selectSql({}, QStringLiteral("cpbh = :cpbh"), QStringLiteral("iid")));
-        x.bindValue(QStringLiteral(":cpbh"), cpbh);
-        },
-        &m_error);
+    const bool read =
+        DbStore::read(m_db, q, headers().selectSql({}, QStringLiteral("cpbh = :cpbh"), QStringLiteral("iid")),
+                      {{QStringLiteral(":cpbh"), cpbh}});
     if (ok)
         *ok = read;
     return read && q.next() ? headers().fromRecord(q.record()) : QVariantMap();
