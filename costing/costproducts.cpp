@@ -1,5 +1,5 @@
 #include "costing/costproducts.h"
-#include "core/data/dbaccess.h"
+#include "core/data/dbstore.h"
 #include "core/data/sqldialect.h"
 #include <QSqlQuery>
 
@@ -46,13 +46,14 @@ CostProducts::Statement CostProducts::customerProducts(const QString &khmc)
 DbError CostProducts::clearSelection(const QSqlDatabase &db, const QDate &from, const QDate &to)
 {
     QSqlQuery q(db);
+    DbError error;
     // only flags still set: opening the window writes nothing when none is
-    q.prepare(QStringLiteral("UPDATE g_cpxxb SET sfxz = :off WHERE jhrq >= :from AND jhrq <= :to AND sfxz = :on"));
-    q.bindValue(QStringLiteral(":off"), false);
-    q.bindValue(QStringLiteral(":on"), true);
-    q.bindValue(QStringLiteral(":from"), SqlDialect::toDb(db, QDateTime(from, QTime(0, 0))));
-    q.bindValue(QStringLiteral(":to"), SqlDialect::toDb(db, QDateTime(to, QTime(0, 0))));
-    if (q.exec())
-        return {};
-    return DbAccess::writeFailed(db, q.lastError());
+    DbStatement::run(
+        db, q, QStringLiteral("UPDATE g_cpxxb SET sfxz = :off WHERE jhrq >= :from AND jhrq <= :to AND sfxz = :on"),
+        {{QStringLiteral(":off"), false},
+         {QStringLiteral(":on"), true},
+         {QStringLiteral(":from"), SqlDialect::toDb(db, QDateTime(from, QTime(0, 0)))},
+         {QStringLiteral(":to"), SqlDialect::toDb(db, QDateTime(to, QTime(0, 0)))}},
+        &error);
+    return error;
 }

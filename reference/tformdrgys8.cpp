@@ -34,7 +34,7 @@ void TFormdrgys8::ImportProcessTerms()
     if (!r.failed.isEmpty()) {
         QList<std::pair<int, QString>> failed;
         for (const RowBatchWriter::Failure &f : r.failed)
-            failed.append({f.row, DbError(f.error).message()});
+            failed.append({f.row, f.error.message()});
         Services::error(ImportText::rowsFailed(r.written, failed), this);
     }
     accept();

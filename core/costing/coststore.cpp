@@ -289,13 +289,9 @@ double CostStore::total(CostList list, const QString &djh, bool *ok)
 {
     m_error = {};
     QSqlQuery q(m_db);
-    const bool read = DbAccess::read(
-        m_db, q,
-        [&](QSqlQuery &r) {
-        r.prepare(QStringLiteral("SELECT SUM(je) FROM %1 WHERE djh = :djh").arg(table(list).name()));
-        r.bindValue(QStringLiteral(":djh"), djh);
-        },
-        &m_error);
+    const bool read =
+        DbStore::read(m_db, q, QStringLiteral("SELECT SUM(je) FROM %1 WHERE djh = :djh").arg(table(list).name()),
+                      {{QStringLiteral(":djh"), djh}});
     if (ok)
         *ok = read;
     return read && q.next() ? number(q.value(0)) : 0.0;
@@ -307,8 +303,7 @@ QStringList CostStore::itemNameList(bool *ok)
     QStringList out;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool read = DbAccess::read(
-        m_db, q, [](QSqlQuery &r) { r.prepare(itemNamesSql()); }, &m_error);
+    const bool read = DbStore::read(m_db, q, itemNamesSql());
     if (ok)
         *ok = read;
     while (read && q.next())

@@ -2,6 +2,7 @@
 #include "core/data/appconst.h"
 #include "core/data/clock.h"
 #include "core/data/dbaccess.h"
+#include "core/data/dbstore.h"
 #include "core/data/docnumbers.h"
 #include "core/data/pinyin.h"
 #include "core/quotation/quotationstore.h"
@@ -15,6 +16,8 @@
 #include <QVariant>
 #include <QVector>
 #include <iterator>
+#include <map>
+#include <memory>
 
 namespace {
 // A material form and the table of its blank dimensions.
@@ -100,19 +103,7 @@ public:
         return true;
     }
     // A prepared insert run once per row with positional values.
-    bool insert(QSqlQuery &q, const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        return DbStatement::runPrepared(m_db, q, {}, &m_error);
-    }
-    // The outcome of a step run on a query of the caller's (a prepare).
-    bool check(const QSqlQuery &q, bool ok)
-    {
-        if (!ok)
-            m_error = DbAccess::writeFailed(m_db, q.lastError());
-        return ok;
-    }
+    bool insert(DbStatement::Prepared &q, const QVariantList &values) { return q.run(values, &m_error); }
 
 private:
     QSqlDatabase m_db;
@@ -213,14 +204,10 @@ public:
         for (auto it = m_dims.cbegin(); it != m_dims.cend(); ++it)
             if (!deleteTarget(QLatin1String(it.key()->table)))
                 return failed();
-        QSqlQuery lineInsert(m_db);
-        if (!r.check(lineInsert,
-                     lineInsert.prepare(QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, %1) VALUES (?, ?, %2)")
-                                            .arg(joined(MaterialCopied), placeholders(int(MaterialCopied.size()))))))
-            return failed();
-        QHash<const Form *, QSqlQuery> dimInsert;
-        if (!prepareDimensionInserts(&dimInsert))
-            return failed();
+        DbStatement::Prepared lineInsert(m_db,
+                                         QStringLiteral("INSERT INTO g_gyclxxb (zdbh, cpbh, %1) VALUES (?, ?, %2)")
+                                             .arg(joined(MaterialCopied), placeholders(int(MaterialCopied.size()))));
+        DimensionInserts dimInsert = prepareDimensionInserts();
         for (int i = 0; i < m_lines.size(); ++i)
             if (!insertMaterialLine(m_lines[i], m_numbers[i], lineInsert, dimInsert))
                 return failed();
@@ -268,11 +255,9 @@ public:
     {
         if (!deleteTarget(QStringLiteral("g_wgjmxb")))
             return failed();
-        QSqlQuery wgj(m_db);
-        if (!r.check(wgj, wgj.prepare(QStringLiteral("INSERT INTO g_wgjmxb (cpbh, cpmc, drq, pyzjh, %1) "
-                                                     "VALUES (?, ?, ?, ?, %2)")
-                                          .arg(joined(PurchasedCopied), placeholders(int(PurchasedCopied.size()))))))
-            return failed();
+        DbStatement::Prepared wgj(m_db, QStringLiteral("INSERT INTO g_wgjmxb (cpbh, cpmc, drq, pyzjh, %1) "
+                                                       "VALUES (?, ?, ?, ?, %2)")
+                                            .arg(joined(PurchasedCopied), placeholders(int(PurchasedCopied.size()))));
         const int wlmcAt = PurchasedCopied.indexOf(QStringLiteral("wlmc"));
         for (const QVariantList &p : std::as_const(m_purchased)) {
             QVariantList values{m_target.cpbh, m_target.cpmc, m_todayDb, pyzjh(p[wlmcAt].toString())};
@@ -373,23 +358,23 @@ private:
                || failed();
     }
 
-    bool prepareDimensionInserts(QHash<const Form *, QSqlQuery> *out)
+    using DimensionInserts = std::map<const Form *, std::unique_ptr<DbStatement::Prepared>>;
+    DimensionInserts prepareDimensionInserts()
     {
+        DimensionInserts out;
         for (auto it = m_dims.cbegin(); it != m_dims.cend(); ++it) {
             const Form *f = it.key();
-            QSqlQuery q(m_db);
-            if (!r.check(q, q.prepare(QStringLiteral("INSERT INTO %1 (gl_iid, djh, ljbh, cpbh, zdbh, clbh, %2) "
-                                                     "VALUES (0, '', ?, ?, ?, ?, %3)")
-                                          .arg(QLatin1String(f->table), joined(columnsOf(f->dimensions)),
-                                               placeholders(int(f->dimensions.size()))))))
-                return false;
-            out->insert(f, q);
+            out[f] = std::make_unique<DbStatement::Prepared>(
+                m_db, QStringLiteral(
+                          "INSERT INTO %1 (gl_iid, djh, ljbh, cpbh, zdbh, clbh, %2) VALUES (0, '', ?, ?, ?, ?, %3)")
+                          .arg(QLatin1String(f->table), joined(columnsOf(f->dimensions)),
+                               placeholders(int(f->dimensions.size()))));
         }
-        return true;
+        return out;
     }
 
-    bool insertMaterialLine(const QVariantList &l, const QString &number, QSqlQuery &lineInsert,
-                            QHash<const Form *, QSqlQuery> &dimInsert)
+    bool insertMaterialLine(const QVariantList &l, const QString &number, DbStatement::Prepared &lineInsert,
+                            DimensionInserts &dimInsert)
     {
         QVariantList values{number, m_target.cpbh};
         values.append(l.mid(1));
@@ -404,7 +389,7 @@ private:
                 dim << (d.text ? QVariant(QString(QLatin1String(""))) : QVariant(0.0));
         QVariantList dv{l[LjbhAt], m_target.cpbh, number, l[ClbhAt]};
         dv.append(dim);
-        return r.insert(dimInsert[f], dv);
+        return r.insert(*dimInsert.at(f), dv);
     }
 
     // positions in a material line as read: zdbh, then MaterialCopied

@@ -27,23 +27,20 @@ QString PartStore::takeOverSql()
                           "ORDER BY ljbh");
 }
 
-QString PartStore::drawingsSql()
+namespace {
+// The rows of one part in `table`, in entry order.
+QString partRowsSql(const char *columns, const char *table)
 {
-    return QStringLiteral("SELECT iid, cpbh, ljbh, ljbh_djh, ljmc, wjm, wjpath, bzsm FROM dd_bjwjb "
-                          "WHERE cpbh = :cpbh AND ljbh_djh = :djh ORDER BY iid");
+    return QStringLiteral("SELECT iid, %1 FROM %2 WHERE cpbh = :cpbh AND ljbh_djh = :djh ORDER BY iid")
+        .arg(QLatin1String(columns), QLatin1String(table));
+}
 }
 
-QString PartStore::partMaterialsSql()
-{
-    return QStringLiteral("SELECT iid, clbh, clmc, ggr, gg, sl, zzl, clje FROM g_gyclxxb "
-                          "WHERE cpbh = :cpbh AND ljbh_djh = :djh ORDER BY iid");
-}
+QString PartStore::drawingsSql() { return partRowsSql("cpbh, ljbh, ljbh_djh, ljmc, wjm, wjpath, bzsm", "dd_bjwjb"); }
 
-QString PartStore::partProcessesSql()
-{
-    return QStringLiteral("SELECT iid, pxxh, gxmc, gxnr, zbgs, djgs, jgje FROM g_gygxmcb "
-                          "WHERE cpbh = :cpbh AND ljbh_djh = :djh ORDER BY iid");
-}
+QString PartStore::partMaterialsSql() { return partRowsSql("clbh, clmc, ggr, gg, sl, zzl, clje", "g_gyclxxb"); }
+
+QString PartStore::partProcessesSql() { return partRowsSql("pxxh, gxmc, gxnr, zbgs, djgs, jgje", "g_gygxmcb"); }
 
 int PartStore::count(const QString &sql, const QVariantMap &values)
 {

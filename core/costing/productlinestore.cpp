@@ -1,12 +1,11 @@
 #include "core/costing/productlinestore.h"
 #include "core/files/importlayout.h"
 #include "core/data/dbaccess.h"
+#include "core/data/dbstore.h"
 #include "core/data/numbertext.h"
 #include "core/data/pinyin.h"
 #include "core/data/rounding.h"
 #include "core/data/rowbatch.h"
-#include <QHash>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
@@ -101,9 +100,8 @@ ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, 
     const int lastColumn = int(ImportLayout::of(ImportLayout::Import::ProductPurchasedParts).columns.size()) - 1;
     ReferenceImport::Result result;
     ProductLineStore store(db, Kind::PurchasedParts);
-    QSqlQuery remove(db);
-    remove.prepare(QStringLiteral("DELETE FROM g_wgjmxb WHERE cpbh = :cpbh AND wlmc = :wlmc AND wlbh = :wlbh"));
-    QHash<int, QString> refused;   // rows the store refused before the database saw them
+    DbStatement::Prepared remove(
+        db, QStringLiteral("DELETE FROM g_wgjmxb WHERE cpbh = :cpbh AND wlmc = :wlmc AND wlbh = :wlbh"));
     RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::SavepointPerRow);
     const QDateTime when(day, QTime(0, 0));
     for (int row = 1; row < sheet.rowCount; ++row) {
@@ -137,18 +135,14 @@ ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, 
         v[QStringLiteral("bzsm")] = cell("bzsm");
         v[QStringLiteral("cpmc")] = QString();
         v[QStringLiteral("gysmc")] = cell("gysmc");
-        const int sheetRow = row + 1;
-        writer.write(sheetRow, [&, v](QSqlError *error) {
-            remove.bindValue(QStringLiteral(":cpbh"), v.value(QStringLiteral("cpbh")));
-            remove.bindValue(QStringLiteral(":wlmc"), v.value(QStringLiteral("wlmc")));
-            remove.bindValue(QStringLiteral(":wlbh"), v.value(QStringLiteral("wlbh")));
-            if (!remove.exec()) {
-                *error = remove.lastError();
+        writer.write(row + 1, [&, v](DbError *error) {
+            const QVariantMap same{{QStringLiteral(":cpbh"), v.value(QStringLiteral("cpbh"))},
+                                   {QStringLiteral(":wlmc"), v.value(QStringLiteral("wlmc"))},
+                                   {QStringLiteral(":wlbh"), v.value(QStringLiteral("wlbh"))}};
+            if (!remove.run(same, error))
                 return false;
-            }
             if (store.insertRow(v) == 0) {
-                refused.insert(sheetRow, store.lastError());
-                *error = QSqlError(QString(), store.lastError(), QSqlError::StatementError);
+                *error = store.lastDbError();   // a text too long is refused before the database sees it
                 return false;
             }
             return true;
@@ -157,7 +151,7 @@ ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, 
     writer.finish();
     result.imported = writer.written();
     for (const RowBatchWriter::Failure &f : writer.failures())
-        result.failed << qMakePair(f.row, refused.value(f.row, DbError(f.error).message()));
+        result.failed << qMakePair(f.row, f.error.message());
     std::sort(result.failed.begin(), result.failed.end());
     result.skipped += int(result.failed.size());
     return result;

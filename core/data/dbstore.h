@@ -18,6 +18,39 @@ bool runPrepared(QSqlDatabase db, QSqlQuery &q, const QVariantMap &values, DbErr
 // A read outside a transaction: run again once on a reopened connection when the server had
 // dropped it (DbAccess::read).
 bool read(QSqlDatabase db, QSqlQuery &q, const QString &sql, const QVariantMap &values = {}, DbError *error = nullptr);
+// A fixed statement without values (a savepoint, a transaction step) sent as it is: one trip
+// to the server where a prepared one takes three.
+bool exec(QSqlDatabase db, const QString &sql, DbError *error = nullptr);
+// The cause of a failed statement, begin or commit on `db`; a dropped connection is reopened
+// for what follows.
+DbError failure(QSqlDatabase db, const QSqlError &error);
+
+// A statement prepared once and run for many rows, each with its own values. A statement
+// that did not prepare gives the prepare's cause at every run; after a dropped connection
+// was reopened it is prepared again for the next run.
+class Prepared
+{
+public:
+    Prepared(QSqlDatabase db, const QString &sql);
+    Prepared(const Prepared &) = delete;
+    Prepared &operator=(const Prepared &) = delete;
+
+    // Values by name (":cpbh").
+    bool run(const QVariantMap &values, DbError *error = nullptr);
+    // Values by position, for a statement written with "?".
+    bool run(const QVariantList &values, DbError *error = nullptr);
+    // The rows of a select, read forward only.
+    QSqlQuery &query() { return m_q; }
+
+private:
+    void prepare();
+    bool exec(DbError *error);
+
+    QSqlDatabase m_db;
+    QString m_sql;
+    QSqlQuery m_q;
+    QSqlError m_prepareError;
+};
 }
 
 // What every store shares: the cause of its last failure, kept in one place. A store returns

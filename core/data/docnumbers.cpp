@@ -1,4 +1,5 @@
 #include "core/data/docnumbers.h"
+#include "core/data/dbstore.h"
 #include "core/data/clock.h"
 #include "core/data/dbaccess.h"
 #include "core/data/session.h"
@@ -49,22 +50,16 @@ QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, QString *erro
     // largest, so a hand-typed number of the same prefix cannot stop the numbering.
     QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 LIKE :p%3")
                       .arg(QLatin1String(kind.column), QLatin1String(kind.table), QLatin1String(SqlDialect::LikeEscape));
-    if (kind.length > 0)
+    // a "_" or "%" of a user ID is a character of the prefix, not a wildcard
+    QVariantMap values{{QStringLiteral(":p"), SqlDialect::startsWithPattern(kind.prefix)}};
+    if (kind.length > 0) {
         sql += QStringLiteral(" AND length(%1) = :t0").arg(QLatin1String(kind.column));
+        values.insert(QStringLiteral(":t0"), kind.length);
+    }
     sql += QStringLiteral(" ORDER BY %1 DESC").arg(QLatin1String(kind.column));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool ok = DbAccess::read(
-        db, q,
-        [&](QSqlQuery &r) {
-        r.prepare(sql);
-        // a "_" or "%" of a user ID is a character of the prefix, not a wildcard
-        r.bindValue(QStringLiteral(":p"), SqlDialect::startsWithPattern(kind.prefix));
-        if (kind.length > 0)
-            r.bindValue(QStringLiteral(":t0"), kind.length);
-        },
-        &lastFailure());
-    if (!ok) {
+    if (!DbStatement::read(db, q, sql, values, &lastFailure())) {
         if (error)
             *error = lastFailure().message();
         return QString();
@@ -88,20 +83,14 @@ std::optional<bool> carried(const QSqlDatabase &db, const DocNumbers::Kind &kind
 {
     QString sql =
         QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n").arg(QLatin1String(kind.table), QLatin1String(kind.column));
-    if (keyColumn)
+    QVariantMap values{{QStringLiteral(":n"), number}};
+    if (keyColumn) {
         sql += QStringLiteral(" OR %1 = :k").arg(QLatin1String(keyColumn));
+        values.insert(QStringLiteral(":k"), number);
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool ok = DbAccess::read(
-        db, q,
-        [&](QSqlQuery &r) {
-        r.prepare(sql);
-        r.bindValue(QStringLiteral(":n"), number);
-        if (keyColumn)
-            r.bindValue(QStringLiteral(":k"), number);
-        },
-        error);
-    if (!ok)
+    if (!DbStatement::read(db, q, sql, values, error))
         return std::nullopt;
     return q.next();
 }

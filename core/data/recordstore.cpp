@@ -6,8 +6,6 @@
 
 RecordStore::RecordStore(QSqlDatabase db, const TableDesc &table) : m_db(db), m_table(table) {}
 
-bool RecordStore::write(QSqlQuery &q) { return runPrepared(m_db, q); }
-
 bool RecordStore::checkColumns(const QVariantMap &values)
 {
     const QString unknown = m_table.unknownColumn(values.keys());
@@ -45,14 +43,8 @@ int RecordStore::iidByKey(const QString &column, const QString &key)
     if (!checkColumns({{column, key}}))
         return -1;
     QSqlQuery q(m_db);
-    const bool ok = DbAccess::read(
-        m_db, q,
-        [&](QSqlQuery &query) {
-        query.prepare(m_table.selectSql({m_table.identity()}, QStringLiteral("%1 = :%1").arg(column)));
-        m_table.bind(query, m_db, {{column, key}});
-        },
-        &m_error);
-    if (!ok)
+    if (!read(m_db, q, m_table.selectSql({m_table.identity()}, QStringLiteral("%1 = :%1").arg(column)),
+              m_table.params(m_db, {{column, key}})))
         return -1;
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -61,14 +53,9 @@ QVariantMap RecordStore::row(int iid)
 {
     m_error = {};
     QSqlQuery q(m_db);
-    const bool ok = DbAccess::read(
-        m_db, q,
-        [&](QSqlQuery &query) {
-        query.prepare(m_table.selectSql({}, QStringLiteral("%1 = :%1").arg(m_table.identity())));
-        query.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-        },
-        &m_error);
-    if (!ok || !q.next())
+    if (!read(m_db, q, m_table.selectSql({}, QStringLiteral("%1 = :%1").arg(m_table.identity())),
+              {{QLatin1Char(':') + m_table.identity(), iid}})
+        || !q.next())
         return {};
     return m_table.fromRecord(q.record());
 }
@@ -79,9 +66,7 @@ int RecordStore::insertRow(const QVariantMap &typed)
     if (!checkColumns(values) || !fitTexts(values))
         return 0;
     QSqlQuery q(m_db);
-    q.prepare(m_table.insertSql(values.keys()));
-    m_table.bind(q, m_db, values);
-    if (!write(q))
+    if (!run(m_db, q, m_table.insertSql(values.keys()), m_table.params(m_db, values)))
         return 0;
     if (q.next())
         return q.value(0).toInt();
@@ -94,11 +79,10 @@ bool RecordStore::updateRow(int iid, const QVariantMap &typed)
     QVariantMap values = typed;
     if (!checkColumns(values) || !fitTexts(values))
         return false;
+    QVariantMap params = m_table.params(m_db, values);
+    params.insert(QLatin1Char(':') + m_table.identity(), iid);
     QSqlQuery q(m_db);
-    q.prepare(m_table.updateSql(values.keys()));
-    m_table.bind(q, m_db, values);
-    q.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-    if (!write(q))
+    if (!run(m_db, q, m_table.updateSql(values.keys()), params))
         return false;
     if (q.numRowsAffected() == 0) {
         // another desk deleted it since it was read: nothing was saved, and that is said
@@ -135,8 +119,5 @@ bool RecordStore::update(int iid, const QVariantMap &values)
 
 bool RecordStore::remove(int iid)
 {
-    QSqlQuery q(m_db);
-    q.prepare(m_table.deleteSql());
-    q.bindValue(QLatin1Char(':') + m_table.identity(), iid);
-    return write(q);
+    return run(m_db, m_table.deleteSql(), {{QLatin1Char(':') + m_table.identity(), iid}});
 }

@@ -41,7 +41,6 @@ protected:
 private:
     bool checkColumns(const QVariantMap &values);
     bool fitTexts(QVariantMap &values);
-    bool write(QSqlQuery &q);
     template <class Work>
     bool inTransaction(Work work);
 

@@ -1,5 +1,5 @@
 #include "core/data/rowbatch.h"
-#include <QSqlQuery>
+#include "core/data/dbstore.h"
 
 RowBatchWriter::RowBatchWriter(QSqlDatabase db, int batchRows, Strategy strategy)
     : m_db(db), m_batchRows(qMax(1, batchRows)), m_strategy(strategy)
@@ -12,8 +12,8 @@ RowBatchWriter::~RowBatchWriter()
         rollback();
 }
 
-void RowBatchWriter::setTransactionSteps(std::function<bool(QSqlError *)> opened,
-                                         std::function<bool(QSqlError *)> closing, std::function<void()> abandoned)
+void RowBatchWriter::setTransactionSteps(std::function<bool(DbError *)> opened, std::function<bool(DbError *)> closing,
+                                         std::function<void()> abandoned)
 {
     m_opened = std::move(opened);
     m_closing = std::move(closing);
@@ -28,17 +28,11 @@ void RowBatchWriter::rollback()
     m_inSteps = false;
 }
 
-bool RowBatchWriter::exec(const QString &sql, QSqlError *error)
-{
-    QSqlQuery q(m_db);
-    if (q.exec(sql))
-        return true;
-    if (error)
-        *error = q.lastError();
-    return false;
-}
+bool RowBatchWriter::exec(const QString &sql, DbError *error) { return DbStatement::exec(m_db, sql, error); }
 
-void RowBatchWriter::abandonBatch(const QSqlError &error)
+DbError RowBatchWriter::failure() const { return DbStatement::failure(m_db, m_db.lastError()); }
+
+void RowBatchWriter::abandonBatch(const DbError &error)
 {
     rollback();
     m_open = false;
@@ -51,14 +45,14 @@ bool RowBatchWriter::commit()
 {
     if (!m_open)
         return true;
-    QSqlError closing;
+    DbError closing;
     if (m_inSteps && m_closing && !m_closing(&closing)) {
         abandonBatch(closing);
         return false;
     }
     m_inSteps = false;
     if (!m_db.commit()) {
-        abandonBatch(m_db.lastError());
+        abandonBatch(failure());
         return false;
     }
     m_open = false;
@@ -72,13 +66,13 @@ bool RowBatchWriter::begin(int row, bool withSteps)
     if (m_open)
         return true;
     if (!m_db.transaction()) {
-        m_failures.append({row, m_db.lastError()});
+        m_failures.append({row, failure()});
         return false;
     }
     m_open = true;
     if (withSteps && m_opened && m_strategy == Strategy::ReplayOnFailure) {
         m_inSteps = true;
-        QSqlError error;
+        DbError error;
         if (!m_opened(&error)) {
             rollback();
             m_open = false;
@@ -91,9 +85,9 @@ bool RowBatchWriter::begin(int row, bool withSteps)
 
 // The row's statements in a savepoint of their own: on failure they go, and the transaction
 // goes on with the next row.
-bool RowBatchWriter::inSavepoint(int row, const std::function<bool(QSqlError *)> &statements)
+bool RowBatchWriter::inSavepoint(int row, const std::function<bool(DbError *)> &statements)
 {
-    QSqlError error;
+    DbError error;
     if (!exec(QStringLiteral("SAVEPOINT qm_row"), &error)) {
         abandonBatch(error);
         m_failures.append({row, error});
@@ -101,7 +95,7 @@ bool RowBatchWriter::inSavepoint(int row, const std::function<bool(QSqlError *)>
     }
     if (!statements(&error)) {
         m_failures.append({row, error});
-        QSqlError undo;
+        DbError undo;
         if (!exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_row"), &undo)
             || !exec(QStringLiteral("RELEASE SAVEPOINT qm_row"), &undo))
             abandonBatch(undo);
@@ -133,7 +127,7 @@ bool RowBatchWriter::replay()
     return last;
 }
 
-bool RowBatchWriter::write(int row, const std::function<bool(QSqlError *)> &statements)
+bool RowBatchWriter::write(int row, const std::function<bool(DbError *)> &statements)
 {
     if (!begin(row))
         return false;
@@ -142,7 +136,7 @@ bool RowBatchWriter::write(int row, const std::function<bool(QSqlError *)> &stat
         ok = inSavepoint(row, statements);
     } else {
         m_pending.append({row, statements});
-        QSqlError error;
+        DbError error;
         ok = statements(&error) || replay();
     }
     if (ok && m_pending.size() >= m_batchRows)

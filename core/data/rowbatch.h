@@ -1,7 +1,7 @@
 #pragma once
+#include "core/data/dberror.h"
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <functional>
 
@@ -12,8 +12,8 @@ class RowBatchWriter
 {
 public:
     struct Failure {
-        int row;           // the caller's number for the row (a sheet row, say)
-        QSqlError error;   // of the statement that failed
+        int row;         // the caller's number for the row (a sheet row, say)
+        DbError error;   // of the statement that failed
     };
     enum class Strategy {
         // every row in a savepoint of its own; the statements run once
@@ -33,12 +33,12 @@ public:
     // Steps of each transaction the rows first run in: after it opens, and before it commits
     // (a failure there fails the batch's rows); `abandoned` when it rolls back. The rows run
     // again one by one after a failure run without them. ReplayOnFailure only.
-    void setTransactionSteps(std::function<bool(QSqlError *)> opened, std::function<bool(QSqlError *)> closing,
+    void setTransactionSteps(std::function<bool(DbError *)> opened, std::function<bool(DbError *)> closing,
                              std::function<void()> abandoned);
 
     // Runs one row's statements; they return false with the failed statement's error.
     // False when the row was not written.
-    bool write(int row, const std::function<bool(QSqlError *)> &statements);
+    bool write(int row, const std::function<bool(DbError *)> &statements);
     // Commits the last transaction; false when it failed (its rows become failures).
     bool finish();
 
@@ -48,15 +48,16 @@ public:
 private:
     struct Pending {
         int row;
-        std::function<bool(QSqlError *)> statements;   // kept for a replay only
+        std::function<bool(DbError *)> statements;   // kept for a replay only
     };
     bool begin(int row, bool withSteps = true);
     void rollback();
-    bool exec(const QString &sql, QSqlError *error);
-    bool inSavepoint(int row, const std::function<bool(QSqlError *)> &statements);
+    bool exec(const QString &sql, DbError *error);
+    DbError failure() const;   // of the last begin or commit
+    bool inSavepoint(int row, const std::function<bool(DbError *)> &statements);
     bool replay();
     bool commit();
-    void abandonBatch(const QSqlError &error);
+    void abandonBatch(const DbError &error);
 
     QSqlDatabase m_db;
     int m_batchRows;
@@ -65,7 +66,7 @@ private:
     QList<Pending> m_pending;   // rows written in the open transaction
     int m_written = 0;
     QList<Failure> m_failures;
-    std::function<bool(QSqlError *)> m_opened, m_closing;
+    std::function<bool(DbError *)> m_opened, m_closing;
     std::function<void()> m_abandoned;
     bool m_inSteps = false;   // the open transaction ran m_opened
 };

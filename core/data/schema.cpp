@@ -1,4 +1,5 @@
 #include "core/data/schema.h"
+#include "core/data/dbstore.h"
 #include "core/lists/categoryfiling.h"
 #include "core/data/textsearch.h"
 #include "core/system/menutable.h"
@@ -70,6 +71,17 @@ QString trigramSchema(QSqlDatabase &db)
     return schema;
 }
 
+// A table filed in a category tree: its own columns, the filing columns, `after` and the
+// identity.
+QString filedTableDdl(const QString &table, const QString &columns, const QString &after = QString())
+{
+    QStringList all{columns, TCategoryFiling::columnsDdl()};
+    if (!after.isEmpty())
+        all << after;
+    all << QStringLiteral("iid %IDENTITY%");
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table, all.join(QStringLiteral(", ")));
+}
+
 QString categoryTable(const QString &name)
 {
     return QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL, PID INTEGER NOT NULL DEFAULT 0, "
@@ -122,14 +134,12 @@ Schema::Area quotationsServer()
     Schema::Step s2;   // the history list, in its order (djh, iid) with its date filter in the index
     s2.apply = [](QSqlDatabase &db, QSqlError *error) {
         // PostgreSQL orders NULLs first only from an index built that way
-        QSqlQuery q(db);
-        if (q.exec(SqlDialect::isPostgres(db)
-                       ? QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh NULLS FIRST, iid, drq)")
-                       : QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh, iid, drq)")))
-            return true;
-        if (error)
-            *error = q.lastError();
-        return false;
+        Failure failure{nullptr, error};
+        return exec(db,
+                    SqlDialect::isPostgres(db)
+                        ? QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh NULLS FIRST, iid, drq)")
+                        : QStringLiteral("CREATE INDEX g_clbjhzb_list ON g_clbjhzb (djh, iid, drq)"),
+                    failure);
     };
     return {QStringLiteral("quotations"), {s1, s2}};
 }
@@ -139,12 +149,12 @@ Schema::Area materialsServer()
 {
     Schema::Step s1;
     s1.ddl = {
-        QStringLiteral("CREATE TABLE g_ycljgb (clbh VARCHAR(50), zdclbh VARCHAR(20), clmcgg VARCHAR(200), "
-                       "xhgg VARCHAR(200), pyzjh VARCHAR(200), dj1 %DOUBLE%, dj2 %DOUBLE%, tldj %DOUBLE%, "
-                       "clbz %DOUBLE%, xcmmzl %DOUBLE%, jffs VARCHAR(20), dw VARCHAR(20), bzsm VARCHAR(500), "
-                       "drq %DATETIME%, cllb VARCHAR(100), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
-                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
-                       "sfxz BOOLEAN DEFAULT FALSE, iid %IDENTITY%)"),
+        filedTableDdl(QStringLiteral("g_ycljgb"),
+                      QStringLiteral("clbh VARCHAR(50), zdclbh VARCHAR(20), clmcgg VARCHAR(200), xhgg VARCHAR(200), "
+                                     "pyzjh VARCHAR(200), dj1 %DOUBLE%, dj2 %DOUBLE%, tldj %DOUBLE%, clbz %DOUBLE%, "
+                                     "xcmmzl %DOUBLE%, jffs VARCHAR(20), dw VARCHAR(20), bzsm VARCHAR(500), "
+                                     "drq %DATETIME%, cllb VARCHAR(100)"),
+                      QStringLiteral("sfxz BOOLEAN DEFAULT FALSE")),
         // the code is the editor's key; imported rows have none, and many may share that
         QStringLiteral("CREATE UNIQUE INDEX g_ycljgb_clbh_key ON g_ycljgb (clbh) WHERE clbh <> ''"),
         QStringLiteral("CREATE INDEX g_ycljgb_zdclbh ON g_ycljgb (zdclbh)"),
@@ -160,41 +170,54 @@ Schema::Area materialsServer()
 
 // ---- server: what the lists over the filed tables need to fetch, sort, filter by category
 // and search in SQL; after the areas that make those tables
-Schema::Area listsServer()
+
+// Sort indexes of the columns a list sorts by, with its category path and text index
+// (addListIndexes), for each table of `lists`; then the text index of each of `searched`.
+Schema::Step listIndexStep(const QList<std::pair<QString, QStringList>> &lists, const QStringList &searched = {})
 {
-    Schema::Step s1;
-    s1.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
-    s1.apply = [](QSqlDatabase &db, QSqlError *error) {
-        const QStringList materials{QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
-                                    QStringLiteral("dw"),   QStringLiteral("dj2"),    QStringLiteral("bzsm"),
-                                    QStringLiteral("pyzjh")};
-        const QStringList processes{QStringLiteral("gxmc"), QStringLiteral("dj2"), QStringLiteral("dw"),
-                                    QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
-        return Schema::addListIndexes(db, QStringLiteral("g_ycljgb"), materials, error)
-               && Schema::addListIndexes(db, QStringLiteral("g_jgdjb"), processes, error);
-    };
-    Schema::Step s2;   // customers
-    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
-        const QStringList customers{QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("khdz"),
-                                    QStringLiteral("lxr"),  QStringLiteral("lxdh"), QStringLiteral("czhm"),
-                                    QStringLiteral("bzsm"), QStringLiteral("pyzjh")};
-        return Schema::addListIndexes(db, QStringLiteral("dd_khmcb"), customers, error);
-    };
-    Schema::Step s3;   // purchased parts and their suppliers
-    s3.apply = [](QSqlDatabase &db, QSqlError *error) {
-        const QStringList parts{QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"),
-                                QStringLiteral("xh"),   QStringLiteral("gg"),   QStringLiteral("dw"),
-                                QStringLiteral("dj")};
-        return Schema::addListIndexes(db, QStringLiteral("g_wgjb"), parts, error)
-               && Schema::addTextIndex(db, QStringLiteral("g_gysb"), error);
-    };
-    Schema::Step s4;   // searches of one and two characters; the customers' text index
-    s4.apply = [](QSqlDatabase &db, QSqlError *error) {
-        for (const TTextIndex &ix : TextIndex::all())
-            if (!Schema::addTextIndex(db, ix.table, error))
+    Schema::Step s;
+    s.apply = [lists, searched](QSqlDatabase &db, QSqlError *error) {
+        for (const auto &[table, sortColumns] : lists)
+            if (!Schema::addListIndexes(db, table, sortColumns, error))
+                return false;
+        for (const QString &table : searched)
+            if (!Schema::addTextIndex(db, table, error))
                 return false;
         return true;
     };
+    return s;
+}
+
+Schema::Area listsServer()
+{
+    Schema::Step s1 = listIndexStep({
+        {QStringLiteral("g_ycljgb"),
+         {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"), QStringLiteral("dw"),
+          QStringLiteral("dj2"), QStringLiteral("bzsm"), QStringLiteral("pyzjh")}},
+        {QStringLiteral("g_jgdjb"),
+         {QStringLiteral("gxmc"), QStringLiteral("dj2"), QStringLiteral("dw"), QStringLiteral("bzsm"),
+          QStringLiteral("pyzjh")}},
+    });
+    s1.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
+    // customers
+    const Schema::Step s2 = listIndexStep({
+        {QStringLiteral("dd_khmcb"),
+         {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("khdz"), QStringLiteral("lxr"),
+          QStringLiteral("lxdh"), QStringLiteral("czhm"), QStringLiteral("bzsm"), QStringLiteral("pyzjh")}},
+    });
+    // purchased parts and their suppliers
+    const Schema::Step s3 = listIndexStep(
+        {
+            {QStringLiteral("g_wgjb"),
+             {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"), QStringLiteral("xh"),
+              QStringLiteral("gg"), QStringLiteral("dw"), QStringLiteral("dj")}},
+        },
+        {QStringLiteral("g_gysb")});
+    // searches of one and two characters; the customers' text index
+    QStringList searched;
+    for (const TTextIndex &ix : TextIndex::all())
+        searched << ix.table;
+    const Schema::Step s4 = listIndexStep({}, searched);
     return {QStringLiteral("lists"), {s1, s2, s3, s4}};
 }
 
@@ -203,12 +226,13 @@ Schema::Area processesServer()
 {
     Schema::Step s1;
     s1.ddl = {
-        QStringLiteral("CREATE TABLE g_jgdjb (gxmc VARCHAR(100) NOT NULL, pyzjh VARCHAR(100), dj1 %DOUBLE%, "
-                       "dj2 %DOUBLE%, dw VARCHAR(20), sfzl BOOLEAN DEFAULT FALSE, sfrcl BOOLEAN DEFAULT FALSE, "
-                       "sfbmcl BOOLEAN DEFAULT FALSE, sfag BOOLEAN DEFAULT FALSE, dldj %DOUBLE%, jxdj %DOUBLE%, "
-                       "jgfs VARCHAR(20), bzsm VARCHAR(255), drq %DATETIME%, mclb VARCHAR(100), jiid INTEGER, "
-                       "fid INTEGER, fid2 INTEGER, fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, "
-                       "fid7 INTEGER, fid8 INTEGER, sfxz BOOLEAN DEFAULT FALSE, iid %IDENTITY%)"),
+        filedTableDdl(QStringLiteral("g_jgdjb"),
+                      QStringLiteral("gxmc VARCHAR(100) NOT NULL, pyzjh VARCHAR(100), dj1 %DOUBLE%, dj2 %DOUBLE%, "
+                                     "dw VARCHAR(20), sfzl BOOLEAN DEFAULT FALSE, sfrcl BOOLEAN DEFAULT FALSE, "
+                                     "sfbmcl BOOLEAN DEFAULT FALSE, sfag BOOLEAN DEFAULT FALSE, dldj %DOUBLE%, "
+                                     "jxdj %DOUBLE%, jgfs VARCHAR(20), bzsm VARCHAR(255), drq %DATETIME%, "
+                                     "mclb VARCHAR(100)"),
+                      QStringLiteral("sfxz BOOLEAN DEFAULT FALSE")),
         // the name is the key of the editor and of the list import; it also orders the list
         QStringLiteral("CREATE UNIQUE INDEX g_jgdjb_gxmc_key ON g_jgdjb (gxmc)"),
         QStringLiteral("CREATE TABLE g_syb (gxmc VARCHAR(100) NOT NULL, gysy VARCHAR(255) NOT NULL, "
@@ -225,12 +249,11 @@ Schema::Area customersServer()
 {
     Schema::Step s1;
     s1.ddl = {
-        QStringLiteral("CREATE TABLE dd_khmcb (khbh VARCHAR(30) NOT NULL, khmc VARCHAR(100), pyzjh VARCHAR(100), "
-                       "khdz VARCHAR(200), lxr VARCHAR(50), lxdh VARCHAR(50), czhm VARCHAR(50), "
-                       "bzsm VARCHAR(255), khyh VARCHAR(100), gszh VARCHAR(50), gssh VARCHAR(50), jf %DOUBLE%, "
-                       "zdkhbh VARCHAR(10), lb VARCHAR(100), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
-                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
-                       "iid %IDENTITY%)"),
+        filedTableDdl(QStringLiteral("dd_khmcb"),
+                      QStringLiteral("khbh VARCHAR(30) NOT NULL, khmc VARCHAR(100), pyzjh VARCHAR(100), "
+                                     "khdz VARCHAR(200), lxr VARCHAR(50), lxdh VARCHAR(50), czhm VARCHAR(50), "
+                                     "bzsm VARCHAR(255), khyh VARCHAR(100), gszh VARCHAR(50), gssh VARCHAR(50), "
+                                     "jf %DOUBLE%, zdkhbh VARCHAR(10), lb VARCHAR(100)")),
         // every save and import goes by the customer code
         QStringLiteral("CREATE UNIQUE INDEX dd_khmcb_khbh_key ON dd_khmcb (khbh)"),
         QStringLiteral("CREATE INDEX dd_khmcb_zdkhbh ON dd_khmcb (zdkhbh)"),
@@ -246,12 +269,11 @@ Schema::Area purchasedServer()
 {
     Schema::Step s1;
     s1.ddl = {
-        QStringLiteral("CREATE TABLE g_wgjb (wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), "
-                       "xh VARCHAR(200), gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, gysmc VARCHAR(200), "
-                       "lxr VARCHAR(50), lxdh VARCHAR(100), czhm VARCHAR(100), drq %DATETIME%, "
-                       "wgjlb VARCHAR(100), zdbh VARCHAR(20), jiid INTEGER, fid INTEGER, fid2 INTEGER, "
-                       "fid3 INTEGER, fid4 INTEGER, fid5 INTEGER, fid6 INTEGER, fid7 INTEGER, fid8 INTEGER, "
-                       "iid %IDENTITY%)"),
+        filedTableDdl(QStringLiteral("g_wgjb"),
+                      QStringLiteral("wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), xh VARCHAR(200), "
+                                     "gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, gysmc VARCHAR(200), "
+                                     "lxr VARCHAR(50), lxdh VARCHAR(100), czhm VARCHAR(100), drq %DATETIME%, "
+                                     "wgjlb VARCHAR(100), zdbh VARCHAR(20)")),
         // the part code is the key of the editor and of the import
         QStringLiteral("CREATE UNIQUE INDEX g_wgjb_wlbh_key ON g_wgjb (wlbh)"),
         QStringLiteral("CREATE INDEX g_wgjb_zdbh ON g_wgjb (zdbh)"),
@@ -503,12 +525,12 @@ Schema::Area coreServer(const Schema::ServerOptions &options)
         if (pd.isEmpty())
             return false;
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO userk (dm, loginuser, pd, userid) VALUES (:dm, :name, :pd, :userid)"));
-        q.bindValue(QStringLiteral(":dm"), QStringLiteral("admin"));
-        q.bindValue(QStringLiteral(":name"), QStringLiteral("系统管理员"));
-        q.bindValue(QStringLiteral(":pd"), pd);
-        q.bindValue(QStringLiteral(":userid"), QStringLiteral("001"));
-        return q.exec();
+        return DbStatement::run(
+            db, q, QStringLiteral("INSERT INTO userk (dm, loginuser, pd, userid) VALUES (:dm, :name, :pd, :userid)"),
+            {{QStringLiteral(":dm"), QStringLiteral("admin")},
+             {QStringLiteral(":name"), QStringLiteral("系统管理员")},
+             {QStringLiteral(":pd"), pd},
+             {QStringLiteral(":userid"), QStringLiteral("001")}});
     };
     return {QStringLiteral("core"), {s1}};
 }
@@ -517,38 +539,34 @@ Schema::Area coreServer(const Schema::ServerOptions &options)
 bool seedFunctionLists(QSqlDatabase &db)
 {
     // a database filled by hand before keeps its rows; only missing ones are added
-    auto present = [&db](const QString &sql, const QVariantList &values) {
-        QSqlQuery q(db);
-        q.prepare(sql);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        return q.exec() && q.next();
+    DbStatement::Prepared menuPresent(db, QStringLiteral("SELECT 1 FROM fcd WHERE ownerename = ?"));
+    DbStatement::Prepared itemPresent(db, QStringLiteral("SELECT 1 FROM scd WHERE ownerename = ? AND funcename = ?"));
+    const auto present = [](DbStatement::Prepared &p, const QVariantList &values) {
+        const bool found = p.run(values) && p.query().next();
+        p.query().finish();
+        return found;
     };
-    QSqlQuery f(db);
-    f.prepare(QStringLiteral("INSERT INTO fcd (ownerename, ownercname) VALUES (:name, :caption)"));
-    QSqlQuery s(db);
-    s.prepare(QStringLiteral("INSERT INTO scd (ownerename, funcename, funccname) VALUES (:owner, :name, :caption)"));
+    DbStatement::Prepared f(db, QStringLiteral("INSERT INTO fcd (ownerename, ownercname) VALUES (:name, :caption)"));
+    DbStatement::Prepared s(
+        db, QStringLiteral("INSERT INTO scd (ownerename, funcename, funccname) VALUES (:owner, :name, :caption)"));
     // only what an operator can see is offered for granting
     for (const MenuEntry &m : MenuTable::menus()) {
         if (!m.visible)
             continue;
         const QString menu = QString::fromUtf8(m.name);
-        if (!present(QStringLiteral("SELECT 1 FROM fcd WHERE ownerename = ?"), {menu})) {
-            f.bindValue(QStringLiteral(":name"), menu);
-            f.bindValue(QStringLiteral(":caption"), QString::fromUtf8(m.caption));
-            if (!f.exec())
-                return false;
-        }
+        if (!present(menuPresent, {menu})
+            && !f.run(QVariantMap{{QStringLiteral(":name"), menu},
+                                  {QStringLiteral(":caption"), QString::fromUtf8(m.caption)}}))
+            return false;
         for (const MenuItemEntry &e : MenuTable::items()) {
             if (qstrcmp(e.menu, m.name) != 0 || !e.visible || MenuTable::isSeparator(e))
                 continue;
             const QString item = QString::fromUtf8(e.name);
-            if (present(QStringLiteral("SELECT 1 FROM scd WHERE ownerename = ? AND funcename = ?"), {menu, item}))
+            if (present(itemPresent, {menu, item}))
                 continue;
-            s.bindValue(QStringLiteral(":owner"), menu);
-            s.bindValue(QStringLiteral(":name"), item);
-            s.bindValue(QStringLiteral(":caption"), QString::fromUtf8(e.caption));
-            if (!s.exec())
+            if (!s.run(QVariantMap{{QStringLiteral(":owner"), menu},
+                                   {QStringLiteral(":name"), item},
+                                   {QStringLiteral(":caption"), QString::fromUtf8(e.caption)}}))
                 return false;
         }
     }
@@ -681,11 +699,14 @@ Schema::Area membersServer()
 bool indexExists(const QSqlDatabase &db, const QString &name)
 {
     QSqlQuery q(db);
-    q.prepare(SqlDialect::isPostgres(db)
-                  ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name")
-                  : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = :name"));
-    q.bindValue(QStringLiteral(":name"), name.toLower());
-    return q.exec() && q.next();
+    return DbStatement::run(
+               db, q,
+               SqlDialect::isPostgres(db)
+                   ? QStringLiteral(
+                       "SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name")
+                   : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = :name"),
+               {{QStringLiteral(":name"), name.toLower()}})
+           && q.next();
 }
 
 bool ensureVersionTable(QSqlDatabase &db, Failure &failure)
@@ -797,9 +818,9 @@ int Schema::version(QSqlDatabase db, const QString &area)
     if (!SqlDialect::tableExists(db, QStringLiteral("schema_version")))
         return 0;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT version FROM schema_version WHERE area = :area"));
-    q.bindValue(QStringLiteral(":area"), area);
-    if (q.exec() && q.next())
+    if (DbStatement::run(db, q, QStringLiteral("SELECT version FROM schema_version WHERE area = :area"),
+                         {{QStringLiteral(":area"), area}})
+        && q.next())
         return q.value(0).toInt();
     return 0;
 }
@@ -956,10 +977,8 @@ static void addMissingTrigramIndexes(QSqlDatabase &db)
     if (!SqlDialect::isPostgres(db))
         return;
     for (const TTextIndex &ix : TextIndex::all()) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :name"));
-        q.bindValue(QStringLiteral(":name"), QStringLiteral("%1_trgm_%2").arg(ix.table, ix.columns.first()).toLower());
-        if (!SqlDialect::tableExists(db, ix.table) || !q.exec() || q.next() || !db.transaction())
+        if (!SqlDialect::tableExists(db, ix.table)
+            || indexExists(db, QStringLiteral("%1_trgm_%2").arg(ix.table, ix.columns.first())) || !db.transaction())
             continue;
         const QString trgm = trigramSchema(db);
         if (!trgm.isEmpty())

@@ -138,6 +138,14 @@ void TableDesc::bind(QSqlQuery &q, const QSqlDatabase &db, const QVariantMap &va
         q.bindValue(QLatin1Char(':') + it.key(), toDb(db, it.key(), it.value()));
 }
 
+QVariantMap TableDesc::params(const QSqlDatabase &db, const QVariantMap &values) const
+{
+    QVariantMap out;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        out.insert(QLatin1Char(':') + it.key(), toDb(db, it.key(), it.value()));
+    return out;
+}
+
 QVariant TableDesc::fromDb(const QString &column, const QVariant &value) const
 {
     if (value.isNull())

@@ -45,6 +45,8 @@ public:
     // Binds values[col] to ":col", converted for the engine by the column's type. An invalid
     // QVariant binds NULL; a text value is never NULL (a null string binds as empty text).
     void bind(QSqlQuery &q, const QSqlDatabase &db, const QVariantMap &values) const;
+    // The same values as named parameters (":col"), for DbStatement.
+    QVariantMap params(const QSqlDatabase &db, const QVariantMap &values) const;
     QVariant toDb(const QSqlDatabase &db, const QString &column, const QVariant &value) const;
     // A stored value as the program uses it; NULL stays an invalid QVariant.
     QVariant fromDb(const QString &column, const QVariant &value) const;

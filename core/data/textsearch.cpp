@@ -1,4 +1,5 @@
 #include "core/data/textsearch.h"
+#include "core/data/dbstore.h"
 #include "core/data/sqldialect.h"
 #include <QSqlQuery>
 
@@ -180,28 +181,21 @@ TTextIndexDeferral::TTextIndexDeferral(QSqlDatabase db, const QString &table) : 
 {
 }
 
-namespace {
-bool run(QSqlQuery &q, QSqlError *error)
-{
-    if (q.exec())
-        return true;
-    *error = q.lastError();
-    return false;
-}
-}
-
-bool TTextIndexDeferral::open(QSqlError *error)
+bool TTextIndexDeferral::open(DbError *error)
 {
     m_active = false;
     m_triggers.clear();
     if (!m_index || SqlDialect::isPostgres(m_db))
         return true;
     QSqlQuery q(m_db);
-    q.prepare(
-        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?) ORDER BY name"));
-    q.addBindValue(m_index->ftsTable() + QStringLiteral("_ai"));
-    q.addBindValue(m_index->gramTable() + QStringLiteral("_ai"));
-    if (!run(q, error))
+    q.setForwardOnly(true);
+    if (!DbStatement::run(
+            m_db, q,
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name IN (:fts, :grams) "
+                           "ORDER BY name"),
+            {{QStringLiteral(":fts"), m_index->ftsTable() + QStringLiteral("_ai")},
+             {QStringLiteral(":grams"), m_index->gramTable() + QStringLiteral("_ai")}},
+            error))
         return false;
     QStringList names;
     while (q.next()) {
@@ -211,23 +205,28 @@ bool TTextIndexDeferral::open(QSqlError *error)
     q.finish();
     if (names.isEmpty())
         return true;
-    QSqlQuery last(m_db);
-    last.prepare(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(m_index->key, m_index->table));
-    if (!run(last, error) || !last.next())
+    if (!readLastKey(error))
         return false;
-    m_after = last.value(0);
-    last.finish();
-    for (const QString &name : std::as_const(names)) {
-        QSqlQuery drop(m_db);
-        drop.prepare(QStringLiteral("DROP TRIGGER %1").arg(name));
-        if (!run(drop, error))
+    for (const QString &name : std::as_const(names))
+        if (!DbStatement::run(m_db, q, QStringLiteral("DROP TRIGGER %1").arg(name), {}, error))
             return false;
-    }
     m_active = true;
     return true;
 }
 
-bool TTextIndexDeferral::catchUp(QSqlError *error)
+bool TTextIndexDeferral::readLastKey(DbError *error)
+{
+    QSqlQuery last(m_db);
+    last.setForwardOnly(true);
+    if (!DbStatement::run(m_db, last,
+                          QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(m_index->key, m_index->table), {}, error)
+        || !last.next())
+        return false;
+    m_after = last.value(0);
+    return true;
+}
+
+bool TTextIndexDeferral::catchUp(DbError *error)
 {
     if (!m_active)
         return true;
@@ -241,34 +240,25 @@ bool TTextIndexDeferral::catchUp(QSqlError *error)
             fill << sqliteGramFill(ix, QStringLiteral("(SELECT v FROM a)"));
         }
     }
-    for (const QString &sql : std::as_const(fill)) {
-        QSqlQuery q(m_db);
+    QSqlQuery q(m_db);
+    for (const QString &sql : std::as_const(fill))
         // the key bound once, read by every part of the statement
-        q.prepare(QStringLiteral("WITH a(v) AS (SELECT :after) ") + sql);
-        q.bindValue(QStringLiteral(":after"), m_after);
-        if (!run(q, error))
+        if (!DbStatement::run(m_db, q, QStringLiteral("WITH a(v) AS (SELECT :after) ") + sql,
+                              {{QStringLiteral(":after"), m_after}}, error))
             return false;
-    }
-    QSqlQuery last(m_db);
-    last.prepare(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(ix.key, ix.table));
-    if (!run(last, error) || !last.next())
-        return false;
-    m_after = last.value(0);
-    return true;
+    return readLastKey(error);
 }
 
-bool TTextIndexDeferral::close(QSqlError *error)
+bool TTextIndexDeferral::close(DbError *error)
 {
     if (!m_active)
         return true;
     if (!catchUp(error))
         return false;
-    for (const QString &sql : std::as_const(m_triggers)) {
-        QSqlQuery q(m_db);
-        q.prepare(sql);
-        if (!run(q, error))
+    QSqlQuery q(m_db);
+    for (const QString &sql : std::as_const(m_triggers))
+        if (!DbStatement::run(m_db, q, sql, {}, error))
             return false;
-    }
     m_active = false;
     return true;
 }

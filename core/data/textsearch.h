@@ -1,6 +1,6 @@
 #pragma once
+#include "core/data/dberror.h"
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QVariant>
 #include <QString>
 #include <QStringList>
@@ -47,16 +47,18 @@ class TTextIndexDeferral
 public:
     TTextIndexDeferral(QSqlDatabase db, const QString &table);
     // After BEGIN. Does nothing where there is nothing to set aside (PostgreSQL, no index).
-    bool open(QSqlError *error);
+    bool open(DbError *error);
     // Indexes the rows added since open or the last catchUp.
-    bool catchUp(QSqlError *error);
+    bool catchUp(DbError *error);
     // Before COMMIT: catchUp and the triggers back.
-    bool close(QSqlError *error);
+    bool close(DbError *error);
     // The transaction rolled back: the triggers are back by themselves.
     void abandon() { m_active = false; }
     bool active() const { return m_active; }
 
 private:
+    bool readLastKey(DbError *error);
+
     QSqlDatabase m_db;
     const TTextIndex *m_index;
     QStringList m_triggers;   // the set-aside triggers' own statements

@@ -28,10 +28,10 @@ QList<PictureStore::Row> PictureStore::list(const QString &clbh) const
 {
     QList<Row> rows;
     QSqlQuery q(database());
-    q.prepare(table().selectSql({QStringLiteral("iid"), QStringLiteral("clbh"), QStringLiteral("tpmc")},
-                                QStringLiteral("clbh = :clbh"), QStringLiteral("iid")));
-    table().bind(q, database(), {{QStringLiteral("clbh"), clbh.trimmed()}});
-    if (runPrepared(database(), q))
+    if (run(database(), q,
+            table().selectSql({QStringLiteral("iid"), QStringLiteral("clbh"), QStringLiteral("tpmc")},
+                              QStringLiteral("clbh = :clbh"), QStringLiteral("iid")),
+            table().params(database(), {{QStringLiteral("clbh"), clbh.trimmed()}})))
         while (q.next())
             rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString()});
     return rows;

@@ -1,15 +1,15 @@
 #include "core/lists/categoryfiling.h"
+#include "core/data/dbstore.h"
 #include "core/data/sqldialect.h"
 #include <QSqlQuery>
 #include <algorithm>
 
 namespace {
-int pidOf(QSqlQuery &q, int id)
+int pidOf(DbStatement::Prepared &parent, int id)
 {
-    q.bindValue(0, id);
-    if (q.exec() && q.next())
-        return q.value(0).toInt();
-    return 0;
+    const int pid = parent.run(QVariantList{id}) && parent.query().next() ? parent.query().value(0).toInt() : 0;
+    parent.query().finish();
+    return pid;
 }
 }
 
@@ -18,6 +18,23 @@ QStringList TCategoryFiling::columns()
     return {QStringLiteral("jiid"), QStringLiteral("fid"),  QStringLiteral("fid2"),
             QStringLiteral("fid3"), QStringLiteral("fid4"), QStringLiteral("fid5"),
             QStringLiteral("fid6"), QStringLiteral("fid7"), QStringLiteral("fid8")};
+}
+
+QList<TableDesc::Column> TCategoryFiling::tableColumns(const QList<TableDesc::Column> &before,
+                                                       const QList<TableDesc::Column> &after)
+{
+    QList<TableDesc::Column> out = before;
+    for (const QString &c : columns())
+        out.append({c, TableDesc::Type::Integer});
+    return out + after;
+}
+
+QString TCategoryFiling::columnsDdl()
+{
+    QStringList out;
+    for (const QString &c : columns())
+        out << c + QStringLiteral(" INTEGER");
+    return out.join(QStringLiteral(", "));
 }
 
 QVariantList TCategoryFiling::values() const
@@ -94,11 +111,10 @@ TCategoryFiling CategoryFilingOf(const QSqlDatabase &db, const QString &table, i
 {
     TCategoryFiling f;
     f.jiid = qMax(0, nodeId);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(parentColumn, table, idColumn));
+    DbStatement::Prepared parent(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(parentColumn, table, idColumn));
     int cur = f.jiid;
     for (int &a : f.fid) {
-        cur = cur > 0 ? pidOf(q, cur) : 0;
+        cur = cur > 0 ? pidOf(parent, cur) : 0;
         a = cur;
     }
     return f;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data/tabledesc.h"
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,11 @@ struct TCategoryFiling {
     int fid[8] = {};   // fid, fid2 … fid8: parent, grandparent …; 0 past the root
 
     static QStringList columns();   // "jiid", "fid", "fid2" … "fid8"
+    // A filed table's columns: `before`, the filing columns (integers), `after`.
+    static QList<TableDesc::Column> tableColumns(const QList<TableDesc::Column> &before,
+                                                 const QList<TableDesc::Column> &after = {});
+    // The filing columns in a CREATE TABLE: "jiid INTEGER, fid INTEGER, … fid8 INTEGER".
+    static QString columnsDdl();
     QVariantList values() const;    // in the order of columns()
     // Binds ":jiid", ":fid", ":fid2" … ":fid8" (prefixed with the given text, e.g. ":c_").
     void bindTo(QSqlQuery &q, const QString &prefix = QStringLiteral(":")) const;

@@ -121,7 +121,7 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
     if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh, &e))
         return fail(m_db, e);
     QSqlQuery q(m_db);
-    bool ok = PartQuoteStore::completeHeader(m_db, cpbh, &row, &e);
+    bool ok = PartQuoteStore::completeHeader(m_db, cpbh, &row, &m_error);
     if (ok) {
         m_error = PartQuoteStore::fitTexts(m_db, headers(), &row);
         if (m_error.isError()) {
@@ -132,11 +132,7 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
     ok = ok && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
          && run(m_db, q, copyRowsSql(QStringLiteral("g_cpbjmxb"), QStringLiteral("g_cpbjmxbbakz")), {{Cpbh, cpbh}})
          && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});
-    if (ok) {
-        q.prepare(headers().insertSql(row.keys()));
-        headers().bind(q, m_db, row);
-        ok = runPrepared(m_db, q);
-    }
+    ok = ok && run(m_db, q, headers().insertSql(row.keys()), headers().params(m_db, row));
     return finish(ok, q, e);
 }
 
@@ -171,13 +167,8 @@ QVariantMap PartQuoteHistory::savedHeader(int iid, bool *ok)
     m_error = {};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool read = DbAccess::read(
-        m_db, q,
-        [iid](QSqlQuery &r) {
-        r.prepare(headers().selectSql({}, QStringLiteral("iid = :iid")));
-        r.bindValue(QStringLiteral(":iid"), iid);
-        },
-        &m_error);
+    const bool read =
+        DbStore::read(m_db, q, headers().selectSql({}, QStringLiteral("iid = :iid")), {{QStringLiteral(":iid"), iid}});
     if (ok)
         *ok = read;
     if (!read || !q.next())
@@ -197,14 +188,7 @@ bool PartQuoteHistory::summarize(const QString &select, const QString &orderBy, 
     q.setForwardOnly(true);
     const QString totals = QStringLiteral("SELECT COUNT(*), COALESCE(SUM(%1), 0), COALESCE(SUM(%2), 0) FROM (%3) t")
                                .arg(firstColumn, secondColumn, select);
-    const bool read = DbAccess::read(
-        m_db, q,
-        [&](QSqlQuery &r) {
-        r.prepare(totals);
-        r.bindValue(Cpbh, cpbh);
-        },
-        &m_error);
-    if (!read)
+    if (!read(m_db, q, totals, {{Cpbh, cpbh}}))
         return false;
     q.next();   // an aggregate gives one row
     out->rows = q.value(0).toInt();

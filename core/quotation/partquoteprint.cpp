@@ -1,4 +1,5 @@
 #include "core/quotation/partquoteprint.h"
+#include "core/data/dbstore.h"
 #include "core/data/clock.h"
 #include "core/data/dbaccess.h"
 #include "core/data/numbertext.h"
@@ -134,12 +135,10 @@ bool readDetails(QSqlDatabase db, const QString &cpbh, ProductRows *out, DbError
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const auto prepare = [&](QSqlQuery &s) {
-        s.prepare(QStringLiteral("SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh ORDER BY iid")
-                      .arg(CopiedColumns.join(QStringLiteral(", "))));
-        s.bindValue(QStringLiteral(":cpbh"), cpbh);
-    };
-    if (!DbAccess::read(db, q, prepare, err))
+    if (!DbStatement::read(db, q,
+                           QStringLiteral("SELECT %1, iid FROM g_cpbjmxb WHERE cpbh = :cpbh ORDER BY iid")
+                               .arg(CopiedColumns.join(QStringLiteral(", "))),
+                           {{QStringLiteral(":cpbh"), cpbh}}, err))
         return false;
     while (q.next()) {
         QVariantMap r;
@@ -157,11 +156,8 @@ bool readPurchased(QSqlDatabase db, const QString &cpbh, ProductRows *out, DbErr
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const auto prepare = [&](QSqlQuery &s) {
-        s.prepare(QStringLiteral("SELECT wlbh, wlmc, sl, dj, je FROM g_wgjmxb WHERE cpbh = :cpbh ORDER BY iid"));
-        s.bindValue(QStringLiteral(":cpbh"), cpbh);
-    };
-    if (!DbAccess::read(db, q, prepare, err))
+    if (!DbStatement::read(db, q, QStringLiteral("SELECT wlbh, wlmc, sl, dj, je FROM g_wgjmxb WHERE cpbh = :cpbh ORDER BY iid"),
+                           {{QStringLiteral(":cpbh"), cpbh}}, err))
         return false;
     while (q.next()) {
         out->purchased.append({q.value(0).toString(), q.value(1).toString(), q.value(2), num(q.value(3)), num(q.value(4))});
@@ -175,11 +171,8 @@ bool readContact(QSqlDatabase db, const QString &customer, ProductRows *out, DbE
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const auto prepare = [&](QSqlQuery &s) {
-        s.prepare(QStringLiteral("SELECT lxr, lxdh FROM dd_khmcb WHERE khmc = :khmc ORDER BY iid"));
-        s.bindValue(QStringLiteral(":khmc"), customer);
-    };
-    if (!DbAccess::read(db, q, prepare, err))
+    if (!DbStatement::read(db, q, QStringLiteral("SELECT lxr, lxdh FROM dd_khmcb WHERE khmc = :khmc ORDER BY iid"),
+                           {{QStringLiteral(":khmc"), customer}}, err))
         return false;
     if (q.next())
         out->contact = q.value(0).toString(), out->phone = q.value(1).toString();
@@ -339,18 +332,16 @@ bool insertRows(QSqlQuery &w, QSqlDatabase local, const QVariantMap &header, con
     if (!DbStatement::run(local, w, QStringLiteral("DELETE FROM g_khb"), {}, error)
         || !DbStatement::run(local, w, QStringLiteral("DELETE FROM g_mxb"), {}, error))
         return false;
-    w.prepare(headerTable().insertSql(headerTable().columnNames()));
-    headerTable().bind(w, local, header);
-    if (!DbStatement::runPrepared(local, w, {}, error))
+    if (!DbStatement::run(local, w, headerTable().insertSql(headerTable().columnNames()),
+                          headerTable().params(local, header), error))
         return false;
-    w.prepare(lineTable().insertSql(lineTable().columnNames()));
+    DbStatement::Prepared line(local, lineTable().insertSql(lineTable().columnNames()));
     for (int i = 0; i < lines.size(); ++i) {
         QVariantMap r;
         for (const QString &c : lineTable().columnNames())   // every column bound: none left from the row before
             r.insert(c, lines[i].value(c));
         r.insert(QStringLiteral("ixh"), i + 1);
-        lineTable().bind(w, local, r);
-        if (!DbStatement::runPrepared(local, w, {}, error))
+        if (!line.run(lineTable().params(local, r), error))
             return false;
     }
     return true;

@@ -98,18 +98,15 @@ const TableDesc &PartQuoteStore::savedHeaders()
     return t;
 }
 
-bool PartQuoteStore::completeHeader(QSqlDatabase db, const QString &cpbh, QVariantMap *row, QSqlError *error)
+bool PartQuoteStore::completeHeader(QSqlDatabase db, const QString &cpbh, QVariantMap *row, DbError *error)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT lljez, zs, clje, jgje, rclje, bmclje, tlje, gljez FROM g_cpbjmxb "
-                             "WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"));
-    q.bindValue(QStringLiteral(":cpbh"), cpbh);
-    q.bindValue(QStringLiteral(":total"), PartQuote::TotalRow);
-    if (!q.exec()) {
-        *error = q.lastError();
+    if (!DbStatement::run(db, q,
+                          QStringLiteral("SELECT lljez, zs, clje, jgje, rclje, bmclje, tlje, gljez FROM g_cpbjmxb "
+                                         "WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"),
+                          {{QStringLiteral(":cpbh"), cpbh}, {QStringLiteral(":total"), PartQuote::TotalRow}}, error))
         return false;
-    }
     const bool found = q.next();
     const auto total = [&](int i) { return found ? num(q.value(i)) : 0.0; };
     row->insert(QStringLiteral("llje"), total(0));
@@ -277,15 +274,10 @@ bool PartQuoteStore::sums(const QString &cpbh, Sums *out)
     m_error = {};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool ok = DbAccess::read(
-        m_db, q,
-        [&cpbh](QSqlQuery &x) {
-        x.prepare(QStringLiteral("SELECT SUM(sl), SUM(zzl), SUM(clje), SUM(dygje), SUM(dlje), SUM(jxje), SUM(rclje), "
-                                 "SUM(zs), SUM(bmclje), SUM(tlje) FROM g_cpbjmxb WHERE cpbh = :cpbh"));
-        x.bindValue(QStringLiteral(":cpbh"), cpbh);
-        },
-        &m_error);
-    if (!ok)
+    if (!read(m_db, q,
+              QStringLiteral("SELECT SUM(sl), SUM(zzl), SUM(clje), SUM(dygje), SUM(dlje), SUM(jxje), SUM(rclje), "
+                             "SUM(zs), SUM(bmclje), SUM(tlje) FROM g_cpbjmxb WHERE cpbh = :cpbh"),
+              {{QStringLiteral(":cpbh"), cpbh}}))
         return false;
     *out = {};
     if (q.next())
@@ -299,13 +291,9 @@ QVariantMap PartQuoteStore::header(const QString &cpbh, bool *ok)
     m_error = {};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool read = DbAccess::read(
-        m_db, q,
-        [&cpbh](QSqlQuery &x) {
-        x.prepare(headers().selectSql({}, QStringLiteral("cpbh = :cpbh"), QStringLiteral("iid")));
-        x.bindValue(QStringLiteral(":cpbh"), cpbh);
-        },
-        &m_error);
+    const bool read =
+        DbStore::read(m_db, q, headers().selectSql({}, QStringLiteral("cpbh = :cpbh"), QStringLiteral("iid")),
+                      {{QStringLiteral(":cpbh"), cpbh}});
     if (ok)
         *ok = read;
     return read && q.next() ? headers().fromRecord(q.record()) : QVariantMap();
@@ -341,21 +329,15 @@ struct BaseRows {
     QList<BaseRow> parts, totals, materials;
 };
 
-bool failed(const QSqlQuery &q, QSqlError *error)
-{
-    *error = q.lastError();
-    return false;
-}
-
-bool readBaseRows(QSqlDatabase db, const QString &cpbh, BaseRows *out, QSqlError *error)
+bool readBaseRows(QSqlDatabase db, const QString &cpbh, BaseRows *out, DbError *error)
 {
     QSqlQuery read(db);
     read.setForwardOnly(true);
-    read.prepare(QStringLiteral("SELECT clje, jgje, rclje, bmclje, tlje, sl, ljbh_djh, jiid, ljbz, ljbh "
-                                "FROM g_cpbjmxb_bak WHERE cpbh = :cpbh ORDER BY iid"));
-    read.bindValue(Cpbh, cpbh);
-    if (!read.exec())
-        return failed(read, error);
+    if (!DbStatement::run(db, read,
+                          QStringLiteral("SELECT clje, jgje, rclje, bmclje, tlje, sl, ljbh_djh, jiid, ljbz, ljbh "
+                                         "FROM g_cpbjmxb_bak WHERE cpbh = :cpbh ORDER BY iid"),
+                          {{Cpbh, cpbh}}, error))
+        return false;
     while (read.next()) {
         BaseRow b{{num(read.value(0)), num(read.value(1)), num(read.value(2)), num(read.value(3)), num(read.value(4)),
                    num(read.value(5))},
@@ -374,89 +356,87 @@ bool readBaseRows(QSqlDatabase db, const QString &cpbh, BaseRows *out, QSqlError
 
 // each statement prepared once and run for every row
 bool pricePartRows(QSqlDatabase db, const QString &cpbh, const QList<BaseRow> &parts,
-                   const PartQuoteStore::Rates &rates, QSqlError *error)
+                   const PartQuoteStore::Rates &rates, DbError *error)
 {
-    QSqlQuery part(db);
-    part.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, lljez = :lljez, "
-                                "hjdj = :hjdj, hjje = :hjje WHERE cpbh = :cpbh AND ljbh_djh = :ljbh_djh "
-                                "AND ljbz = :ljbz AND COALESCE(ljbh, '') <> :total"));
+    DbStatement::Prepared part(
+        db, QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, "
+                           "lljez = :lljez, hjdj = :hjdj, hjje = :hjje WHERE cpbh = :cpbh "
+                           "AND ljbh_djh = :ljbh_djh AND ljbz = :ljbz AND COALESCE(ljbh, '') <> :total"));
     for (const BaseRow &b : parts) {
         const PartQuoteStore::Price p = PartQuoteStore::price(b.amounts, rates);
-        part.bindValue(QStringLiteral(":clje"), p.material);
-        part.bindValue(QStringLiteral(":jgje"), p.processing);
-        part.bindValue(QStringLiteral(":gljez"), p.fee);
-        part.bindValue(QStringLiteral(":lljez"), p.profit);
-        part.bindValue(QStringLiteral(":hjdj"), p.unitPrice);
-        part.bindValue(QStringLiteral(":hjje"), p.total);
-        part.bindValue(Cpbh, cpbh);
-        part.bindValue(QStringLiteral(":ljbh_djh"), b.ljbhDjh);
-        part.bindValue(QStringLiteral(":ljbz"), PartQuote::PartFlag);
-        part.bindValue(Total, PartQuote::TotalRow);
-        if (!part.exec())
-            return failed(part, error);
+        if (!part.run(QVariantMap{{QStringLiteral(":clje"), p.material},
+                                  {QStringLiteral(":jgje"), p.processing},
+                                  {QStringLiteral(":gljez"), p.fee},
+                                  {QStringLiteral(":lljez"), p.profit},
+                                  {QStringLiteral(":hjdj"), p.unitPrice},
+                                  {QStringLiteral(":hjje"), p.total},
+                                  {Cpbh, cpbh},
+                                  {QStringLiteral(":ljbh_djh"), b.ljbhDjh},
+                                  {QStringLiteral(":ljbz"), PartQuote::PartFlag},
+                                  {Total, PartQuote::TotalRow}},
+                      error))
+            return false;
     }
     return true;
 }
 
 // the total row's price is the sum of the parts' taxed prices just written
 bool priceTotalRows(QSqlDatabase db, const QString &cpbh, const QList<BaseRow> &totals,
-                    const PartQuoteStore::Rates &rates, QSqlError *error)
+                    const PartQuoteStore::Rates &rates, DbError *error)
 {
     if (totals.isEmpty())
         return true;
     QSqlQuery sum(db);
     sum.setForwardOnly(true);
-    sum.prepare(QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbz = :ljbz "
-                               "AND COALESCE(ljbh, '') <> :total"));
-    sum.bindValue(Cpbh, cpbh);
-    sum.bindValue(QStringLiteral(":ljbz"), PartQuote::PartFlag);
-    sum.bindValue(Total, PartQuote::TotalRow);
-    if (!sum.exec())
-        return failed(sum, error);
+    if (!DbStatement::run(db, sum,
+                          QStringLiteral("SELECT SUM(hjje) FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbz = :ljbz "
+                                         "AND COALESCE(ljbh, '') <> :total"),
+                          {{Cpbh, cpbh}, {QStringLiteral(":ljbz"), PartQuote::PartFlag}, {Total, PartQuote::TotalRow}},
+                          error))
+        return false;
     const double partsTotal = sum.next() ? num(sum.value(0)) : 0.0;
     sum.finish();
-    QSqlQuery total(db);
-    total.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, "
-                                 "lljez = :lljez, hjdj = NULL, hjje = :hjje WHERE cpbh = :cpbh AND ljbh = :total"));
+    DbStatement::Prepared total(db, QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje, gljez = :gljez, "
+                                                   "lljez = :lljez, hjdj = NULL, hjje = :hjje WHERE cpbh = :cpbh "
+                                                   "AND ljbh = :total"));
     for (const BaseRow &b : totals) {
         const PartQuoteStore::Price p = PartQuoteStore::price(b.amounts, rates);
-        total.bindValue(QStringLiteral(":clje"), p.material);
-        total.bindValue(QStringLiteral(":jgje"), p.processing);
-        total.bindValue(QStringLiteral(":gljez"), p.fee);
-        total.bindValue(QStringLiteral(":lljez"), p.profit);
-        total.bindValue(QStringLiteral(":hjje"), partsTotal);
-        total.bindValue(Cpbh, cpbh);
-        total.bindValue(Total, PartQuote::TotalRow);
-        if (!total.exec())
-            return failed(total, error);
+        if (!total.run(QVariantMap{{QStringLiteral(":clje"), p.material},
+                                   {QStringLiteral(":jgje"), p.processing},
+                                   {QStringLiteral(":gljez"), p.fee},
+                                   {QStringLiteral(":lljez"), p.profit},
+                                   {QStringLiteral(":hjje"), partsTotal},
+                                   {Cpbh, cpbh},
+                                   {Total, PartQuote::TotalRow}},
+                       error))
+            return false;
     }
     return true;
 }
 
-bool priceMaterialRows(QSqlDatabase db, const QList<BaseRow> &materials, const PartQuoteStore::Rates &rates, QSqlError *error)
+bool priceMaterialRows(QSqlDatabase db, const QList<BaseRow> &materials, const PartQuoteStore::Rates &rates, DbError *error)
 {
-    QSqlQuery material(db);
-    material.prepare(QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje WHERE iid = :iid"));
+    DbStatement::Prepared material(db,
+                                   QStringLiteral("UPDATE g_cpbjmxb SET clje = :clje, jgje = :jgje WHERE iid = :iid"));
     for (const BaseRow &b : materials) {
         const PartQuoteStore::Price p = PartQuoteStore::price(b.amounts, rates);
-        material.bindValue(QStringLiteral(":clje"), p.material);
-        material.bindValue(QStringLiteral(":jgje"), p.processing);
-        material.bindValue(QStringLiteral(":iid"), b.jiid);
-        if (!material.exec())
-            return failed(material, error);
+        if (!material.run(QVariantMap{{QStringLiteral(":clje"), p.material},
+                                      {QStringLiteral(":jgje"), p.processing},
+                                      {QStringLiteral(":iid"), b.jiid}},
+                          error))
+            return false;
     }
     return true;
 }
 
-bool readTotalPrice(QSqlDatabase db, const QString &cpbh, double *out, QSqlError *error)
+bool readTotalPrice(QSqlDatabase db, const QString &cpbh, double *out, DbError *error)
 {
     QSqlQuery back(db);
     back.setForwardOnly(true);
-    back.prepare(QStringLiteral("SELECT hjje FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"));
-    back.bindValue(Cpbh, cpbh);
-    back.bindValue(Total, PartQuote::TotalRow);
-    if (!back.exec())
-        return failed(back, error);
+    if (!DbStatement::run(
+            db, back, QStringLiteral("SELECT hjje FROM g_cpbjmxb WHERE cpbh = :cpbh AND ljbh = :total ORDER BY iid"),
+            {{Cpbh, cpbh}, {Total, PartQuote::TotalRow}}, error))
+        return false;
     *out = back.next() ? num(back.value(0)) : 0.0;
     return true;
 }
@@ -471,11 +451,10 @@ bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *to
         return fail(m_db, e);
     BaseRows rows;
     double result = 0;
-    const bool ok = readBaseRows(m_db, cpbh, &rows, &e) && pricePartRows(m_db, cpbh, rows.parts, rates, &e)
-                    && priceTotalRows(m_db, cpbh, rows.totals, rates, &e)
-                    && priceMaterialRows(m_db, rows.materials, rates, &e) && readTotalPrice(m_db, cpbh, &result, &e);
-    if (!ok)
-        fail(m_db, e);
+    const bool ok = readBaseRows(m_db, cpbh, &rows, &m_error) && pricePartRows(m_db, cpbh, rows.parts, rates, &m_error)
+                    && priceTotalRows(m_db, cpbh, rows.totals, rates, &m_error)
+                    && priceMaterialRows(m_db, rows.materials, rates, &m_error)
+                    && readTotalPrice(m_db, cpbh, &result, &m_error);
     if (!SqlDialect::finishTransaction(m_db, ok, &m_error))
         return false;
     *totalPrice = result;
@@ -491,9 +470,9 @@ bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key,
     if (!SqlDialect::beginWrite(m_db, &e))
         return fail(m_db, e);
     // the total row read in the write, so the header matches the rows it was stored with
-    if (withTotals && !completeHeader(m_db, key, &values, &e)) {
+    if (withTotals && !completeHeader(m_db, key, &values, &m_error)) {
         m_db.rollback();
-        return fail(m_db, e);
+        return false;
     }
     // texts are checked against their columns before anything is deleted
     if (DbError tooLong = fitTexts(m_db, t, &values); tooLong.isError()) {
@@ -504,11 +483,7 @@ bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key,
     QSqlQuery q(m_db);
     bool ok = run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzb WHERE %1 = :key").arg(keyColumn),
                   {{QStringLiteral(":key"), key}});
-    if (ok) {
-        q.prepare(plainInsert(t, values.keys()));
-        t.bind(q, m_db, values);
-        ok = runPrepared(m_db, q);
-    }
+    ok = ok && run(m_db, q, plainInsert(t, values.keys()), t.params(m_db, values));
     return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
 

@@ -92,7 +92,7 @@ public:
     // What a stored header takes from the product's total row (0 without one) and from the
     // price-basis settings: llje, zgs, clje, jgje, rclje, bmclje, tflje, glje, swje, yclfbz,
     // jgfbz. Read in the caller's write, so the header matches the rows stored with it.
-    static bool completeHeader(QSqlDatabase db, const QString &cpbh, QVariantMap *row, QSqlError *error);
+    static bool completeHeader(QSqlDatabase db, const QString &cpbh, QVariantMap *row, DbError *error);
     // Cleans the texts of a header row in place; refuses an unknown column or a text longer
     // than its column, naming the field.
     static DbError fitTexts(const QSqlDatabase &db, const TableDesc &t, QVariantMap *row);

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 namespace {
 const QString Cpbh = QStringLiteral(":cpbh");
@@ -92,10 +93,7 @@ struct Sources {
 class RollUpWriter
 {
 public:
-    RollUpWriter(QSqlDatabase db, const QString &cpbh) : m_db(db), m_q(db), m_row(db), m_cpbh(cpbh)
-    {
-        m_q.setForwardOnly(true);
-    }
+    RollUpWriter(QSqlDatabase db, const QString &cpbh) : m_db(db), m_q(db), m_cpbh(cpbh) { m_q.setForwardOnly(true); }
     DbError error;
 
     bool read(Sources *s) { return readParts(s) && readUnits(s) && readLines(s) && readSums(s); }
@@ -106,13 +104,12 @@ public:
                && exec(QStringLiteral("DELETE FROM g_cpbjmxb_bak WHERE cpbh = :cpbh"));
     }
 
-    bool prepareRows()
+    void prepareRows()
     {
-        return check(m_row,
-                     m_row.prepare(QStringLiteral(
-                         "INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, bmclje, "
-                         "tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+        m_row = std::make_unique<DbStatement::Prepared>(
+            m_db, QStringLiteral("INSERT INTO g_cpbjmxb (ljbh, ljmc, clbh, clmc, sl, zzl, zs, clje, jgje, rclje, "
+                                 "bmclje, tlje, gljez, lljez, hjdj, hjje, cpbh, ljbz, ljbh_djh) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     }
 
     // a part's row and its material rows
@@ -218,21 +215,10 @@ private:
         return true;
     }
     bool exec(const QString &sql) { return DbStatement::run(m_db, m_q, sql, {{Cpbh, m_cpbh}}, &error); }
-    bool insert(const QVariantList &values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            m_row.bindValue(i, values[i]);
-        return DbStatement::runPrepared(m_db, m_row, {}, &error);
-    }
-    // the outcome of a prepare
-    bool check(const QSqlQuery &q, bool ok)
-    {
-        if (!ok)
-            error = DbAccess::writeFailed(m_db, q.lastError());
-        return ok;
-    }
+    bool insert(const QVariantList &values) { return m_row->run(values, &error); }
     QSqlDatabase m_db;
-    QSqlQuery m_q, m_row;
+    QSqlQuery m_q;
+    std::unique_ptr<DbStatement::Prepared> m_row;
     QString m_cpbh;
 };
 }
@@ -241,8 +227,9 @@ bool PartRollUp::rollUp(const QString &cpbh, const Bases &bases, const Rates &ra
 {
     RollUpWriter w(m_db, cpbh);
     Sources s;
-    if (!w.read(&s) || !w.clear() || !w.prepareRows())
+    if (!w.read(&s) || !w.clear())
         return failed(w.error);
+    w.prepareRows();
     const int total = int(s.parts.size());
     for (int i = 0; i < total; ++i) {
         if (!w.writePart(s.parts[i], s, bases, rates))

@@ -32,18 +32,14 @@ QString plainInsert(const QString &table, const QStringList &columns)
 
 // A prepared insert run once per row.
 struct Inserter {
-    QSqlQuery q;
+    DbStatement::Prepared q;
     const TableDesc &table;
     QSqlDatabase db;
-    Inserter(QSqlDatabase d, const TableDesc &t, const QStringList &columns) : q(d), table(t), db(d)
+    Inserter(QSqlDatabase d, const TableDesc &t, const QStringList &columns)
+        : q(d, plainInsert(t.name(), columns)), table(t), db(d)
     {
-        q.prepare(plainInsert(t.name(), columns));
     }
-    bool run(const QVariantMap &values, DbError *error)
-    {
-        table.bind(q, db, values);
-        return DbStatement::runPrepared(db, q, {}, error);
-    }
+    bool run(const QVariantMap &values, DbError *error) { return q.run(table.params(db, values), error); }
     // every row in turn; false with the failed statement's error
     bool runAll(const QList<QVariantMap> &rows, DbError *error)
     {

@@ -2,37 +2,33 @@
 #include "core/files/importlayout.h"
 #include "core/lists/categoryfiling.h"
 #include "core/data/dbaccess.h"
+#include "core/data/dbstore.h"
 #include "core/data/pinyin.h"
 #include "core/data/rowbatch.h"
 #include "core/files/workbookreader.h"
 #include <QHash>
-#include <QSqlQuery>
 #include <algorithm>
 
 const TableDesc &CustomerStore::table()
 {
     using T = TableDesc::Type;
-    static const TableDesc desc(QStringLiteral("dd_khmcb"), [] {
-        QList<TableDesc::Column> cols{
-            {QStringLiteral("khbh"), T::Text, QStringLiteral("客户编号")},
-            {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
-            {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
-            {QStringLiteral("khdz"), T::Text, QStringLiteral("客户地址")},
-            {QStringLiteral("lxr"), T::Text, QStringLiteral("联系人")},
-            {QStringLiteral("lxdh"), T::Text, QStringLiteral("联系电话")},
-            {QStringLiteral("czhm"), T::Text, QStringLiteral("传真号")},
-            {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
-            {QStringLiteral("khyh"), T::Text, QStringLiteral("开户银行")},
-            {QStringLiteral("gszh"), T::Text, QStringLiteral("公司账号")},
-            {QStringLiteral("gssh"), T::Text, QStringLiteral("税号")},
-            {QStringLiteral("jf"), T::Number},
-            {QStringLiteral("zdkhbh"), T::Text, QStringLiteral("自动编号")},
-            {QStringLiteral("lb"), T::Text, QStringLiteral("类别名称")},
-        };
-        for (const QString &f : TCategoryFiling::columns())
-            cols.append({f, T::Integer});
-        return cols;
-    }());
+    static const TableDesc desc(QStringLiteral("dd_khmcb"),
+                                TCategoryFiling::tableColumns({
+                                    {QStringLiteral("khbh"), T::Text, QStringLiteral("客户编号")},
+                                    {QStringLiteral("khmc"), T::Text, QStringLiteral("客户名称")},
+                                    {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
+                                    {QStringLiteral("khdz"), T::Text, QStringLiteral("客户地址")},
+                                    {QStringLiteral("lxr"), T::Text, QStringLiteral("联系人")},
+                                    {QStringLiteral("lxdh"), T::Text, QStringLiteral("联系电话")},
+                                    {QStringLiteral("czhm"), T::Text, QStringLiteral("传真号")},
+                                    {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+                                    {QStringLiteral("khyh"), T::Text, QStringLiteral("开户银行")},
+                                    {QStringLiteral("gszh"), T::Text, QStringLiteral("公司账号")},
+                                    {QStringLiteral("gssh"), T::Text, QStringLiteral("税号")},
+                                    {QStringLiteral("jf"), T::Number},
+                                    {QStringLiteral("zdkhbh"), T::Text, QStringLiteral("自动编号")},
+                                    {QStringLiteral("lb"), T::Text, QStringLiteral("类别名称")},
+                                }));
     return desc;
 }
 
@@ -103,12 +99,12 @@ CustomerStore::ImportResult CustomerStore::importRows(const QList<ImportRow> &ro
     const QStringList carried{QStringLiteral("khmc"), QStringLiteral("pyzjh"), QStringLiteral("khdz"),
                               QStringLiteral("lxr"),  QStringLiteral("lxdh"),  QStringLiteral("bzsm")};
     const QStringList empty{QStringLiteral("czhm"), QStringLiteral("khyh"), QStringLiteral("gszh"), QStringLiteral("gssh")};
-    QSqlQuery find(database()), update(database()), insert(database());
-    find.prepare(t.selectSql({t.identity()}, QStringLiteral("khbh = :khbh")));
+    DbStatement::Prepared find(database(), t.selectSql({t.identity()}, QStringLiteral("khbh = :khbh")));
     // an existing customer gets only what the sheet carries: fax, bank, account, tax
     // number, points and category stay
-    update.prepare(t.updateSql(carried));
-    insert.prepare(t.insertSql(carried + empty + filing.keys() + QStringList{QStringLiteral("khbh")}));
+    DbStatement::Prepared update(database(), t.updateSql(carried));
+    DbStatement::Prepared insert(database(),
+                                 t.insertSql(carried + empty + filing.keys() + QStringList{QStringLiteral("khbh")}));
 
     const QHash<QString, int> widths = DbAccess::textWidths(database(), t.name());
     ImportResult result;
@@ -121,40 +117,34 @@ CustomerStore::ImportResult CustomerStore::importRows(const QList<ImportRow> &ro
             result.failed.append({row.line, tooLong.message()});
             continue;
         }
-        writer.write(row.line, [&](QSqlError *error) {
-            const QVariantMap values{{QStringLiteral("khmc"), row.khmc}, {QStringLiteral("pyzjh"), pyzjh(row.khmc)},
-                                     {QStringLiteral("khdz"), row.khdz}, {QStringLiteral("lxr"), row.lxr},
-                                     {QStringLiteral("lxdh"), row.lxdh}, {QStringLiteral("bzsm"), row.bzsm}};
-            find.bindValue(QStringLiteral(":khbh"), row.khbh);
-            if (!find.exec()) {
-                *error = find.lastError();
+        writer.write(row.line, [&](DbError *error) {
+            QVariantMap values{{QStringLiteral("khmc"), row.khmc}, {QStringLiteral("pyzjh"), pyzjh(row.khmc)},
+                               {QStringLiteral("khdz"), row.khdz}, {QStringLiteral("lxr"), row.lxr},
+                               {QStringLiteral("lxdh"), row.lxdh}, {QStringLiteral("bzsm"), row.bzsm}};
+            if (!find.run(QVariantMap{{QStringLiteral(":khbh"), row.khbh}}, error))
                 return false;
-            }
-            const bool exists = find.next();
-            const QVariant iid = exists ? find.value(0) : QVariant();
-            find.finish();
-            QSqlQuery &q = exists ? update : insert;
-            t.bind(q, database(), values);
-            if (exists) {
-                q.bindValue(QLatin1Char(':') + t.identity(), iid);
-            } else {
-                QVariantMap more = filing;
-                more.insert(QStringLiteral("khbh"), row.khbh);
+            const bool exists = find.query().next();
+            const QVariant iid = exists ? find.query().value(0) : QVariant();
+            find.query().finish();
+            if (!exists) {
+                values.insert(filing);
+                values.insert(QStringLiteral("khbh"), row.khbh);
                 for (const QString &c : empty)
-                    more.insert(c, QString());
-                t.bind(q, database(), more);
+                    values.insert(c, QString());
             }
-            const bool ok = q.exec();
-            if (!ok)
-                *error = q.lastError();
-            q.finish();
+            QVariantMap params = t.params(database(), values);
+            if (exists)
+                params.insert(QLatin1Char(':') + t.identity(), iid);
+            DbStatement::Prepared &q = exists ? update : insert;
+            const bool ok = q.run(params, error);
+            q.query().finish();
             return ok;
         });
     }
     writer.finish();
     result.written = writer.written();
     for (const RowBatchWriter::Failure &f : writer.failures())
-        result.failed.append({f.row, DbError(f.error).message()});
+        result.failed.append({f.row, f.error.message()});
     std::stable_sort(result.failed.begin(), result.failed.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     return result;

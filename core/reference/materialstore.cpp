@@ -1,5 +1,6 @@
 #include "core/reference/materialstore.h"
 #include "core/files/picturestore.h"
+#include "core/lists/categoryfiling.h"
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -7,33 +8,25 @@ const TableDesc &MaterialStore::table()
 {
     using T = TableDesc::Type;
     static const TableDesc desc(QStringLiteral("g_ycljgb"),
-                                {
-                                    {QStringLiteral("clbh"), T::Text, QStringLiteral("材料编号")},
-                                    {QStringLiteral("zdclbh"), T::Text, QStringLiteral("自动生成编号")},
-                                    {QStringLiteral("clmcgg"), T::Text, QStringLiteral("材料名称")},
-                                    {QStringLiteral("xhgg"), T::Text, QStringLiteral("规格")},
-                                    {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
-                                    {QStringLiteral("dj1"), T::Number},
-                                    {QStringLiteral("dj2"), T::Number},
-                                    {QStringLiteral("tldj"), T::Number},
-                                    {QStringLiteral("clbz"), T::Number},
-                                    {QStringLiteral("xcmmzl"), T::Number},
-                                    {QStringLiteral("jffs"), T::Text, QStringLiteral("材料金额计算方式")},
-                                    {QStringLiteral("dw"), T::Text, QStringLiteral("单位")},
-                                    {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
-                                    {QStringLiteral("drq"), T::DateTime},
-                                    {QStringLiteral("cllb"), T::Text, QStringLiteral("类别名称")},
-                                    {QStringLiteral("jiid"), T::Integer},
-                                    {QStringLiteral("fid"), T::Integer},
-                                    {QStringLiteral("fid2"), T::Integer},
-                                    {QStringLiteral("fid3"), T::Integer},
-                                    {QStringLiteral("fid4"), T::Integer},
-                                    {QStringLiteral("fid5"), T::Integer},
-                                    {QStringLiteral("fid6"), T::Integer},
-                                    {QStringLiteral("fid7"), T::Integer},
-                                    {QStringLiteral("fid8"), T::Integer},
-                                    {QStringLiteral("sfxz"), T::Bool},
-                                });
+                                TCategoryFiling::tableColumns(
+                                    {
+                                        {QStringLiteral("clbh"), T::Text, QStringLiteral("材料编号")},
+                                        {QStringLiteral("zdclbh"), T::Text, QStringLiteral("自动生成编号")},
+                                        {QStringLiteral("clmcgg"), T::Text, QStringLiteral("材料名称")},
+                                        {QStringLiteral("xhgg"), T::Text, QStringLiteral("规格")},
+                                        {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
+                                        {QStringLiteral("dj1"), T::Number},
+                                        {QStringLiteral("dj2"), T::Number},
+                                        {QStringLiteral("tldj"), T::Number},
+                                        {QStringLiteral("clbz"), T::Number},
+                                        {QStringLiteral("xcmmzl"), T::Number},
+                                        {QStringLiteral("jffs"), T::Text, QStringLiteral("材料金额计算方式")},
+                                        {QStringLiteral("dw"), T::Text, QStringLiteral("单位")},
+                                        {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+                                        {QStringLiteral("drq"), T::DateTime},
+                                        {QStringLiteral("cllb"), T::Text, QStringLiteral("类别名称")},
+                                    },
+                                    {{QStringLiteral("sfxz"), T::Bool}}));
     return desc;
 }
 
@@ -43,7 +36,7 @@ QStringList MaterialStore::units() const
 {
     QStringList out;
     QSqlQuery q(database());
-    if (q.exec(QStringLiteral("SELECT DISTINCT dw FROM g_ycljgb WHERE dw IS NOT NULL AND dw <> '' ORDER BY dw")))
+    if (run(database(), q, QStringLiteral("SELECT DISTINCT dw FROM g_ycljgb WHERE dw IS NOT NULL AND dw <> '' ORDER BY dw")))
         while (q.next())
             out << q.value(0).toString();
     return out;

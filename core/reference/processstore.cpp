@@ -1,4 +1,5 @@
 #include "core/reference/processstore.h"
+#include "core/lists/categoryfiling.h"
 #include "core/data/sqldialect.h"
 #include <QSqlQuery>
 #include <QVariant>
@@ -6,22 +7,15 @@
 const TableDesc &ProcessStore::table()
 {
     using T = TableDesc::Type;
+    static const QList<TableDesc::Column> own{
+        {QStringLiteral("gxmc"), T::Text},   {QStringLiteral("pyzjh"), T::Text},   {QStringLiteral("dj1"), T::Number},
+        {QStringLiteral("dj2"), T::Number},  {QStringLiteral("dw"), T::Text},      {QStringLiteral("sfzl"), T::Bool},
+        {QStringLiteral("sfrcl"), T::Bool},  {QStringLiteral("sfbmcl"), T::Bool},  {QStringLiteral("sfag"), T::Bool},
+        {QStringLiteral("dldj"), T::Number}, {QStringLiteral("jxdj"), T::Number},  {QStringLiteral("jgfs"), T::Text},
+        {QStringLiteral("bzsm"), T::Text},   {QStringLiteral("drq"), T::DateTime}, {QStringLiteral("mclb"), T::Text},
+    };
     static const TableDesc desc(QStringLiteral("g_jgdjb"),
-                                {
-                                    {QStringLiteral("gxmc"), T::Text},    {QStringLiteral("pyzjh"), T::Text},
-                                    {QStringLiteral("dj1"), T::Number},   {QStringLiteral("dj2"), T::Number},
-                                    {QStringLiteral("dw"), T::Text},      {QStringLiteral("sfzl"), T::Bool},
-                                    {QStringLiteral("sfrcl"), T::Bool},   {QStringLiteral("sfbmcl"), T::Bool},
-                                    {QStringLiteral("sfag"), T::Bool},    {QStringLiteral("dldj"), T::Number},
-                                    {QStringLiteral("jxdj"), T::Number},  {QStringLiteral("jgfs"), T::Text},
-                                    {QStringLiteral("bzsm"), T::Text},    {QStringLiteral("drq"), T::DateTime},
-                                    {QStringLiteral("mclb"), T::Text},    {QStringLiteral("jiid"), T::Integer},
-                                    {QStringLiteral("fid"), T::Integer},  {QStringLiteral("fid2"), T::Integer},
-                                    {QStringLiteral("fid3"), T::Integer}, {QStringLiteral("fid4"), T::Integer},
-                                    {QStringLiteral("fid5"), T::Integer}, {QStringLiteral("fid6"), T::Integer},
-                                    {QStringLiteral("fid7"), T::Integer}, {QStringLiteral("fid8"), T::Integer},
-                                    {QStringLiteral("sfxz"), T::Bool},
-                                });
+                                TCategoryFiling::tableColumns(own, {{QStringLiteral("sfxz"), T::Bool}}));
     return desc;
 }
 

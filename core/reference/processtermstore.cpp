@@ -1,10 +1,10 @@
 #include "core/reference/processtermstore.h"
 #include "core/files/importlayout.h"
+#include "core/data/dbstore.h"
 #include "core/data/pinyin.h"
 #include "core/data/rowbatch.h"
 #include "core/data/sqldialect.h"
 #include "core/files/workbookreader.h"
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -49,9 +49,9 @@ ProcessTermStore::ImportResult ProcessTermStore::importSheet(const WorkbookReade
 {
     ImportResult result;
     QSqlDatabase db = database();
-    QSqlQuery del(db), ins(db);
-    del.prepare(QStringLiteral("DELETE FROM g_syb WHERE gxmc = :gxmc AND gysy = :gysy"));
-    ins.prepare(QStringLiteral("INSERT INTO g_syb (gxmc, gysy, pyzjh, drq) VALUES (:gxmc, :gysy, :pyzjh, :drq)"));
+    DbStatement::Prepared del(db, QStringLiteral("DELETE FROM g_syb WHERE gxmc = :gxmc AND gysy = :gysy"));
+    DbStatement::Prepared ins(
+        db, QStringLiteral("INSERT INTO g_syb (gxmc, gysy, pyzjh, drq) VALUES (:gxmc, :gysy, :pyzjh, :drq)"));
     const QVariant day = SqlDialect::toDb(db, drq);
     RowBatchWriter writer(db);
     for (int row = 1; row < book.rowCount(); ++row) {
@@ -64,22 +64,12 @@ ProcessTermStore::ImportResult ProcessTermStore::importSheet(const WorkbookReade
             continue;
         if (progress)
             progress();
-        writer.write(row + 1, [&](QSqlError *error) {
-            del.bindValue(QStringLiteral(":gxmc"), gxmc);
-            del.bindValue(QStringLiteral(":gysy"), gysy);
-            if (!del.exec()) {
-                *error = del.lastError();
-                return false;
-            }
-            ins.bindValue(QStringLiteral(":gxmc"), gxmc);
-            ins.bindValue(QStringLiteral(":gysy"), gysy);
-            ins.bindValue(QStringLiteral(":pyzjh"), pyzjh(gxmc));
-            ins.bindValue(QStringLiteral(":drq"), day);
-            if (!ins.exec()) {
-                *error = ins.lastError();
-                return false;
-            }
-            return true;
+        writer.write(row + 1, [&](DbError *error) {
+            const QVariantMap pair{{QStringLiteral(":gxmc"), gxmc}, {QStringLiteral(":gysy"), gysy}};
+            QVariantMap term = pair;
+            term.insert(QStringLiteral(":pyzjh"), pyzjh(gxmc));
+            term.insert(QStringLiteral(":drq"), day);
+            return del.run(pair, error) && ins.run(term, error);
         });
     }
     writer.finish();

@@ -1,10 +1,11 @@
 #include "core/reference/purchasedpartstore.h"
+#include "core/lists/categoryfiling.h"
 
 const TableDesc &PurchasedPartStore::table()
 {
     using T = TableDesc::Type;
     static const TableDesc desc(QStringLiteral("g_wgjb"),
-                                {
+                                TCategoryFiling::tableColumns({
                                     {QStringLiteral("wlbh"), T::Text, QStringLiteral("物料编号")},
                                     {QStringLiteral("wlmc"), T::Text, QStringLiteral("物料名称")},
                                     {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
@@ -19,16 +20,7 @@ const TableDesc &PurchasedPartStore::table()
                                     {QStringLiteral("drq"), T::DateTime},
                                     {QStringLiteral("wgjlb"), T::Text, QStringLiteral("类别名称")},
                                     {QStringLiteral("zdbh"), T::Text, QStringLiteral("自动生成编号")},
-                                    {QStringLiteral("jiid"), T::Integer},
-                                    {QStringLiteral("fid"), T::Integer},
-                                    {QStringLiteral("fid2"), T::Integer},
-                                    {QStringLiteral("fid3"), T::Integer},
-                                    {QStringLiteral("fid4"), T::Integer},
-                                    {QStringLiteral("fid5"), T::Integer},
-                                    {QStringLiteral("fid6"), T::Integer},
-                                    {QStringLiteral("fid7"), T::Integer},
-                                    {QStringLiteral("fid8"), T::Integer},
-                                });
+                                }));
     return desc;
 }
 

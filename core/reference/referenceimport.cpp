@@ -1,6 +1,7 @@
 #include "core/reference/referenceimport.h"
 #include "core/data/dbaccess.h"
 #include "core/data/dberror.h"
+#include "core/data/dbstore.h"
 #include "core/files/importlayout.h"
 #include "core/data/pinyin.h"
 #include "core/data/rowbatch.h"
@@ -8,8 +9,6 @@
 #include "core/data/textsearch.h"
 #include <QHash>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <cmath>
@@ -122,6 +121,16 @@ Statements statementsOf(const Layout &l)
     return s;
 }
 
+// The values of a row in the order a statement's placeholders take them.
+QVariantList inOrder(const QVariantList &values, const QList<int> &order)
+{
+    QVariantList out;
+    out.reserve(order.size());
+    for (int i : order)
+        out << values[i];
+    return out;
+}
+
 // An empty text is stored as empty text, never NULL.
 QString notNull(const QString &text) { return text.isNull() ? QString(QLatin1String("")) : text; }
 
@@ -152,9 +161,7 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
     const Statements st = statementsOf(layout);
     const QHash<QString, int> widths = DbAccess::textWidths(db, QLatin1String(layout.table));
     const QVariant date = SqlDialect::toDb(db, day);
-    QSqlQuery update(db), insert(db);
-    update.prepare(st.update);
-    insert.prepare(st.insert);
+    DbStatement::Prepared update(db, st.update), insert(db, st.insert);
     // a savepoint for every row costs more than the row on SQLite: batches are run again
     // row by row only when one of their rows fails
     // the text indexes take each batch's new rows at once, not row by row
@@ -162,11 +169,11 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
     QSet<QString> added;   // keys of the rows added since the text index last caught up
     RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::ReplayOnFailure);
     writer.setTransactionSteps(
-        [&textIndex, &added](QSqlError *e) {
+        [&textIndex, &added](DbError *e) {
         added.clear();
         return textIndex.open(e);
         },
-        [&textIndex](QSqlError *e) { return textIndex.close(e); }, [&textIndex] { textIndex.abandon(); });
+        [&textIndex](DbError *e) { return textIndex.close(e); }, [&textIndex] { textIndex.abandon(); });
     QList<QPair<int, QString>> refused;   // before the database saw them
     const int columns = int(layout.columns.size());
     for (int row = 1; row < sheet.rowCount; ++row) {
@@ -219,27 +226,19 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
         for (int i = 0; i < layout.keys; ++i)
             keyParts << values[i].toString();
         const QString key = keyParts.join(QChar(0));
-        writer.write(row + 1, [&update, &insert, &st, &textIndex, &added, values, key](QSqlError *error) {
+        writer.write(row + 1, [&update, &insert, &st, &textIndex, &added, values, key](DbError *error) {
             // a row added in this batch is indexed before it changes
             if (textIndex.active() && added.contains(key)) {
                 if (!textIndex.catchUp(error))
                     return false;
                 added.clear();
             }
-            for (int i = 0; i < st.updateOrder.size(); ++i)
-                update.bindValue(i, values[st.updateOrder[i]]);
-            if (!update.exec()) {
-                *error = update.lastError();
+            if (!update.run(inOrder(values, st.updateOrder), error))
                 return false;
-            }
-            if (update.numRowsAffected() > 0)
+            if (update.query().numRowsAffected() > 0)
                 return true;
-            for (int i = 0; i < st.insertOrder.size(); ++i)
-                insert.bindValue(i, values[st.insertOrder[i]]);
-            if (!insert.exec()) {
-                *error = insert.lastError();
+            if (!insert.run(inOrder(values, st.insertOrder), error))
                 return false;
-            }
             if (textIndex.active())
                 added.insert(key);
             return true;
@@ -252,7 +251,7 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
         SqlDialect::refreshStatistics(db);
     result.failed = refused;
     for (const RowBatchWriter::Failure &f : writer.failures())
-        result.failed << qMakePair(f.row, DbError(f.error).message());
+        result.failed << qMakePair(f.row, f.error.message());
     std::sort(result.failed.begin(), result.failed.end());
     result.skipped += int(result.failed.size());
     return result;

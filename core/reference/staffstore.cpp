@@ -69,11 +69,8 @@ QStringList StaffStore::names()
     QStringList out;
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    DbError error;
-    const bool ok = DbAccess::read(
-        database(), q, [](QSqlQuery &r) { r.prepare(QStringLiteral("SELECT ygxm FROM jf_ygb ORDER BY iid")); }, &error);
-    fail(error);
-    if (ok)
+    m_error = {};
+    if (read(database(), q, QStringLiteral("SELECT ygxm FROM jf_ygb ORDER BY iid")))
         while (q.next())
             out << q.value(0).toString();
     return out;

@@ -1,23 +1,22 @@
 #include "core/system/operatorlogin.h"
 #include "core/data/dbaccess.h"
+#include "core/data/dbstore.h"
 #include "core/system/passwordverifier.h"
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
 namespace {
 // The rows whose code matches `code` ignoring case and surrounding blanks, the exact one
-// first; false on a database error.
-bool findOperator(QSqlQuery &q, const QString &code)
+// first; false on a database error, its cause in `error`.
+bool findOperator(QSqlDatabase db, QSqlQuery &q, const QString &code, DbError *error)
 {
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from userk where lower(trim(dm))=lower(:tj1) "
-                             "order by case when dm=:exact then 0 else 1 end, dm"));
     const QString typed = DbAccess::clean(code).trimmed();
-    q.bindValue(QStringLiteral(":tj1"), typed);
-    q.bindValue(QStringLiteral(":exact"), typed);
-    return q.exec();
+    return DbStatement::run(db, q,
+                            QStringLiteral("select * from userk where lower(trim(dm))=lower(:tj1) "
+                                           "order by case when dm=:exact then 0 else 1 end, dm"),
+                            {{QStringLiteral(":tj1"), typed}, {QStringLiteral(":exact"), typed}}, error);
 }
 }
 
@@ -26,9 +25,10 @@ QString OperatorLogin::storedCode(QSqlDatabase db, const QString &code, DbError 
     if (code.trimmed().isEmpty())
         return {};
     QSqlQuery q(db);
-    if (!findOperator(q, code)) {
+    DbError failed;
+    if (!findOperator(db, q, code, &failed)) {
         if (error)
-            *error = DbAccess::writeFailed(db, q.lastError());
+            *error = failed;
         return {};
     }
     return q.next() ? q.value(q.record().indexOf(QStringLiteral("dm"))).toString() : QString();
@@ -40,8 +40,7 @@ OperatorLogin::Result OperatorLogin::check(QSqlDatabase db, const QString &code,
     QString pd;
     {
         QSqlQuery q(db);
-        if (!findOperator(q, code)) {
-            r.dbError = DbAccess::writeFailed(db, q.lastError());
+        if (!findOperator(db, q, code, &r.dbError)) {
             r.error = r.dbError.message();
             return r;
         }
@@ -65,10 +64,8 @@ OperatorLogin::Result OperatorLogin::check(QSqlDatabase db, const QString &code,
         const QString fresh = PasswordVerifier::hash(password);
         if (!fresh.isEmpty()) {
             QSqlQuery u(db);
-            u.prepare(QStringLiteral("UPDATE userk SET pd = :pd WHERE dm = :dm"));
-            u.bindValue(QStringLiteral(":pd"), fresh);
-            u.bindValue(QStringLiteral(":dm"), r.dm);
-            u.exec();
+            DbStatement::run(db, u, QStringLiteral("UPDATE userk SET pd = :pd WHERE dm = :dm"),
+                             {{QStringLiteral(":pd"), fresh}, {QStringLiteral(":dm"), r.dm}});
         }
     }
     return r;
@@ -85,9 +82,9 @@ std::optional<QSet<QString>> Rights::grantedItems(QSqlDatabase db, const QString
         return std::nullopt;
     QSet<QString> granted;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select * from yhqxb where loginuser=:tjq1"));
-    q.bindValue(QStringLiteral(":tjq1"), code);
-    if (q.exec()) {
+    q.setForwardOnly(true);
+    if (DbStatement::run(db, q, QStringLiteral("select * from yhqxb where loginuser=:tjq1"),
+                         {{QStringLiteral(":tjq1"), code}})) {
         const int col = q.record().indexOf(QStringLiteral("funcename"));
         while (q.next())
             granted.insert(q.value(col).toString());

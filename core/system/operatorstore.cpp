@@ -15,11 +15,6 @@ OperatorStore::OperatorStore(QSqlDatabase db) : m_db(db) {}
 
 bool OperatorStore::isAdministrator(const QString &code) { return Rights::isAdministrator(code); }
 
-bool OperatorStore::read(QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare) const
-{
-    return DbAccess::read(m_db, q, prepare, &m_error);
-}
-
 bool OperatorStore::fitTexts(QString &code, QString &name, QString &userId)
 {
     m_error = DbAccess::fitTexts(m_db, QStringLiteral("userk"),
@@ -48,10 +43,8 @@ OperatorStore::SaveCheck OperatorStore::checkSave(const QString &code, const QSt
 bool OperatorStore::userIdTaken(const QString &userId, const QString &ownCode) const
 {
     QSqlQuery q(m_db);
-    if (!read(q, [&](QSqlQuery &r) {
-            r.prepare(QStringLiteral("select dm from userk where userid=:userid"));
-            r.bindValue(QStringLiteral(":userid"), DbAccess::clean(userId));
-        }))
+    if (!read(m_db, q, QStringLiteral("select dm from userk where userid=:userid"),
+              {{QStringLiteral(":userid"), DbAccess::clean(userId)}}))
         return false;
     while (q.next()) {
         if (ownCode.isEmpty() || q.value(0).toString() != ownCode)
@@ -65,7 +58,7 @@ QString OperatorStore::storedCode(const QString &code) const { return OperatorLo
 int OperatorStore::count() const
 {
     QSqlQuery q(m_db);
-    if (!read(q, [](QSqlQuery &r) { r.prepare(QStringLiteral("select count(*) from userk")); }) || !q.next())
+    if (!read(m_db, q, QStringLiteral("select count(*) from userk")) || !q.next())
         return -1;
     return q.value(0).toInt();
 }
@@ -73,12 +66,8 @@ int OperatorStore::count() const
 QString OperatorStore::nameOf(const QString &code) const
 {
     QSqlQuery q(m_db);
-    if (read(
-            q,
-            [&](QSqlQuery &r) {
-        r.prepare(QStringLiteral("select loginuser from userk where dm=:dm"));
-        r.bindValue(QStringLiteral(":dm"), DbAccess::clean(code));
-            })
+    if (read(m_db, q, QStringLiteral("select loginuser from userk where dm=:dm"),
+             {{QStringLiteral(":dm"), DbAccess::clean(code)}})
         && q.next())
         return q.value(0).toString();
     return {};
@@ -108,13 +97,11 @@ bool OperatorStore::insert(const QString &codeTyped, const QString &nameTyped, c
         m_error = DbError::failure(PasswordHashFailed);
         return false;
     }
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("insert into userk (dm, loginuser, pd, userid) values (:dm, :name, :pd, :userid)"));
-    q.bindValue(QStringLiteral(":dm"), code.trimmed());
-    q.bindValue(QStringLiteral(":name"), name);
-    q.bindValue(QStringLiteral(":pd"), pd);
-    q.bindValue(QStringLiteral(":userid"), userId);
-    return runPrepared(m_db, q);
+    return run(m_db, QStringLiteral("insert into userk (dm, loginuser, pd, userid) values (:dm, :name, :pd, :userid)"),
+               {{QStringLiteral(":dm"), code.trimmed()},
+                {QStringLiteral(":name"), name},
+                {QStringLiteral(":pd"), pd},
+                {QStringLiteral(":userid"), userId}});
 }
 
 bool OperatorStore::update(const QString &codeTyped, const QString &nameTyped, const QString &userIdTyped,
@@ -127,22 +114,19 @@ bool OperatorStore::update(const QString &codeTyped, const QString &nameTyped, c
         m_error = DbError::failure(QStringLiteral("超级用户不能修改！"));
         return false;
     }
-    QSqlQuery q(m_db);
-    if (password.isEmpty()) {
-        q.prepare(QStringLiteral("update userk set loginuser=:name, userid=:userid where dm=:dm"));
-    } else {
+    QString sql = QStringLiteral("update userk set loginuser=:name, userid=:userid where dm=:dm");
+    QVariantMap values{{QStringLiteral(":name"), name}, {QStringLiteral(":userid"), userId}, {QStringLiteral(":dm"), code}};
+    if (!password.isEmpty()) {
         const QString pd = PasswordVerifier::hash(password);
         if (pd.isEmpty()) {
             m_error = DbError::failure(PasswordHashFailed);
             return false;
         }
-        q.prepare(QStringLiteral("update userk set loginuser=:name, userid=:userid, pd=:pd where dm=:dm"));
-        q.bindValue(QStringLiteral(":pd"), pd);
+        sql = QStringLiteral("update userk set loginuser=:name, userid=:userid, pd=:pd where dm=:dm");
+        values.insert(QStringLiteral(":pd"), pd);
     }
-    q.bindValue(QStringLiteral(":name"), name);
-    q.bindValue(QStringLiteral(":userid"), userId);
-    q.bindValue(QStringLiteral(":dm"), code);
-    if (!runPrepared(m_db, q))
+    QSqlQuery q(m_db);
+    if (!run(m_db, q, sql, values))
         return false;
     if (q.numRowsAffected() == 0) {
         m_error = DbError::failure(QStringLiteral("这个操作员已被删除，修改没有保存。"));
@@ -169,19 +153,11 @@ bool OperatorStore::remove(const QString &code)
         m_error = DbError::failure(QStringLiteral("超级用户，不能删除!"));
         return false;
     }
-    if (!m_db.transaction()) {
-        m_error = DbAccess::writeFailed(m_db, m_db.lastError());
-        return false;
-    }
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("delete from yhqxb where loginuser=:dm"));
-    q.bindValue(QStringLiteral(":dm"), code);
-    bool ok = runPrepared(m_db, q);
-    if (ok) {
-        q.prepare(QStringLiteral("delete from userk where dm=:dm"));
-        q.bindValue(QStringLiteral(":dm"), code);
-        ok = runPrepared(m_db, q);
-    }
+    if (!m_db.transaction())
+        return fail(m_db, m_db.lastError());
+    const QVariantMap dm{{QStringLiteral(":dm"), code}};
+    const bool ok = run(m_db, QStringLiteral("delete from yhqxb where loginuser=:dm"), dm)
+                    && run(m_db, QStringLiteral("delete from userk where dm=:dm"), dm);
     return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
 
@@ -191,10 +167,8 @@ OperatorStore::PasswordChange OperatorStore::changePassword(const QString &code,
     if (newPassword.isEmpty())
         return PasswordChange::Failed;
     QSqlQuery q(m_db);
-    if (!read(q, [&](QSqlQuery &r) {
-            r.prepare(QStringLiteral("select pd from userk where dm=:dm"));
-            r.bindValue(QStringLiteral(":dm"), DbAccess::clean(code));
-        }))
+    if (!read(m_db, q, QStringLiteral("select pd from userk where dm=:dm"),
+              {{QStringLiteral(":dm"), DbAccess::clean(code)}}))
         return PasswordChange::Failed;
     if (!q.next() || !PasswordVerifier::verify(q.value(0).toString(), oldPassword))
         return PasswordChange::WrongOldPassword;
@@ -203,11 +177,8 @@ OperatorStore::PasswordChange OperatorStore::changePassword(const QString &code,
         m_error = DbError::failure(PasswordHashFailed);
         return PasswordChange::Failed;
     }
-    QSqlQuery u(m_db);
-    u.prepare(QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"));
-    u.bindValue(QStringLiteral(":aaspd"), pd);
-    u.bindValue(QStringLiteral(":qdsm"), code);
-    if (!runPrepared(m_db, u))
+    if (!run(m_db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"),
+             {{QStringLiteral(":aaspd"), pd}, {QStringLiteral(":qdsm"), code}}))
         return PasswordChange::Failed;
     return PasswordChange::Changed;
 }

@@ -2,7 +2,6 @@
 #include "core/data/dbstore.h"
 #include <QSqlDatabase>
 #include <QString>
-#include <functional>
 
 // Reads and writes the operator table userk for the operator window: the save and delete
 // checks and the password change, apart from the window.
@@ -45,7 +44,6 @@ public:
     PasswordChange changePassword(const QString &code, const QString &oldPassword, const QString &newPassword);
 
 private:
-    bool read(class QSqlQuery &q, const std::function<void(QSqlQuery &)> &prepare) const;
     bool fitTexts(QString &code, QString &name, QString &userId);
     QSqlDatabase m_db;
 };

@@ -1,7 +1,5 @@
 #include "core/data/sqldialect.h"
 #include "core/system/rightsadmin.h"
-#include "core/data/dbaccess.h"
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -11,8 +9,7 @@ QStringList RightsAdmin::operatorCodes() const
 {
     QStringList out;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select loginuser,dm from userk order by dm"));
-    if (runPrepared(m_db, q))
+    if (run(m_db, q, QStringLiteral("select loginuser,dm from userk order by dm")))
         while (q.next())
             out << q.value(1).toString();
     return out;
@@ -21,93 +18,75 @@ QStringList RightsAdmin::operatorCodes() const
 QString RightsAdmin::operatorName(const QString &code) const
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select loginuser,dm from userk where dm=:tj"));
-    q.bindValue(QStringLiteral(":tj"), code);
-    if (runPrepared(m_db, q) && q.next())
+    if (run(m_db, q, QStringLiteral("select loginuser,dm from userk where dm=:tj"), {{QStringLiteral(":tj"), code}})
+        && q.next())
         return q.value(0).toString();
     return {};
 }
 
-QList<RightsAdmin::Function> RightsAdmin::mainFunctions() const
+QList<RightsAdmin::Function> RightsAdmin::readFunctions(const QString &sql, const QVariantMap &values) const
 {
     QList<Function> out;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select ownerename, ownercname from fcd order by ownerename"));
-    if (runPrepared(m_db, q))
+    q.setForwardOnly(true);
+    if (run(m_db, q, sql, values))
         while (q.next())
             out.append({q.value(0).toString(), q.value(1).toString()});
     return out;
+}
+
+QList<RightsAdmin::Function> RightsAdmin::mainFunctions() const
+{
+    return readFunctions(QStringLiteral("select ownerename, ownercname from fcd order by ownerename"));
 }
 
 QList<RightsAdmin::Function> RightsAdmin::subFunctions(const QString &main) const
 {
-    QList<Function> out;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select funcename, funccname from scd where ownerename=:m order by funcename"));
-    q.bindValue(QStringLiteral(":m"), main);
-    if (runPrepared(m_db, q))
-        while (q.next())
-            out.append({q.value(0).toString(), q.value(1).toString()});
-    return out;
+    return readFunctions(QStringLiteral("select funcename, funccname from scd where ownerename=:m order by funcename"),
+                         {{QStringLiteral(":m"), main}});
 }
 
 QList<RightsAdmin::Function> RightsAdmin::rights(const QString &code) const
 {
-    QList<Function> out;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select funcename, funccname from yhqxb where loginuser=:tj order by funcename"));
-    q.bindValue(QStringLiteral(":tj"), code);
-    if (runPrepared(m_db, q))
-        while (q.next())
-            out.append({q.value(0).toString(), q.value(1).toString()});
-    return out;
+    return readFunctions(
+        QStringLiteral("select funcename, funccname from yhqxb where loginuser=:tj order by funcename"),
+        {{QStringLiteral(":tj"), code}});
 }
 
 bool RightsAdmin::mainFunction(const QString &main, Function *out) const
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select ownerename, ownercname from fcd where ownerename=:m"));
-    q.bindValue(QStringLiteral(":m"), main);
-    if (!runPrepared(m_db, q))
+    m_error = {};
+    const QList<Function> found = readFunctions(
+        QStringLiteral("select ownerename, ownercname from fcd where ownerename=:m"), {{QStringLiteral(":m"), main}});
+    if (m_error.isError())
         return false;
-    if (!q.next()) {
+    if (found.isEmpty()) {
         m_error = DbError::failure(QStringLiteral("这个主功能已不在功能表中，权限没有保存。"));
         return false;
     }
-    *out = {q.value(0).toString(), q.value(1).toString()};
+    *out = found.first();
     return true;
 }
 
 bool RightsAdmin::grant(const QString &code, const QList<Function> &functions, bool replaceAll)
 {
-    if (!m_db.transaction()) {
-        m_error = DbAccess::writeFailed(m_db, m_db.lastError());
-        return false;
-    }
-    QSqlQuery del(m_db), ins(m_db);
-    bool ok = true;
-    if (replaceAll) {
-        del.prepare(QStringLiteral("delete from yhqxb where loginuser=:c"));
-        del.bindValue(QStringLiteral(":c"), code);
-        ok = runPrepared(m_db, del);
-    }
+    if (!m_db.transaction())
+        return fail(m_db, m_db.lastError());
+    bool ok = !replaceAll
+              || run(m_db, QStringLiteral("delete from yhqxb where loginuser=:c"), {{QStringLiteral(":c"), code}});
     // one row per operator and function: each grant replaces the row it would repeat
-    ins.prepare(QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values (:c, :f, :t)"));
-    if (!replaceAll)
-        del.prepare(QStringLiteral("delete from yhqxb where funcename=:f and loginuser=:c"));
+    DbStatement::Prepared del(m_db, QStringLiteral("delete from yhqxb where funcename=:f and loginuser=:c"));
+    DbStatement::Prepared ins(m_db,
+                              QStringLiteral("insert into yhqxb(loginuser,funcename,funccname) values (:c, :f, :t)"));
     for (const Function &f : functions) {
         if (!ok)
             break;
-        if (!replaceAll) {
-            del.bindValue(QStringLiteral(":f"), f.name);
-            del.bindValue(QStringLiteral(":c"), code);
-            ok = runPrepared(m_db, del);
-        }
+        const QVariantMap right{{QStringLiteral(":c"), code}, {QStringLiteral(":f"), f.name}};
+        ok = replaceAll || del.run(right, &m_error);
         if (ok) {
-            ins.bindValue(QStringLiteral(":c"), code);
-            ins.bindValue(QStringLiteral(":f"), f.name);
-            ins.bindValue(QStringLiteral(":t"), f.caption);
-            ok = runPrepared(m_db, ins);
+            QVariantMap row = right;
+            row.insert(QStringLiteral(":t"), f.caption);
+            ok = ins.run(row, &m_error);
         }
     }
     return SqlDialect::finishTransaction(m_db, ok, &m_error);
@@ -141,33 +120,27 @@ bool RightsAdmin::grantAll(const QString &code)
         all.append(m);
         seen.append(m.name);
     }
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("select funcename, funccname from scd order by ownerename, funcename"));
-    if (!runPrepared(m_db, q))
+    m_error = {};
+    const QList<Function> subs =
+        readFunctions(QStringLiteral("select funcename, funccname from scd order by ownerename, funcename"));
+    if (m_error.isError())
         return false;
-    while (q.next()) {
-        const QString name = q.value(0).toString();
-        if (seen.contains(name))
+    for (const Function &f : subs) {
+        if (seen.contains(f.name))
             continue;   // one row per function
-        seen.append(name);
-        all.append({name, q.value(1).toString()});
+        seen.append(f.name);
+        all.append(f);
     }
     return grant(code.trimmed(), all, true);
 }
 
 bool RightsAdmin::revoke(const QString &code, const QString &function)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("delete from yhqxb where loginuser=:c and funcename=:f"));
-    q.bindValue(QStringLiteral(":c"), code);
-    q.bindValue(QStringLiteral(":f"), function);
-    return runPrepared(m_db, q);
+    return run(m_db, QStringLiteral("delete from yhqxb where loginuser=:c and funcename=:f"),
+               {{QStringLiteral(":c"), code}, {QStringLiteral(":f"), function}});
 }
 
 bool RightsAdmin::revokeAll(const QString &code)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("delete from yhqxb where loginuser=:ssw2"));
-    q.bindValue(QStringLiteral(":ssw2"), code);
-    return runPrepared(m_db, q);
+    return run(m_db, QStringLiteral("delete from yhqxb where loginuser=:ssw2"), {{QStringLiteral(":ssw2"), code}});
 }

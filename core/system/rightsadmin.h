@@ -35,5 +35,7 @@ public:
 private:
     bool grant(const QString &code, const QList<Function> &functions, bool replaceAll);
     bool mainFunction(const QString &main, Function *out) const;
+    // The rows of a select of name and caption; empty on a failure, kept.
+    QList<Function> readFunctions(const QString &sql, const QVariantMap &values = {}) const;
     QSqlDatabase m_db;
 };

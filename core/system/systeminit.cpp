@@ -1,7 +1,7 @@
 #include "core/system/systeminit.h"
 #include "core/data/dbaccess.h"
+#include "core/data/dbstore.h"
 #include "core/data/sqldialect.h"
-#include <QSqlQuery>
 
 namespace {
 // Every table the initialisation empties, in the order it empties them. Names of tables that
@@ -74,14 +74,9 @@ DbError SystemInit::run(QSqlDatabase db)
     DbError error;
     bool ok = true;
     // names from the list above only
-    for (const QString &t : presentTables(db)) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("DELETE FROM ") + t)) {
-            error = DbAccess::writeFailed(db, q.lastError());
-            ok = false;
+    for (const QString &t : presentTables(db))
+        if (!(ok = DbStatement::exec(db, QStringLiteral("DELETE FROM ") + t, &error)))
             break;
-        }
-    }
     if (SqlDialect::finishTransaction(db, ok, &error))
         return {};
     return error;

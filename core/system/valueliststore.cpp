@@ -26,11 +26,9 @@ QStringList ValueListStore::values(const QString &bz) const
 {
     QStringList out;
     QSqlQuery q(database());
-    const bool ok = DbAccess::read(database(), q, [&bz](QSqlQuery &q) {
-        q.prepare(QStringLiteral("SELECT DISTINCT nr FROM x_fzb WHERE bz = :bz AND nr IS NOT NULL ORDER BY nr"));
-        q.bindValue(QStringLiteral(":bz"), bz);
-    });
-    if (ok)
+    if (DbStatement::read(database(), q,
+                          QStringLiteral("SELECT DISTINCT nr FROM x_fzb WHERE bz = :bz AND nr IS NOT NULL ORDER BY nr"),
+                          {{QStringLiteral(":bz"), bz}}))
         while (q.next())
             out << q.value(0).toString();
     return out;

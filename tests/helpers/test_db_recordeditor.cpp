@@ -20,25 +20,13 @@ namespace {
 const TableDesc &probeTable()
 {
     using T = TableDesc::Type;
-    static const TableDesc desc(QStringLiteral("t_probe"), {{QStringLiteral("code"), T::Text},
-                                                            {QStringLiteral("name"), T::Text},
-                                                            {QStringLiteral("price"), T::Number},
-                                                            {QStringLiteral("qty"), T::Number},
-                                                            {QStringLiteral("day"), T::DateTime},
-                                                            {QStringLiteral("active"), T::Bool},
-                                                            {QStringLiteral("kind"), T::Text},
-                                                            {QStringLiteral("note"), T::Text},
-                                                            {QStringLiteral("cap"), T::Text},
-                                                            {QStringLiteral("jiid"), T::Integer},
-                                                            {QStringLiteral("fid"), T::Integer},
-                                                            {QStringLiteral("fid2"), T::Integer},
-                                                            {QStringLiteral("fid3"), T::Integer},
-                                                            {QStringLiteral("fid4"), T::Integer},
-                                                            {QStringLiteral("fid5"), T::Integer},
-                                                            {QStringLiteral("fid6"), T::Integer},
-                                                            {QStringLiteral("fid7"), T::Integer},
-                                                            {QStringLiteral("fid8"), T::Integer},
-                                                            {QStringLiteral("gen"), T::Text}});
+    static const QList<TableDesc::Column> own{
+        {QStringLiteral("code"), T::Text},  {QStringLiteral("name"), T::Text},    {QStringLiteral("price"), T::Number},
+        {QStringLiteral("qty"), T::Number}, {QStringLiteral("day"), T::DateTime}, {QStringLiteral("active"), T::Bool},
+        {QStringLiteral("kind"), T::Text},  {QStringLiteral("note"), T::Text},    {QStringLiteral("cap"), T::Text},
+    };
+    static const TableDesc desc(QStringLiteral("t_probe"),
+                                TCategoryFiling::tableColumns(own, {{QStringLiteral("gen"), T::Text}}));
     return desc;
 }
 
