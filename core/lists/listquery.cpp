@@ -36,7 +36,15 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
     QStringList contains, starts;
     for (const TSearchColumn &c : s.search)
         (c.match == TMatch::Contains ? contains : starts) << c.column;
+    if (text.isEmpty() && !s.search.isEmpty()) {
+        // "%" begins and is part of every value but NULL: no pattern to test on each row
+        const TTextCondition c = TextSearch::contains(db, s.table, contains + starts, text);
+        q.where = c.where;
+        q.countSql = c.countSql;
+        return q;
+    }
     QStringList where;
+    TTextCondition keys;
     if (!contains.isEmpty()) {
         const TTextCondition c = TextSearch::contains(db, s.table, contains, text);
         where << c.where;
@@ -45,6 +53,7 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
             q.indexedWhere = c.indexedWhere;
             q.countSql = c.countSql;
         }
+        keys = c;
     }
     if (!starts.isEmpty()) {
         // a name's beginning as typed: its own "%" and "_" are themselves
@@ -64,6 +73,22 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         if (!c.indexedWhere.isEmpty()) {
             q.indexedWhere = QStringLiteral("(%1) AND (%2)").arg(c.indexedWhere, q.where);
             q.values.insert(c.values);
+        }
+        // the contains-columns' rows found by the index alone; a code's beginning decided
+        // among the rows whose code contains the text, and the rest the index cannot cut
+        const TTextCondition b = TextSearch::contains(db, s.table, starts, text, TextSearch::Wildcards::Literal,
+                                                      QString(), QStringLiteral("tb"));
+        if (!keys.keys.isEmpty() && !b.keys.isEmpty()) {
+            QStringList maybe{b.keys};
+            for (const QString &k : {b.recheckKeys, keys.recheckKeys})
+                if (!k.isEmpty())
+                    maybe << k;
+            const QString others = maybe.join(QStringLiteral(" UNION "));
+            const QString key = QStringLiteral("iid");
+            q.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND (%4)))").arg(key, keys.keys, others, q.where);
+            q.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND (%5))")
+                             .arg(keys.keys, key, s.table, others, q.where);
+            q.values.insert(b.values);
         }
     }
     return q;

@@ -22,6 +22,23 @@ Ids ids(QSqlQuery &q)
     return out;
 }
 
+int count(QSqlDatabase db, const QString &sql, const QVariantMap &values)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        qWarning() << sql << q.lastError().text();
+        return -1;
+    }
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (sql.contains(it.key()))
+            q.bindValue(it.key(), it.value());
+    if (!q.exec() || !q.next()) {
+        qWarning() << sql << q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toInt();
+}
+
 Ids select(QSqlDatabase db, const QString &sql, const QVariantMap &values)
 {
     QSqlQuery q(db);
@@ -254,6 +271,12 @@ private slots:
                 QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + indexed, c.values), expected);
                 QVERIFY(TestEnv::exec(db, QStringLiteral("SET enable_seqscan = on")));
             }
+            // SQLite: a text of one or two characters without wildcards is counted from the grams
+            const bool whole = literal || !(text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')));
+            if (!pg && whole && longestRun(text, literal) <= 2)
+                QVERIFY2(!c.countSql.isEmpty(), qPrintable(stage));
+            if (!c.countSql.isEmpty())
+                QCOMPARE(count(db, c.countSql, c.values), int(expected.size()));
         };
         const auto check = [&](const char *stage) {
             for (const Search &s : searches) {
@@ -313,6 +336,11 @@ private slots:
                 if (!q.indexedWhere.isEmpty())
                     QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.indexedWhere, q.values),
                              expected);
+                if (!q.countSql.isEmpty())
+                    QCOMPARE(count(db, q.countSql, q.values), int(expected.size()));
+                // SQLite counts two characters from the grams alone
+                if (!SqlDialect::isPostgres(db) && !text.contains(QLatin1Char('%')) && longestRun(text, false) <= 2)
+                    QVERIFY2(!q.countSql.isEmpty(), qPrintable(text));
             }
         }
     }
