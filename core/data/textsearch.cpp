@@ -124,7 +124,7 @@ QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString()
     return QStringLiteral(
                "INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
                "substr(v.t, s.n, 2) END, v.c, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) "
-               "ORDER BY 1, 2, 3")
+               "ORDER BY 1, 3, 2")
         .arg(ix.gramTable())
         .arg(kGramChars)
         .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq);
@@ -137,8 +137,9 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
     const QString insertNew =
         QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT gram, col, new.%2 FROM (%3);")
             .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("new")));
-    // by the old values' grams, so that the (gram, col, rid) key finds them without a second index
-    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.%2 AND (gram, col) IN (%3);")
+    // by the old values' grams, so that the (gram, rid, col) key finds them without a second
+    // index: every gram the row is filed under is one of them, in whichever column
+    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.%2 AND gram IN (SELECT gram FROM (%3));")
                                   .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("old")));
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY)").arg(kGramSeq),
@@ -147,8 +148,8 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
             .arg(kGramSeq)
             .arg(kGramChars),
         QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, col INTEGER NOT NULL, rid INTEGER NOT NULL, "
-            "PRIMARY KEY (gram, col, rid)) WITHOUT ROWID")
+            "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, col INTEGER NOT NULL, "
+            "PRIMARY KEY (gram, rid, col)) WITHOUT ROWID")
             .arg(gt),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
