@@ -44,7 +44,7 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         return q;
     }
     QStringList where;
-    TTextCondition keys;
+    TTextCondition found;   // the contains-columns' condition
     if (!contains.isEmpty()) {
         const TTextCondition c = TextSearch::contains(db, s.table, contains, text);
         where << c.where;
@@ -53,7 +53,7 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
             q.indexedWhere = c.indexedWhere;
             q.countSql = c.countSql;
         }
-        keys = c;
+        found = c;
     }
     if (!starts.isEmpty()) {
         // a name's beginning as typed: its own "%" and "_" are themselves
@@ -66,6 +66,24 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
     }
     q.where = where.join(QStringLiteral(" OR "));
     if (!contains.isEmpty() && !starts.isEmpty()) {
+        // SQLite: the contains-columns' rows found by the index alone; a code's beginning
+        // decided among the rows whose code contains the text, and those the index cannot cut
+        const TTextCondition b = TextSearch::contains(db, s.table, starts, text, TextSearch::Wildcards::Literal,
+                                                      QString(), QStringLiteral("tb"));
+        if (!found.keys.isEmpty() && !b.keys.isEmpty()) {
+            QStringList maybe{b.keys};
+            for (const QString &k : {b.recheckKeys, found.recheckKeys})
+                if (!k.isEmpty())
+                    maybe << k;
+            const QString others = maybe.join(QStringLiteral(" UNION "));
+            const QString key = QStringLiteral("iid");
+            q.indexedWhere =
+                QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND (%4)))").arg(key, found.keys, others, q.where);
+            q.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND (%5))")
+                             .arg(found.keys, key, s.table, others, q.where);
+            q.values.insert(b.values);
+            return q;
+        }
         // a value that begins with the text contains its runs between wildcards: the text
         // index over both kinds of column names every candidate, the whole condition decides
         const TTextCondition c = TextSearch::contains(db, s.table, contains + starts, text,
@@ -73,22 +91,6 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         if (!c.indexedWhere.isEmpty()) {
             q.indexedWhere = QStringLiteral("(%1) AND (%2)").arg(c.indexedWhere, q.where);
             q.values.insert(c.values);
-        }
-        // the contains-columns' rows found by the index alone; a code's beginning decided
-        // among the rows whose code contains the text, and the rest the index cannot cut
-        const TTextCondition b = TextSearch::contains(db, s.table, starts, text, TextSearch::Wildcards::Literal,
-                                                      QString(), QStringLiteral("tb"));
-        if (!keys.keys.isEmpty() && !b.keys.isEmpty()) {
-            QStringList maybe{b.keys};
-            for (const QString &k : {b.recheckKeys, keys.recheckKeys})
-                if (!k.isEmpty())
-                    maybe << k;
-            const QString others = maybe.join(QStringLiteral(" UNION "));
-            const QString key = QStringLiteral("iid");
-            q.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND (%4)))").arg(key, keys.keys, others, q.where);
-            q.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND (%5))")
-                             .arg(keys.keys, key, s.table, others, q.where);
-            q.values.insert(b.values);
         }
     }
     return q;

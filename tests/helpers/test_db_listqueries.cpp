@@ -343,6 +343,13 @@ private slots:
                     QVERIFY2(!q.countSql.isEmpty(), qPrintable(text));
             }
         }
+        // nothing typed: every customer (each has a code), counted without a pattern per row
+        for (const TListSource &source : {CustomerStore::listSource(), CustomerStore::pickSource()}) {
+            const TGridQuery q = ListQuery::search(db, source, QString());
+            QVERIFY(!q.countSql.isEmpty());
+            QCOMPARE(count(db, q.countSql, q.values), 6);
+            QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.where, q.values).size(), 6);
+        }
     }
 
     // A category's records are a range of the filing path: the same records as the filing
