@@ -121,10 +121,9 @@ QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString()
     for (int i = 0; i < ix.columns.size(); ++i)
         rows << QStringLiteral("SELECT %1 AS k, %2 AS t, %3 AS c FROM %4").arg(ix.key, ix.columns[i]).arg(i).arg(ix.table)
                     + (afterKey.isEmpty() ? QString() : QStringLiteral(" WHERE %1 > %2").arg(ix.key, afterKey));
-    return QStringLiteral(
-               "INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
-               "substr(v.t, s.n, 2) END, v.c, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) "
-               "ORDER BY 1, 3, 2")
+    return QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
+                          "substr(v.t, s.n, 2) END, v.c, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) "
+                          "ORDER BY 1, 3, 2")
         .arg(ix.gramTable())
         .arg(kGramChars)
         .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq);
@@ -147,9 +146,8 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
                        "WHERE n < %2) SELECT n FROM s")
             .arg(kGramSeq)
             .arg(kGramChars),
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, col INTEGER NOT NULL, "
-            "PRIMARY KEY (gram, rid, col)) WITHOUT ROWID")
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, col INTEGER NOT NULL, "
+                       "PRIMARY KEY (gram, rid, col)) WITHOUT ROWID")
             .arg(gt),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
@@ -343,8 +341,7 @@ QString nextCharacter(char32_t c)
 // written, and LIKE folds only ASCII letters, whose spellings are all looked for; only values
 // too long to cut are read and tested.
 TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &columns,
-                          const QStringList &runs, bool whole, TTextCondition c, const QString &alias,
-                          const QString &param)
+                          const QStringList &runs, bool whole, TTextCondition c, const QString &alias, const QString &param)
 {
     QStringList pairs, singles;
     for (const QString &r : runs) {

@@ -77,8 +77,7 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
                     maybe << k;
             const QString others = maybe.join(QStringLiteral(" UNION "));
             const QString key = QStringLiteral("iid");
-            q.indexedWhere =
-                QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND (%4)))").arg(key, found.keys, others, q.where);
+            q.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND (%4)))").arg(key, found.keys, others, q.where);
             q.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND (%5))")
                              .arg(found.keys, key, s.table, others, q.where);
             q.values.insert(b.values);
