@@ -218,7 +218,31 @@ Schema::Area listsServer()
     for (const TTextIndex &ix : TextIndex::all())
         searched << ix.table;
     const Schema::Step s4 = listIndexStep({}, searched);
-    return {QStringLiteral("lists"), {s1, s2, s3, s4}};
+    Schema::Step s5;   // SQLite: the grams filed by column, so that a short search is counted from them alone
+    s5.apply = [](QSqlDatabase &db, QSqlError *error) {
+        if (SqlDialect::isPostgres(db))
+            return true;
+        Failure failure{nullptr, error};
+        for (const TTextIndex &ix : TextIndex::all()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT 1 FROM pragma_table_info(:t) WHERE name = 'col'"));
+            q.bindValue(QStringLiteral(":t"), ix.gramTable());
+            if (!q.exec())
+                return failure.set(q.lastError());
+            if (q.next() || !SqlDialect::tableExists(db, ix.gramTable()))
+                continue;
+            q.finish();
+            for (const char *trigger : {"_ai", "_ad", "_au"})
+                if (!exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(ix.gramTable(), QLatin1String(trigger)),
+                          failure))
+                    return false;
+            if (!exec(db, QStringLiteral("DROP TABLE %1").arg(ix.gramTable()), failure)
+                || !Schema::addTextIndex(db, ix.table, error))
+                return false;
+        }
+        return true;
+    };
+    return {QStringLiteral("lists"), {s1, s2, s3, s4, s5}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms

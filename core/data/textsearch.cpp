@@ -99,14 +99,14 @@ QStringList TextIndex::postgresStatements(const TTextIndex &ix, const QString &t
 }
 
 namespace {
-// The grams of a row's values (old. or new.), as (gram) rows of a select: each character with
-// the one after it, the last alone.
+// The grams of a row's values (old. or new.), as (gram, col) rows of a select: each character
+// with the one after it, the last alone; col is the column's place among the index's columns.
 QString sqliteGramsOf(const TTextIndex &ix, const QString &row)
 {
     QStringList values;
-    for (const QString &c : ix.columns)
-        values << QStringLiteral("SELECT %1.%2 AS t").arg(row, c);
-    return QStringLiteral("SELECT CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram "
+    for (int i = 0; i < ix.columns.size(); ++i)
+        values << QStringLiteral("SELECT %1.%2 AS t, %3 AS c").arg(row, ix.columns[i]).arg(i);
+    return QStringLiteral("SELECT CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.c AS col "
                           "FROM (%2) v JOIN %3 s ON s.n <= min(length(v.t), %1)")
         .arg(kGramChars)
         .arg(values.join(QStringLiteral(" UNION ALL ")), kGramSeq);
@@ -119,12 +119,12 @@ namespace {
 QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString())
 {
     QStringList rows;
-    for (const QString &c : ix.columns)
-        rows << QStringLiteral("SELECT %1 AS k, %2 AS t FROM %3").arg(ix.key, c, ix.table)
+    for (int i = 0; i < ix.columns.size(); ++i)
+        rows << QStringLiteral("SELECT %1 AS k, %2 AS t, %3 AS c FROM %4").arg(ix.key, ix.columns[i]).arg(i).arg(ix.table)
                     + (afterKey.isEmpty() ? QString() : QStringLiteral(" WHERE %1 > %2").arg(ix.key, afterKey));
-    return QStringLiteral(
-               "INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
-               "substr(v.t, s.n, 2) END, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) ORDER BY 1, 2")
+    return QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
+                          "substr(v.t, s.n, 2) END, v.c, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) "
+                          "ORDER BY 1, 3, 2")
         .arg(ix.gramTable())
         .arg(kGramChars)
         .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq);
@@ -134,10 +134,12 @@ QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString()
 QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
 {
     const QString gt = ix.gramTable();
-    const QString insertNew = QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT gram, new.%2 FROM (%3);")
-                                  .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("new")));
-    // by the old values' grams, so that the (gram, rid) key finds them without a second index
-    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.%2 AND gram IN (%3);")
+    const QString insertNew =
+        QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT gram, col, new.%2 FROM (%3);")
+            .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("new")));
+    // by the old values' grams, so that the (gram, rid, col) key finds them without a second
+    // index: every gram the row is filed under is one of them, in whichever column
+    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.%2 AND gram IN (SELECT gram FROM (%3));")
                                   .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("old")));
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY)").arg(kGramSeq),
@@ -145,9 +147,8 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
                        "WHERE n < %2) SELECT n FROM s")
             .arg(kGramSeq)
             .arg(kGramChars),
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, PRIMARY KEY (gram, rid)) "
-            "WITHOUT ROWID")
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, col INTEGER NOT NULL, "
+                       "PRIMARY KEY (gram, rid, col)) WITHOUT ROWID")
             .arg(gt),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
@@ -325,11 +326,13 @@ QString nextCharacter(char32_t c)
 
 // Runs of one or two characters through the gram index: the pairs of letters, or, when
 // every run is one character, those. The rows it names are candidates and LIKE decides, so
-// the index only has to miss none.
+// the index only has to miss none. A text without wildcards that is one run (`whole`) is
+// found by its grams alone on SQLite: the grams are filed by column, in the case they were
+// written, and LIKE folds only ASCII letters, whose spellings are all looked for; only values
+// too long to cut are read and tested.
 TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &columns,
-                          const QStringList &runs, TTextCondition c, const QString &alias, const QString &param)
+                          const QStringList &runs, bool whole, TTextCondition c, const QString &alias, const QString &param)
 {
-    Q_UNUSED(columns);
     QStringList pairs, singles;
     for (const QString &r : runs) {
         if (characters(r) == 2)
@@ -341,6 +344,7 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     if (use.isEmpty())
         return c;
     const QString where = c.where;
+    const QString key = alias + ix.key;
     QStringList parts;
     if (SqlDialect::isPostgres(db)) {
         QStringList cols, names;
@@ -354,34 +358,56 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         // the expression of the index itself, so that the planner finds it
         parts << QStringLiteral("qm_text_grams(%1) @> qm_search_grams(%2)")
                      .arg(cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
-    } else {
-        for (int i = 0; i < use.size(); ++i) {
-            // '' files the rows with values too long to cut
-            QStringList tests{QStringLiteral("gram = ''")};
-            const QStringList spellings = asciiCases(use[i]);
-            for (int j = 0; j < spellings.size(); ++j) {
-                // no name the beginning of another: the drivers bind by name
-                const QString name = QStringLiteral(":%1g%2_%3a").arg(param).arg(i).arg(j);
-                c.values.insert(name, spellings[j]);
-                if (pairs.isEmpty()) {
-                    // the grams that begin with the character
-                    const QString next = nextCharacter(spellings[j].toUcs4().value(0));
-                    if (next.isEmpty()) {
-                        tests << QStringLiteral("gram >= %1").arg(name);
-                    } else {
-                        QString upTo = name;
-                        upTo.back() = QLatin1Char('z');
-                        c.values.insert(upTo, next);
-                        tests << QStringLiteral("(gram >= %1 AND gram < %2)").arg(name, upTo);
-                    }
-                } else {
-                    tests << QStringLiteral("gram = %1").arg(name);
-                }
-            }
-            parts << QStringLiteral("%1%2 IN (SELECT rid FROM %3 WHERE %4)")
-                         .arg(alias, ix.key, ix.gramTable(), tests.join(QStringLiteral(" OR ")));
-        }
+        c.indexedWhere = parts.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + where;
+        return c;
     }
+    QStringList places;
+    for (const QString &col : columns)
+        for (int i = 0; i < ix.columns.size(); ++i)
+            if (ix.columns[i].compare(col, Qt::CaseInsensitive) == 0)
+                places << QString::number(i);
+    const QString inColumns = QStringLiteral("col IN (%1)").arg(places.join(QStringLiteral(", ")));
+    QStringList found;   // per run: the grams that name its rows
+    for (int i = 0; i < use.size(); ++i) {
+        QStringList tests;
+        const QStringList spellings = asciiCases(use[i]);
+        for (int j = 0; j < spellings.size(); ++j) {
+            // no name the beginning of another: the drivers bind by name
+            const QString name = QStringLiteral(":%1g%2_%3a").arg(param).arg(i).arg(j);
+            c.values.insert(name, spellings[j]);
+            if (pairs.isEmpty()) {
+                // the grams that begin with the character
+                const QString next = nextCharacter(spellings[j].toUcs4().value(0));
+                if (next.isEmpty()) {
+                    tests << QStringLiteral("gram >= %1").arg(name);
+                } else {
+                    QString upTo = name;
+                    upTo.back() = QLatin1Char('z');
+                    c.values.insert(upTo, next);
+                    tests << QStringLiteral("(gram >= %1 AND gram < %2)").arg(name, upTo);
+                }
+            } else {
+                tests << QStringLiteral("gram = %1").arg(name);
+            }
+        }
+        found << tests.join(QStringLiteral(" OR "));
+    }
+    // '' files the values too long to cut
+    const QString longValues = QStringLiteral("SELECT rid FROM %1 WHERE gram = '' AND %2").arg(ix.gramTable(), inColumns);
+    if (whole && use.size() == 1) {
+        c.keys = QStringLiteral("SELECT rid FROM %1 WHERE %2 AND (%3)").arg(ix.gramTable(), inColumns, found[0]);
+        c.recheckKeys = longValues;
+        c.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND %4))").arg(key, c.keys, c.recheckKeys, where);
+        QString from = ix.table;
+        if (!alias.isEmpty())
+            from += QLatin1Char(' ') + alias.chopped(1);
+        c.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND %5)")
+                         .arg(c.keys, key, from, c.recheckKeys, where);
+        return c;
+    }
+    for (const QString &f : std::as_const(found))
+        parts << QStringLiteral("%1 IN (SELECT rid FROM %2 WHERE %3 AND (gram = '' OR %4))")
+                     .arg(key, ix.gramTable(), inColumns, f);
     c.indexedWhere = parts.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + where;
     return c;
 }
@@ -449,7 +475,7 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
         if (characters(r) >= 3)
             phrases << phrase(r);
     if (phrases.isEmpty() || (!pg && !TextIndex::usable(db, *ix)))
-        return gramSearch(db, *ix, columns, runs, c, alias, param);
+        return gramSearch(db, *ix, columns, runs, runs.size() == 1, c, alias, param);
     if (pg)
         return c;   // pg_trgm serves the plain condition
     const QString fts = ix->ftsTable();
@@ -460,6 +486,7 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
     const bool whole = runs.size() == 1 && foldsLikeLike(text);
     if (whole) {
         c.countSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH %2").arg(fts, match);
+        c.keys = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH %2").arg(fts, match);
     } else {
         // the index narrows, LIKE decides
         c.indexedWhere += QStringLiteral(" AND ") + c.where;

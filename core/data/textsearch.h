@@ -10,7 +10,7 @@
 // more: on SQLite an FTS5 table with the trigram tokenizer over the table's rows, kept in
 // step by triggers; on PostgreSQL a pg_trgm GIN index per column. One or two characters: the
 // grams, every character with the one after it (the last alone); on SQLite a table of
-// (gram, row) kept by triggers, on PostgreSQL a GIN index over the array of each row's
+// (gram, column, row) kept by triggers, on PostgreSQL a GIN index over the array of each row's
 // grams and characters.
 struct TTextIndex {
     QString table;
@@ -72,6 +72,11 @@ struct TTextCondition {
     QString where;          // the LIKE test itself
     QString indexedWhere;   // the same rows through the text index; empty: a scan it is
     QString countSql;       // their number straight from the index; empty: count the rows
+    // SQLite, when the index alone finds the rows: `keys` selects the keys of the rows found
+    // without reading them, `recheckKeys` (may be empty) those of the rows `where` must still
+    // decide.
+    QString keys;
+    QString recheckKeys;
     QVariantMap values;
 };
 

@@ -36,7 +36,15 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
     QStringList contains, starts;
     for (const TSearchColumn &c : s.search)
         (c.match == TMatch::Contains ? contains : starts) << c.column;
+    if (text.isEmpty() && !s.search.isEmpty()) {
+        // "%" begins and is part of every value but NULL: no pattern to test on each row
+        const TTextCondition c = TextSearch::contains(db, s.table, contains + starts, text);
+        q.where = c.where;
+        q.countSql = c.countSql;
+        return q;
+    }
     QStringList where;
+    TTextCondition found;   // the contains-columns' condition
     if (!contains.isEmpty()) {
         const TTextCondition c = TextSearch::contains(db, s.table, contains, text);
         where << c.where;
@@ -45,6 +53,7 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
             q.indexedWhere = c.indexedWhere;
             q.countSql = c.countSql;
         }
+        found = c;
     }
     if (!starts.isEmpty()) {
         // a name's beginning as typed: its own "%" and "_" are themselves
@@ -57,6 +66,23 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
     }
     q.where = where.join(QStringLiteral(" OR "));
     if (!contains.isEmpty() && !starts.isEmpty()) {
+        // SQLite: the contains-columns' rows found by the index alone; a code's beginning
+        // decided among the rows whose code contains the text, and those the index cannot cut
+        const TTextCondition b = TextSearch::contains(db, s.table, starts, text, TextSearch::Wildcards::Literal,
+                                                      QString(), QStringLiteral("tb"));
+        if (!found.keys.isEmpty() && !b.keys.isEmpty()) {
+            QStringList maybe{b.keys};
+            for (const QString &k : {b.recheckKeys, found.recheckKeys})
+                if (!k.isEmpty())
+                    maybe << k;
+            const QString others = maybe.join(QStringLiteral(" UNION "));
+            const QString key = QStringLiteral("iid");
+            q.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND (%4)))").arg(key, found.keys, others, q.where);
+            q.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND (%5))")
+                             .arg(found.keys, key, s.table, others, q.where);
+            q.values.insert(b.values);
+            return q;
+        }
         // a value that begins with the text contains its runs between wildcards: the text
         // index over both kinds of column names every candidate, the whole condition decides
         const TTextCondition c = TextSearch::contains(db, s.table, contains + starts, text,

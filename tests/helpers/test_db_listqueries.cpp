@@ -3,6 +3,7 @@
 #include "core/reference/customerstore.h"
 #include "core/lists/listquery.h"
 #include "core/data/sqldialect.h"
+#include "core/data/tdbhouse.h"
 #include "core/data/textsearch.h"
 #include "testenv.h"
 #include <QSqlError>
@@ -20,6 +21,23 @@ Ids ids(QSqlQuery &q)
         out << q.value(0).toInt();
     std::sort(out.begin(), out.end());
     return out;
+}
+
+int count(QSqlDatabase db, const QString &sql, const QVariantMap &values)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        qWarning() << sql << q.lastError().text();
+        return -1;
+    }
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (sql.contains(it.key()))
+            q.bindValue(it.key(), it.value());
+    if (!q.exec() || !q.next()) {
+        qWarning() << sql << q.lastError().text();
+        return -1;
+    }
+    return q.value(0).toInt();
 }
 
 Ids select(QSqlDatabase db, const QString &sql, const QVariantMap &values)
@@ -254,6 +272,12 @@ private slots:
                 QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + indexed, c.values), expected);
                 QVERIFY(TestEnv::exec(db, QStringLiteral("SET enable_seqscan = on")));
             }
+            // SQLite: a text of one or two characters without wildcards is counted from the grams
+            const bool whole = literal || !(text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')));
+            if (!pg && whole && longestRun(text, literal) <= 2)
+                QVERIFY2(!c.countSql.isEmpty(), qPrintable(stage));
+            if (!c.countSql.isEmpty())
+                QCOMPARE(count(db, c.countSql, c.values), int(expected.size()));
         };
         const auto check = [&](const char *stage) {
             for (const Search &s : searches) {
@@ -313,7 +337,52 @@ private slots:
                 if (!q.indexedWhere.isEmpty())
                     QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.indexedWhere, q.values),
                              expected);
+                if (!q.countSql.isEmpty())
+                    QCOMPARE(count(db, q.countSql, q.values), int(expected.size()));
+                // SQLite counts two characters from the grams alone
+                if (!SqlDialect::isPostgres(db) && !text.contains(QLatin1Char('%')) && longestRun(text, false) <= 2)
+                    QVERIFY2(!q.countSql.isEmpty(), qPrintable(text));
             }
+        }
+        // nothing typed: every customer (each has a code), counted without a pattern per row
+        for (const TListSource &source : {CustomerStore::listSource(), CustomerStore::pickSource()}) {
+            const TGridQuery q = ListQuery::search(db, source, QString());
+            QVERIFY(!q.countSql.isEmpty());
+            QCOMPARE(count(db, q.countSql, q.values), 6);
+            QCOMPARE(select(db, QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.where, q.values).size(), 6);
+        }
+    }
+
+    // SQLite: a database whose grams were filed without their column gets them filed by
+    // column at the upgrade, and short searches count exactly the rows of a plain LIKE.
+    void gramsFiledWithoutColumnAreFiledAgain()
+    {
+        TestEnv env;
+        QSqlDatabase db = server();
+        if (SqlDialect::isPostgres(db))
+            QSKIP("the grams are a table of SQLite's");
+        materials(db);
+        for (const char *sql : {"DROP TRIGGER g_ycljgb_gram_ai", "DROP TRIGGER g_ycljgb_gram_ad",
+                                "DROP TRIGGER g_ycljgb_gram_au", "DROP TABLE g_ycljgb_gram",
+                                "CREATE TABLE g_ycljgb_gram (gram TEXT NOT NULL, rid INTEGER NOT NULL, "
+                                "PRIMARY KEY (gram, rid)) WITHOUT ROWID",
+                                "INSERT INTO g_ycljgb_gram (gram, rid) SELECT substr(clmcgg, 1, 2), iid FROM g_ycljgb "
+                                "WHERE clmcgg <> ''",
+                                "UPDATE schema_version SET version = 4 WHERE area = 'lists'"})
+            QVERIFY(TestEnv::exec(db, QString::fromUtf8(sql)));
+        env.data->disconnectServer();
+        QVERIFY(env.openServer());
+        db = server();
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, pyzjh, xhgg) VALUES (?, ?, ?)"),
+                              {QStringLiteral("特种钢板"), QStringLiteral("tzgb"), QStringLiteral("Φ25")}));
+        const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
+        for (const QString &text : {QStringLiteral("钢"), QStringLiteral("圆钢"), QStringLiteral("特种"),
+                                    QStringLiteral("Φ2"), QStringLiteral("st")}) {
+            const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text);
+            const Ids expected = select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.where, c.values);
+            QVERIFY2(!expected.isEmpty() && !c.countSql.isEmpty(), qPrintable(text));
+            QCOMPARE(count(db, c.countSql, c.values), int(expected.size()));
+            QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.indexedWhere, c.values), expected);
         }
     }
 

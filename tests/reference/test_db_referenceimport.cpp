@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(CoreEnv::scalar(db, triggers).toString(), before);
         QVERIFY(CoreEnv::exec(
             db, QStringLiteral("INSERT INTO g_ycljgb_fts (g_ycljgb_fts, rank) VALUES ('integrity-check', 1)")));
-        QVERIFY(CoreEnv::exec(db, QStringLiteral("CREATE TEMP TABLE grams AS SELECT gram, rid FROM g_ycljgb_gram")));
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("CREATE TEMP TABLE grams AS SELECT * FROM g_ycljgb_gram")));
         QVERIFY(CoreEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb_gram")));
         QVERIFY(CoreEnv::exec(db, TextIndex::sqliteGramStatements(*TextIndex::of(QStringLiteral("g_ycljgb"))).last()));
         QCOMPARE(
