@@ -596,7 +596,19 @@ bool TFormscbjgl::headerValues(QVariantMap *out, QString *why) const
         return false;
     }
     // the header keeps its document number: its auxiliary materials are filed under it
-    QVariantMap h{
+    QVariantMap h = documentFields(date);
+    h.insert(QStringLiteral("zt"), QVariant());
+    h.insert(QStringLiteral("ywy"), QVariant());
+    for (int i = 0; i < fields.size(); ++i)
+        h.insert(QLatin1String(columns[i]), v[i]);
+    *out = h;
+    return true;
+}
+
+// What both writers of the header take from the document's own fields.
+QVariantMap TFormscbjgl::documentFields(const QDateTime &date) const
+{
+    return {
         {QStringLiteral("djh"), ui->edjh->text()},
         {QStringLiteral("cpbh"), cpbh()},
         {QStringLiteral("cpmc"), ui->Edit3->text()},
@@ -604,14 +616,8 @@ bool TFormscbjgl::headerValues(QVariantMap *out, QString *why) const
         {QStringLiteral("ddh"), ui->Edit4->text()},
         {QStringLiteral("bjdh"), ui->Edit5->text()},
         {QStringLiteral("bjrq"), date},
-        {QStringLiteral("zt"), QVariant()},
-        {QStringLiteral("ywy"), QVariant()},
         {QStringLiteral("bzsm"), ui->Memo1->toPlainText()},
     };
-    for (int i = 0; i < fields.size(); ++i)
-        h.insert(QLatin1String(columns[i]), v[i]);
-    *out = h;
-    return true;
 }
 
 bool TFormscbjgl::saveHeaderAtClose()
@@ -679,15 +685,8 @@ void TFormscbjgl::BitBtn5Click()
         refuse(QStringLiteral("“报价日期”不是有效的日期：%1").arg(ui->Edit37->text()), ui->Edit37);
         return;
     }
-    QVariantMap row{
-        {QStringLiteral("djh"), ui->edjh->text()},
-        {QStringLiteral("cpbh"), cpbh()},
-        {QStringLiteral("cpmc"), ui->Edit3->text()},
-        {QStringLiteral("khmc"), ui->Edit1->text()},
-        {QStringLiteral("ddh"), ui->Edit4->text()},
-        {QStringLiteral("bjdh"), ui->Edit5->text()},
-        {QStringLiteral("bjrq"), date},
-        {QStringLiteral("bzsm"), ui->Memo1->toPlainText()},
+    QVariantMap row = documentFields(date);
+    row.insert(QVariantMap{
         {QStringLiteral("clfdbl"), v[17]},
         {QStringLiteral("clfd"), v[17]},
         {QStringLiteral("jgjefdbl"), v[18]},
@@ -698,7 +697,7 @@ void TFormscbjgl::BitBtn5Click()
         {QStringLiteral("lljebz"), QVariant()},
         {QStringLiteral("xsws"), QVariant()},
         {QStringLiteral("drq"), QVariant()},
-    };
+    });
     for (int i = 0; i < 17; ++i)
         row.insert(QLatin1String(columns[i]), v[i]);
     PartQuoteStore s = store();

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 class QAbstractButton;
+class QDateTime;
 class QLineEdit;
 class QMenu;
 class QTimer;
@@ -48,6 +49,7 @@ public:
     // the stores add what comes from the total row when they write it. False, with our
     // message in *why, when a field does not convert.
     bool headerValues(QVariantMap *out, QString *why) const;
+    QVariantMap documentFields(const QDateTime &date) const;
 
 public slots:
     void ComputeQuotation();                                      // "计算", "重计算报价单"
