@@ -1,6 +1,7 @@
 // The material list import: 10,000 rows (500 names × 20 sizes) through the
 // reference import, first into an empty table (inserts), then the same sheet again
-// (updates), beside inserting the same rows straight through QSqlQuery in one transaction.
+// (updates), beside inserting the same rows straight through QSqlQuery in one transaction,
+// a row a statement and 250 rows a statement (what the import sends PostgreSQL).
 // Each figure is the median of five runs, each on a fresh database. Run:
 // build/bench/bench_referenceimport (QM_TEST_ENGINE=postgresql with TEST_PG_* for the server).
 #include "core/reference/referenceimport.h"
@@ -56,6 +57,34 @@ double rawInsert(QSqlDatabase db, const QList<QStringList> &rows)
     db.commit();
     return t.nsecsElapsed() / 1e6;
 }
+
+double rawMultiRow(QSqlDatabase db, const QList<QStringList> &rows)
+{
+    const int batch = 250;
+    QElapsedTimer t;
+    t.start();
+    db.transaction();
+    const QString tuple = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+    const QVariant day = SqlDialect::toDb(db, QDate(2024, 3, 5));
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, dj1, dj2, tldj, clbz, pyzjh, drq) VALUES ")
+              + QStringList(batch, tuple).join(QStringLiteral(", ")));
+    for (int r = 1; r < rows.size(); r += batch) {
+        int p = 0;
+        for (int k = r; k < r + batch; ++k) {
+            const QStringList &c = rows[k];
+            q.bindValue(p++, c[0]);
+            q.bindValue(p++, c[1]);
+            for (int i = 2; i < 6; ++i)
+                q.bindValue(p++, c[i].toDouble());
+            q.bindValue(p++, QStringLiteral("lzgb"));
+            q.bindValue(p++, day);
+        }
+        q.exec();
+    }
+    db.commit();
+    return t.nsecsElapsed() / 1e6;
+}
 }
 
 int main(int argc, char **argv)
@@ -63,11 +92,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QList<QStringList> rows = materialSheet();
     const ReferenceImport::Sheet sheet{int(rows.size()), [&rows](int r, int c) { return rows[r][c]; }};
-    QList<double> raw, inserts, updates, withoutGrams;
+    static_assert(Rows % 250 == 0, "the multi-row baseline writes whole statements");
+    QList<double> raw, rawMulti, inserts, updates, withoutGrams;
     for (int run = 0; run < 5; ++run) {
         {
             TestEnv env;
             raw << rawInsert(env.server(), rows);
+        }
+        {
+            TestEnv env;
+            rawMulti << rawMultiRow(env.server(), rows);
+            if (TestEnv::scalar(env.server(), QStringLiteral("SELECT count(*) FROM g_ycljgb")).toInt() != Rows) {
+                std::fprintf(stderr, "the multi-row baseline wrote the wrong rows\n");
+                return 1;
+            }
         }
         {
             // what the gram index adds: the same import without it
@@ -100,12 +138,16 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    const double base = median(raw);
-    std::printf("engine %s, %d material rows, median of 5\n", TestEnv::wantsPostgres() ? "postgresql" : "sqlite", Rows);
-    std::printf("  QSqlQuery insert, one transaction   %8.1f ms\n", base);
-    std::printf("  import into an empty table          %8.1f ms  %.2fx\n", median(inserts), median(inserts) / base);
-    std::printf("  the same sheet again (updates)      %8.1f ms  %.2fx\n", median(updates), median(updates) / base);
-    std::printf("  import, without the gram index      %8.1f ms  %.2fx\n", median(withoutGrams),
-                median(withoutGrams) / base);
+    const double base = median(raw), multi = median(rawMulti);
+    std::printf("engine %s, %d material rows, median of 5; ratios to a row a statement, to 250 a statement\n",
+                TestEnv::wantsPostgres() ? "postgresql" : "sqlite", Rows);
+    std::printf("  QSqlQuery insert, a row a statement %8.1f ms\n", base);
+    std::printf("  QSqlQuery insert, 250 a statement   %8.1f ms\n", multi);
+    const auto line = [&](const char *what, const QList<double> &v) {
+        std::printf("  %-35s %8.1f ms  %.2fx  %.2fx\n", what, median(v), median(v) / base, median(v) / multi);
+    };
+    line("import into an empty table", inserts);
+    line("the same sheet again (updates)", updates);
+    line("import, without the gram index", withoutGrams);
     return 0;
 }

@@ -47,8 +47,10 @@ bool RowBatchWriter::commit()
         return true;
     DbError closing;
     if (m_inSteps && m_closing && !m_closing(&closing)) {
-        abandonBatch(closing);
-        return false;
+        // the closing step may write the batch's rows itself: row by row they find the
+        // one that failed, and the rest stay
+        const bool last = replay();
+        return commit() && last;
     }
     m_inSteps = false;
     if (!m_db.commit()) {

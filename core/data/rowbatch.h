@@ -30,9 +30,9 @@ public:
     RowBatchWriter(const RowBatchWriter &) = delete;
     RowBatchWriter &operator=(const RowBatchWriter &) = delete;
 
-    // Steps of each transaction the rows first run in: after it opens, and before it commits
-    // (a failure there fails the batch's rows); `abandoned` when it rolls back. The rows run
-    // again one by one after a failure run without them. ReplayOnFailure only.
+    // Steps of each transaction the rows first run in: after it opens (a failure there fails
+    // the row that opened it), and before it commits (a failure there runs the batch again
+    // row by row, without the steps); `abandoned` when it rolls back. ReplayOnFailure only.
     void setTransactionSteps(std::function<bool(DbError *)> opened, std::function<bool(DbError *)> closing,
                              std::function<void()> abandoned);
 

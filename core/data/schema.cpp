@@ -242,7 +242,17 @@ Schema::Area listsServer()
         }
         return true;
     };
-    return {QStringLiteral("lists"), {s1, s2, s3, s4, s5}};
+    Schema::Step s6;   // PostgreSQL: the row grams by a loop, the same grams at a quarter of the cost
+    s6.apply = [](QSqlDatabase &db, QSqlError *error) {
+        if (!SqlDialect::isPostgres(db))
+            return true;
+        Failure failure{nullptr, error};
+        for (const QString &s : TextIndex::postgresGramFunctions())
+            if (!exec(db, s, failure))
+                return false;
+        return true;
+    };
+    return {QStringLiteral("lists"), {s1, s2, s3, s4, s5, s6}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms

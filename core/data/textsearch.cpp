@@ -158,24 +158,31 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
     };
 }
 
-QStringList TextIndex::postgresGramStatements(const TTextIndex &ix)
+QStringList TextIndex::postgresGramFunctions()
 {
     return {
-        // every character and every pair of the lower-cased values, as ILIKE compares them
-        QStringLiteral(
-            "CREATE OR REPLACE FUNCTION qm_text_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
-            "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
-            "SELECT substr(w.l, i, n) AS g FROM unnest(t) AS u(v), LATERAL (SELECT lower(u.v) AS l) w, "
-            "generate_series(1, length(w.l)) i, (VALUES (1), (2)) k(n) WHERE i + n - 1 <= length(w.l)) x $$"),
+        // every character and every pair of the lower-cased values, as ILIKE compares them; a
+        // loop, since the index computes it for every row written (a set-based query costs
+        // four times as much); repeats are left to the index, which files each gram once
+        QStringLiteral("CREATE OR REPLACE FUNCTION qm_text_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE plpgsql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ DECLARE v text; l text; n int; g text[] := '{}'; BEGIN "
+                       "FOREACH v IN ARRAY t LOOP CONTINUE WHEN v IS NULL; l := lower(v); n := length(l); "
+                       "FOR i IN 1..n LOOP g := g || substr(l, i, 1); IF i < n THEN g := g || substr(l, i, 2); END IF; "
+                       "END LOOP; END LOOP; RETURN g; END $$"),
         // what a search of one or two characters looks for: its pairs, or its one character
         QStringLiteral("CREATE OR REPLACE FUNCTION qm_search_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
                        "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
                        "SELECT substr(w.l, i, least(2, length(w.l))) AS g FROM unnest(t) AS u(v), "
                        "LATERAL (SELECT lower(u.v) AS l) w, generate_series(1, greatest(length(w.l) - 1, 1)) i "
                        "WHERE length(w.l) > 0) x $$"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1_grams ON %1 USING gin (qm_text_grams(%2))")
-            .arg(ix.table, ix.columns.join(QStringLiteral(", "))),
     };
+}
+
+QStringList TextIndex::postgresGramStatements(const TTextIndex &ix)
+{
+    return postgresGramFunctions() << QStringLiteral(
+                                          "CREATE INDEX IF NOT EXISTS %1_grams ON %1 USING gin (qm_text_grams(%2))")
+                                          .arg(ix.table, ix.columns.join(QStringLiteral(", ")));
 }
 
 TTextIndexDeferral::TTextIndexDeferral(QSqlDatabase db, const QString &table) : m_db(db), m_index(TextIndex::of(table))

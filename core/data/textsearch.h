@@ -32,6 +32,8 @@ QStringList postgresStatements(const TTextIndex &index, const QString &trgmSchem
 // and the index over it. Each statement may run again on a database that has it.
 QStringList sqliteGramStatements(const TTextIndex &index);
 QStringList postgresGramStatements(const TTextIndex &index);
+// PostgreSQL: the two gram functions alone (their grams never change, so indexes stay valid).
+QStringList postgresGramFunctions();
 // Whether the index is there to use (SQLite: the FTS table; PostgreSQL serves the plain
 // condition through its indexes by itself).
 bool usable(const QSqlDatabase &db, const TTextIndex &index);

@@ -8,10 +8,14 @@
 #include "core/data/sqldialect.h"
 #include "core/data/textsearch.h"
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -121,6 +125,101 @@ Statements statementsOf(const Layout &l)
     return s;
 }
 
+// PostgreSQL: a batch's rows as one statement, since a round trip a row costs more than the
+// row. The rows travel as one JSON parameter; a row whose key is in the table updates it as
+// the row's own update would, the others are inserted in sheet order. A key the batch holds
+// twice is staged once with its last values, which is what the second row's update leaves.
+class StagedBatch
+{
+public:
+    StagedBatch(QSqlDatabase db, const Layout &l, const Statements &s, const QVariant &day)
+        : m_db(db), m_written(s.written), m_day(day)
+    {
+        m_dated = l.dated;
+        if (m_dated)
+            m_written.removeLast();   // the import's day is one parameter, not a value a row
+        QStringList types, sets, where, from;
+        for (int i = 0; i < m_written.size(); ++i) {
+            const QString &c = m_written[i];
+            const Cell kind = i < l.columns.size() ? l.columns[i].kind : Cell::Text;
+            types << c
+                         + (kind == Cell::Number ? QStringLiteral(" float8")
+                            : kind == Cell::Flag ? QStringLiteral(" boolean")
+                                                 : QStringLiteral(" text"));
+            from << QStringLiteral("v.") + c;
+            if (i == 0)
+                where << QStringLiteral("t.%1 = v.%1").arg(c);
+            else if (i < l.keys)
+                where << QStringLiteral("(t.%1 = v.%1 OR (t.%1 IS NULL AND v.%1 = ''))").arg(c);
+            else
+                sets << QStringLiteral("%1 = v.%1").arg(c);
+        }
+        QStringList columns = m_written;
+        if (m_dated) {
+            const QString day = QStringLiteral("CAST(? AS %1)").arg(SqlDialect::dateTimeType(db));
+            sets << QStringLiteral("drq = ") + day;
+            columns << QStringLiteral("drq");
+            from << day;
+        }
+        const QString table = QLatin1String(l.table);
+        m_sql = QStringLiteral("WITH v AS (SELECT * FROM json_to_recordset(CAST(? AS json)) AS v(qm_o int, %1)), "
+                               "u AS (UPDATE %2 t SET %3 FROM v WHERE %4 RETURNING v.qm_o) "
+                               "INSERT INTO %2 (%5) SELECT %6 FROM v WHERE v.qm_o NOT IN (SELECT qm_o FROM u) "
+                               "ORDER BY v.qm_o")
+                    .arg(types.join(QStringLiteral(", ")), table, sets.join(QStringLiteral(", ")),
+                         where.join(QStringLiteral(" AND ")), columns.join(QStringLiteral(", ")),
+                         from.join(QStringLiteral(", ")));
+    }
+
+    bool active() const { return m_active; }
+    void open() { m_active = true; }
+    void abandon()
+    {
+        m_active = false;
+        m_rows = QJsonArray();
+        m_at.clear();
+    }
+    void add(const QString &key, const QVariantList &values)
+    {
+        QJsonObject row{{QStringLiteral("qm_o"), int(m_rows.size())}};
+        for (int i = 0; i < m_written.size(); ++i)
+            row.insert(m_written[i], QJsonValue::fromVariant(values[i]));
+        const auto known = m_at.constFind(key);
+        if (known == m_at.cend()) {
+            m_at.insert(key, int(m_rows.size()));
+            m_rows.append(row);
+        } else {
+            row.insert(QStringLiteral("qm_o"), *known);
+            m_rows[*known] = row;
+        }
+    }
+    // Writes the staged rows; the batch is over either way.
+    bool flush(DbError *error)
+    {
+        const QJsonArray rows = m_rows;
+        abandon();
+        if (rows.isEmpty())
+            return true;
+        if (!m_statement)
+            m_statement = std::make_unique<DbStatement::Prepared>(m_db, m_sql);
+        QVariantList values{QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))};
+        if (m_dated)
+            values << m_day << m_day;
+        return m_statement->run(values, error);
+    }
+
+private:
+    QSqlDatabase m_db;
+    QStringList m_written;   // the columns a row carries, keys first
+    QVariant m_day;          // the import's
+    bool m_dated = false;
+    QString m_sql;
+    std::unique_ptr<DbStatement::Prepared> m_statement;
+    bool m_active = false;
+    QJsonArray m_rows;
+    QHash<QString, int> m_at;   // staged row of a key
+};
+
 // The values of a row in the order a statement's placeholders take them.
 QVariantList inOrder(const QVariantList &values, const QList<int> &order)
 {
@@ -167,13 +266,22 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
     // the text indexes take each batch's new rows at once, not row by row
     TTextIndexDeferral textIndex(db, QLatin1String(layout.table));
     QSet<QString> added;   // keys of the rows added since the text index last caught up
+    // a batch that fails as a whole runs again row by row through the two statements
+    const bool staging = SqlDialect::isPostgres(db);
+    StagedBatch staged(db, layout, st, date);
     RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::ReplayOnFailure);
     writer.setTransactionSteps(
-        [&textIndex, &added](DbError *e) {
+        [&textIndex, &added, &staged, staging](DbError *e) {
         added.clear();
+        if (staging)
+            staged.open();
         return textIndex.open(e);
         },
-        [&textIndex](DbError *e) { return textIndex.close(e); }, [&textIndex] { textIndex.abandon(); });
+        [&textIndex, &staged](DbError *e) { return staged.flush(e) && textIndex.close(e); },
+        [&textIndex, &staged] {
+        textIndex.abandon();
+        staged.abandon();
+    });
     QList<QPair<int, QString>> refused;   // before the database saw them
     const int columns = int(layout.columns.size());
     for (int row = 1; row < sheet.rowCount; ++row) {
@@ -226,7 +334,11 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
         for (int i = 0; i < layout.keys; ++i)
             keyParts << values[i].toString();
         const QString key = keyParts.join(QChar(0));
-        writer.write(row + 1, [&update, &insert, &st, &textIndex, &added, values, key](DbError *error) {
+        writer.write(row + 1, [&update, &insert, &st, &textIndex, &added, &staged, values, key](DbError *error) {
+            if (staged.active()) {
+                staged.add(key, values);
+                return true;
+            }
             // a row added in this batch is indexed before it changes
             if (textIndex.active() && added.contains(key)) {
                 if (!textIndex.catchUp(error))

@@ -386,6 +386,56 @@ private slots:
         }
     }
 
+    // PostgreSQL: the row grams made by the loop are the set the earlier query made, so the
+    // indexes built with it stay valid through the upgrade that replaces it.
+    void gramsOfTheEarlierFunctionStayValid()
+    {
+        TestEnv env;
+        QSqlDatabase db = server();
+        if (!SqlDialect::isPostgres(db))
+            QSKIP("the gram function is PostgreSQL's");
+        materials(db);
+        const QString cols = QStringLiteral("clbh, clmcgg, xhgg, pyzjh, dw, bzsm");
+        const QString earlier = QStringLiteral(
+            "CREATE OR REPLACE FUNCTION %1(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
+            "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
+            "SELECT substr(w.l, i, n) AS g FROM unnest(t) AS u(v), LATERAL (SELECT lower(u.v) AS l) w, "
+            "generate_series(1, length(w.l)) i, (VALUES (1), (2)) k(n) WHERE i + n - 1 <= length(w.l)) x $$");
+        QVERIFY(TestEnv::exec(db, earlier.arg(QStringLiteral("qm_earlier_grams"))));
+        QVERIFY(TestEnv::exec(
+            db, QStringLiteral("UPDATE g_ycljgb SET bzsm = 'Ⅲ级 ΣΩ 𠀀𠀁 a' WHERE clmcgg = '圆钢Φ30 调质'")));
+        QCOMPARE(
+            TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_ycljgb WHERE NOT (qm_text_grams(%1) @> "
+                                               "qm_earlier_grams(%1) AND qm_earlier_grams(%1) @> qm_text_grams(%1))")
+                                    .arg(cols))
+                .toInt(),
+            0);
+        // a database indexed by the earlier function, upgraded
+        QVERIFY(TestEnv::exec(db, earlier.arg(QStringLiteral("qm_text_grams"))));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("REINDEX INDEX g_ycljgb_grams")));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE schema_version SET version = 5 WHERE area = 'lists'")));
+        env.data->disconnectServer();
+        QVERIFY(env.openServer());
+        db = server();
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT l.lanname FROM pg_proc p JOIN pg_language l ON l.oid = "
+                                                    "p.prolang WHERE p.proname = 'qm_text_grams'"))
+                     .toString(),
+                 QStringLiteral("plpgsql"));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, pyzjh, xhgg) VALUES (?, ?, ?)"),
+                              {QStringLiteral("特种钢板"), QStringLiteral("tzgb"), QStringLiteral("Φ25")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("SET enable_seqscan = off")));
+        const QStringList searched{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg"),
+                                   QStringLiteral("bzsm")};
+        for (const QString &text : {QStringLiteral("钢"), QStringLiteral("圆钢"), QStringLiteral("特种"),
+                                    QStringLiteral("Φ2"), QStringLiteral("St"), QStringLiteral("𠀀")}) {
+            const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), searched, text);
+            const Ids expected = select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.where, c.values);
+            QVERIFY2(!expected.isEmpty() && !c.indexedWhere.isEmpty(), qPrintable(text));
+            QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.indexedWhere, c.values), expected);
+        }
+        QVERIFY(TestEnv::exec(db, QStringLiteral("RESET enable_seqscan")));
+    }
+
     // A category's records are a range of the filing path: the same records as the filing
     // columns name, and on SQLite found through the path index with and without statistics.
     void categoryRangeMatchesTheFilingColumns()

@@ -97,6 +97,39 @@ private slots:
                  6.0);
     }
 
+    // Keys met twice in one batch, one of them in the table already with an older row's
+    // missing size: the rows end as written one after the other, new rows in sheet order.
+    void repeatedKeysEndAsWrittenInTurn()
+    {
+        CoreEnv env;
+        QSqlDatabase db = env.server();
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, dj1, bzsm) VALUES "
+                                                 "('钢板', 'δ3', 4.5, '冷轧'), ('圆钢', NULL, 5.25, '')")));
+        const ReferenceImport::Result r = ReferenceImport::run(db, List::Materials,
+                                                               sheet({
+                                                                   {"材料名称", "规格", "厂内单价"},
+                                                                   {"钢板", "δ3", "15800.25"},
+                                                                   {"角钢", "L50×5", "12"},
+                                                                   {"钢板", "δ3", "16200.5"},
+                                                                   {"圆钢", "", "5.5"},
+                                                                   {"角钢", "L50×5", "12.75"},
+                                                                   {"槽钢", "[10", "8.4"},
+                                                               }),
+                                                               Day);
+        QCOMPARE(r.imported, 6);
+        QVERIFY(r.failed.isEmpty());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT clmcgg, xhgg, dj1, bzsm FROM g_ycljgb ORDER BY iid")));
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1|%2|%3|%4")
+                        .arg(q.value(0).toString(), q.value(1).isNull() ? QStringLiteral("NULL") : q.value(1).toString())
+                        .arg(q.value(2).toDouble())
+                        .arg(q.value(3).toString());
+        QCOMPARE(rows, QStringList({QStringLiteral("钢板|δ3|16200.5|冷轧"), QStringLiteral("圆钢|NULL|5.5|"),
+                                    QStringLiteral("角钢|L50×5|12.75|"), QStringLiteral("槽钢|[10|8.4|")}));
+    }
+
     void purchasedPartsKeepContactCategoryAndNumber()
     {
         CoreEnv env;
