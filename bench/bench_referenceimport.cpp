@@ -144,7 +144,8 @@ int main(int argc, char **argv)
     std::printf("  QSqlQuery insert, a row a statement %8.1f ms\n", base);
     std::printf("  QSqlQuery insert, 250 a statement   %8.1f ms\n", multi);
     const auto line = [&](const char *what, const QList<double> &v) {
-        std::printf("  %-35s %8.1f ms  %.2fx  %.2fx\n", what, median(v), median(v) / base, median(v) / multi);
+        std::printf("  %-35s %8.1f ms  %.2fx  %.2fx   (min %.1f, max %.1f)\n", what, median(v), median(v) / base,
+                    median(v) / multi, *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
     };
     line("import into an empty table", inserts);
     line("the same sheet again (updates)", updates);
