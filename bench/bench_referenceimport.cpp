@@ -35,6 +35,17 @@ double median(QList<double> v)
     return v[v.size() / 2];
 }
 
+// A sheet row's eight values from placeholder `p` on.
+void bindRow(QSqlQuery &q, const QStringList &c, const QVariant &day, int p)
+{
+    q.bindValue(p++, c[0]);
+    q.bindValue(p++, c[1]);
+    for (int i = 2; i < 6; ++i)
+        q.bindValue(p++, c[i].toDouble());
+    q.bindValue(p++, QStringLiteral("lzgb"));
+    q.bindValue(p, day);
+}
+
 double rawInsert(QSqlDatabase db, const QList<QStringList> &rows)
 {
     QElapsedTimer t;
@@ -45,13 +56,7 @@ double rawInsert(QSqlDatabase db, const QList<QStringList> &rows)
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     const QVariant day = SqlDialect::toDb(db, QDate(2024, 3, 5));
     for (int r = 1; r < rows.size(); ++r) {
-        const QStringList &c = rows[r];
-        q.bindValue(0, c[0]);
-        q.bindValue(1, c[1]);
-        for (int i = 2; i < 6; ++i)
-            q.bindValue(i, c[i].toDouble());
-        q.bindValue(6, QStringLiteral("lzgb"));
-        q.bindValue(7, day);
+        bindRow(q, rows[r], day, 0);
         q.exec();
     }
     db.commit();
@@ -70,16 +75,8 @@ double rawMultiRow(QSqlDatabase db, const QList<QStringList> &rows)
     q.prepare(QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, dj1, dj2, tldj, clbz, pyzjh, drq) VALUES ")
               + QStringList(batch, tuple).join(QStringLiteral(", ")));
     for (int r = 1; r < rows.size(); r += batch) {
-        int p = 0;
-        for (int k = r; k < r + batch; ++k) {
-            const QStringList &c = rows[k];
-            q.bindValue(p++, c[0]);
-            q.bindValue(p++, c[1]);
-            for (int i = 2; i < 6; ++i)
-                q.bindValue(p++, c[i].toDouble());
-            q.bindValue(p++, QStringLiteral("lzgb"));
-            q.bindValue(p++, day);
-        }
+        for (int k = 0; k < batch; ++k)
+            bindRow(q, rows[r + k], day, k * 8);
         q.exec();
     }
     db.commit();

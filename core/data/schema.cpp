@@ -34,6 +34,12 @@ bool exec(QSqlDatabase &db, const QString &sql, Failure &failure)
     return failure.set(q.lastError(), sql.left(120));
 }
 
+// Statements in turn, up to the first that fails.
+bool exec(QSqlDatabase &db, const QStringList &statements, Failure &failure)
+{
+    return std::all_of(statements.begin(), statements.end(), [&](const QString &sql) { return exec(db, sql, failure); });
+}
+
 // Statements that may fail for want of a feature or a right: all of them or none.
 bool optional(QSqlDatabase &db, const QStringList &ddl)
 {
@@ -247,10 +253,7 @@ Schema::Area listsServer()
         if (!SqlDialect::isPostgres(db))
             return true;
         Failure failure{nullptr, error};
-        for (const QString &s : TextIndex::postgresGramFunctions())
-            if (!exec(db, s, failure))
-                return false;
-        return true;
+        return exec(db, TextIndex::postgresGramFunctions(), failure);
     };
     return {QStringLiteral("lists"), {s1, s2, s3, s4, s5, s6}};
 }
@@ -805,10 +808,7 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, CategoryPathExpr(db))
                + (pg ? QStringLiteral(" INCLUDE (%1)").arg(TCategoryFiling::columns().join(QStringLiteral(", ")))
                      : QString());
-    for (const QString &s : std::as_const(ddl))
-        if (!exec(db, s, failure))
-            return false;
-    return addTextIndex(db, table, error);
+    return exec(db, ddl, failure) && addTextIndex(db, table, error);
 }
 
 bool Schema::addTextIndex(QSqlDatabase &db, const QString &table, QSqlError *error)
@@ -822,19 +822,12 @@ bool Schema::addTextIndex(QSqlDatabase &db, const QString &table, QSqlError *err
         if (!SqlDialect::tableExists(db, ix->ftsTable()))
             optional(db, TextIndex::sqliteStatements(*ix));
         // the grams need nothing of the engine: a failure is the database's
-        if (!SqlDialect::tableExists(db, ix->gramTable()))
-            for (const QString &s : TextIndex::sqliteGramStatements(*ix))
-                if (!exec(db, s, failure))
-                    return false;
-        return true;
+        return SqlDialect::tableExists(db, ix->gramTable()) || exec(db, TextIndex::sqliteGramStatements(*ix), failure);
     }
     const QString trgm = trigramSchema(db);
     if (!trgm.isEmpty())
         optional(db, TextIndex::postgresStatements(*ix, trgm));
-    for (const QString &s : TextIndex::postgresGramStatements(*ix))
-        if (!exec(db, s, failure))
-            return false;
-    return true;
+    return exec(db, TextIndex::postgresGramStatements(*ix), failure);
 }
 
 std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
@@ -964,10 +957,7 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
                 break;
             }
             const Step &step = area.steps[static_cast<size_t>(i)];
-            bool ok = true;
-            for (const QString &ddl : step.ddl)
-                if (!(ok = exec(db, ddl, failure)))
-                    break;
+            bool ok = exec(db, step.ddl, failure);
             if (ok && step.apply) {
                 QSqlError e;
                 ok = step.apply(db, &e) || failure.set(e);

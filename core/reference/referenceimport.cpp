@@ -133,9 +133,8 @@ class StagedBatch
 {
 public:
     StagedBatch(QSqlDatabase db, const Layout &l, const Statements &s, const QVariant &day)
-        : m_db(db), m_written(s.written), m_day(day)
+        : m_db(db), m_written(s.written), m_day(day), m_dated(l.dated), m_used(SqlDialect::isPostgres(db))
     {
-        m_dated = l.dated;
         if (m_dated)
             m_written.removeLast();   // the import's day is one parameter, not a value a row
         QStringList types, sets, where, from;
@@ -172,7 +171,8 @@ public:
     }
 
     bool active() const { return m_active; }
-    void open() { m_active = true; }
+    // SQLite has no round trips to save: its rows run their own statements
+    void open() { m_active = m_used; }
     void abandon()
     {
         m_active = false;
@@ -212,7 +212,8 @@ private:
     QSqlDatabase m_db;
     QStringList m_written;   // the columns a row carries, keys first
     QVariant m_day;          // the import's
-    bool m_dated = false;
+    bool m_dated;
+    bool m_used;   // on this engine
     QString m_sql;
     std::unique_ptr<DbStatement::Prepared> m_statement;
     bool m_active = false;
@@ -267,14 +268,12 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
     TTextIndexDeferral textIndex(db, QLatin1String(layout.table));
     QSet<QString> added;   // keys of the rows added since the text index last caught up
     // a batch that fails as a whole runs again row by row through the two statements
-    const bool staging = SqlDialect::isPostgres(db);
     StagedBatch staged(db, layout, st, date);
     RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::ReplayOnFailure);
     writer.setTransactionSteps(
-        [&textIndex, &added, &staged, staging](DbError *e) {
+        [&textIndex, &added, &staged](DbError *e) {
         added.clear();
-        if (staging)
-            staged.open();
+        staged.open();
         return textIndex.open(e);
         },
         [&textIndex, &staged](DbError *e) { return staged.flush(e) && textIndex.close(e); },
