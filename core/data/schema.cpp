@@ -932,7 +932,8 @@ QStringList Schema::sqliteLayoutAt(const std::vector<Area> &areas, const QMap<QS
     return out;
 }
 
-bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, QSqlError *sqlError)
+bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, QSqlError *sqlError,
+                    const Progress &progress)
 {
     Failure failure{error, sqlError};
     SchemaLock lock(db);
@@ -947,6 +948,13 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
     for (const Area &area : areas) {
         const int steps = static_cast<int>(area.steps.size());
         while (version(db, area.name) < steps) {
+            // a long step's batches first, each committed; another desk may have run them already
+            if (const int v = version(db, area.name); v < steps && area.steps[static_cast<size_t>(v)].batched) {
+                const Step &next = area.steps[static_cast<size_t>(v)];
+                QSqlError e;
+                if (!next.batched(db, &e, progress ? progress : Progress([](const QString &, qint64, qint64) {})))
+                    return failure.set(e);
+            }
             QSqlError begun;
             if (!SqlDialect::beginWrite(db, &begun))
                 return failure.set(begun);

@@ -12,11 +12,20 @@
 // older database is brought up to date on connection and a new one gets everything.
 namespace Schema {
 
+// How far a long step has got: what it does, in the operator's words, and rows done of total
+// (total 0 while unknown). Called often; the receiver decides how often to repaint.
+using Progress = std::function<void(const QString &what, qint64 done, qint64 total)>;
+
 struct Step {
     QStringList ddl;                                 // %IDENTITY% etc. as in SqlDialect::expand
     std::function<bool(QSqlDatabase &)> seed = {};   // initial rows, same transaction
     // what depends on the engine or on what the server allows, same transaction
     std::function<bool(QSqlDatabase &, QSqlError *error)> apply = {};
+    // Work too long for one transaction (rebuilding an index of a long table): runs before the
+    // step's own transaction, commits in batches of its own, each leaving the database
+    // consistent, and goes on from where an interrupted run stopped. The version is recorded
+    // only after it, ddl and apply have all succeeded.
+    std::function<bool(QSqlDatabase &, QSqlError *error, const Progress &progress)> batched = {};
 };
 
 struct Area {
@@ -36,7 +45,8 @@ std::vector<Area> localAreas();
 // turns.
 bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr, QSqlError *sqlError = nullptr);
 bool ensureLocal(QSqlDatabase db, QString *error = nullptr, QSqlError *sqlError = nullptr);
-bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nullptr, QSqlError *sqlError = nullptr);
+bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nullptr, QSqlError *sqlError = nullptr,
+            const Progress &progress = {});
 
 // The indexes a list over a filed table needs to fetch, sort and search in SQL: its sort
 // columns, the category path and the text index (where the engine allows it).
