@@ -6,8 +6,9 @@
 // return to a row after an edit and an .xls export; each beside the same query run straight
 // through QSqlQuery to its first 100 rows (the export: to its last row); and the resident
 // memory the open window adds. The open, the searches of one and two characters, the
-// customer search "华东" (4 % of as many customers) and the process window's open (as many
-// processes) are set beside their plain statements (the count and the first 128 rows, as
+// customer search "华东" (4 % of as many customers), the common searches of one and two
+// characters ("普通" 99 % and "材" every material; "普通" 96 % and "K" every customer) and the
+// process window's open (as many processes) are set beside their plain statements (the count and the first 128 rows, as
 // a plain LIKE reads them) run cold, each in a fresh process of its own; these print
 // min/median/max.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_lists [sizes] [runs]
@@ -64,6 +65,10 @@ const QString SearchTwo = QStringLiteral("特种");        // the same 1 %, two 
 const QString SearchOne = QStringLiteral("特");          // and one
 const QString SearchCustomer = QStringLiteral("华东");   // 4 % of the customers
 const QString SearchCommon = QStringLiteral("普通材");   // the other 99 %
+const QString SearchCommonTwo = QStringLiteral("普通");  // the same 99 %, two characters
+const QString SearchEvery = QStringLiteral("材");        // every material, one character
+const QString SearchCustomerCommon = QStringLiteral("普通");   // 96 % of the customers
+const QString SearchCustomerEvery = QStringLiteral("K");       // every customer: the code's beginning
 const QString Missing = QStringLiteral("不存在的材料");
 
 bool pg() { return TestEnv::wantsPostgres(); }
@@ -251,15 +256,25 @@ Plain plainOf(const QString &action, const QString &like)
         return search(SearchTwo);
     if (action == QLatin1String("search 1 char 1%"))
         return search(SearchOne);
-    if (action == QLatin1String("customer search 华东")) {
+    if (action == QLatin1String("search 2 chars 99%"))
+        return search(SearchCommonTwo);
+    if (action == QLatin1String("search 1 char 100%"))
+        return search(SearchEvery);
+    const auto customers = [&](const QString &text) {
         const QString from = QStringLiteral(" FROM dd_khmcb WHERE khbh %1 :s OR khmc %1 :a OR pyzjh %1 :b").arg(like);
-        const QString p = QLatin1Char('%') + SearchCustomer + QLatin1Char('%');
-        return {QStringLiteral("SELECT COUNT(*)") + from,
-                QStringLiteral("SELECT iid, khbh, khmc, pyzjh, lxr, lxdh") + from
-                    + QStringLiteral(" ORDER BY khbh, khmc LIMIT 128"),
-                QString(),
-                {{":s", SearchCustomer + QLatin1Char('%')}, {":a", p}, {":b", p}}};
-    }
+        const QString p = QLatin1Char('%') + text + QLatin1Char('%');
+        return Plain{QStringLiteral("SELECT COUNT(*)") + from,
+                     QStringLiteral("SELECT iid, khbh, khmc, pyzjh, lxr, lxdh") + from
+                         + QStringLiteral(" ORDER BY khbh, khmc LIMIT 128"),
+                     QString(),
+                     {{":s", text + QLatin1Char('%')}, {":a", p}, {":b", p}}};
+    };
+    if (action == QLatin1String("customer search 华东"))
+        return customers(SearchCustomer);
+    if (action == QLatin1String("customer search 普通 96%"))
+        return customers(SearchCustomerCommon);
+    if (action == QLatin1String("customer search K 100%"))
+        return customers(SearchCustomerEvery);
     // the process window: its list of every process and its name box
     return {QStringLiteral("SELECT COUNT(*) FROM g_jgdjb"),
             QStringLiteral("SELECT iid, gxmc, dj2, dw, bzsm, pyzjh FROM g_jgdjb ORDER BY gxmc LIMIT 128"),
@@ -267,7 +282,14 @@ Plain plainOf(const QString &action, const QString &like)
             {}};
 }
 
-const char *const PlainActions[] = {"open", "search 2 chars 1%", "search 1 char 1%", "customer search 华东",
+const char *const PlainActions[] = {"open",
+                                    "search 2 chars 1%",
+                                    "search 1 char 1%",
+                                    "search 2 chars 99%",
+                                    "search 1 char 100%",
+                                    "customer search 华东",
+                                    "customer search 普通 96%",
+                                    "customer search K 100%",
                                     "process window open"};
 
 void settle()
@@ -370,8 +392,10 @@ int child(int n)
     search("search 99%", SearchCommon);
     search("search 2 chars 1%", SearchTwo);
     search("search 1 char 1%", SearchOne);
+    search("search 2 chars 99%", SearchCommonTwo);
+    search("search 1 char 100%", SearchEvery);
     // the customers' list as their window searches it
-    {
+    const auto customerSearch = [&](const char *what, const QString &text) {
         TListSource source = CustomerStore::listSource();
         source.columns = QStringLiteral("iid, khbh, khmc, pyzjh, lxr, lxdh");
         TListGrid customers;
@@ -380,10 +404,13 @@ int child(int n)
         settle();
         QElapsedTimer s;
         s.start();
-        customers.setQuery(db, ListQuery::search(db, source, SearchCustomer));
+        customers.setQuery(db, ListQuery::search(db, source, text));
         settle();
-        put("customer search 华东", ms(s), -1, customers.rowCount());
-    }
+        put(what, ms(s), -1, customers.rowCount());
+    };
+    customerSearch("customer search 华东", SearchCustomer);
+    customerSearch("customer search 普通 96%", SearchCustomerCommon);
+    customerSearch("customer search K 100%", SearchCustomerEvery);
     // the process window, with its list of every process and its name box
     {
         QElapsedTimer s;
@@ -796,7 +823,11 @@ int main(int argc, char **argv)
                            "search 99%",
                            "search 2 chars 1%",
                            "search 1 char 1%",
+                           "search 2 chars 99%",
+                           "search 1 char 100%",
                            "customer search 华东",
+                           "customer search 普通 96%",
+                           "customer search K 100%",
                            "process window open",
                            "click leaf",
                            "click top-level",

@@ -175,87 +175,515 @@ Schema::Area materialsServer()
 }
 
 // ---- server: what the lists over the filed tables need to fetch, sort, filter by category
-// and search in SQL; after the areas that make those tables
+// and search in SQL; after the areas that make those tables.
+//
+// Each step builds exactly what it built when it shipped, from its own statements below and
+// never from shared code that may change since: a backup made at any version is checked
+// against what that version built, and an older database goes through the same states as a
+// new one. A change is a new step.
+namespace lists {
 
-// Sort indexes of the columns a list sorts by, with its category path and text index
-// (addListIndexes), for each table of `lists`; then the text index of each of `searched`.
-Schema::Step listIndexStep(const QList<std::pair<QString, QStringList>> &lists, const QStringList &searched = {})
+// The text indexes as the steps made them: table and columns, at the time of each step.
+struct Indexed {
+    QString table;
+    QStringList columns;
+};
+
+const Indexed Materials{QStringLiteral("g_ycljgb"),
+                        {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
+                         QStringLiteral("pyzjh"), QStringLiteral("dw"), QStringLiteral("bzsm")}};
+const Indexed PurchasedParts{QStringLiteral("g_wgjb"),
+                             {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"),
+                              QStringLiteral("xh"), QStringLiteral("gg"), QStringLiteral("dw")}};
+const Indexed Suppliers{QStringLiteral("g_gysb"),
+                        {QStringLiteral("gysmc"), QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm")}};
+const Indexed Customers{QStringLiteral("dd_khmcb"),
+                        {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("pyzjh"),
+                         QStringLiteral("khdz"), QStringLiteral("lxr"), QStringLiteral("lxdh")}};
+
+const QString GramSeq = QStringLiteral("qm_gram_seq");
+constexpr int GramChars = 1000;
+
+// Sort indexes and the category path index (steps 1 to 3).
+QStringList sortAndPathIndexes(bool pg, const QString &table, const QStringList &sortColumns)
+{
+    QStringList ddl;
+    for (const QString &c : sortColumns) {
+        const QString name = QStringLiteral("%1_sort_%2").arg(table, c);
+        ddl << (pg ? QStringLiteral("CREATE INDEX %1 ON %2 (%3 NULLS FIRST, iid)").arg(name, table, c)
+                   : QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, c));
+    }
+    const QStringList filing{QStringLiteral("jiid"), QStringLiteral("fid"),  QStringLiteral("fid2"),
+                             QStringLiteral("fid3"), QStringLiteral("fid4"), QStringLiteral("fid5"),
+                             QStringLiteral("fid6"), QStringLiteral("fid7"), QStringLiteral("fid8")};
+    QString path = QStringLiteral("'/'");
+    for (auto it = filing.crbegin(); it != filing.crend(); ++it)
+        path += QStringLiteral(" || CASE WHEN %1 > 0 THEN CAST(%1 AS TEXT) || '/' ELSE '' END").arg(*it);
+    path = pg ? QStringLiteral("((%1) COLLATE \"C\")").arg(path) : QStringLiteral("(%1)").arg(path);
+    ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, path)
+               + (pg ? QStringLiteral(" INCLUDE (%1)").arg(filing.join(QStringLiteral(", "))) : QString());
+    return ddl;
+}
+
+// SQLite: the FTS5 trigram table over the rows, its triggers and its first fill.
+QStringList ftsStatements(const Indexed &ix)
+{
+    const QString fts = ix.table + QStringLiteral("_fts");
+    const QString cols = ix.columns.join(QStringLiteral(", "));
+    QStringList oldCols, newCols;
+    for (const QString &c : ix.columns) {
+        oldCols << QStringLiteral("old.") + c;
+        newCols << QStringLiteral("new.") + c;
+    }
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.iid, %3);")
+                                  .arg(fts, cols, newCols.join(QStringLiteral(", ")));
+    const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.iid, %3);")
+                                  .arg(fts, cols, oldCols.join(QStringLiteral(", ")));
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='iid', tokenize='trigram')")
+            .arg(fts, cols, ix.table),
+        QStringLiteral("CREATE TRIGGER %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(fts, ix.table, insertNew),
+        QStringLiteral("CREATE TRIGGER %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(fts, ix.table, deleteOld),
+        QStringLiteral("CREATE TRIGGER %1_au AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+            .arg(fts, cols, ix.table, deleteOld, insertNew),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(fts),
+    };
+}
+
+// PostgreSQL: a pg_trgm GIN index per column.
+QStringList trigramStatements(const Indexed &ix, const QString &trgmSchema)
+{
+    QString schema = trgmSchema;
+    schema.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    QStringList ddl;
+    for (const QString &c : ix.columns)
+        ddl << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_trgm_%2 ON %1 USING gin (%2 \"%3\".gin_trgm_ops)")
+                   .arg(ix.table, c, schema);
+    return ddl;
+}
+
+// The trigram index of steps 1 to 3: FTS5 where SQLite has it, pg_trgm where the server allows.
+void trigramIndex(QSqlDatabase &db, const Indexed &ix)
+{
+    if (!SqlDialect::isPostgres(db)) {
+        if (!SqlDialect::tableExists(db, ix.table + QStringLiteral("_fts")))
+            optional(db, ftsStatements(ix));
+        return;
+    }
+    const QString trgm = trigramSchema(db);
+    if (!trgm.isEmpty())
+        optional(db, trigramStatements(ix, trgm));
+}
+
+// SQLite, step 4: the grams of a row's values as (gram) rows, every character with the next.
+QString gramsOfV4(const Indexed &ix, const QString &row)
+{
+    QStringList values;
+    for (const QString &c : ix.columns)
+        values << QStringLiteral("SELECT %1.%2 AS t").arg(row, c);
+    return QStringLiteral("SELECT CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram "
+                          "FROM (%2) v JOIN %3 s ON s.n <= min(length(v.t), %1)")
+        .arg(GramChars)
+        .arg(values.join(QStringLiteral(" UNION ALL ")), GramSeq);
+}
+
+QStringList gramSequence()
+{
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY)").arg(GramSeq),
+        QStringLiteral("INSERT OR IGNORE INTO %1 (n) WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
+                       "WHERE n < %2) SELECT n FROM s")
+            .arg(GramSeq)
+            .arg(GramChars),
+    };
+}
+
+// SQLite, step 4: the gram table (gram, rid), its triggers and its fill.
+QStringList gramStatementsV4(const Indexed &ix)
+{
+    const QString gt = ix.table + QStringLiteral("_gram");
+    QStringList fill;
+    for (const QString &c : ix.columns)
+        fill << QStringLiteral("SELECT iid AS k, %1 AS t FROM %2").arg(c, ix.table);
+    const QString insertNew = QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT gram, new.iid FROM (%2);")
+                                  .arg(gt, gramsOfV4(ix, QStringLiteral("new")));
+    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.iid AND gram IN (%2);")
+                                  .arg(gt, gramsOfV4(ix, QStringLiteral("old")));
+    return gramSequence() << QStringList{
+               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, PRIMARY KEY "
+                              "(gram, rid)) WITHOUT ROWID")
+                   .arg(gt),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END")
+                   .arg(gt, ix.table, insertNew),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END")
+                   .arg(gt, ix.table, deleteOld),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF iid, %2 ON %3 BEGIN %4 %5 END")
+                   .arg(gt, ix.columns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
+               QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
+                              "substr(v.t, s.n, 2) END, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) "
+                              "ORDER BY 1, 2")
+                   .arg(gt)
+                   .arg(GramChars)
+                   .arg(fill.join(QStringLiteral(" UNION ALL ")), GramSeq),
+           };
+}
+
+// SQLite, step 5: the grams of a row's values as (gram, col) rows.
+QString gramsOfV5(const Indexed &ix, const QString &row)
+{
+    QStringList values;
+    for (int i = 0; i < ix.columns.size(); ++i)
+        values << QStringLiteral("SELECT %1.%2 AS t, %3 AS c").arg(row, ix.columns[i]).arg(i);
+    return QStringLiteral("SELECT CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.c AS col "
+                          "FROM (%2) v JOIN %3 s ON s.n <= min(length(v.t), %1)")
+        .arg(GramChars)
+        .arg(values.join(QStringLiteral(" UNION ALL ")), GramSeq);
+}
+
+// SQLite, step 5: the gram table (gram, rid, col), its triggers and its fill.
+QStringList gramStatementsV5(const Indexed &ix)
+{
+    const QString gt = ix.table + QStringLiteral("_gram");
+    QStringList rows;
+    for (int i = 0; i < ix.columns.size(); ++i)
+        rows << QStringLiteral("SELECT iid AS k, %1 AS t, %2 AS c FROM %3").arg(ix.columns[i]).arg(i).arg(ix.table);
+    const QString insertNew =
+        QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT gram, col, new.iid FROM (%2);")
+            .arg(gt, gramsOfV5(ix, QStringLiteral("new")));
+    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.iid AND gram IN (SELECT gram FROM (%2));")
+                                  .arg(gt, gramsOfV5(ix, QStringLiteral("old")));
+    return gramSequence() << QStringList{
+               QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, col INTEGER "
+                              "NOT NULL, PRIMARY KEY (gram, rid, col)) WITHOUT ROWID")
+                   .arg(gt),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END")
+                   .arg(gt, ix.table, insertNew),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END")
+                   .arg(gt, ix.table, deleteOld),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF iid, %2 ON %3 BEGIN %4 %5 END")
+                   .arg(gt, ix.columns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
+               QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' "
+                              "ELSE substr(v.t, s.n, 2) END, v.c, v.k FROM (%3) v JOIN %4 s ON s.n <= "
+                              "min(length(v.t), %2) ORDER BY 1, 3, 2")
+                   .arg(gt)
+                   .arg(GramChars)
+                   .arg(rows.join(QStringLiteral(" UNION ALL ")), GramSeq),
+           };
+}
+
+// The statements of a gram table without its fill (the last): step 8 replaces the tables of
+// steps 4 and 5 and files every row anew, so their own fill would be work thrown away (on a
+// long table, minutes and gigabytes of sorting). A database never stands at those versions
+// while the program uses it: every step runs before the login completes.
+QStringList withoutFill(QStringList statements)
+{
+    statements.removeLast();
+    return statements;
+}
+
+// PostgreSQL, step 4: the gram functions as a set-based query.
+QStringList gramFunctionsV4()
+{
+    return {
+        QStringLiteral("CREATE OR REPLACE FUNCTION qm_text_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
+                       "SELECT substr(w.l, i, n) AS g FROM unnest(t) AS u(v), LATERAL (SELECT lower(u.v) AS l) w, "
+                       "generate_series(1, length(w.l)) i, (VALUES (1), (2)) k(n) WHERE i + n - 1 <= length(w.l)) x $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qm_search_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
+                       "SELECT substr(w.l, i, least(2, length(w.l))) AS g FROM unnest(t) AS u(v), "
+                       "LATERAL (SELECT lower(u.v) AS l) w, generate_series(1, greatest(length(w.l) - 1, 1)) i "
+                       "WHERE length(w.l) > 0) x $$"),
+    };
+}
+
+// PostgreSQL, step 6: the row grams by a loop (the same grams: the indexes stay valid).
+QStringList gramFunctionsV6()
+{
+    return {
+        QStringLiteral("CREATE OR REPLACE FUNCTION qm_text_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE plpgsql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ DECLARE v text; l text; n int; g text[] := '{}'; BEGIN "
+                       "FOREACH v IN ARRAY t LOOP CONTINUE WHEN v IS NULL; l := lower(v); n := length(l); "
+                       "FOR i IN 1..n LOOP g := g || substr(l, i, 1); IF i < n THEN g := g || substr(l, i, 2); END IF; "
+                       "END LOOP; END LOOP; RETURN g; END $$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION qm_search_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
+                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
+                       "SELECT substr(w.l, i, least(2, length(w.l))) AS g FROM unnest(t) AS u(v), "
+                       "LATERAL (SELECT lower(u.v) AS l) w, generate_series(1, greatest(length(w.l) - 1, 1)) i "
+                       "WHERE length(w.l) > 0) x $$"),
+    };
+}
+
+Schema::Step step1()
 {
     Schema::Step s;
-    s.apply = [lists, searched](QSqlDatabase &db, QSqlError *error) {
-        for (const auto &[table, sortColumns] : lists)
-            if (!Schema::addListIndexes(db, table, sortColumns, error))
-                return false;
-        for (const QString &table : searched)
-            if (!Schema::addTextIndex(db, table, error))
-                return false;
+    s.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
+    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+        Failure failure{nullptr, error};
+        const bool pg = SqlDialect::isPostgres(db);
+        if (!exec(db,
+                  sortAndPathIndexes(pg, QStringLiteral("g_ycljgb"),
+                                     {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"),
+                                      QStringLiteral("dw"), QStringLiteral("dj2"), QStringLiteral("bzsm"),
+                                      QStringLiteral("pyzjh")}),
+                  failure))
+            return false;
+        trigramIndex(db, Materials);
+        return exec(db,
+                    sortAndPathIndexes(pg, QStringLiteral("g_jgdjb"),
+                                       {QStringLiteral("gxmc"), QStringLiteral("dj2"), QStringLiteral("dw"),
+                                        QStringLiteral("bzsm"), QStringLiteral("pyzjh")}),
+                    failure);
+    };
+    return s;
+}
+
+Schema::Step step2()   // customers
+{
+    Schema::Step s;
+    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+        Failure failure{nullptr, error};
+        return exec(db,
+                    sortAndPathIndexes(SqlDialect::isPostgres(db), QStringLiteral("dd_khmcb"),
+                                       {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("khdz"),
+                                        QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm"),
+                                        QStringLiteral("bzsm"), QStringLiteral("pyzjh")}),
+                    failure);
+    };
+    return s;
+}
+
+Schema::Step step3()   // purchased parts and their suppliers
+{
+    Schema::Step s;
+    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+        Failure failure{nullptr, error};
+        if (!exec(db,
+                  sortAndPathIndexes(SqlDialect::isPostgres(db), QStringLiteral("g_wgjb"),
+                                     {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"),
+                                      QStringLiteral("xh"), QStringLiteral("gg"), QStringLiteral("dw"),
+                                      QStringLiteral("dj")}),
+                  failure))
+            return false;
+        trigramIndex(db, PurchasedParts);
+        trigramIndex(db, Suppliers);
         return true;
     };
     return s;
 }
 
-Schema::Area listsServer()
+Schema::Step step4()   // searches of one and two characters; the customers' text index
 {
-    Schema::Step s1 = listIndexStep({
-        {QStringLiteral("g_ycljgb"),
-         {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"), QStringLiteral("dw"),
-          QStringLiteral("dj2"), QStringLiteral("bzsm"), QStringLiteral("pyzjh")}},
-        {QStringLiteral("g_jgdjb"),
-         {QStringLiteral("gxmc"), QStringLiteral("dj2"), QStringLiteral("dw"), QStringLiteral("bzsm"),
-          QStringLiteral("pyzjh")}},
-    });
-    s1.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
-    // customers
-    const Schema::Step s2 = listIndexStep({
-        {QStringLiteral("dd_khmcb"),
-         {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("khdz"), QStringLiteral("lxr"),
-          QStringLiteral("lxdh"), QStringLiteral("czhm"), QStringLiteral("bzsm"), QStringLiteral("pyzjh")}},
-    });
-    // purchased parts and their suppliers
-    const Schema::Step s3 = listIndexStep(
-        {
-            {QStringLiteral("g_wgjb"),
-             {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"), QStringLiteral("xh"),
-              QStringLiteral("gg"), QStringLiteral("dw"), QStringLiteral("dj")}},
-        },
-        {QStringLiteral("g_gysb")});
-    // searches of one and two characters; the customers' text index
-    QStringList searched;
-    for (const TTextIndex &ix : TextIndex::all())
-        searched << ix.table;
-    const Schema::Step s4 = listIndexStep({}, searched);
-    Schema::Step s5;   // SQLite: the grams filed by column, so that a short search is counted from them alone
-    s5.apply = [](QSqlDatabase &db, QSqlError *error) {
+    Schema::Step s;
+    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+        Failure failure{nullptr, error};
+        const bool pg = SqlDialect::isPostgres(db);
+        for (const Indexed &ix : {Materials, PurchasedParts, Suppliers, Customers}) {
+            trigramIndex(db, ix);
+            if (!pg) {
+                if (!SqlDialect::tableExists(db, ix.table + QStringLiteral("_gram"))
+                    && !exec(db, withoutFill(gramStatementsV4(ix)), failure))
+                    return false;
+            } else if (!exec(db,
+                             gramFunctionsV4() << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_grams ON %1 USING gin "
+                                                                 "(qm_text_grams(%2))")
+                                                      .arg(ix.table, ix.columns.join(QStringLiteral(", "))),
+                             failure)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return s;
+}
+
+Schema::Step step5()   // SQLite: the grams filed by column, so that a short search is counted from them alone
+{
+    Schema::Step s;
+    s.apply = [](QSqlDatabase &db, QSqlError *error) {
         if (SqlDialect::isPostgres(db))
             return true;
         Failure failure{nullptr, error};
-        for (const TTextIndex &ix : TextIndex::all()) {
+        for (const Indexed &ix : {Materials, PurchasedParts, Suppliers, Customers}) {
+            const QString gt = ix.table + QStringLiteral("_gram");
             QSqlQuery q(db);
             q.prepare(QStringLiteral("SELECT 1 FROM pragma_table_info(:t) WHERE name = 'col'"));
-            q.bindValue(QStringLiteral(":t"), ix.gramTable());
+            q.bindValue(QStringLiteral(":t"), gt);
             if (!q.exec())
                 return failure.set(q.lastError());
-            if (q.next() || !SqlDialect::tableExists(db, ix.gramTable()))
+            if (q.next() || !SqlDialect::tableExists(db, gt))
                 continue;
             q.finish();
             for (const char *trigger : {"_ai", "_ad", "_au"})
-                if (!exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(ix.gramTable(), QLatin1String(trigger)),
-                          failure))
+                if (!exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(gt, QLatin1String(trigger)), failure))
                     return false;
-            if (!exec(db, QStringLiteral("DROP TABLE %1").arg(ix.gramTable()), failure)
-                || !Schema::addTextIndex(db, ix.table, error))
+            if (!exec(db, QStringLiteral("DROP TABLE %1").arg(gt), failure))
+                return false;
+            if (!SqlDialect::tableExists(db, ix.table + QStringLiteral("_fts")))
+                optional(db, ftsStatements(ix));
+            if (!exec(db, withoutFill(gramStatementsV5(ix)), failure))
                 return false;
         }
         return true;
     };
-    Schema::Step s6;   // PostgreSQL: the row grams by a loop, the same grams at a quarter of the cost
-    s6.apply = [](QSqlDatabase &db, QSqlError *error) {
-        if (!SqlDialect::isPostgres(db))
-            return true;
+    return s;
+}
+
+Schema::Step step6()   // PostgreSQL: the row grams by a loop, the same grams at a quarter of the cost
+{
+    Schema::Step s;
+    s.apply = [](QSqlDatabase &db, QSqlError *error) {
         Failure failure{nullptr, error};
-        return exec(db, TextIndex::postgresGramFunctions(), failure);
+        return !SqlDialect::isPostgres(db) || exec(db, gramFunctionsV6(), failure);
     };
-    return {QStringLiteral("lists"), {s1, s2, s3, s4, s5, s6}};
+    return s;
+}
+
+// The single-column indexes that a sort index of the list repeats: a plain index beside the
+// sort index of its column (on PostgreSQL the sort index leads with the column), and on SQLite
+// a sort index beside the unique index of its column (both end in the rowid there).
+Schema::Step step7()
+{
+    Schema::Step s;
+    s.ddl = {QStringLiteral("DROP INDEX IF EXISTS dd_khmcb_khmc"), QStringLiteral("DROP INDEX IF EXISTS g_wgjb_wlmc")};
+    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+        Failure failure{nullptr, error};
+        return SqlDialect::isPostgres(db)
+               || exec(db,
+                       {QStringLiteral("DROP INDEX IF EXISTS dd_khmcb_sort_khbh"),
+                        QStringLiteral("DROP INDEX IF EXISTS g_wgjb_sort_wlbh"),
+                        QStringLiteral("DROP INDEX IF EXISTS g_jgdjb_sort_gxmc")},
+                       failure);
+    };
+    return s;
+}
+
+// SQLite: the grams of the search boxes' columns only, a gram once per row with its columns as
+// bits, in a table of their own (TextIndex::sqliteGramLayout) that replaces the one filed by
+// column. Filled in batches that commit on their own; an interrupted fill goes on from the
+// last batch, which qm_gram_fill remembers until the step is done.
+constexpr int GramFillRows = 5000;
+
+bool fillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, QSqlError *error,
+               const Schema::Progress &progress)
+{
+    Failure failure{nullptr, error};
+    const auto inTransaction = [&](const std::function<bool()> &work) {
+        QSqlError begun;
+        if (!SqlDialect::beginWrite(db, &begun))
+            return failure.set(begun);
+        if (work()) {
+            if (db.commit())
+                return true;
+            failure.set(db.lastError());
+        }
+        db.rollback();
+        return false;
+    };
+    const QString old = ix.table + QStringLiteral("_gram");
+    const QString fresh = ix.gramTable();
+    // the table filed by column goes first: its pages are free for the new one
+    if (SqlDialect::tableExists(db, old) && !inTransaction([&] {
+            return exec(db,
+                        {QStringLiteral("DROP TRIGGER IF EXISTS %1_ai").arg(old),
+                         QStringLiteral("DROP TRIGGER IF EXISTS %1_ad").arg(old),
+                         QStringLiteral("DROP TRIGGER IF EXISTS %1_au").arg(old), QStringLiteral("DROP TABLE %1").arg(old)},
+                        failure);
+        }))
+        return false;
+    // the new table with its triggers, which keep every row written from now on
+    if (!SqlDialect::tableExists(db, fresh) && !inTransaction([&] {
+            QSqlQuery q(db);
+            return exec(db, TextIndex::sqliteGramLayout(ix), failure)
+                   && exec(db,
+                           QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY KEY, "
+                                          "done INTEGER NOT NULL)"),
+                           failure)
+                   && (DbStatement::run(db, q, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"),
+                                        {{QStringLiteral(":t"), ix.table}})
+                       || failure.set(q.lastError()));
+        }))
+        return false;
+    if (!SqlDialect::tableExists(db, QStringLiteral("qm_gram_fill")))
+        return true;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QVariantMap table{{QStringLiteral(":t"), ix.table}};
+    if (!DbStatement::run(db, q, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = :t"), table))
+        return failure.set(q.lastError());
+    if (!q.next())
+        return true;   // filled
+    qint64 done = q.value(0).toLongLong();
+    q.finish();
+    if (!DbStatement::run(db, q,
+                          QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT count(*) FROM %1 WHERE %2 <= :d)")
+                              .arg(ix.table, ix.key),
+                          {{QStringLiteral(":d"), done}})
+        || !q.next())
+        return failure.set(q.lastError());
+    const qint64 total = q.value(0).toLongLong();
+    qint64 rows = q.value(1).toLongLong();
+    q.finish();
+    const QString fill = TextIndex::sqliteGramFillBetween(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
+    for (;;) {
+        progress(what, rows, total);
+        // the key that ends the next batch
+        if (!DbStatement::run(db, q,
+                              QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > :d ORDER BY %1 "
+                                             "LIMIT %3)")
+                                  .arg(ix.key, ix.table)
+                                  .arg(GramFillRows),
+                              {{QStringLiteral(":d"), done}})
+            || !q.next())
+            return failure.set(q.lastError());
+        const qint64 batch = q.value(1).toLongLong();
+        const qint64 upTo = q.value(0).toLongLong();
+        q.finish();
+        if (batch == 0)
+            break;
+        if (!inTransaction([&] {
+                QSqlQuery w(db);
+                return (DbStatement::run(db, w, fill, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}})
+                        && DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
+                                            {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}}))
+                       || failure.set(w.lastError());
+            }))
+            return false;
+        done = upTo;
+        rows += batch;
+    }
+    progress(what, total, total);
+    return inTransaction([&] {
+        QSqlQuery w(db);
+        return DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table)
+               || failure.set(w.lastError());
+    });
+}
+
+Schema::Step step8()
+{
+    Schema::Step s;
+    s.batched = [](QSqlDatabase &db, QSqlError *error, const Schema::Progress &progress) {
+        if (SqlDialect::isPostgres(db))
+            return true;
+        const QStringList what{QStringLiteral("原材料"), QStringLiteral("外购件"), QStringLiteral("供应商"),
+                               QStringLiteral("客户")};
+        const QList<TTextIndex> all = TextIndex::all();
+        for (int i = 0; i < all.size(); ++i)
+            if (!fillGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), error, progress))
+                return false;
+        return true;
+    };
+    s.ddl = {QStringLiteral("DROP TABLE IF EXISTS qm_gram_fill")};
+    return s;
+}
+}   // namespace lists
+
+Schema::Area listsServer()
+{
+    return {QStringLiteral("lists"),
+            {lists::step1(), lists::step2(), lists::step3(), lists::step4(), lists::step5(), lists::step6(),
+             lists::step7(), lists::step8()}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms
@@ -661,7 +1089,30 @@ Schema::Area coreLocal()
                        "iid %IDENTITY%)"),
         partQuoteLinesDdl(QStringLiteral("g_mxb"), QStringLiteral("swje %DOUBLE%, ixh INTEGER, ")),
     };
-    return {QStringLiteral("core"), {s1, s2}};
+    // the first release of step 1 made the sheet's lines narrower; the same version since
+    // has them wide, and step 3 widens them where they are not
+    const QString narrowLines = QStringLiteral(
+        "CREATE TABLE g_clbjmxb (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(100), gg VARCHAR(100), "
+        "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(200), fylb VARCHAR(20), "
+        "drq %DATETIME%, zdjh VARCHAR(40), iid %IDENTITY%)");
+    s1.shippedAs = s1.ddl;
+    s1.shippedAs.replace(s1.shippedAs.indexOf(sheetLines), narrowLines);
+    Schema::Step s3;
+    s3.apply = [narrowLines](QSqlDatabase &db, QSqlError *error) {
+        Failure failure{nullptr, error};
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'g_clbjmxb'")))
+            return failure.set(q.lastError());
+        if (!q.next() || q.value(0).toString() != SqlDialect::expand(db, narrowLines))
+            return true;
+        q.finish();
+        return exec(db,
+                    {QStringLiteral("ALTER TABLE g_clbjmxb RENAME TO qm_narrow_lines"), sheetLinesDdl(),
+                     QStringLiteral("INSERT INTO g_clbjmxb SELECT * FROM qm_narrow_lines"),
+                     QStringLiteral("DROP TABLE qm_narrow_lines")},
+                    failure);
+    };
+    return {QStringLiteral("core"), {s1, s2, s3}};
 }
 
 // ---- server: the value lists of the pick boxes and the staff list
@@ -899,6 +1350,25 @@ QStringList Schema::sqliteLayout(QSqlDatabase db)
         out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(
             QLatin1Char('|'));
     out.sort();
+    return out;
+}
+
+QList<QStringList> Schema::sqliteLayoutsAt(const std::vector<Area> &areas, const QMap<QString, int> &versions,
+                                          QString *error)
+{
+    QList<QStringList> out{sqliteLayoutAt(areas, versions, error)};
+    if (out.first().isEmpty())
+        return out;
+    for (size_t a = 0; a < areas.size(); ++a)
+        for (size_t i = 0; i < areas[a].steps.size() && int(i) < versions.value(areas[a].name); ++i) {
+            if (areas[a].steps[i].shippedAs.isEmpty())
+                continue;
+            std::vector<Area> earlier = areas;
+            earlier[a].steps[i].ddl = earlier[a].steps[i].shippedAs;
+            const QStringList layout = sqliteLayoutAt(earlier, versions, error);
+            if (!layout.isEmpty() && !out.contains(layout))
+                out << layout;
+        }
     return out;
 }
 

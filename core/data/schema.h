@@ -26,6 +26,10 @@ struct Step {
     // consistent, and goes on from where an interrupted run stopped. The version is recorded
     // only after it, ddl and apply have all succeeded.
     std::function<bool(QSqlDatabase &, QSqlError *error, const Progress &progress)> batched = {};
+    // What an earlier release ran instead of `ddl` for this same step, when the step was once
+    // changed in place: a database made then has that layout at this version (a restore takes
+    // it), and a later step brings it to what `ddl` makes. Never set for a new change.
+    QStringList shippedAs = {};
 };
 
 struct Area {
@@ -82,6 +86,10 @@ QStringList sqliteLayout(QSqlDatabase db);
 // The layout the steps of `areas` give a new SQLite database at the versions given (an area
 // left out: none of its steps); empty, with the reason, when they cannot be built.
 QStringList sqliteLayoutAt(const std::vector<Area> &areas, const QMap<QString, int> &versions, QString *error = nullptr);
+// Every layout a release of the program made at those versions: the one of sqliteLayoutAt
+// first, then those of steps that an earlier release ran otherwise (Step::shippedAs).
+QList<QStringList> sqliteLayoutsAt(const std::vector<Area> &areas, const QMap<QString, int> &versions,
+                                   QString *error = nullptr);
 
 // The category tables share one layout; a caption holds at most this many characters.
 inline constexpr int CategoryCaptionLength = 100;

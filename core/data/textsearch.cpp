@@ -4,28 +4,39 @@
 #include <QSqlQuery>
 
 namespace {
+// The gram columns are those the list's search box reads (the short searches of the grid's
+// find over other columns read the rows).
 const TTextIndex kIndexes[] = {
     {QStringLiteral("g_ycljgb"),
      QStringLiteral("iid"),
      {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"), QStringLiteral("pyzjh"),
-      QStringLiteral("dw"), QStringLiteral("bzsm")}},
+      QStringLiteral("dw"), QStringLiteral("bzsm")},
+     {QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")}},
     {QStringLiteral("g_wgjb"),
      QStringLiteral("iid"),
      {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"), QStringLiteral("xh"),
-      QStringLiteral("gg"), QStringLiteral("dw")}},
+      QStringLiteral("gg"), QStringLiteral("dw")},
+     {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh")}},
     {QStringLiteral("g_gysb"),
      QStringLiteral("iid"),
-     {QStringLiteral("gysmc"), QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm")}},
+     {QStringLiteral("gysmc"), QStringLiteral("lxr"), QStringLiteral("lxdh"), QStringLiteral("czhm")},
+     {QStringLiteral("gysmc"), QStringLiteral("lxdh")}},
     {QStringLiteral("dd_khmcb"),
      QStringLiteral("iid"),
      {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("pyzjh"), QStringLiteral("khdz"),
-      QStringLiteral("lxr"), QStringLiteral("lxdh")}},
+      QStringLiteral("lxr"), QStringLiteral("lxdh")},
+     {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("pyzjh"), QStringLiteral("lxdh")}},
 };
 
 // SQLite: a value is cut into grams up to this many characters; a longer one files its row
 // under the gram '' instead, which every gram search takes as a candidate.
 constexpr int kGramChars = 1000;
 const QString kGramSeq = QStringLiteral("qm_gram_seq");
+// A short search reads the table instead of the grams when its grams name at least one row in
+// kScanShare of a table of at least kScanTableRows rows: counting and sorting that many
+// candidates costs more than a scan that tests every row (measured in bench_lists).
+constexpr qint64 kScanTableRows = 5000;
+constexpr qint64 kScanShare = 8;
 
 int characters(const QString &s) { return int(s.toUcs4().size()); }
 
@@ -99,32 +110,39 @@ QStringList TextIndex::postgresStatements(const TTextIndex &ix, const QString &t
 }
 
 namespace {
-// The grams of a row's values (old. or new.), as (gram, col) rows of a select: each character
-// with the one after it, the last alone; col is the column's place among the index's columns.
+// The grams of a row's values (old. or new.), as (gram, b) rows of a select: each character
+// with the one after it, the last alone; b is the column's bit among the gram columns.
 QString sqliteGramsOf(const TTextIndex &ix, const QString &row)
 {
     QStringList values;
-    for (int i = 0; i < ix.columns.size(); ++i)
-        values << QStringLiteral("SELECT %1.%2 AS t, %3 AS c").arg(row, ix.columns[i]).arg(i);
-    return QStringLiteral("SELECT CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.c AS col "
+    for (int i = 0; i < ix.gramColumns.size(); ++i)
+        values << QStringLiteral("SELECT %1.%2 AS t, %3 AS b").arg(row, ix.gramColumns[i]).arg(1 << i);
+    return QStringLiteral("SELECT CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.b AS b "
                           "FROM (%2) v JOIN %3 s ON s.n <= min(length(v.t), %1)")
         .arg(kGramChars)
         .arg(values.join(QStringLiteral(" UNION ALL ")), kGramSeq);
 }
-}
 
-namespace {
-// The grams of the table's rows (those after `afterKey`, a parameter, when given), in key order:
+// The grams of the table's rows with keys after `afterKey` up to `upToKey` (parameters or
+// subqueries; empty: no bound), one row per gram and row with its columns' bits, in key order:
 // a filled table is written page after page.
-QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString())
+QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString(), const QString &upToKey = QString())
 {
+    QStringList bounds;
+    if (!afterKey.isEmpty())
+        bounds << QStringLiteral("%1 > %2").arg(ix.key, afterKey);
+    if (!upToKey.isEmpty())
+        bounds << QStringLiteral("%1 <= %2").arg(ix.key, upToKey);
+    const QString where = bounds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND "));
     QStringList rows;
-    for (int i = 0; i < ix.columns.size(); ++i)
-        rows << QStringLiteral("SELECT %1 AS k, %2 AS t, %3 AS c FROM %4").arg(ix.key, ix.columns[i]).arg(i).arg(ix.table)
-                    + (afterKey.isEmpty() ? QString() : QStringLiteral(" WHERE %1 > %2").arg(ix.key, afterKey));
-    return QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
-                          "substr(v.t, s.n, 2) END, v.c, v.k FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2) "
-                          "ORDER BY 1, 3, 2")
+    for (int i = 0; i < ix.gramColumns.size(); ++i)
+        rows << QStringLiteral("SELECT %1 AS k, %2 AS t, %3 AS b FROM %4%5")
+                    .arg(ix.key, ix.gramColumns[i])
+                    .arg(1 << i)
+                    .arg(ix.table, where);
+    return QStringLiteral("INSERT OR REPLACE INTO %1 (gram, rid, cols) SELECT gram, k, sum(b) FROM (SELECT DISTINCT "
+                          "CASE WHEN length(v.t) > %2 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.k AS k, v.b AS b "
+                          "FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2)) GROUP BY gram, k ORDER BY gram, k")
         .arg(ix.gramTable())
         .arg(kGramChars)
         .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq);
@@ -133,12 +151,18 @@ QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString()
 
 QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
 {
+    return sqliteGramLayout(ix) << sqliteGramFill(ix);
+}
+
+QStringList TextIndex::sqliteGramLayout(const TTextIndex &ix)
+{
     const QString gt = ix.gramTable();
-    const QString insertNew =
-        QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT gram, col, new.%2 FROM (%3);")
-            .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("new")));
-    // by the old values' grams, so that the (gram, rid, col) key finds them without a second
-    // index: every gram the row is filed under is one of them, in whichever column
+    // a gram once per row, the columns it is in as bits: repeats (a code's digits in its
+    // mnemonic) cost nothing
+    const QString insertNew = QStringLiteral("INSERT OR REPLACE INTO %1 (gram, rid, cols) SELECT gram, new.%2, sum(b) "
+                                             "FROM (SELECT DISTINCT gram, b FROM (%3)) GROUP BY gram;")
+                                  .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("new")));
+    // by the old values' grams, so that the (gram, rid) key finds them without a second index
     const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.%2 AND gram IN (SELECT gram FROM (%3));")
                                   .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("old")));
     return {
@@ -147,15 +171,19 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
                        "WHERE n < %2) SELECT n FROM s")
             .arg(kGramSeq)
             .arg(kGramChars),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, col INTEGER NOT NULL, "
-                       "PRIMARY KEY (gram, rid, col)) WITHOUT ROWID")
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, cols INTEGER NOT NULL, "
+                       "PRIMARY KEY (gram, rid)) WITHOUT ROWID")
             .arg(gt),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
-            .arg(gt, ix.key, ix.columns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
-        sqliteGramFill(ix),
+            .arg(gt, ix.key, ix.gramColumns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
     };
+}
+
+QString TextIndex::sqliteGramFillBetween(const TTextIndex &ix, const QString &afterKey, const QString &upToKey)
+{
+    return sqliteGramFill(ix, afterKey, upToKey);
 }
 
 QStringList TextIndex::postgresGramFunctions()
@@ -337,6 +365,29 @@ QString nextCharacter(char32_t c)
 // found by its grams alone on SQLite: the grams are filed by column, in the case they were
 // written, and LIKE folds only ASCII letters, whose spellings are all looked for; only values
 // too long to cut are read and tested.
+// SQLite: whether the index rows `sql` selects (the values bound in `values`) are as many as
+// a share of the table's rows that a plain scan reads faster. Small tables are always
+// searched through the index: a scan of them costs nothing either way. Reads at most that
+// share of the index rows.
+bool common(const QSqlDatabase &db, const TTextIndex &ix, const QString &sql, const QVariantMap &values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT max(%1) FROM %2").arg(ix.key, ix.table)) || !q.next())
+        return false;
+    const qint64 rows = q.value(0).toLongLong();
+    if (rows < kScanTableRows)
+        return false;
+    const qint64 enough = rows / kScanShare;
+    const QString probe = QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(sql).arg(enough);
+    if (!q.prepare(probe))
+        return false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (probe.contains(it.key()))
+            q.bindValue(it.key(), it.value());
+    return q.exec() && q.next() && q.value(0).toLongLong() >= enough;
+}
+
 TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &columns,
                           const QStringList &runs, bool whole, TTextCondition c, const QString &alias, const QString &param)
 {
@@ -368,36 +419,68 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         c.indexedWhere = parts.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + where;
         return c;
     }
-    QStringList places;
+    int mask = 0;
     for (const QString &col : columns)
-        for (int i = 0; i < ix.columns.size(); ++i)
-            if (ix.columns[i].compare(col, Qt::CaseInsensitive) == 0)
-                places << QString::number(i);
-    const QString inColumns = QStringLiteral("col IN (%1)").arg(places.join(QStringLiteral(", ")));
-    QStringList found;   // per run: the grams that name its rows
-    for (int i = 0; i < use.size(); ++i) {
-        QStringList tests;
-        const QStringList spellings = asciiCases(use[i]);
-        for (int j = 0; j < spellings.size(); ++j) {
-            // no name the beginning of another: the drivers bind by name
-            const QString name = QStringLiteral(":%1g%2_%3a").arg(param).arg(i).arg(j);
-            c.values.insert(name, spellings[j]);
-            if (pairs.isEmpty()) {
-                // the grams that begin with the character
-                const QString next = nextCharacter(spellings[j].toUcs4().value(0));
-                if (next.isEmpty()) {
-                    tests << QStringLiteral("gram >= %1").arg(name);
+        for (int i = 0; i < ix.gramColumns.size(); ++i)
+            if (ix.gramColumns[i].compare(col, Qt::CaseInsensitive) == 0)
+                mask |= 1 << i;
+    const QString inColumns = mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1")
+                                                                          : QStringLiteral("(cols & %1) <> 0").arg(mask);
+    // per run of `runs`: the grams that name its rows (the pairs of a run of two, the grams
+    // that begin with the one character of a run of one), and the values they bind
+    const auto gramTests = [&](const QStringList &runs, bool single, const QString &tag, QVariantMap *values) {
+        QStringList found;
+        for (int i = 0; i < runs.size(); ++i) {
+            QStringList tests;
+            const QStringList spellings = asciiCases(runs[i]);
+            for (int j = 0; j < spellings.size(); ++j) {
+                // no name the beginning of another: the drivers bind by name
+                const QString name = QStringLiteral(":%1g%2%3_%4a").arg(param, tag).arg(i).arg(j);
+                values->insert(name, spellings[j]);
+                if (single) {
+                    const QString next = nextCharacter(spellings[j].toUcs4().value(0));
+                    if (next.isEmpty()) {
+                        tests << QStringLiteral("gram >= %1").arg(name);
+                    } else {
+                        QString upTo = name;
+                        upTo.back() = QLatin1Char('z');
+                        values->insert(upTo, next);
+                        tests << QStringLiteral("(gram >= %1 AND gram < %2)").arg(name, upTo);
+                    }
                 } else {
-                    QString upTo = name;
-                    upTo.back() = QLatin1Char('z');
-                    c.values.insert(upTo, next);
-                    tests << QStringLiteral("(gram >= %1 AND gram < %2)").arg(name, upTo);
+                    tests << QStringLiteral("gram = %1").arg(name);
                 }
-            } else {
-                tests << QStringLiteral("gram = %1").arg(name);
             }
+            found << tests.join(QStringLiteral(" OR "));
         }
-        found << tests.join(QStringLiteral(" OR "));
+        return found;
+    };
+    // a gram found in many rows names more candidates than a scan reads: those runs are left
+    // to LIKE (when every pair is common, the single characters may still narrow), and with
+    // none left the search is the scan itself
+    const auto rareOf = [&](const QStringList &found, const QVariantMap &values) {
+        QStringList rare;
+        for (const QString &f : found)
+            if (!common(db, ix, QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND (%3)").arg(ix.gramTable(), inColumns, f),
+                        values))
+                rare << f;
+        return rare;
+    };
+    QVariantMap values = c.values;
+    QStringList found = gramTests(use, pairs.isEmpty(), QString(), &values);
+    QStringList rare = rareOf(found, values);
+    if (rare.isEmpty() && !pairs.isEmpty() && !singles.isEmpty()) {
+        values = c.values;
+        found = gramTests(singles, true, QStringLiteral("s"), &values);
+        rare = rareOf(found, values);
+        whole = false;
+    }
+    if (rare.isEmpty())
+        return c;
+    c.values = values;
+    if (rare.size() < found.size()) {
+        found = rare;
+        whole = false;
     }
     // '' files the values too long to cut
     const QString longValues = QStringLiteral("SELECT rid FROM %1 WHERE gram = '' AND %2").arg(ix.gramTable(), inColumns);
@@ -458,9 +541,16 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
     const TTextIndex *ix = TextIndex::of(table);
     if (!ix)
         return c;
-    for (const QString &col : columns)
-        if (!ix->columns.contains(col, Qt::CaseInsensitive))
-            return c;
+    // the trigram index covers the text columns, the grams (SQLite) the search box's
+    bool inTrigrams = true, inGrams = true;
+    for (const QString &col : columns) {
+        inTrigrams = inTrigrams && ix->columns.contains(col, Qt::CaseInsensitive);
+        inGrams = inGrams && ix->gramColumns.contains(col, Qt::CaseInsensitive);
+    }
+    if (pg)
+        inGrams = inTrigrams;   // one GIN index over every text column
+    if (!inTrigrams && !inGrams)
+        return c;
     // what the index can look for: the runs between wildcards
     QStringList runs;
     if (wildcards == Wildcards::Literal) {
@@ -482,13 +572,18 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
         if (characters(r) >= 3)
             phrases << phrase(r);
     if (phrases.isEmpty() || (!pg && !TextIndex::usable(db, *ix)))
-        return gramSearch(db, *ix, columns, runs, runs.size() == 1, c, alias, param);
-    if (pg)
+        return inGrams ? gramSearch(db, *ix, columns, runs, runs.size() == 1, c, alias, param) : c;
+    if (pg || !inTrigrams)
         return c;   // pg_trgm serves the plain condition
     const QString fts = ix->ftsTable();
     const QString match = QStringLiteral(":%1m").arg(param);
-    c.values.insert(
-        match, QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
+    QVariantMap matched = c.values;
+    matched.insert(match,
+                   QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
+    // text found in many rows: the scan finds them sooner
+    if (common(db, *ix, QStringLiteral("SELECT 1 FROM %1 WHERE %1 MATCH %2").arg(fts, match), matched))
+        return c;
+    c.values = matched;
     c.indexedWhere = QStringLiteral("%1%2 IN (SELECT rowid FROM %3 WHERE %3 MATCH %4)").arg(alias, ix->key, fts, match);
     const bool whole = runs.size() == 1 && foldsLikeLike(text);
     if (whole) {

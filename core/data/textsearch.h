@@ -16,8 +16,10 @@ struct TTextIndex {
     QString table;
     QString key;   // the integer identity column (the FTS rowid)
     QStringList columns;
+    QStringList gramColumns;   // SQLite: those of the grams, the list's search box's
     QString ftsTable() const { return table + QStringLiteral("_fts"); }
-    QString gramTable() const { return table + QStringLiteral("_gram"); }
+    // one row per gram and row, with the columns it is in as bits
+    QString gramTable() const { return table + QStringLiteral("_grams"); }
 };
 
 namespace TextIndex {
@@ -31,6 +33,10 @@ QStringList postgresStatements(const TTextIndex &index, const QString &trgmSchem
 // The gram index: SQLite its table, triggers and first fill; PostgreSQL the gram function
 // and the index over it. Each statement may run again on a database that has it.
 QStringList sqliteGramStatements(const TTextIndex &index);
+// SQLite: the gram table and its triggers without the fill; the fill of the rows whose keys lie
+// after `afterKey` up to `upToKey` (SQL expressions), in one statement.
+QStringList sqliteGramLayout(const TTextIndex &index);
+QString sqliteGramFillBetween(const TTextIndex &index, const QString &afterKey, const QString &upToKey);
 QStringList postgresGramStatements(const TTextIndex &index);
 // PostgreSQL: the two gram functions alone (their grams never change, so indexes stay valid).
 QStringList postgresGramFunctions();

@@ -100,12 +100,15 @@ Result checkLayout(const QString &scratch, const QString &source, bool server)
             out = {false, notOurs(source), QStringLiteral("no schema versions of ours")};
         } else {
             QString error;
-            QStringList want = Schema::sqliteLayoutAt(areas, versions, &error);
             const QStringList have = Schema::sqliteLayout(db);
             // a database that held a product code twice waits for its unique index
             const QString codeIndex = QStringLiteral("index|%1|").arg(Schema::ProductCodeIndex);
-            if (std::none_of(have.cbegin(), have.cend(), [&](const QString &l) { return l.startsWith(codeIndex); }))
-                want.removeIf([&](const QString &l) { return l.startsWith(codeIndex); });
+            // what this version of the program builds, or what an earlier release built for it
+            QList<QStringList> wants = Schema::sqliteLayoutsAt(areas, versions, &error);
+            for (QStringList &w : wants)
+                if (std::none_of(have.cbegin(), have.cend(), [&](const QString &l) { return l.startsWith(codeIndex); }))
+                    w.removeIf([&](const QString &l) { return l.startsWith(codeIndex); });
+            const QStringList want = wants.contains(have) ? have : wants.first();
             if (want.isEmpty() || have != want) {
                 QStringList odd;
                 for (const QString &l : have)

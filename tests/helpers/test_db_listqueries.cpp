@@ -112,6 +112,16 @@ class TestDbListQueries : public QObject
         QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb WHERE pyzjh = ?"), {QStringLiteral("ysc")}));
     }
 
+    // Ordinary materials by the thousand: "普通材料" in nearly every row, so that its grams are
+    // common ones that a scan finds sooner than the index.
+    static void commonMaterials(QSqlDatabase db, int rows = 6000)
+    {
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, pyzjh, xhgg, dj2) WITH RECURSIVE "
+                                                 "s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
+                                                 "SELECT '普通材料' || n, 'ptcl' || n, 'Φ' || (n % 50), 15.25 FROM s")
+                                      .arg(rows)));
+    }
+
 private slots:
     void initTestCase() { QM_REQUIRE_ENGINE(); }
 
@@ -119,35 +129,46 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("indexed");   // SQLite: the text index narrows the rows
-        QTest::newRow("chinese, one character") << "钢" << true;
-        QTest::newRow("chinese, two") << "圆钢" << true;
-        QTest::newRow("chinese, three") << "圆钢Φ" << true;
-        QTest::newRow("digits") << "304" << true;
-        QTest::newRow("percent as typed") << "100%" << true;
-        QTest::newRow("percent first") << "%纯铜" << true;
-        QTest::newRow("underscore joins") << "铜_棒" << true;
-        QTest::newRow("underscore in a run") << "材_A" << true;
-        QTest::newRow("wildcard between runs") << "不锈%304" << true;
-        QTest::newRow("ascii, any case") << "STEEL" << true;
-        QTest::newRow("ascii with space") << "eel p" << true;
-        QTest::newRow("letter k") << "k型钢" << true;
-        QTest::newRow("letter s") << "stahl" << true;
-        QTest::newRow("cased non-ascii") << "äst" << true;
-        QTest::newRow("backslash") << "a\\b" << true;
-        QTest::newRow("lone backslash") << "\\" << true;
-        QTest::newRow("nothing typed") << "" << false;
-        QTest::newRow("only a wildcard") << "%" << false;
-        QTest::newRow("no match") << "不存在的材料" << true;
-        QTest::newRow("quote") << "\"钢\"材" << true;
+        QTest::addColumn<bool>("common");    // thousands of rows that hold "普通材料"
+        QTest::newRow("chinese, one character") << "钢" << true << false;
+        QTest::newRow("chinese, two") << "圆钢" << true << false;
+        QTest::newRow("chinese, three") << "圆钢Φ" << true << false;
+        QTest::newRow("digits") << "304" << true << false;
+        QTest::newRow("percent as typed") << "100%" << true << false;
+        QTest::newRow("percent first") << "%纯铜" << true << false;
+        QTest::newRow("underscore joins") << "铜_棒" << true << false;
+        QTest::newRow("underscore in a run") << "材_A" << true << false;
+        QTest::newRow("wildcard between runs") << "不锈%304" << true << false;
+        QTest::newRow("ascii, any case") << "STEEL" << true << false;
+        QTest::newRow("ascii with space") << "eel p" << true << false;
+        QTest::newRow("letter k") << "k型钢" << true << false;
+        QTest::newRow("letter s") << "stahl" << true << false;
+        QTest::newRow("cased non-ascii") << "äst" << true << false;
+        QTest::newRow("backslash") << "a\\b" << true << false;
+        QTest::newRow("lone backslash") << "\\" << true << false;
+        QTest::newRow("nothing typed") << "" << false << false;
+        QTest::newRow("only a wildcard") << "%" << false << false;
+        QTest::newRow("no match") << "不存在的材料" << true << false;
+        QTest::newRow("quote") << "\"钢\"材" << true << false;
+        // grams in nearly every row: read as a plain search would (SQLite), found alike
+        QTest::newRow("common, two characters") << "普通" << false << true;
+        QTest::newRow("common, one character") << "材" << false << true;
+        QTest::newRow("common, three characters") << "普通材" << false << true;
+        QTest::newRow("common and rare runs") << "普通%圆" << true << true;
+        QTest::newRow("rare among common rows") << "圆钢" << true << true;
+        QTest::newRow("rare character among common rows") << "钢" << true << true;
     }
 
     void searchGivesTheRowsOfAPlainLike()
     {
         QFETCH(QString, text);
         QFETCH(bool, indexed);
+        QFETCH(bool, common);
         TestEnv env;
         QSqlDatabase db = server();
         materials(db);
+        if (common)
+            commonMaterials(db);
         const bool pg = SqlDialect::isPostgres(db);
         const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
 
@@ -242,6 +263,7 @@ private slots:
         materials(db);
         const bool pg = SqlDialect::isPostgres(db);
         const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
+        bool commonRows = false;   // the index may leave a search to the scan
         const auto checkOne = [&](const QString &text, bool literal, const QString &stage) {
             QString pattern = text;
             if (literal)
@@ -262,7 +284,7 @@ private slots:
             const TTextCondition c =
                 TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text,
                                      literal ? TextSearch::Wildcards::Literal : TextSearch::Wildcards::Typed);
-            QVERIFY2(!c.indexedWhere.isEmpty() || (pg && longestRun(text, literal) >= 3), qPrintable(stage));
+            QVERIFY2(!c.indexedWhere.isEmpty() || (pg && longestRun(text, literal) >= 3) || commonRows, qPrintable(stage));
             QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.where, c.values), expected);
             // PostgreSQL: the trigram indexes serve the plain condition itself
             const QString indexed = c.indexedWhere.isEmpty() ? c.where : c.indexedWhere;
@@ -274,7 +296,7 @@ private slots:
             }
             // SQLite: a text of one or two characters without wildcards is counted from the grams
             const bool whole = literal || !(text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')));
-            if (!pg && whole && longestRun(text, literal) <= 2)
+            if (!pg && whole && longestRun(text, literal) <= 2 && !commonRows)
                 QVERIFY2(!c.countSql.isEmpty(), qPrintable(stage));
             if (!c.countSql.isEmpty())
                 QCOMPARE(count(db, c.countSql, c.values), int(expected.size()));
@@ -308,6 +330,18 @@ private slots:
         QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb WHERE clmcgg = ?"), {QStringLiteral("100%纯铜")}));
         QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb WHERE clmcgg LIKE ?"), {QStringLiteral("铜%")}));
         check("after");
+        if (QTest::currentTestFailed())
+            return;
+        // thousands of ordinary materials: their grams are common, the others stay rare
+        commonMaterials(db);
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE g_ycljgb SET clmcgg = ? WHERE pyzjh = ?"),
+                              {QStringLiteral("特种材料 调质"), QStringLiteral("ptcl17")}));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb WHERE pyzjh = ?"), {QStringLiteral("ptcl18")}));
+        commonRows = true;
+        check("common");
+        for (const QString &text : {QStringLiteral("普通"), QStringLiteral("材"), QStringLiteral("通材"),
+                                    QStringLiteral("pt"), QStringLiteral("料1"), QStringLiteral("普通%钢")})
+            checkOne(text, false, QStringLiteral("common, ") + text);
     }
 
     // The customer search: a code that begins with the text, a name or mnemonic that contains
@@ -362,8 +396,8 @@ private slots:
         if (SqlDialect::isPostgres(db))
             QSKIP("the grams are a table of SQLite's");
         materials(db);
-        for (const char *sql : {"DROP TRIGGER g_ycljgb_gram_ai", "DROP TRIGGER g_ycljgb_gram_ad",
-                                "DROP TRIGGER g_ycljgb_gram_au", "DROP TABLE g_ycljgb_gram",
+        for (const char *sql : {"DROP TRIGGER g_ycljgb_grams_ai", "DROP TRIGGER g_ycljgb_grams_ad",
+                                "DROP TRIGGER g_ycljgb_grams_au", "DROP TABLE g_ycljgb_grams",
                                 "CREATE TABLE g_ycljgb_gram (gram TEXT NOT NULL, rid INTEGER NOT NULL, "
                                 "PRIMARY KEY (gram, rid)) WITHOUT ROWID",
                                 "INSERT INTO g_ycljgb_gram (gram, rid) SELECT substr(clmcgg, 1, 2), iid FROM g_ycljgb "
