@@ -4,6 +4,7 @@
 #include "core/system/operatorlogin.h"
 #include "app/helpers/services.h"
 #include "app/tdialogfm.h"
+#include "app/helpers/upgradeprogress.h"
 #include "core/data/session.h"
 #include "core/data/tdbhouse.h"
 #include "core/data/tglobal.h"
@@ -72,7 +73,9 @@ void Tloginfm::BitBtn1Click()
 {
     const QString host = ui->Edit3->text();
     QString error;
-    if (!dbhouse || !dbhouse->openServer(host, &error)) {
+    // an older database is brought up to date first, its progress in a window of its own
+    const auto upgrade = [this](const Tdbhouse::SchemaWork &work) { return TUpgradeProgress::run(this, work); };
+    if (!dbhouse || !dbhouse->openServer(host, &error, upgrade)) {
         // a file or setting at fault is named; only an unreachable server is the network's
         const Tdbhouse::OpenFailure failure = dbhouse ? dbhouse->lastOpenFailure() : Tdbhouse::OpenFailure();
         if (failure.message.isEmpty())

@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -1240,6 +1243,63 @@ private:
     QSqlError m_error;
 };
 
+// While steps run on SQLite: sorts and the statement journal in temporary files and a
+// bounded page cache, so that rebuilding an index of a million rows holds tens of megabytes,
+// not the whole index; after each step the memory goes back and the log is written into the
+// file. The connection's own settings come back at the end.
+class UpgradeMemory
+{
+public:
+    UpgradeMemory(QSqlDatabase &db, bool active) : m_db(db), m_active(active && !SqlDialect::isPostgres(db))
+    {
+        if (!m_active)
+            return;
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("PRAGMA temp_store")) && q.next())
+            m_tempStore = q.value(0).toInt();
+        if (q.exec(QStringLiteral("PRAGMA cache_size")) && q.next())
+            m_cacheSize = q.value(0).toLongLong();
+        q.finish();
+        q.exec(QStringLiteral("PRAGMA temp_store=FILE"));
+        q.exec(QStringLiteral("PRAGMA cache_size=%1").arg(-UpgradeCacheKiB));
+    }
+    ~UpgradeMemory()
+    {
+        if (!m_active)
+            return;
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("PRAGMA temp_store=%1").arg(m_tempStore));
+        q.exec(QStringLiteral("PRAGMA cache_size=%1").arg(m_cacheSize));
+        release();
+    }
+    void stepEnded()
+    {
+        if (!m_active)
+            return;
+        // a log of gigabytes would be read whole by the next connection to open the file
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        q.finish();
+        release();
+    }
+
+private:
+    static constexpr int UpgradeCacheKiB = 32 * 1024;
+    void release()
+    {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("PRAGMA shrink_memory"));
+        q.finish();
+#ifdef __GLIBC__
+        malloc_trim(0);   // what the allocator kept of the freed pages goes back to the system
+#endif
+    }
+    QSqlDatabase &m_db;
+    bool m_active;
+    int m_tempStore = 0;
+    qint64 m_cacheSize = -2000;
+};
+
 }   // namespace
 
 bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error)
@@ -1402,6 +1462,17 @@ QStringList Schema::sqliteLayoutAt(const std::vector<Area> &areas, const QMap<QS
     return out;
 }
 
+int Schema::pendingSteps(QSqlDatabase db, const std::vector<Area> &areas)
+{
+    QMap<QString, int> recorded;
+    if (!versions(db, &recorded))
+        return -1;
+    int pending = 0;
+    for (const Area &a : areas)
+        pending += std::max(0, static_cast<int>(a.steps.size()) - recorded.value(a.name));
+    return pending;
+}
+
 bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, QSqlError *sqlError,
                     const Progress &progress)
 {
@@ -1415,15 +1486,30 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
         return failure.set(QSqlError(newer, QString(), QSqlError::UnknownError));
     if (!ensureVersionTable(db, failure))
         return false;
+    const int pending = std::max(0, pendingSteps(db, areas));
+    const Progress tell = progress ? progress : Progress([](const QString &, qint64, qint64) {});
+    UpgradeMemory memory(db, pending > 0);
+    int done = 0;
     for (const Area &area : areas) {
         const int steps = static_cast<int>(area.steps.size());
         while (version(db, area.name) < steps) {
+            const auto tellStep = [&] {
+                tell(QStringLiteral("正在升级数据库：第 %1 步，共 %2 步").arg(std::min(done + 1, pending)).arg(pending),
+                     std::min(done, pending), pending);
+            };
+            tellStep();
             // a long step's batches first, each committed; another desk may have run them already
             if (const int v = version(db, area.name); v < steps && area.steps[static_cast<size_t>(v)].batched) {
                 const Step &next = area.steps[static_cast<size_t>(v)];
                 QSqlError e;
-                if (!next.batched(db, &e, progress ? progress : Progress([](const QString &, qint64, qint64) {})))
+                const bool batched = next.batched(db, &e, tell);
+                // a batch that failed half-way leaves nothing open; what it committed stays
+                if (!batched) {
+                    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
                     return failure.set(e);
+                }
+                memory.stepEnded();
+                tellStep();   // the step's own statements are still to run
             }
             QSqlError begun;
             if (!SqlDialect::beginWrite(db, &begun))
@@ -1467,8 +1553,12 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
                 db.rollback();
                 return false;
             }
+            ++done;
+            memory.stepEnded();
         }
     }
+    if (pending > 0)
+        tell(QStringLiteral("数据库升级完成"), pending, pending);
     return true;
 }
 
@@ -1526,9 +1616,10 @@ QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
     return twice;
 }
 
-bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, QSqlError *sqlError)
+bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, QSqlError *sqlError,
+                          const Progress &progress)
 {
-    if (!ensure(db, serverAreas(options), error, sqlError))
+    if (!ensure(db, serverAreas(options), error, sqlError, progress))
         return false;
     addMissingTrigramIndexes(db);
     return true;

@@ -47,10 +47,16 @@ std::vector<Area> localAreas();
 // Brings the database up to date; false (with the reason, and the driver's error) when a
 // step failed, in which case that step left nothing behind. Desks starting together take
 // turns.
-bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr, QSqlError *sqlError = nullptr);
+bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr, QSqlError *sqlError = nullptr,
+                  const Progress &progress = {});
 bool ensureLocal(QSqlDatabase db, QString *error = nullptr, QSqlError *sqlError = nullptr);
+// `progress` hears each step as it starts (what, steps done, steps to run) and what a batched
+// step reports. On SQLite the steps sort in temporary files with a bounded cache, and each
+// gives its memory back when it ends.
 bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nullptr, QSqlError *sqlError = nullptr,
             const Progress &progress = {});
+// The steps ensure would run; -1 when the version table cannot be read.
+int pendingSteps(QSqlDatabase db, const std::vector<Area> &areas);
 
 // The indexes a list over a filed table needs to fetch, sort and search in SQL: its sort
 // columns, the category path and the text index (where the engine allows it).

@@ -224,7 +224,28 @@ bool Tdbhouse::openFailed(OpenFailure::Kind kind, const QString &message, const 
     return false;
 }
 
-bool Tdbhouse::openServer(const QString &host, QString *error)
+bool Tdbhouse::upgradeOnOwnConnection(const QString &host, const Schema::ServerOptions &options,
+                                      const Schema::Progress &progress, QString *details, QSqlError *sqlError) const
+{
+    const QString name = QStringLiteral("qm_schema_upgrade");
+    bool ok = false;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(isPostgresEngine() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+        configureServer(db, host);
+        if (db.open()) {
+            ok = Schema::ensureServer(db, options, details, sqlError, progress);
+            db.close();
+        } else {
+            *sqlError = db.lastError();
+            *details = sqlError->text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool Tdbhouse::openServer(const QString &host, QString *error, const SchemaRunner &runner)
 {
     using Kind = OpenFailure::Kind;
     disconnectServer();
@@ -296,7 +317,15 @@ bool Tdbhouse::openServer(const QString &host, QString *error)
     }
     QString schemaError;
     QSqlError sqlError;
-    if (!Schema::ensureServer(db, options, &schemaError, &sqlError)) {
+    // a long upgrade runs on a connection of its own, so that a window can show how far it
+    // has got; what is left afterwards (nothing, or what another desk did) is checked here
+    const bool behind = runner && Schema::pendingSteps(db, Schema::serverAreas(options)) != 0;
+    const bool upgraded =
+        (!behind || runner([&](const Schema::Progress &progress) {
+            return upgradeOnOwnConnection(host, options, progress, &schemaError, &sqlError);
+        }))
+        && Schema::ensureServer(db, options, &schemaError, &sqlError);
+    if (!upgraded) {
         if (!pg)
             return openFailed(Kind::File, sqliteFileMessage(file, sqlError), schemaError, error);
         const DbError e(sqlError);

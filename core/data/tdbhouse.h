@@ -1,7 +1,9 @@
 #pragma once
+#include "core/data/schema.h"
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 // The data module: owns the server connection `adoacccon` and the local connection `bdado`.
 // Windows run their own statements on these two connections.
@@ -36,12 +38,19 @@ public:
         QString details;   // the driver's text; never carries a password
     };
 
+    // The schema work of a database that is behind: it makes a connection of its own, so it
+    // may run on another thread, and tells its progress as it goes.
+    using SchemaWork = std::function<bool(const Schema::Progress &progress)>;
+    // Runs that work (a window showing its progress while a thread does it) and gives its result.
+    using SchemaRunner = std::function<bool(const SchemaWork &work)>;
+
     // Builds the server connection from the settings with `host` as the server name and
     // opens it; a new database gets its tables and initial rows. Nothing is created when
     // the connection file is at fault, and an existing empty database file is never taken
     // for a new installation. `error` gets our message, or the driver's text when the
-    // server was not reached; lastOpenFailure() has both.
-    bool openServer(const QString &host, QString *error = nullptr);
+    // server was not reached; lastOpenFailure() has both. A database that is behind is
+    // brought up to date through `runner`; without one, here and now.
+    bool openServer(const QString &host, QString *error = nullptr, const SchemaRunner &runner = {});
     OpenFailure lastOpenFailure() const { return m_openFailure; }
     // Why the local file did not open, as far as it is more than the file's message.
     OpenFailure lastLocalFailure() const { return m_localFailure; }
@@ -63,6 +72,8 @@ public:
 
 private:
     void configureServer(QSqlDatabase &db, const QString &host) const;
+    bool upgradeOnOwnConnection(const QString &host, const Schema::ServerOptions &options,
+                                const Schema::Progress &progress, QString *details, QSqlError *sqlError) const;
     bool openFailed(OpenFailure::Kind kind, const QString &message, const QString &details, QString *error);
     OpenFailure m_openFailure;
     OpenFailure m_localFailure;

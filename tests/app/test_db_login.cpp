@@ -7,7 +7,11 @@
 #include "program/tformmain.h"
 #include "core/data/tglobal.h"
 #include "program/tloginfm.h"
+#include "core/data/schema.h"
+#include "core/data/sqldialect.h"
 #include <QAction>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
@@ -349,6 +353,76 @@ private slots:
         QVERIFY(env.openServer());
         QCOMPARE(TestEnv::scalar(env.server(), "SELECT count(*) FROM fcd").toInt(), 5);
         QCOMPARE(TestEnv::scalar(env.server(), "SELECT count(*) FROM scd").toInt(), 14);
+    }
+
+    // An older database whose upgrade takes more than a second (another desk holds the
+    // database for 1.5 s): the login shows its own window saying which step runs, still
+    // repainting, and completes once the step has run on its own connection.
+    void slowUpgradeShowsItsProgressAndTheLoginCompletes()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        const bool pg = SqlDialect::isPostgres(db);
+        QVERIFY(TestEnv::exec(db, QStringLiteral("DROP INDEX g_clbjhzb_list")));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("UPDATE schema_version SET version = 1 WHERE area = 'quotations'")));
+        const QString file = pg ? QString() : db.databaseName();
+        env.data->disconnectServer();
+
+        // the other desk: SQLite's write lock, PostgreSQL's upgrade lock of this schema
+        const QString holderName = QStringLiteral("other_desk");
+        QSqlDatabase holder = pg ? CoreEnv::pgAdmin() : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        if (!pg) {
+            holder.setDatabaseName(file);
+            QVERIFY(holder.open());
+        }
+        const QString hold = pg ? QStringLiteral("SELECT pg_advisory_lock(hashtext('quotation manager schema'), hashtext(?))")
+                                : QStringLiteral("BEGIN IMMEDIATE");
+        QVERIFY(TestEnv::exec(holder, hold, pg ? QVariantList{env.pgSchema} : QVariantList{}));
+        QElapsedTimer clock;
+        clock.start();
+        bool shown = false;
+        QString what;
+        int repaints = 0;
+        QTimer sample;
+        sample.setInterval(50);
+        QObject::connect(&sample, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("upgradeProgress") && w->isVisible()) {
+                    shown = true;
+                    what = w->findChild<QLabel *>(QStringLiteral("upgradeWhat"))->text();
+                    ++repaints;   // the timers of this thread still run: nothing is frozen
+                }
+            if (clock.elapsed() >= 1500 && holder.isOpen()) {
+                TestEnv::exec(holder,
+                              pg ? QStringLiteral("SELECT pg_advisory_unlock(hashtext('quotation manager schema'), "
+                                                  "hashtext(?))")
+                                 : QStringLiteral("ROLLBACK"),
+                              pg ? QVariantList{env.pgSchema} : QVariantList{});
+                if (!pg)
+                    holder.close();
+                sample.stop();
+            }
+        });
+        sample.start();
+        auto m = LoginKit::shownMain();
+        env.ui.dialogs << LoginKit::attempts({{"admin", "1"}});
+        m->Timer1Timer();
+        if (pg)
+            TestEnv::exec(holder, QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        holder = QSqlDatabase();
+        if (!pg)
+            QSqlDatabase::removeDatabase(holderName);
+
+        QVERIFY(shown);
+        QCOMPARE(what, QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
+        QVERIFY2(repaints >= 3, qPrintable(QString::number(repaints)));
+        QVERIFY(clock.elapsed() >= 1500);
+        QVERIFY(LoginSucceeded);
+        QVERIFY(env.ui.shown.isEmpty());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(w->objectName() != QLatin1String("upgradeProgress") || !w->isVisible());
+        QCOMPARE(Schema::version(env.server(), QStringLiteral("quotations")), 2);
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP INDEX g_clbjhzb_list")));   // it is back
     }
 };
 

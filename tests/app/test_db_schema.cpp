@@ -144,6 +144,91 @@ private slots:
         env.settings->server_port = QStringLiteral("8829");
         QCOMPARE(Tdbhouse::serverDataSource(QStringLiteral("srv")), QStringLiteral("srv,8829"));
     }
+
+    // A batched step cut off half-way (its fourth batch fails, as a closed program would stop
+    // it) keeps the batches it committed, records no version and leaves its statements undone;
+    // the next ensure goes on from the first row not done and finishes the step. Meanwhile an
+    // SQLite connection sorts in files with a bounded cache, and gets its own settings back.
+    void interruptedBatchedStepGoesOnFromWhereItStopped()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        const bool pg = SqlDialect::isPostgres(db);
+        const auto pragma = [&db](const char *name) {
+            return TestEnv::scalar(db, QStringLiteral("PRAGMA %1").arg(QLatin1String(name))).toLongLong();
+        };
+        const qint64 tempStore = pg ? 0 : pragma("temp_store"), cacheSize = pg ? 0 : pragma("cache_size");
+        int batchesLeft = 3;
+        QList<qint64> startedAt;   // each run's first key
+        QList<qint64> duringStep;  // SQLite: temp_store and cache_size as the step saw them
+        Schema::Step table;
+        table.ddl = {QStringLiteral("CREATE TABLE qm_probe (k INTEGER NOT NULL PRIMARY KEY, dj NUMERIC(19,2))")};
+        Schema::Step copy;
+        copy.batched = [&](QSqlDatabase &d, QSqlError *error, const Schema::Progress &progress) {
+            if (!pg)
+                duringStep = {pragma("temp_store"), pragma("cache_size")};
+            qint64 next = TestEnv::scalar(d, QStringLiteral("SELECT coalesce(max(k), 0) + 1 FROM qm_probe")).toLongLong();
+            startedAt << next;
+            for (; next <= 1000; next += 100) {
+                if (batchesLeft-- == 0) {
+                    *error = QSqlError(QStringLiteral("interrupted"), QString(), QSqlError::UnknownError);
+                    return false;
+                }
+                if (!d.transaction())
+                    return false;
+                QSqlQuery q(d);
+                q.prepare(QStringLiteral("INSERT INTO qm_probe (k, dj) VALUES (?, ?)"));
+                for (qint64 k = next; k < next + 100; ++k) {
+                    q.addBindValue(k);
+                    q.addBindValue(15800.25 + double(k));
+                    if (!q.exec())
+                        return false;
+                }
+                if (!d.commit())
+                    return false;
+                progress(QStringLiteral("正在复制单价"), next + 99, 1000);
+            }
+            return true;
+        };
+        copy.ddl = {QStringLiteral("CREATE INDEX qm_probe_dj ON qm_probe (dj)")};
+        std::vector<Schema::Area> areas = Schema::serverAreas({});
+        areas.push_back({QStringLiteral("probe"), {table, copy}});
+        const QString index = pg ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'qm_probe_dj' "
+                                                  "AND schemaname = current_schema()")
+                                 : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'qm_probe_dj'");
+
+        QString error;
+        QVERIFY(!Schema::ensure(db, areas, &error));
+        QVERIFY2(error.contains(QStringLiteral("interrupted")), qPrintable(error));
+        QCOMPARE(Schema::version(db, QStringLiteral("probe")), 1);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM qm_probe")).toInt(), 300);
+        QCOMPARE(TestEnv::scalar(db, index).toInt(), 0);
+        QCOMPARE(Schema::pendingSteps(db, areas), 1);
+
+        batchesLeft = 1000;
+        QList<qint64> told;
+        QStringList what;
+        QVERIFY2(Schema::ensure(db, areas, &error, nullptr,
+                                [&](const QString &w, qint64 done, qint64) {
+                                    what << w;
+                                    told << done;
+                                }),
+                 qPrintable(error));
+        QCOMPARE(startedAt, (QList<qint64>{1, 301}));
+        QCOMPARE(told, (QList<qint64>{0, 400, 500, 600, 700, 800, 900, 1000, 0, 1}));
+        QCOMPARE(what.first(), QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
+        QCOMPARE(what.at(1), QStringLiteral("正在复制单价"));
+        QCOMPARE(Schema::version(db, QStringLiteral("probe")), 2);
+        QCOMPARE(Schema::pendingSteps(db, areas), 0);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(DISTINCT k) FROM qm_probe")).toInt(), 1000);
+        QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM qm_probe")).toInt(), 1000);
+        QCOMPARE(TestEnv::scalar(db, index).toInt(), 1);
+        if (!pg) {
+            QCOMPARE(duringStep, (QList<qint64>{1, -32 * 1024}));
+            QCOMPARE(pragma("temp_store"), tempStore);
+            QCOMPARE(pragma("cache_size"), cacheSize);
+        }
+    }
 };
 
 QTEST_MAIN(TestDbSchema)

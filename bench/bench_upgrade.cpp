@@ -1,0 +1,323 @@
+// Upgrades of a large SQLite database from each earlier layout of the list indexes, as the
+// login runs them (the schema work on a connection and thread of its own): for each layout,
+// a database of 1,000,000 materials and 1,000,000 customers is brought up to date in a fresh
+// process, which prints its time, its peak resident memory (getrusage), what that adds to
+// the resident memory before the upgrade and what is still held after it. Beside it, the
+// plain copy of the same file (reading and writing it once).
+// Then the logins (connection and password check) on the upgraded file, the first and a later
+// one, each in a fresh process, beside the same on an empty database.
+// Run: QT_QPA_PLATFORM=offscreen build/bench/bench_upgrade [rows] [layouts]
+//   rows: default 1000000; layouts: the versions of the "lists" area to start from,
+//   comma-separated (default 3,4,6: before the short-search grams, the grams without their
+//   columns, the grams filed by column). Every other area stands at its newest version, the
+//   customers at their first.
+// Each layout is built once (the areas' steps up to it over rows written by SQL) and kept in
+// $TMPDIR/qm_bench_upgrade under a name that follows the steps' layout, so a changed step
+// builds it anew; an upgrade works on a copy.
+#include "core/data/schema.h"
+#include "core/data/tdbhouse.h"
+#include "core/system/operatorlogin.h"
+#include "coreenv.h"
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+QString cacheDir()
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/qm_bench_upgrade");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+double peakMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+bool run(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(sql.left(300)), qPrintable(q.lastError().text()));
+    return false;
+}
+
+// The versions a layout stands at: the lists area at `lists`, the customers at their first
+// step, every other area at its newest.
+QMap<QString, int> versionsOf(int lists)
+{
+    QMap<QString, int> v;
+    for (const Schema::Area &a : Schema::serverAreas({}))
+        v.insert(a.name, static_cast<int>(a.steps.size()));
+    v[QStringLiteral("lists")] = std::min(lists, v.value(QStringLiteral("lists")));
+    v[QStringLiteral("customers")] = std::min(1, v.value(QStringLiteral("customers")));
+    return v;
+}
+
+std::vector<Schema::Area> cut(const QMap<QString, int> &versions)
+{
+    std::vector<Schema::Area> out;
+    for (const Schema::Area &a : Schema::serverAreas({})) {
+        Schema::Area c{a.name, {}};
+        for (int i = 0; i < versions.value(a.name) && i < static_cast<int>(a.steps.size()); ++i)
+            c.steps.push_back(a.steps[static_cast<size_t>(i)]);
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The file of a layout, named after what its steps make (and the rows): a step that changes
+// makes a new file.
+QString layoutFile(int lists, int rows)
+{
+    QString error;
+    const QStringList layout = Schema::sqliteLayoutAt(Schema::serverAreas({}), versionsOf(lists), &error);
+    const QByteArray hash =
+        QCryptographicHash::hash(layout.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
+    return cacheDir() + QStringLiteral("/lists%1_%2_%3.db").arg(lists).arg(rows).arg(QString::fromLatin1(hash));
+}
+
+// Materials and customers written by SQL, before the list indexes exist: a minute, not hours.
+bool fill(QSqlDatabase db, int n)
+{
+    const QString numbers = QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                                           "SELECT i FROM s")
+                                .arg(n - 1);
+    // (no QString::arg over the printf formats: "%07d" reads as a placeholder)
+    const QString materials =
+        QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, fid2, "
+                       "fid3, fid4, fid5, fid6, fid7, fid8) SELECT printf('M%07d', i), CASE WHEN i % 100 = 0 THEN "
+                       "'特种钢材' ELSE '普通材料' END || i, CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || i, "
+                       "'Φ' || (i % 50) || '×' || (i % 13), '公斤', (i % 5000) * 0.01, (i % 5000) * 0.01 + 1, '备注', "
+                       "'类别', 0, 0, 0, 0, 0, 0, 0, 0, 0 FROM (")
+        + numbers + QStringLiteral(") nums");
+    const QString customers =
+        QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh, khdz, lxr, lxdh, lb, jiid) SELECT 'K' || i, "
+                       "CASE WHEN i % 25 = 0 THEN '华东机械' ELSE '普通客户' END || i, CASE WHEN i % 25 = 0 THEN "
+                       "'hdjx' ELSE 'ptkh' END || i, '工业路' || (i % 900) || '号', '张' || (i % 97), "
+                       "'0571-' || (1000000 + i), '客户', 0 FROM (")
+        + numbers + QStringLiteral(") nums");
+    return run(db, QStringLiteral("BEGIN")) && run(db, materials) && run(db, customers) && run(db, QStringLiteral("COMMIT"));
+}
+
+// Runs `areas` over the file (made when missing, then filled); false when a step failed.
+bool stepFile(const QString &file, const std::vector<Schema::Area> &areas, int fillRows)
+{
+    const QString name = QStringLiteral("qm_bench_build");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        QString error;
+        ok = db.open() && run(db, QStringLiteral("PRAGMA journal_mode=WAL")) && Schema::ensure(db, areas, &error);
+        if (!ok)
+            std::fprintf(stderr, "building %s: %s\n", qPrintable(file), qPrintable(error));
+        if (ok && fillRows > 0)
+            ok = fill(db, fillRows);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+// Each layout's file, built from the one before it.
+bool prepare(const QList<int> &layouts, int rows)
+{
+    const QString base = cacheDir() + QStringLiteral("/base_%1.db").arg(rows);
+    const QString part = cacheDir() + QStringLiteral("/building.db");
+    QString previous;
+    for (int lists : layouts) {
+        const QString file = layoutFile(lists, rows);
+        if (QFile::exists(file)) {
+            previous = file;
+            continue;
+        }
+        if (previous.isEmpty()) {
+            if (!QFile::exists(base)) {
+                QFile::remove(part);
+                std::fprintf(stderr, "filling %d materials and customers...\n", rows);
+                if (!stepFile(part, cut(versionsOf(0)), rows) || !QFile::rename(part, base))
+                    return false;
+            }
+            previous = base;
+        }
+        std::fprintf(stderr, "building the layout of lists version %d...\n", lists);
+        if (!copyFile(previous, part) || !stepFile(part, cut(versionsOf(lists)), 0) || !QFile::rename(part, file))
+            return false;
+        previous = file;
+    }
+    return true;
+}
+
+// ---- the fresh processes
+
+// The program folder of a process, with `file` as its server database (moved in, and back
+// at the end).
+struct Folder {
+    CoreEnv env;
+    QString file;
+    QString inPlace;
+    static CoreEnv::Options options()
+    {
+        CoreEnv::Options o;
+        o.openServer = false;
+        return o;
+    }
+    explicit Folder(const QString &f) : env(options()), file(f), inPlace(env.path(QStringLiteral("dat/wexogydb.db")))
+    {
+        QFile::rename(file, inPlace);
+    }
+    ~Folder()
+    {
+        env.data->disconnectServer();
+        QFile::rename(inPlace, file);
+    }
+};
+
+// The upgrade as the login runs it: the work on a thread of its own, this one waiting.
+int childUpgrade(const QString &file)
+{
+    Folder folder(file);
+    const double before = residentMb();
+    int told = 0;
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    const bool ok = folder.env.data->openServer(QStringLiteral("127.0.0.1"), &error, [&told](const auto &work) {
+        bool result = false;
+        std::thread worker([&] { result = work([&told](const QString &, qint64, qint64) { ++told; }); });
+        worker.join();
+        return result;
+    });
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double after = residentMb();
+    if (!ok) {
+        std::fprintf(stderr, "upgrade failed: %s\n", qPrintable(error));
+        return 3;
+    }
+    QElapsedTimer close;
+    close.start();
+    folder.env.data->disconnectServer();
+    const QJsonObject out{{"ms", ms},         {"peak", peakMb()},         {"before", before}, {"after", after},
+                          {"progress", told}, {"closeMs", double(close.nsecsElapsed()) / 1e6}};
+    std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
+
+// A login: the connection as the login opens it, then the password check.
+int childLogin(const QString &file)
+{
+    Folder folder(file);
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    if (!folder.env.data->openServer(QStringLiteral("127.0.0.1"), &error)) {
+        std::fprintf(stderr, "login failed: %s\n", qPrintable(error));
+        return 3;
+    }
+    const double open = double(t.nsecsElapsed()) / 1e6;
+    const OperatorLogin::Result r = OperatorLogin::check(folder.env.server(), QStringLiteral("admin"), QStringLiteral("1"));
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (r.outcome != OperatorLogin::Outcome::Passed)
+        return 4;
+    std::printf("%s\n", QJsonDocument(QJsonObject{{"ms", ms}, {"open", open}}).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
+
+QJsonObject child(const QString &what, const QString &file)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {what, file});
+    p.waitForFinished(-1);
+    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput().trimmed()).object();
+    if (p.exitCode() != 0 || o.isEmpty())
+        std::fprintf(stderr, "%s %s: exit %d\n", qPrintable(what), qPrintable(file), p.exitCode());
+    return o;
+}
+
+double fileMb(const QString &file) { return double(QFileInfo(file).size()) / (1024.0 * 1024.0); }
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("upgrade"))
+        return childUpgrade(args[2]);
+    if (args.size() == 3 && args[1] == QLatin1String("login"))
+        return childLogin(args[2]);
+
+    const int rows = args.size() > 1 ? args[1].toInt() : 1000000;
+    QList<int> layouts{3, 4, 6};
+    if (args.size() > 2) {
+        layouts.clear();
+        for (const QString &v : args[2].split(QLatin1Char(',')))
+            layouts << v.toInt();
+        std::sort(layouts.begin(), layouts.end());
+    }
+    if (rows <= 0 || !prepare(layouts, rows))
+        return 1;
+    const QString work = cacheDir() + QStringLiteral("/work.db");
+    std::printf("upgrade of %d materials and %d customers to the newest layout (fresh process each)\n", rows, rows);
+    std::printf("%-14s %10s %10s %12s %12s %12s %10s %14s\n", "from lists v", "file MB", "upgrade s", "peak RSS MB",
+                "added MB", "kept MB", "copy s", "first login s");
+    for (int lists : layouts) {
+        const QString file = layoutFile(lists, rows);
+        QElapsedTimer copy;
+        copy.start();
+        if (!copyFile(file, work))
+            return 1;
+        const double copyS = double(copy.nsecsElapsed()) / 1e9;
+        const QJsonObject u = child(QStringLiteral("upgrade"), work);
+        const QJsonObject l = child(QStringLiteral("login"), work);
+        std::printf("%-14d %10.0f %10.1f %12.0f %12.0f %12.0f %10.1f %14.3f\n", lists, fileMb(file),
+                    u.value("ms").toDouble() / 1000, u.value("peak").toDouble(),
+                    u.value("peak").toDouble() - u.value("before").toDouble(),
+                    u.value("after").toDouble() - u.value("before").toDouble(), copyS, l.value("ms").toDouble() / 1000);
+        std::fflush(stdout);
+    }
+    // logins: the upgraded file (its first login above), later ones, and an empty database
+    const QString empty = cacheDir() + QStringLiteral("/empty.db");
+    if (!QFile::exists(empty) && !stepFile(empty, Schema::serverAreas({}), 0))
+        return 1;
+    std::printf("\nlogin (connection and password check), fresh process each, seconds\n");
+    std::printf("%-22s %8s %8s %8s\n", "database", "1st", "2nd", "3rd");
+    for (const auto &[name, file] : {std::pair{QStringLiteral("upgraded, later"), work}, std::pair{QStringLiteral("empty"), empty}}) {
+        std::printf("%-22s", qPrintable(name));
+        for (int i = 0; i < 3; ++i)
+            std::printf(" %8.3f", child(QStringLiteral("login"), file).value("ms").toDouble() / 1000);
+        std::printf("\n");
+    }
+    return 0;
+}
