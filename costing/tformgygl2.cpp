@@ -358,17 +358,17 @@ void TFormgygl2::editLine(CostList list)
         return;
     const QVariantMap line = grid->recordModel()->row(grid->currentRowIndex());
     const int iid = line.value(QStringLiteral("iid")).toInt();
-    int result = QDialog::Rejected;
+    bool reload = false;
     if (list == CostList::Materials) {
         TFormxgcl editor(this);
         editor.prepare(line);
-        result = Services::execDialog(&editor);
+        reload = Services::execDialog(&editor) == QDialog::Accepted || editor.reread();
     } else {
         TFormxggx editor(list == CostList::Outsourced, this);
         editor.prepare(line);
-        result = Services::execDialog(&editor);
+        reload = Services::execDialog(&editor) == QDialog::Accepted || editor.reread();
     }
-    if (result == QDialog::Accepted)
+    if (reload)
         reloadList(list, iid);
 }
 

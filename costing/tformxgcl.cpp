@@ -61,6 +61,25 @@ bool TLineEditorBase::numbers(double *quantity, double *price, double *amount)
     return true;
 }
 
+bool TLineEditorBase::save(CostList list, const QString &what, const QVariantMap &values)
+{
+    CostStore store(dbhouse->adoacccon());
+    if (store.updateLine(list, m_iid, m_read, values))
+        return true;
+    const DbError error = store.lastDbError();
+    if (error.message() == CostText::LineChanged) {
+        // what the message promises: the line as it is stored now, to check and edit again
+        const QVariantMap stored = store.line(list, m_iid);
+        if (!stored.isEmpty()) {
+            m_read = stored;
+            fill(stored);
+            m_reread = true;
+        }
+    }
+    DbFailure::show(what, error, this);
+    return false;
+}
+
 TFormxgcl::TFormxgcl(QWidget *parent) : TLineEditorBase(parent), ui(new Ui::TFormxgcl)
 {
     ui->setupUi(this);
@@ -74,6 +93,12 @@ TFormxgcl::~TFormxgcl() { delete ui; }
 void TFormxgcl::prepare(const QVariantMap &line)
 {
     m_iid = line.value(QStringLiteral("iid")).toInt();
+    m_read = line;
+    fill(line);
+}
+
+void TFormxgcl::fill(const QVariantMap &line)
+{
     ui->edjh->setText(line.value(QStringLiteral("djh")).toString());
     ui->Edit1->setText(line.value(QStringLiteral("clbh")).toString());
     ui->Edit2->setText(line.value(QStringLiteral("clmc")).toString());
@@ -97,17 +122,13 @@ void TFormxgcl::BitBtn1Click()
         ui->Edit8->setFocus();
         return;
     }
-    CostStore store(dbhouse->adoacccon());
-    if (!store.updateLine(CostList::Materials, m_iid,
-                          {{QStringLiteral("sl"), quantity},
-                           {QStringLiteral("dj"), price},
-                           {QStringLiteral("je"), amount},
-                           {QStringLiteral("bzsm"), ui->Edit7->text()},
-                           {QStringLiteral("drq"), date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant()}})) {
-        DbFailure::show(QStringLiteral("修改材料"), store.lastDbError(), this);
-        return;
-    }
-    accept();
+    if (save(CostList::Materials, QStringLiteral("修改材料"),
+             {{QStringLiteral("sl"), quantity},
+              {QStringLiteral("dj"), price},
+              {QStringLiteral("je"), amount},
+              {QStringLiteral("bzsm"), ui->Edit7->text()},
+              {QStringLiteral("drq"), date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant()}}))
+        accept();
 }
 
 TFormxggx::TFormxggx(bool outsourced, QWidget *parent)
@@ -123,6 +144,12 @@ TFormxggx::~TFormxggx() { delete ui; }
 void TFormxggx::prepare(const QVariantMap &line)
 {
     m_iid = line.value(QStringLiteral("iid")).toInt();
+    m_read = line;
+    fill(line);
+}
+
+void TFormxggx::fill(const QVariantMap &line)
+{
     ui->edjh->setText(line.value(QStringLiteral("djh")).toString());
     ui->Edit1->setText(line.value(QStringLiteral("gxmc")).toString());
     ui->Edit2->setText(numberField(line.value(QStringLiteral("dj"))));
@@ -136,14 +163,10 @@ void TFormxggx::BitBtn1Click()
     double quantity = 0, price = 0, amount = 0;
     if (!numbers(&quantity, &price, &amount))
         return;
-    CostStore store(dbhouse->adoacccon());
-    if (!store.updateLine(m_outsourced ? CostList::Outsourced : CostList::Processing, m_iid,
-                          {{QStringLiteral("sl"), quantity},
-                           {QStringLiteral("dj"), price},
-                           {QStringLiteral("je"), amount},
-                           {QStringLiteral("bzsm"), ui->Edit5->text()}})) {
-        DbFailure::show(QStringLiteral("修改工序"), store.lastDbError(), this);
-        return;
-    }
-    accept();
+    if (save(m_outsourced ? CostList::Outsourced : CostList::Processing, QStringLiteral("修改工序"),
+             {{QStringLiteral("sl"), quantity},
+              {QStringLiteral("dj"), price},
+              {QStringLiteral("je"), amount},
+              {QStringLiteral("bzsm"), ui->Edit5->text()}}))
+        accept();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/costing/coststore.h"
 #include <QDialog>
 #include <QVariantMap>
 
@@ -16,6 +17,11 @@ class TFormxggx;
 class TLineEditorBase : public QDialog
 {
     Q_OBJECT
+public:
+    // Whether the editor found the line changed by another desk and read it again: the
+    // opener's list is then behind too, whatever the editor closed with.
+    bool reread() const { return m_reread; }
+
 protected:
     using QDialog::QDialog;
     // Wires the amount proposal and the buttons; the fields come from the derived form.
@@ -23,8 +29,14 @@ protected:
     // The three numbers, or false after saying which one is no number.
     bool numbers(double *quantity, double *price, double *amount);
     void computeAmount();
+    // Saves what was edited of the line as it was read; a line another desk changed
+    // meanwhile is not written: the editor shows it as it is stored now and says so.
+    bool save(CostList list, const QString &what, const QVariantMap &values);
+    virtual void fill(const QVariantMap &line) = 0;
 
     int m_iid = 0;
+    QVariantMap m_read;   // the line as the editor was filled with it
+    bool m_reread = false;
     QLineEdit *m_quantity = nullptr, *m_price = nullptr, *m_amount = nullptr;
     bool m_computing = false;
 };
@@ -42,6 +54,7 @@ public slots:
     void BitBtn1Click();
 
 private:
+    void fill(const QVariantMap &line) override;
     Ui::TFormxgcl *ui;
 };
 
@@ -58,6 +71,7 @@ public slots:
     void BitBtn1Click();
 
 private:
+    void fill(const QVariantMap &line) override;
     Ui::TFormxggx *ui;
     bool m_outsourced;
 };

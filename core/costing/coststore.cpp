@@ -215,9 +215,28 @@ int CostStore::addOther(const CostProduct &product, const QString &name, double 
     return iid;
 }
 
-bool CostStore::postLine(CostList list, int iid, const QVariantMap &typed)
+bool CostStore::postLine(CostList list, int iid, const QVariantMap &read, const QVariantMap &typed)
 {
-    return updateLine(list, iid, postedValues(list, typed));
+    return postEdits(list, iid, read, changedValues(read, postedValues(list, typed)));
+}
+
+QVariantMap CostStore::changedValues(const QVariantMap &read, const QVariantMap &values)
+{
+    QVariantMap out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QVariant &was = read.value(it.key());
+        const QVariant &now = it.value();
+        bool same;
+        if (now.typeId() == QMetaType::QDateTime || was.typeId() == QMetaType::QDateTime)
+            same = was.isNull() == now.isNull() && was.toDateTime() == now.toDateTime();
+        else if (now.typeId() == QMetaType::QString || was.typeId() == QMetaType::QString)
+            same = was.toString() == now.toString();   // an empty note reads back as null or ""
+        else
+            same = sameNumber(was, now);
+        if (!same)
+            out.insert(it.key(), now);
+    }
+    return out;
 }
 
 bool CostStore::postEdits(CostList list, int iid, const QVariantMap &read, const QVariantMap &values)
@@ -225,9 +244,14 @@ bool CostStore::postEdits(CostList list, int iid, const QVariantMap &read, const
     bool amountWritten = false;
     for (const char *c : AmountColumns)
         amountWritten = amountWritten || values.contains(QLatin1String(c));
-    if (!amountWritten)
-        return updateLine(list, iid, values);
     m_error = {};
+    if (!amountWritten) {
+        // a note or a date alone: written as it stands, whatever the figures are by now
+        RecordStore store(m_db, table(list));
+        const bool ok = store.updateRow(iid, values);
+        m_error = store.lastDbError();
+        return ok;
+    }
     QSqlError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
         m_error = DbAccess::writeFailed(m_db, begun);
@@ -237,7 +261,8 @@ bool CostStore::postEdits(CostList list, int iid, const QVariantMap &read, const
     bool ok = true;
     if (SqlDialect::isPostgres(m_db)) {
         // SQLite's write lock is held already; here the row is locked until the commit
-        ok = run(m_db, QStringLiteral("SELECT iid FROM %1 WHERE iid = :iid FOR UPDATE").arg(table(list).name()),
+        ok = run(m_db,
+                 QStringLiteral("SELECT iid FROM %1 WHERE iid = :iid").arg(table(list).name()) + SqlDialect::forUpdate(m_db),
                  {{QStringLiteral(":iid"), iid}});
     }
     if (ok) {
@@ -261,12 +286,11 @@ bool CostStore::postEdits(CostList list, int iid, const QVariantMap &read, const
     return SqlDialect::finishTransaction(m_db, ok, &m_error);
 }
 
-bool CostStore::updateLine(CostList list, int iid, const QVariantMap &values)
+bool CostStore::updateLine(CostList list, int iid, const QVariantMap &read, const QVariantMap &values)
 {
-    RecordStore store(m_db, table(list));
-    const bool ok = store.updateRow(iid, values);
-    m_error = store.lastDbError();
-    return ok;
+    const QVariantMap changed = changedValues(read, values);
+    m_error = {};
+    return changed.isEmpty() || postEdits(list, iid, read, changed);
 }
 
 bool CostStore::removeLine(CostList list, int iid)

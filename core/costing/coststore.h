@@ -62,16 +62,22 @@ public:
     int addFromPriceList(CostList list, const CostProduct &product, const QList<QVariantMap> &rows, const QDateTime &day);
     // One other-cost line: quantity 1, price and amount `amount`. The new iid, 0 on failure.
     int addOther(const CostProduct &product, const QString &name, double amount, const QDateTime &date, const QString &note);
-    // The columns of one line by iid, as typed in a grid (see postedValues) or in a line
-    // editor (as given). False when it failed or the line is gone.
-    bool postLine(CostList list, int iid, const QVariantMap &typed);
+    // A grid post of the values typed in a line read as `read` (see postedValues): what
+    // differs from `read` is written through postEdits. False when it failed, the line is
+    // gone or another desk changed its figures meanwhile.
+    bool postLine(CostList list, int iid, const QVariantMap &read, const QVariantMap &typed);
     // A grid post: writes `values` (derived by postedValues, only what differs from the line
     // as read) to the line in one transaction. When it writes the quantity, price or amount,
     // all three must still be those of `read`, so the stored amount is always the stored
     // quantity × the stored price; a line another desk changed meanwhile is left as it is
     // and the post fails with CostText::LineChanged.
     bool postEdits(CostList list, int iid, const QVariantMap &read, const QVariantMap &values);
-    bool updateLine(CostList list, int iid, const QVariantMap &values);
+    // A line editor's save: the columns of `values` that differ from `read`, the line as the
+    // editor was filled with it, written as they stand (the amount unrounded) with the check
+    // of postEdits, so an editor left open never writes over another desk's post.
+    bool updateLine(CostList list, int iid, const QVariantMap &read, const QVariantMap &values);
+    // The columns of `values` that differ from the line as read.
+    static QVariantMap changedValues(const QVariantMap &read, const QVariantMap &values);
     bool removeLine(CostList list, int iid);
     QVariantMap line(CostList list, int iid);   // empty when gone or failed
     // The sum of je of a product's lines; 0 for none. False in *ok on failure.

@@ -152,6 +152,13 @@ PartStore::Saved PartStore::renamePart(const QString &cpbh, const QString &djh, 
         m_error = DbAccess::writeFailed(m_db, begun);
         return Saved::Failed;
     }
+    // the number is checked free and taken under the lock an insert of a part holds
+    QSqlError locked;
+    if (!SqlDialect::lockNumbering(m_db, QStringLiteral("g_gyljxxb"), &locked)) {
+        m_error = DbAccess::writeFailed(m_db, locked);
+        m_db.rollback();
+        return Saved::Failed;
+    }
     const QVariantMap key{{Djh, djh}, {Cpbh, cpbh}, {QStringLiteral(":ljbh"), ljbh}};
     const int others =
         count(QStringLiteral("SELECT COUNT(*) FROM g_gyljxxb WHERE cpbh = :cpbh AND ljbh = :ljbh AND djh <> :djh"), key);
@@ -191,7 +198,12 @@ bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double q
     }
     const QVariantMap key{{Djh, djh}, {Cpbh, cpbh}};
     QSqlQuery old(m_db);
-    bool ok = run(m_db, old, QStringLiteral("SELECT zsl FROM g_gyljxxb WHERE djh = :djh AND cpbh = :cpbh"), key);
+    // the part's row stays locked until the commit: a second desk changing the quantity waits
+    // and then scales from the quantity this one wrote, not from the one both read
+    bool ok =
+        run(m_db, old,
+            QStringLiteral("SELECT zsl FROM g_gyljxxb WHERE djh = :djh AND cpbh = :cpbh") + SqlDialect::forUpdate(m_db),
+            key);
     const double before = ok && old.next() ? old.value(0).toDouble() : 0;
     old.finish();
     ok = ok
@@ -204,7 +216,8 @@ bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double q
         QSqlQuery lines(m_db);
         ok = run(m_db, lines,
                  QStringLiteral("SELECT iid, zzl, clje, zmj, khszlz, sclje FROM g_gyclxxb "
-                                "WHERE ljbh_djh = :djh AND cpbh = :cpbh ORDER BY iid"),
+                                "WHERE ljbh_djh = :djh AND cpbh = :cpbh ORDER BY iid")
+                     + SqlDialect::forUpdate(m_db),
                  key);
         QList<QVariantMap> updates;
         while (ok && lines.next()) {
@@ -248,6 +261,14 @@ bool PartStore::deleteDrawing(int iid, QString *orphan)
     QSqlError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
         m_error = DbAccess::writeFailed(m_db, begun);
+        return false;
+    }
+    // the rows naming a stored copy are counted while no other desk deletes one of them, so
+    // the last row's delete always hands the copy back for removal
+    QSqlError locked;
+    if (!SqlDialect::lockKey(m_db, QStringLiteral("dd_bjwjb"), &locked)) {
+        m_error = DbAccess::writeFailed(m_db, locked);
+        m_db.rollback();
         return false;
     }
     const QVariantMap key{{QStringLiteral(":iid"), iid}};

@@ -177,6 +177,16 @@ bool SqlDialect::beginWrite(QSqlDatabase db, QSqlError *error)
 
 bool SqlDialect::lockNumbering(QSqlDatabase db, const QString &key, QSqlError *error)
 {
+    return lockKey(db, key, error);
+}
+
+QString SqlDialect::forUpdate(const QSqlDatabase &db)
+{
+    return isPostgres(db) ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+bool SqlDialect::lockKey(QSqlDatabase db, const QString &key, QSqlError *error)
+{
     if (!isPostgres(db))
         return true;
     QSqlQuery q(db);

@@ -62,6 +62,15 @@ bool beginWrite(QSqlDatabase db, QSqlError *error = nullptr);
 // so a largest-plus-one read and its insert are not raced. SQLite's immediate start already
 // serialises writers; PostgreSQL takes a lock held until the transaction ends.
 bool lockNumbering(QSqlDatabase db, const QString &key, QSqlError *error = nullptr);
+// Inside a write transaction: waits until no other desk holds `key` (a table name, or a table
+// and the key of the rows a command replaces, such as "g_clbjhzb:" + djh), and holds it until
+// the transaction ends. For a command that reads what it then deletes, rewrites or counts.
+// SQLite's immediate start already serialises writers.
+bool lockKey(QSqlDatabase db, const QString &key, QSqlError *error = nullptr);
+// Appended to a select inside a write transaction whose rows it then writes from what it
+// read: PostgreSQL locks them until the transaction ends (another desk's same read waits and
+// then sees the committed rows); SQLite's immediate start already holds the write lock.
+QString forUpdate(const QSqlDatabase &db);
 // Ends a transaction: commits when the work succeeded, otherwise (or when the commit fails)
 // rolls back and keeps the reason in `error`.
 bool finishTransaction(QSqlDatabase db, bool ok, QString *error);

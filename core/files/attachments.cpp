@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <functional>
+#include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Folders of the program folder that hold the program's own files, never attachments.
@@ -36,19 +42,177 @@ bool isAttachmentFolder(const QString &dir)
            && !isOwnFolder(canonical.fileName());
 }
 
-// The source is a file and the target folder exists (made when missing); else our text.
-bool sourceAndFolder(const QFileInfo &from, const QString &dir, QString *error)
+// The longest name of one folder or file the file system takes, in bytes.
+constexpr int NameMax = 255;
+
+std::function<void()> &beforeCreateHook()
 {
-    QString text;
-    if (!from.isFile())
-        text = QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(from.filePath()));
-    else if (!QDir().mkpath(dir))
-        text = QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir));
-    if (error && !text.isEmpty())
-        *error = text;
-    return text.isEmpty();
+    static std::function<void()> hook;
+    return hook;
+}
+
+// `what` is 文件名 or 文件夹名.
+QString tooLong(const QString &what, const QString &name, const QByteArray &bytes)
+{
+    return QStringLiteral("%1太长，文件没有复制：%2（%3 字节，系统允许的%1最多 %4 字节），请改用短一些的名字。")
+        .arg(what, name)
+        .arg(bytes.size())
+        .arg(NameMax);
+}
+
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// One folder of the program folder, opened once: made when missing, never reached through a
+// link planted in its place. The copies are created relative to it, so a folder swapped for
+// a link while a copy runs cannot lead them elsewhere.
+class TargetFolder
+{
+public:
+    // `name` is one name, already made safe; `path` its full path for the messages.
+    bool open(const QString &name, const QString &path, QString *error)
+    {
+        m_path = path;
+        const QByteArray bytes = QFile::encodeName(name);
+        if (bytes.size() > NameMax)
+            return fail(tooLong(QStringLiteral("文件夹名"), name, bytes), error);
+        const Fd root(::open(QFile::encodeName(QDir::cleanPath(AppPaths::programFolder())).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (root.get() < 0)
+            return fail(QStringLiteral("无法打开程序文件夹 %1").arg(QDir::toNativeSeparators(AppPaths::programFolder())),
+                        error);
+        if (::mkdirat(root.get(), bytes.constData(), 0755) != 0 && errno != EEXIST)
+            return fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(path)), error);
+        m_dir.reset(::openat(root.get(), bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (m_dir.get() < 0)   // a link or a file in its place
+            return fail(QStringLiteral("文件夹名称不可用：%1").arg(QDir::toNativeSeparators(path)), error);
+        return true;
+    }
+
+    enum class Made { Done, Exists, Failed };
+    // Creates `name` in the folder, never through a link and never over a file that is
+    // there, and copies `source` into it. Exists: the name is taken, nothing was written.
+    Made copy(QFile &source, const QString &name, QString *error)
+    {
+        const QByteArray bytes = QFile::encodeName(name);
+        if (bytes.size() > NameMax) {
+            fail(tooLong(QStringLiteral("文件名"), name, bytes), error);
+            return Made::Failed;
+        }
+        if (const std::function<void()> &hook = beforeCreateHook())
+            hook();
+        Fd out(::openat(m_dir.get(), bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (out.get() < 0) {
+            if (errno == EEXIST)
+                return Made::Exists;
+            fail(errno == ENAMETOOLONG ? tooLong(QStringLiteral("文件名"), name, bytes) : cannotCopy(source), error);
+            return Made::Failed;
+        }
+        bool ok = source.seek(0);
+        QByteArray block;
+        while (ok && !source.atEnd()) {
+            block = source.read(1 << 16);
+            ok = !block.isEmpty();
+            for (qsizetype done = 0; ok && done < block.size();) {
+                const ssize_t n = ::write(out.get(), block.constData() + done, size_t(block.size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                ok = n > 0;
+                done += n > 0 ? n : 0;
+            }
+        }
+        ok = ::close(out.release()) == 0 && ok;
+        // the folder that was opened must still be the one its path names, or the copy's
+        // path would lead elsewhere
+        ok = ok && stillInPlace();
+        if (!ok) {
+            ::unlinkat(m_dir.get(), bytes.constData(), 0);
+            fail(stillInPlace()
+                     ? cannotCopy(source)
+                     : QStringLiteral("文件夹 %1 在复制时被替换，文件没有复制。").arg(QDir::toNativeSeparators(m_path)),
+                 error);
+            return Made::Failed;
+        }
+        return Made::Done;
+    }
+
+    // Removes a file (never a link or a folder) of that name from the folder.
+    bool removeFile(const QString &name)
+    {
+        const QByteArray bytes = QFile::encodeName(name);
+        struct stat st = {};
+        return ::fstatat(m_dir.get(), bytes.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+               && ::unlinkat(m_dir.get(), bytes.constData(), 0) == 0;
+    }
+
+    QString pathOf(const QString &name) const { return QDir::toNativeSeparators(m_path + QLatin1Char('/') + name); }
+
+private:
+    bool stillInPlace() const
+    {
+        struct stat opened = {};
+        struct stat named = {};
+        return ::fstat(m_dir.get(), &opened) == 0 && ::lstat(QFile::encodeName(m_path).constData(), &named) == 0
+               && S_ISDIR(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    }
+    QString cannotCopy(const QFile &source) const
+    {
+        return QStringLiteral("无法把文件 %1 复制到 %2")
+            .arg(QDir::toNativeSeparators(source.fileName()), QDir::toNativeSeparators(m_path));
+    }
+    static bool fail(const QString &text, QString *error)
+    {
+        if (error)
+            *error = text;
+        return false;
+    }
+
+    Fd m_dir;
+    QString m_path;
+};
+
+// The source opened for reading; else our text.
+bool openSource(QFile &file, QString *error)
+{
+    if (QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly))
+        return true;
+    if (error)
+        *error = QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(file.fileName()));
+    return false;
+}
+
+// The name of `folder` inside the program folder: made safe, and never one of the program's own.
+QString folderName(const QString &folder)
+{
+    QString safe = Attachments::safeName(folder);
+    if (safe.isEmpty() || isOwnFolder(safe))
+        safe.prepend(QLatin1Char('_'));
+    return safe;
 }
 }
+
+void Attachments::setBeforeCreateHook(std::function<void()> hook) { beforeCreateHook() = std::move(hook); }
 
 QString Attachments::safeName(const QString &text)
 {
@@ -85,69 +249,61 @@ QString Attachments::datedFolder(const QDate &day, const QString &code, const QS
 
 QString Attachments::copyInto(const QString &source, const QString &folder, const QDateTime &at, QString *error)
 {
-    auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
+    QFile from(source);
+    if (!openSource(from, error))
         return QString();
-    };
-    const QFileInfo from(source);
-    if (!from.isFile())
-        return fail(QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(source)));
-    const QString root = QDir::cleanPath(AppPaths::programFolder());
-    const QString dir = folderPath(folder);
-    const QString target =
-        dir + QLatin1Char('/') + at.toString(QStringLiteral("yyyyMMddHHmmss")) + safeName(from.fileName());
-    // the names were made safe; this only guards against a mistake in doing so
-    if (!target.startsWith(root + QLatin1Char('/')) || QFileInfo(target).absolutePath() != dir)
-        return fail(QStringLiteral("文件夹名称不可用：%1").arg(folder));
-    if (!QDir().mkpath(dir))
-        return fail(QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(dir)));
-    if (!isAttachmentFolder(dir))   // a link planted in its place leads elsewhere
-        return fail(QStringLiteral("文件夹名称不可用：%1").arg(folder));
-    if (QFileInfo::exists(target) && !isStored(target))
-        return fail(QStringLiteral("无法替换已有的文件 %1").arg(QDir::toNativeSeparators(target)));
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        return fail(QStringLiteral("无法替换已有的文件 %1").arg(QDir::toNativeSeparators(target)));
-    if (!QFile::copy(source, target))
-        return fail(
-            QStringLiteral("无法把文件 %1 复制到 %2").arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
-    return QDir::toNativeSeparators(target);
+    const QString name = at.toString(QStringLiteral("yyyyMMddHHmmss")) + safeName(QFileInfo(source).fileName());
+    if (const QByteArray bytes = QFile::encodeName(name); bytes.size() > NameMax) {   // said before a folder is made
+        if (error)
+            *error = tooLong(QStringLiteral("文件名"), name, bytes);
+        return QString();
+    }
+    TargetFolder dir;
+    if (!dir.open(folderName(folder), folderPath(folder), error))
+        return QString();
+    TargetFolder::Made made = dir.copy(from, name, error);
+    // a copy of the same second is replaced; anything else of that name stays
+    if (made == TargetFolder::Made::Exists && dir.removeFile(name))
+        made = dir.copy(from, name, error);
+    if (made == TargetFolder::Made::Exists && error)
+        *error = QStringLiteral("无法替换已有的文件 %1").arg(dir.pathOf(name));
+    return made == TargetFolder::Made::Done ? dir.pathOf(name) : QString();
 }
 
 QString Attachments::folderPath(const QString &folder)
 {
-    QString safe = safeName(folder);
-    if (safe.isEmpty() || isOwnFolder(safe))
-        safe.prepend(QLatin1Char('_'));
-    return QDir::cleanPath(QDir::cleanPath(AppPaths::programFolder()) + QLatin1Char('/') + safe);
+    return QDir::cleanPath(QDir::cleanPath(AppPaths::programFolder()) + QLatin1Char('/') + folderName(folder));
 }
 
 QString Attachments::copyBeside(const QString &source, const QString &folder, QString *error)
 {
-    const QFileInfo from(source);
-    const QString dir = folderPath(folder);
-    if (!sourceAndFolder(from, dir, error))
+    QFile from(source);
+    if (!openSource(from, error))
         return QString();
-    auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return QString();
-    };
-    QString name = safeName(from.fileName());
+    QString name = safeName(QFileInfo(source).fileName());
     if (name.isEmpty())
         name = QStringLiteral("_");
     const QFileInfo named(name);
     const QString base = named.completeBaseName();
     const QString suffix = named.suffix().isEmpty() ? QString() : QLatin1Char('.') + named.suffix();
-    if (!isAttachmentFolder(dir))   // a link planted in its place leads elsewhere
-        return fail(QStringLiteral("文件夹名称不可用：%1").arg(folder));
-    QString target = dir + QLatin1Char('/') + name;
-    for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n)
-        target = dir + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n) + suffix;
-    if (!QFile::copy(source, target))
-        return fail(
-            QStringLiteral("无法把文件 %1 复制到 %2").arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
-    return QDir::toNativeSeparators(target);
+    TargetFolder dir;
+    if (!dir.open(folderName(folder), folderPath(folder), error))
+        return QString();
+    for (int n = 2; n < 100000; ++n) {
+        switch (dir.copy(from, name, error)) {
+        case TargetFolder::Made::Done:
+            return dir.pathOf(name);
+        case TargetFolder::Made::Failed:
+            return QString();
+        case TargetFolder::Made::Exists:
+            break;
+        }
+        name = base + QStringLiteral(" (%1)").arg(n) + suffix;
+    }
+    if (error)
+        *error =
+            QStringLiteral("文件夹 %1 里同名的文件太多，文件没有复制。").arg(QDir::toNativeSeparators(folderPath(folder)));
+    return QString();
 }
 
 bool Attachments::isStored(const QString &path)

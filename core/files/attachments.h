@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 // Files attached to records are copied into folders beside the program and stored as the
 // copies' full paths. Folder and file names are built from codes and names the operator
@@ -13,9 +14,15 @@ namespace Attachments {
 QString safeName(const QString &text);
 // The folder of a record's files: `day` as YYYYMM, "_", the code, "_", the name.
 QString datedFolder(const QDate &day, const QString &code, const QString &name);
+// The copies: the folder is opened once, without following a link in its place, and each
+// copy is created inside it without following a link and without writing into a file that
+// is there. A name longer than the file system takes (255 bytes) is refused with a message
+// that says so.
+//
 // Copies `source` into `folder` of the program folder (created when missing) under the
-// name `at` as YYYYMMDDHHMMSS followed by the source's file name, replacing a file of that
-// name. Returns the copy's full path; empty, with our text in *error, when nothing was copied.
+// name `at` as YYYYMMDDHHMMSS followed by the source's file name, replacing a stored file
+// (not a link) of that name. Returns the copy's full path; empty, with our text in *error,
+// when nothing was copied.
 QString copyInto(const QString &source, const QString &folder, const QDateTime &at, QString *error);
 // The full path of `folder` of the program folder, the folder made safe first; a name the
 // program's own folders use (dat, backup …) gets a "_" in front, so a product coded "dat"
@@ -30,4 +37,6 @@ QString copyBeside(const QString &source, const QString &folder, QString *error)
 // The program's own folders (the databases in dat among them) never qualify; only stored
 // copies are ever deleted.
 bool isStored(const QString &path);
+// For tests: runs in every copy after its folder was opened and before its file is created.
+void setBeforeCreateHook(std::function<void()> hook);
 }

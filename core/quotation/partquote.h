@@ -21,4 +21,8 @@ inline const QString ProfitOnProcessing = QStringLiteral("加工费+热处理费
 inline const QString PrintUnitWeight = QStringLiteral("打印单重");
 inline const QString PrintTotalWeight = QStringLiteral("打印总重");
 
+// The lock (SqlDialect::lockKey) that every command rewriting a product's quotation detail
+// holds: the roll-up, the computation, a header saved with its totals, a saved quotation
+// loaded back.
+inline QString rowsLockKey(const QString &cpbh) { return QStringLiteral("g_cpbjmxb:") + cpbh; }
 }

@@ -140,7 +140,7 @@ bool PartQuoteHistory::load(const QString &cpbh)
 {
     m_error = {};
     QSqlError e;
-    if (!begin(QStringLiteral("g_cpbjmxb:") + cpbh, &e))
+    if (!begin(PartQuote::rowsLockKey(cpbh), &e))
         return fail(m_db, e);
     QSqlQuery q(m_db);
     const bool ok =

@@ -449,6 +449,11 @@ bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *to
     QSqlError e;
     if (!SqlDialect::beginWrite(m_db, &e))
         return fail(m_db, e);
+    // the base rows and the rows priced from them are those of one roll-up
+    if (!SqlDialect::lockKey(m_db, PartQuote::rowsLockKey(cpbh), &e)) {
+        m_db.rollback();
+        return fail(m_db, e);
+    }
     BaseRows rows;
     double result = 0;
     const bool ok = readBaseRows(m_db, cpbh, &rows, &m_error) && pricePartRows(m_db, cpbh, rows.parts, rates, &m_error)
@@ -469,6 +474,12 @@ bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key,
     QSqlError e;
     if (!SqlDialect::beginWrite(m_db, &e))
         return fail(m_db, e);
+    // one header per key: a second desk's delete waits for this insert and then sees it
+    const QString lockKey = withTotals ? PartQuote::rowsLockKey(key) : QStringLiteral("g_cpbjhzb:") + key;
+    if (!SqlDialect::lockKey(m_db, lockKey, &e)) {
+        m_db.rollback();
+        return fail(m_db, e);
+    }
     // the total row read in the write, so the header matches the rows it was stored with
     if (withTotals && !completeHeader(m_db, key, &values, &m_error)) {
         m_db.rollback();

@@ -70,6 +70,14 @@ bool PartRollUp::run(const QString &cpbh, const Bases &bases, const Rates &rates
         m_error = DbAccess::writeFailed(m_db, begun);
         return false;
     }
+    // one command on a product's quotation rows at a time: a second roll-up would otherwise
+    // delete only the rows its statement saw and add its own beside this one's
+    QSqlError locked;
+    if (!SqlDialect::lockKey(m_db, PartQuote::rowsLockKey(cpbh), &locked)) {
+        m_error = DbAccess::writeFailed(m_db, locked);
+        m_db.rollback();
+        return false;
+    }
     const bool ok = rollUp(cpbh, bases, rates, progress);
     DbError finished;
     if (!SqlDialect::finishTransaction(m_db, ok, &finished)) {

@@ -226,6 +226,14 @@ QString QuotationStore::productPickSql(const QSqlDatabase &db, const QString &te
 
 QuotationStore::QuotationStore(QSqlDatabase server, QSqlDatabase local) : m_server(server), m_local(local) {}
 
+bool QuotationStore::lockSheet(const QString &djh, QSqlError *error)
+{
+    if (SqlDialect::lockKey(m_server, QStringLiteral("g_clbjhzb:") + djh, error))
+        return true;
+    m_server.rollback();
+    return false;
+}
+
 bool QuotationStore::generate(const SheetProduct &product, double profitPercent, double rate, const QDateTime &date)
 {
     m_error = {};
@@ -385,7 +393,7 @@ QuotationStore::SaveResult QuotationStore::save(const QDateTime &date, const QSt
     header.insert(QStringLiteral("wwjgje"), panelValue(sub.outsourced));
 
     QSqlError begun;
-    if (!SqlDialect::beginWrite(m_server, &begun)) {
+    if (!SqlDialect::beginWrite(m_server, &begun) || !lockSheet(djh, &begun)) {
         fail(m_server, begun);
         return SaveResult::Failed;
     }
@@ -521,7 +529,7 @@ bool QuotationStore::numberPrintGroups(const QString &djh, QList<QVariantMap> *r
 {
     // number the lines in iid order, one range statement per group of 400
     QSqlError begun;
-    if (!SqlDialect::beginWrite(m_server, &begun))
+    if (!SqlDialect::beginWrite(m_server, &begun) || !lockSheet(djh, &begun))
         return fail(m_server, begun);
     QSqlQuery q(m_server);
     q.setForwardOnly(true);
@@ -618,7 +626,7 @@ bool QuotationStore::copyCostLists(const QString &sourceDjh, const QString &targ
         return false;
     }
     QSqlError begun;
-    if (!SqlDialect::beginWrite(m_server, &begun))
+    if (!SqlDialect::beginWrite(m_server, &begun) || !lockSheet(targetDjh, &begun))
         return fail(m_server, begun);
     QSqlQuery q(m_server);
     const QVariantMap keys{{QStringLiteral(":s"), sourceDjh},

@@ -60,12 +60,14 @@ OperatorLogin::Result OperatorLogin::check(QSqlDatabase db, const QString &code,
     r.outcome = Outcome::Passed;
     if (PasswordVerifier::needsRehash(pd)) {
         // an old plain row, or weaker hash settings: store the current form; if the write
-        // fails the login still stands and the next one tries again
+        // fails the login still stands and the next one tries again. Only over the form that
+        // was checked: a password another desk set meanwhile is never put back.
         const QString fresh = PasswordVerifier::hash(password);
         if (!fresh.isEmpty()) {
             QSqlQuery u(db);
-            DbStatement::run(db, u, QStringLiteral("UPDATE userk SET pd = :pd WHERE dm = :dm"),
-                             {{QStringLiteral(":pd"), fresh}, {QStringLiteral(":dm"), r.dm}});
+            DbStatement::run(
+                db, u, QStringLiteral("UPDATE userk SET pd = :pd WHERE dm = :dm AND pd = :checked"),
+                {{QStringLiteral(":pd"), fresh}, {QStringLiteral(":dm"), r.dm}, {QStringLiteral(":checked"), pd}});
         }
     }
     return r;

@@ -172,13 +172,18 @@ OperatorStore::PasswordChange OperatorStore::changePassword(const QString &code,
         return PasswordChange::Failed;
     if (!q.next() || !PasswordVerifier::verify(q.value(0).toString(), oldPassword))
         return PasswordChange::WrongOldPassword;
+    const QString checked = q.value(0).toString();
+    q.finish();
     const QString pd = PasswordVerifier::hash(newPassword);
     if (pd.isEmpty()) {
         m_error = DbError::failure(PasswordHashFailed);
         return PasswordChange::Failed;
     }
-    if (!run(m_db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"),
-             {{QStringLiteral(":aaspd"), pd}, {QStringLiteral(":qdsm"), code}}))
+    // only over the password that was checked: one changed meanwhile by another desk makes
+    // the old password typed here wrong
+    QSqlQuery u(m_db);
+    if (!run(m_db, u, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm and pd=:checked"),
+             {{QStringLiteral(":aaspd"), pd}, {QStringLiteral(":qdsm"), code}, {QStringLiteral(":checked"), checked}}))
         return PasswordChange::Failed;
-    return PasswordChange::Changed;
+    return u.numRowsAffected() > 0 ? PasswordChange::Changed : PasswordChange::WrongOldPassword;
 }

@@ -72,6 +72,12 @@ bool RightsAdmin::grant(const QString &code, const QList<Function> &functions, b
 {
     if (!m_db.transaction())
         return fail(m_db, m_db.lastError());
+    // the operator's rows are replaced while no other desk grants to them, or both desks'
+    // deletes would miss the other's inserts and leave a right twice
+    if (QSqlError locked; !SqlDialect::lockKey(m_db, QStringLiteral("yhqxb:") + code, &locked)) {
+        m_db.rollback();
+        return fail(m_db, locked);
+    }
     bool ok = !replaceAll
               || run(m_db, QStringLiteral("delete from yhqxb where loginuser=:c"), {{QStringLiteral(":c"), code}});
     // one row per operator and function: each grant replaces the row it would repeat

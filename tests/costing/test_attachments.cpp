@@ -2,6 +2,7 @@
 #include "core/files/attachments.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -155,6 +156,91 @@ private slots:
         QVERIFY(Attachments::copyInto(source, QStringLiteral("202403_30004_x"), at, &error).isEmpty());
         QCOMPARE(QDir(program + QStringLiteral("/dat")).entryList(QDir::Files), QStringList{"wexogydb.db"});
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("wexogydb*")}, QDir::Files), QStringList{"wexogydb.db"});
+    }
+
+    // The drawings folder is swapped for a link to an outside folder after the copy opened
+    // it and before the file is written: nothing lands outside, and the copy is refused in
+    // our words rather than stored under a path that now leads there.
+    void folderSwappedForALink_data()
+    {
+        QTest::addColumn<bool>("beside");   // the drawings' copy, else the dated attachment copy
+        QTest::newRow("drawing") << true;
+        QTest::newRow("attachment") << false;
+    }
+    void folderSwappedForALink()
+    {
+        QFETCH(bool, beside);
+        const QString program = QDir::cleanPath(m_program);
+        const QString outside = m_dir.path() + QStringLiteral("/outside");
+        QVERIFY(QDir(outside).removeRecursively() && QDir().mkpath(outside));
+        const QString source = m_dir.path() + QStringLiteral("/底板.dwg");
+        writeFile(source, "DWG AC1032 base plate");
+        const QDateTime at(QDate(2024, 3, 15), QTime(9, 30, 5));
+        const QString folder = beside ? QStringLiteral("30001") : QStringLiteral("202403_30001_Bracket");
+        auto copy = [&](QString *error) {
+            return beside ? Attachments::copyBeside(source, folder, error)
+                          : Attachments::copyInto(source, folder, at.addSecs(1), error);
+        };
+        QString error;
+        const QString first = beside ? Attachments::copyBeside(source, folder, &error)
+                                     : Attachments::copyInto(source, folder, at, &error);
+        QVERIFY2(!first.isEmpty(), qPrintable(error));
+
+        bool swapped = false;
+        Attachments::setBeforeCreateHook([&] {
+            if (swapped)
+                return;
+            swapped = QDir(program).rename(folder, folder + QStringLiteral(".moved"))
+                      && QFile::link(outside, program + QLatin1Char('/') + folder);
+        });
+        error.clear();
+        const QString second = copy(&error);
+        Attachments::setBeforeCreateHook({});
+        QVERIFY(swapped);
+        QVERIFY2(second.isEmpty(), qPrintable(second));
+        QVERIFY2(error.contains(QStringLiteral("被替换")), qPrintable(error));
+        QVERIFY(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        // and nothing half-made is left in the folder that was opened
+        QCOMPARE(QDir(program + QLatin1Char('/') + folder + QStringLiteral(".moved")).entryList(QDir::Files),
+                 QStringList{QFileInfo(first).fileName()});
+
+        // a link planted before the copy starts is refused as the folder's name
+        error.clear();
+        QVERIFY(copy(&error).isEmpty());
+        QVERIFY2(error.contains(folder), qPrintable(error));
+        QVERIFY(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+
+    // A name longer than the file system takes (255 bytes) is refused with a message that
+    // says so: the dated copy's name, the second copy's "(2)" name, a product code's folder.
+    void namesTooLong()
+    {
+        // 83 characters of three bytes and ".dwg": 253 bytes, the longest a source can have
+        const QString longName = QString(83, QChar(0x56FE)) + QStringLiteral(".dwg");
+        QCOMPARE(longName.toUtf8().size(), 253);
+        const QString source = m_dir.path() + QLatin1Char('/') + longName;
+        writeFile(source, "DWG AC1032");
+        const QDateTime at(QDate(2024, 3, 15), QTime(9, 30, 5));
+        QString error;
+        QVERIFY(Attachments::copyInto(source, QStringLiteral("202403_30001_Bracket"), at, &error).isEmpty());
+        QVERIFY2(error.startsWith(QStringLiteral("文件名太长")) && error.contains(QStringLiteral("267 字节"))
+                     && error.contains(QStringLiteral("255")),
+                 qPrintable(error));
+
+        error.clear();
+        const QString first = Attachments::copyBeside(source, QStringLiteral("30001"), &error);
+        QVERIFY2(!first.isEmpty(), qPrintable(error));
+        QVERIFY(Attachments::copyBeside(source, QStringLiteral("30001"), &error).isEmpty());
+        QVERIFY2(error.startsWith(QStringLiteral("文件名太长")) && error.contains(QStringLiteral("(2).dwg")),
+                 qPrintable(error));
+
+        const QString shortSource = m_dir.path() + QStringLiteral("/part.dwg");
+        writeFile(shortSource, "DWG");
+        error.clear();
+        QVERIFY(Attachments::copyBeside(shortSource, QString(90, QChar(0x4EA7)), &error).isEmpty());
+        QVERIFY2(error.startsWith(QStringLiteral("文件夹名太长")) && error.contains(QStringLiteral("270 字节")),
+                 qPrintable(error));
+        QCOMPARE(QDir(m_program).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("30001")});
     }
 
     // Nothing copied, nothing to store: a missing file, a folder that cannot be made.

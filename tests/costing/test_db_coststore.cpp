@@ -115,7 +115,7 @@ private slots:
                       .toInt();
         }
         QVERIFY(iid > 0);
-        QVERIFY2(store.postLine(list, iid,
+        QVERIFY2(store.postLine(list, iid, store.line(list, iid),
                                 {{QStringLiteral("sl"), quantity},
                                  {QStringLiteral("dj"), price},
                                  {QStringLiteral("je"), typedAmount},
@@ -137,7 +137,8 @@ private slots:
         CostStore store(env.server());
         QCOMPARE(store.addFromPriceList(CostList::Processing, Bracket, {process(QStringLiteral("铣削"), 45.5)}, Day), 1);
         const int iid = CoreEnv::scalar(env.server(), QStringLiteral("SELECT MAX(iid) FROM g_cljgb")).toInt();
-        QVERIFY(!store.postLine(CostList::Processing, iid,
+        const QVariantMap read = store.line(CostList::Processing, iid);
+        QVERIFY(!store.postLine(CostList::Processing, iid, read,
                                 {{QStringLiteral("sl"), 2.0},
                                  {QStringLiteral("dj"), 45.5},
                                  {QStringLiteral("bzsm"), QString(300, QLatin1Char('x'))}}));
@@ -145,7 +146,8 @@ private slots:
         QVERIFY(store.lastError().contains(QStringLiteral("备注说明")));
         QCOMPARE(store.total(CostList::Processing, Bracket.djh), 45.5);
         QVERIFY(store.removeLine(CostList::Processing, iid));
-        QVERIFY(!store.postLine(CostList::Processing, iid, {{QStringLiteral("sl"), 2.0}, {QStringLiteral("dj"), 45.5}}));
+        QVERIFY(!store.postLine(CostList::Processing, iid, read,
+                                {{QStringLiteral("sl"), 2.0}, {QStringLiteral("dj"), 45.5}}));
         QVERIFY(store.lastError().contains(QStringLiteral("已不存在")));
     }
 

@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(CostList)
+
 namespace {
 const QDateTime Now(QDate(2024, 5, 6), QTime(9, 30));
 const QString Bracket = QStringLiteral("20240070000001");
@@ -609,6 +611,87 @@ private slots:
                  QStringList{"7|3|21|按图纸下料"});
         QCOMPARE(inB->value(0, QStringLiteral("sl")).toDouble(), 3.0);
         QCOMPARE(inB->value(0, QStringLiteral("je")).toDouble(), 21.0);
+    }
+
+    // Desk B posts quantity 7 in its grid while desk A has the line editor open on the line
+    // (price 5, quantity 2, amount 10): A's quantity 3 is refused with our message, the editor
+    // shows the line as B left it, and nothing of B's is lost; typed again, 3 is stored.
+    void lineEditorAfterAnotherDesksPost_data()
+    {
+        QTest::addColumn<CostList>("list");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("fields");   // quantity, price, amount
+        QTest::addColumn<QString>("what");
+        QTest::newRow("材料") << CostList::Materials << "BitBtn8" << QStringList{"Edit4", "Edit5", "Edit6"}
+                              << "修改材料失败";
+        QTest::newRow("工序") << CostList::Processing << "BitBtn19" << QStringList{"Edit3", "Edit2", "Edit4"}
+                              << "修改工序失败";
+        QTest::newRow("委外工序") << CostList::Outsourced << "BitBtn22" << QStringList{"Edit3", "Edit2", "Edit4"}
+                                  << "修改工序失败";
+    }
+    void lineEditorAfterAnotherDesksPost()
+    {
+        QFETCH(CostList, list);
+        QFETCH(QString, button);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, what);
+        Desk desk(Now, fixture);
+        TestEnv &env = desk.env;
+        QSqlDatabase db = desk.db;
+        const QString table = CostStore::table(list).name();
+        const QString insert =
+            list == CostList::Materials
+                ? QStringLiteral("INSERT INTO g_clcbb (djh, cpbh, cpmc, clbh, clmc, dw, dj, sl, je, czy) "
+                                 "VALUES (?, '00730001', '安装支架', 'C0002', '圆钢 45#', '米', 5, 2, 10, '李明')")
+                : QStringLiteral("INSERT INTO %1 (djh, cpbh, cpmc, gxmc, dw, dj, sl, je, czy) "
+                                 "VALUES (?, '00730001', '安装支架', '镀锌', '件', 5, 2, 10, '李明')")
+                      .arg(table);
+        QVERIFY(TestEnv::exec(db, insert, {Bracket}));
+        const int iid = TestEnv::scalar(db, QStringLiteral("SELECT iid FROM %1").arg(table)).toInt();
+        const QString deskB = QStringLiteral("desk_b");
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(db, deskB);
+            QVERIFY(other.open());
+            CostWindow a;
+            CostWindow::clickCell(a.products, 1, 0);
+            const char *grids[] = {"DBGridEh2", "DBGridEh3", "DBGridEh5"};
+            TRecordGrid *grid = a.grid(grids[int(list)]);
+            QCOMPARE(grid->rowCount(), 1);
+            grid->setCurrentRowIndex(0);
+
+            QStringList shownAfterRefusal;
+            env.ui.dialogs << [&](QDialog *d) {
+                auto *quantity = child<QLineEdit>(d, qPrintable(fields[0]));
+                auto *amount = child<QLineEdit>(d, qPrintable(fields[2]));
+                quantity->clear();
+                QTest::keyClicks(quantity, QStringLiteral("3"));
+                // desk B's grid post of quantity 7, from the line as B read it
+                CostStore b(other);
+                const QVariantMap readB = b.line(list, iid);
+                QVariantMap typed = readB;
+                typed.insert(QStringLiteral("sl"), 7.0);
+                if (!b.postEdits(list, iid, readB, CostStore::changedValues(readB, CostStore::postedValues(list, typed))))
+                    return int(QDialog::Rejected);
+                QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+                shownAfterRefusal << QString::number(d->result()) << quantity->text()
+                                  << child<QLineEdit>(d, qPrintable(fields[1]))->text() << amount->text();
+                quantity->clear();
+                QTest::keyClicks(quantity, QStringLiteral("3"));
+                QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+                return d->result();
+            };
+            child<QPushButton>(&a.w, qPrintable(button))->click();
+            QVERIFY(env.ui.unexpected.isEmpty());
+            QCOMPARE(shownAfterRefusal, (QStringList{"0", "7", "5", "35"}));
+            QCOMPARE(env.ui.shown.size(), 1);
+            QVERIFY2(env.ui.lastText().startsWith(what), qPrintable(env.ui.lastText()));
+            QVERIFY(env.ui.lastText().contains(CostText::LineChanged));
+            QCOMPARE(TestEnv::record(db, QStringLiteral("SELECT sl, je FROM %1").arg(table)).value(0).toDouble(), 3.0);
+            QCOMPARE(TestEnv::record(db, QStringLiteral("SELECT sl, je FROM %1").arg(table)).value(1).toDouble(), 15.0);
+            QCOMPARE(grid->value(0, QStringLiteral("sl")).toDouble(), 3.0);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(deskB);
     }
 
     // A material picked twice gives two lines; the line editor changes the one it opened.

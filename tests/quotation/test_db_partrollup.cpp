@@ -8,6 +8,7 @@
 #include "program/tformmain.h"
 #include "quotation/tformbjhzb.h"
 #include "desk.h"
+#include "deskthread.h"
 #include "twopartproduct.h"
 #include <QLineEdit>
 #include <QMdiArea>
@@ -66,6 +67,7 @@ private slots:
     void detailAndBaseRows();
     void inHouseBasisChangesOnlyAmounts();
     void partsWithoutSummaryOrLines();
+    void rollUpAtTwoDesks();
     void listWindow();
     void hiddenEntriesOpenTheList();
 };
@@ -240,6 +242,34 @@ void TestDbPartRollUp::partsWithoutSummaryOrLines()
 
 // The list window: search, choices from and into the settings, the roll-up opening the
 // quotation window with the chosen row, a rate that is no number changing nothing.
+// Desks A and B roll up one product while a third desk holds its base rows: A has cleared
+// the detail and waits, B has started. B's roll-up replaces A's rows whole: the detail is
+// that of one roll-up, never A's and B's rows side by side.
+void TestDbPartRollUp::rollUpAtTwoDesks()
+{
+    RollUpDesk d;
+    QVERIFY(d.rollUp());
+    const QStringList once = rows(d.db, Detail, {Bracket});
+    QVERIFY(once.size() > 2);
+    auto rollUp = [](QSqlDatabase own) {
+        PartRollUp r(own);
+        return r.run(Bracket, Outside, PartRollUp::Rates{10, 5});
+    };
+    DeskThread a(d.db, rollUp), b(d.db, rollUp);
+    {
+        Holder base(d.db, QStringLiteral("SELECT iid FROM g_cpbjmxb_bak WHERE cpbh = ?"), {Bracket});
+        QVERIFY(base.held());
+        QVERIFY(a.startAndWaitUntilBlocked());
+        QVERIFY(b.startAndWaitUntilBlocked());
+    }
+    QVERIFY(a.wait(30000) && b.wait(30000));
+    QVERIFY(a.succeeded());
+    QVERIFY(b.succeeded());
+    QCOMPARE(rows(d.db, Detail, {Bracket}), once);
+    QCOMPARE(TestEnv::scalar(d.db, QStringLiteral("SELECT COUNT(*) FROM g_cpbjmxb_bak WHERE cpbh = ?"), {Bracket}).toInt(),
+             once.size());
+}
+
 void TestDbPartRollUp::listWindow()
 {
     RollUpDesk d;
