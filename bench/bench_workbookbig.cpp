@@ -125,7 +125,8 @@ int main(int argc, char **argv)
         const QString self = QCoreApplication::applicationFilePath();
         line("import reader", fresh(self, {QStringLiteral("--run"), QStringLiteral("reader"), file}));
         // Debian's python, where the Debian modules live
-        line("openpyxl read-only", fresh(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(OpenpyxlScript), file}));
+        line("openpyxl read-only", fresh(QStringLiteral("/usr/bin/python3"),
+                                         {QStringLiteral("-c"), QString::fromLatin1(OpenpyxlScript), file}));
         line("unzip -p sheet xml", fresh(self, {QStringLiteral("--run"), QStringLiteral("unzip"), file}));
     }
     return 0;

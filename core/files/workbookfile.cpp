@@ -145,7 +145,10 @@ private:
 class PartDevice : public QIODevice
 {
 public:
-    PartDevice(Package &zip, qint64 limit) : m_zip(zip.handle()), m_limit(limit) { QIODevice::open(ReadOnly | Unbuffered); }
+    PartDevice(Package &zip, qint64 limit) : m_zip(zip.handle()), m_limit(limit)
+    {
+        QIODevice::open(ReadOnly | Unbuffered);
+    }
     ~PartDevice() override
     {
         if (!m_closed)
@@ -949,8 +952,8 @@ qsizetype WorkbookFrame::Writer::finish(const WorkbookFile &file)
 qsizetype WorkbookFrame::Writer::finishFailure(WorkbookFile::Failure failure, const WorkbookExcess &excess)
 {
     clear();
-    QByteArray head = header(int(failure), 0, int(excess.what), quint32(qMax(0, excess.rows)),
-                             quint32(qMax(0, excess.columns)));
+    QByteArray head =
+        header(int(failure), 0, int(excess.what), quint32(qMax(0, excess.rows)), quint32(qMax(0, excess.columns)));
     qToLittleEndian<quint64>(quint64(qMax<qint64>(0, excess.found)), head.data() + 16);
     qToLittleEndian<quint64>(quint64(qMax<qint64>(0, excess.limit)), head.data() + 24);
     return end(head);
@@ -990,8 +993,9 @@ bool WorkbookFrame::Sheet::open(QByteArrayView bytes, const WorkbookLimits &limi
         if (size != HeaderBytes + FrameEnd.size() || kindByte != 0)
             return false;
         failure = WorkbookFile::Failure(failureByte);
-        excess = {WorkbookExcess::What(whatByte), qint64(qMin<quint64>(qFromLittleEndian<quint64>(p + 16), quint64(1) << 62)),
-                  qint64(qMin<quint64>(qFromLittleEndian<quint64>(p + 24), quint64(1) << 62)), int(rowWord), int(columnWord)};
+        excess = {
+            WorkbookExcess::What(whatByte), qint64(qMin<quint64>(qFromLittleEndian<quint64>(p + 16), quint64(1) << 62)),
+            qint64(qMin<quint64>(qFromLittleEndian<quint64>(p + 24), quint64(1) << 62)), int(rowWord), int(columnWord)};
         return true;
     }
     const quint32 count = wordAt(p + 16), indexRows = wordAt(p + 20), textBytes = wordAt(p + 24), indexAt = wordAt(p + 28);

@@ -12,10 +12,10 @@ class QIODevice;
 // instead of filling memory or the stack. A sheet is streamed from its part, so its
 // unpacked size is bounded only to keep a bomb short.
 struct WorkbookLimits {
-    qint64 fileBytes = qint64(512) << 20;    // the file on disk
-    qint64 partBytes = qint64(512) << 20;    // the shared strings of an .xlsx, unpacked
-    qint64 sheetBytes = qint64(4) << 30;     // the sheet of an .xlsx, unpacked
-    int depth = 32;                          // runs nested inside a string item
+    qint64 fileBytes = qint64(512) << 20;   // the file on disk
+    qint64 partBytes = qint64(512) << 20;   // the shared strings of an .xlsx, unpacked
+    qint64 sheetBytes = qint64(4) << 30;    // the sheet of an .xlsx, unpacked
+    int depth = 32;                         // runs nested inside a string item
     qsizetype sharedStrings = 25000000;
     qsizetype cells = 25000000;                   // cells with a text
     qsizetype textBytes = qsizetype(512) << 20;   // all cell texts together in UTF-8, shared ones expanded

@@ -235,12 +235,14 @@ QString WorkbookText::tooLarge(const QString &fileName, const WorkbookExcess &e)
         what = QStringLiteral("文件有%1 MB，限度是%2 MB").arg(megabytes(e.found), megabytes(e.limit));
         break;
     case W::PartBytes:
-        what = e.found > 0 ? QStringLiteral("其中的共享文字解压后有%1 MB，限度是%2 MB").arg(megabytes(e.found), megabytes(e.limit))
-                           : QStringLiteral("其中的共享文字解压后多于限度%1 MB").arg(megabytes(e.limit));
+        what = e.found > 0
+                   ? QStringLiteral("其中的共享文字解压后有%1 MB，限度是%2 MB").arg(megabytes(e.found), megabytes(e.limit))
+                   : QStringLiteral("其中的共享文字解压后多于限度%1 MB").arg(megabytes(e.limit));
         break;
     case W::SheetBytes:
-        what = e.found > 0 ? QStringLiteral("工作表解压后有%1 MB，限度是%2 MB").arg(megabytes(e.found), megabytes(e.limit))
-                           : QStringLiteral("工作表解压后多于限度%1 MB").arg(megabytes(e.limit));
+        what = e.found > 0
+                   ? QStringLiteral("工作表解压后有%1 MB，限度是%2 MB").arg(megabytes(e.found), megabytes(e.limit))
+                   : QStringLiteral("工作表解压后多于限度%1 MB").arg(megabytes(e.limit));
         break;
     case W::Depth:
         what = QStringLiteral("单元格文字的嵌套多于限度%1层").arg(limit);
@@ -253,8 +255,9 @@ QString WorkbookText::tooLarge(const QString &fileName, const WorkbookExcess &e)
                    .arg(QString::number(e.found), QString::number(e.rows), QString::number(e.columns), limit);
         break;
     case W::TextBytes:
-        what = e.found > 0 ? QStringLiteral("单元格文字共有%1 MB，限度是%2 MB").arg(megabytes(e.found), megabytes(e.limit))
-                           : QStringLiteral("单元格文字多于限度%1 MB").arg(megabytes(e.limit));
+        what = e.found > 0
+                   ? QStringLiteral("单元格文字共有%1 MB，限度是%2 MB").arg(megabytes(e.found), megabytes(e.limit))
+                   : QStringLiteral("单元格文字多于限度%1 MB").arg(megabytes(e.limit));
         break;
     case W::Memory:
         what = QStringLiteral("读取它所需的内存多于读取程序的限度%1 MB").arg(megabytes(e.limit));
@@ -320,7 +323,10 @@ bool WorkbookReader::fail(const QString &text, const QString &fileName)
 
 bool WorkbookReader::open(const QString &fileName) { return read(fileName, nullptr, false); }
 
-bool WorkbookReader::open(const QString &fileName, const GoOn &goOn) { return read(fileName, goOn ? &goOn : nullptr, true); }
+bool WorkbookReader::open(const QString &fileName, const GoOn &goOn)
+{
+    return read(fileName, goOn ? &goOn : nullptr, true);
+}
 
 void WorkbookReader::cancel()
 {
