@@ -6,10 +6,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     WorkbookLimits small;
     small.cells = 1000;
-    small.textChars = 100000;
+    small.textBytes = 100000;
     WorkbookFrame::Sheet sheet;
-    if (WorkbookFrame::decode(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), small, &sheet))
-        for (const WorkbookCells::Cell &c : sheet.cells.cells())
-            sheet.cells.text(c.row, c.col);
+    if (sheet.open(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)), small))
+        for (int row = 0; row < sheet.rows && row < 1024; ++row)
+            for (int col = 0; col < sheet.columns && col < 64; ++col)
+                sheet.text(row, col);
     return 0;
 }

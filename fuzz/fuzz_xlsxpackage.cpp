@@ -10,8 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WorkbookLimits small;
     small.cells = 1000;
     small.sharedStrings = 1000;
-    small.textChars = 100000;
+    small.textBytes = 100000;
     small.partBytes = 1 << 20;
+    small.sheetBytes = 1 << 20;
     WorkbookFile book(small);
     book.open(file.name());
     WorkbookFrame::encode(book);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WorkbookLimits small;   // low limits, so the fuzzer reaches them
     small.cells = 1000;
     small.sharedStrings = 1000;
-    small.textChars = 100000;
+    small.textBytes = 100000;
     WorkbookFile book(small);
     book.openXlsxParts(nul < 0 ? nullptr : &a, &b);
     WorkbookFrame::encode(book);

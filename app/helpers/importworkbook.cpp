@@ -3,8 +3,58 @@
 #include "core/data/apppaths.h"
 #include "core/files/importtext.h"
 #include "core/files/workbookreader.h"
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+#include <limits>
+
+namespace {
+// While a workbook is read in the event loop: the windows that were open take no input and
+// do not close, so no second command starts; the progress dialog and the question take it.
+class InputOnlyToNew : public QObject
+{
+public:
+    InputOnlyToNew()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            m_open.insert(w);
+        qApp->installEventFilter(this);
+    }
+    ~InputOnlyToNew() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType() || !m_open.contains(static_cast<QWidget *>(watched)->window()))
+            return false;
+        switch (event->type()) {
+        case QEvent::Close:
+            event->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QSet<QWidget *> m_open;
+};
+}
 
 bool ChooseImportWorkbook(QWidget *parent, WorkbookReader *book)
 {
@@ -12,11 +62,43 @@ bool ChooseImportWorkbook(QWidget *parent, WorkbookReader *book)
     const QString file = Services::openFileName(parent, QString(), AppPaths::programFolder(), ImportText::WorkbookFilter);
     if (file.isEmpty())
         return false;
-    if (!book->open(file)) {
+    return OpenImportWorkbook(parent, book, file);
+}
+
+bool OpenImportWorkbook(QWidget *parent, WorkbookReader *book, const QString &fileName)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    InputOnlyToNew guard;
+    QProgressDialog progress(parent);
+    progress.setObjectName(QStringLiteral("readProgress"));
+    progress.setWindowTitle(ImportReadText::Title);
+    progress.setLabelText(ImportReadText::Reading.arg(shown));
+    progress.setAccessibleName(ImportReadText::Title);
+    auto *cancel = new QPushButton(ImportReadText::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    cancel->setDefault(false);
+    progress.setCancelButton(cancel);
+    progress.setRange(0, 0);   // no count to show: the reader says nothing until it is done
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    // shown only for a reading that takes long enough to be seen
+    QTimer showLater;
+    showLater.setSingleShot(true);
+    QObject::connect(&showLater, &QTimer::timeout, &progress, &QWidget::show);
+    showLater.start(300);
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [book] { book->cancel(); });
+    const bool read = book->open(fileName, [&](qint64 elapsedMs) {
+        return Services::ask(WorkbookText::GoOnWaiting.arg(shown, QString::number(elapsedMs / 1000)),
+                             QStringLiteral("询问"), progress.isVisible() ? &progress : parent);
+    });
+    showLater.stop();
+    progress.hide();
+    if (!read && !book->wasStopped())
         Services::error(book->errorString(), parent);
-        return false;
-    }
-    return true;
+    return read;
 }
 
 bool OpenImportTemplates(ImportLayout::Import import, QWidget *parent)

@@ -11,35 +11,56 @@
 #include <cstring>
 #include <freexl.h>
 #include <minizip/unzip.h>
+#include <algorithm>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
-bool WorkbookCells::put(int row, int col, QStringView text)
+bool WorkbookCells::put(int row, int col, QByteArrayView text)
 {
-    if (++m_count > m_limits.cells || m_texts.size() + text.size() > m_limits.textChars)
-        return false;
-    m_index.add({row, col, m_texts.size(), text.size()});
+    m_index.add({row, col, quint32(m_texts.size()), quint32(text.size())});
     m_texts.append(text);
     return true;
 }
 
-void WorkbookCells::reserve(qsizetype cells, qsizetype chars)
+void WorkbookCells::clear()
 {
-    m_index.reserve(qMin(cells, m_limits.cells));
-    m_texts.reserve(qMin(chars, m_limits.textChars));
+    m_texts = QByteArray();
+    m_index = {};
 }
 
-void WorkbookCells::adopt(QVector<Cell> &&cells, QString &&pool)
+void WorkbookCells::reserve(qsizetype cells, qsizetype bytes)
 {
-    m_texts = std::move(pool);
-    m_count = cells.size();
-    m_index.assign(std::move(cells));
+    m_index.reserve(cells);
+    m_texts.reserve(bytes);
 }
 
 QString WorkbookCells::text(int row, int col) const
 {
     const Cell *c = m_index.find(row, col);
-    return c ? m_texts.mid(c->at, c->size) : QString();
+    return c ? QString::fromUtf8(bytesOf(*c)) : QString();
 }
+
+// The shared strings of an .xlsx in UTF-8, in one buffer.
+class WorkbookFile::SharedStrings
+{
+public:
+    qsizetype size() const { return m_ends.size(); }
+    qsizetype bytes() const { return m_texts.size(); }
+    void append(QByteArrayView text)
+    {
+        m_texts.append(text);
+        m_ends.append(quint32(m_texts.size()));
+    }
+    QByteArrayView at(qsizetype i) const
+    {
+        const quint32 start = i > 0 ? m_ends[i - 1] : 0;
+        return QByteArrayView(m_texts).sliced(start, m_ends[i] - start);
+    }
+
+private:
+    QByteArray m_texts;
+    QVector<quint32> m_ends;
+};
 
 namespace {
 
@@ -111,8 +132,73 @@ public:
         return unzCloseCurrentFile(m_zip) == UNZ_OK && whole;
     }
 
+    // Opens the part for streaming; false when it is missing or cannot be opened.
+    bool open(const QString &name, quint64 *size) { return locate(name, size) && unzOpenCurrentFile(m_zip) == UNZ_OK; }
+    unzFile handle() const { return m_zip; }
+
 private:
     unzFile m_zip;
+};
+
+// The part a package has open, unpacked as it is read and never past `limit` bytes, whatever
+// the package says of its size: a sheet is parsed as it streams and never held whole.
+class PartDevice : public QIODevice
+{
+public:
+    PartDevice(Package &zip, qint64 limit) : m_zip(zip.handle()), m_limit(limit)
+    {
+        QIODevice::open(ReadOnly | Unbuffered);
+    }
+    ~PartDevice() override
+    {
+        if (!m_closed)
+            unzCloseCurrentFile(m_zip);
+    }
+    bool isSequential() const override { return true; }
+    bool overLimit() const { return m_over; }
+    // Reads what the parser left and closes the part: false when it is damaged (closing
+    // checks the CRC once everything was read) or longer than the limit.
+    bool finish()
+    {
+        char buffer[16384];
+        while (!m_ended && readData(buffer, sizeof buffer) > 0) {
+        }
+        m_closed = true;
+        return unzCloseCurrentFile(m_zip) == UNZ_OK && m_ended && !m_damaged && !m_over;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        if (m_ended)
+            return 0;
+        if (m_over || m_damaged)
+            return -1;
+        const qint64 room = m_limit - m_read;
+        char probe;
+        const int n = room > 0 ? unzReadCurrentFile(m_zip, data, unsigned(std::min<qint64>({max, room, 1 << 20})))
+                               : unzReadCurrentFile(m_zip, &probe, 1);
+        if (n < 0) {
+            m_damaged = true;
+            return -1;
+        }
+        if (n == 0) {
+            m_ended = true;
+            return 0;
+        }
+        if (room <= 0) {
+            m_over = true;
+            return -1;
+        }
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    unzFile m_zip;
+    qint64 m_limit, m_read = 0;
+    bool m_over = false, m_damaged = false, m_ended = false, m_closed = false;
 };
 
 // A relationship target relative to the part that names it ("xl/workbook.xml" and
@@ -159,7 +245,7 @@ QString relationOfType(const QHash<QString, Relation> &rels, QLatin1String typeE
     return QString();
 }
 
-enum class Read { Ok, Malformed, OverLimit };
+enum class Read { Ok, Malformed, TooDeep, TooLong };
 
 // The text of a string item (<si> or <is>, the reader on its start element): its <t> runs,
 // also those in runs nested inside runs, phonetic runs left out. A loop with a count of the
@@ -176,10 +262,10 @@ Read richText(QXmlStreamReader &xml, int maxDepth, qsizetype maxChars, QString *
             if (n == QLatin1String("t")) {
                 text->append(xml.readElementText());
                 if (text->size() > maxChars)
-                    return Read::OverLimit;
+                    return Read::TooLong;
             } else if (n == QLatin1String("r")) {
                 if (++depth > maxDepth)
-                    return Read::OverLimit;
+                    return Read::TooDeep;
             } else {
                 xml.skipCurrentElement();   // rPh, phoneticPr, rPr
             }
@@ -290,65 +376,144 @@ bool plainDecimal(const QString &v, QString *out)
     return true;
 }
 
-QString xlsxCellText(CellType type, const QString &v, const QString &inlineText, const QStringList &shared, bool *ok)
+// The cell's text in UTF-8: a shared string as it is kept, others converted into `scratch`.
+QByteArrayView xlsxCellText(CellType type, const QString &v, const QString &inlineText,
+                            const WorkbookFile::SharedStrings &shared, QByteArray *scratch, bool *ok)
 {
     if (type == CellType::Shared) {
         bool isInt = false;
         const int i = v.toInt(&isInt);
         if (!isInt || i < 0 || i >= shared.size()) {
             *ok = false;
-            return QString();
+            return {};
         }
-        return shared[i];
+        return shared.at(i);
     }
-    if (type == CellType::Inline)
-        return inlineText;
+    if (type == CellType::Inline) {
+        *scratch = inlineText.toUtf8();
+        return *scratch;
+    }
     if (type == CellType::Boolean)
-        return v.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (type == CellType::Text)
-        return v;
-    if (v.isEmpty())
-        return QString();
-    QString plain;
-    if (plainDecimal(v, &plain))
-        return plain;
-    bool isNumber = false;
-    const double d = v.toDouble(&isNumber);
-    if (!isNumber) {
-        *ok = false;
-        return QString();
+        return v.trimmed() == QLatin1String("1") ? QByteArrayView("TRUE") : QByteArrayView("FALSE");
+    if (type == CellType::Text) {
+        *scratch = v.toUtf8();
+        return *scratch;
     }
-    return GeneralNumberText(d);
+    if (v.isEmpty())
+        return {};
+    QString plain;
+    if (!plainDecimal(v, &plain)) {
+        bool isNumber = false;
+        const double d = v.toDouble(&isNumber);
+        if (!isNumber) {
+            *ok = false;
+            return {};
+        }
+        plain = GeneralNumberText(d);
+    }
+    *scratch = plain.toLatin1();   // digits, sign and point
+    return *scratch;
 }
 
 }
 
-WorkbookFile::WorkbookFile(const WorkbookLimits &limits) : m_limits(limits), m_cells(limits) {}
+WorkbookFile::WorkbookFile(const WorkbookLimits &limits) : m_limits(limits) {}
 
 WorkbookFile::~WorkbookFile() = default;
+
+void WorkbookFile::start(CellSink *sink)
+{
+    m_sink = sink;
+    m_cells.clear();
+    m_kind = Kind::None;
+    m_failure = Failure::None;
+    m_excess = {};
+    m_rowCount = m_columnCount = 0;
+    m_seenCells = m_seenBytes = 0;
+    m_lastRow = m_lastCol = -1;
+    m_over = WorkbookExcess::What::None;
+    m_outOfOrder = false;
+}
 
 bool WorkbookFile::fail(Failure f)
 {
     m_kind = Kind::None;
     m_failure = f;
     m_rowCount = m_columnCount = 0;
-    m_cells = WorkbookCells(m_limits);
+    m_cells.clear();
     return false;
+}
+
+bool WorkbookFile::tooLarge(WorkbookExcess::What what, qint64 found, qint64 limit)
+{
+    m_excess = {what, found, limit, m_lastRow + 1, m_lastCol + 1};
+    return fail(Failure::TooLarge);
+}
+
+bool WorkbookFile::put(int row, int col, QByteArrayView text)
+{
+    if (text.isEmpty())
+        return true;
+    // past a limit the sheet is still counted, so the message can say how large it is
+    ++m_seenCells;
+    m_seenBytes += text.size();
+    m_lastRow = qMax(m_lastRow, row);
+    m_lastCol = qMax(m_lastCol, col);
+    if (m_over != WorkbookExcess::What::None)
+        return true;
+    if (m_seenCells > m_limits.cells) {
+        m_over = WorkbookExcess::What::Cells;
+        return true;
+    }
+    if (m_seenBytes > m_limits.textBytes) {
+        m_over = WorkbookExcess::What::TextBytes;
+        return true;
+    }
+    if (!m_sink->put(row, col, text)) {
+        m_outOfOrder = true;
+        return false;
+    }
+    return true;
 }
 
 bool WorkbookFile::done(Kind kind, int rows, int columns)
 {
-    m_cells.finish();
+    if (m_over == WorkbookExcess::What::Cells)
+        return tooLarge(m_over, m_seenCells, m_limits.cells);
+    if (m_over == WorkbookExcess::What::TextBytes)
+        return tooLarge(m_over, m_seenBytes, m_limits.textBytes);
+    if (m_sink == &m_cells)
+        m_cells.finish();
     m_kind = kind;
     // -1: as far as the cells go
-    m_rowCount = rows < 0 ? m_cells.rowCount() : rows;
-    m_columnCount = columns < 0 ? m_cells.columnCount() : columns;
+    m_rowCount = rows < 0 ? m_lastRow + 1 : rows;
+    m_columnCount = columns < 0 ? m_lastCol + 1 : columns;
     return true;
 }
 
-bool WorkbookFile::open(const QString &fileName)
+bool WorkbookFile::open(const QString &fileName) { return open(fileName, &m_cells); }
+
+bool WorkbookFile::open(const QString &fileName, CellSink *sink)
 {
-    m_failure = Failure::None;
+    start(sink);
+    if (openFile(fileName) || !m_outOfOrder)
+        return m_failure == Failure::None;
+    // cells out of order for a sink that takes them in order: read into memory, then hand
+    // them over sorted
+    sink->clear();
+    start(&m_cells);
+    const bool ok = openFile(fileName);
+    m_sink = sink;
+    if (ok) {
+        for (const WorkbookCells::Cell &c : m_cells.cells())
+            sink->put(c.row, c.col, m_cells.bytesOf(c));
+        m_cells.clear();
+    }
+    return ok;
+}
+
+bool WorkbookFile::openFile(const QString &fileName)
+{
     // a regular file of a bounded size: no device, no pipe that never ends
     struct stat st;
     const QByteArray local = QFile::encodeName(fileName);
@@ -357,7 +522,7 @@ bool WorkbookFile::open(const QString &fileName)
     if (!S_ISREG(st.st_mode))
         return fail(Failure::Unreadable);
     if (st.st_size > m_limits.fileBytes)
-        return fail(Failure::TooLarge);
+        return tooLarge(WorkbookExcess::What::FileBytes, st.st_size, m_limits.fileBytes);
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return fail(Failure::CannotOpen);
@@ -398,38 +563,42 @@ bool WorkbookFile::openExcel97(const QString &fileName)
     if (rows > unsigned(MaxRows))
         return fail(Failure::Unreadable);
     // Booleans come as 1/0 and dates as FreeXL writes them ("yyyy-mm-dd")
-    QString text;
+    QByteArray number;
     for (unsigned int r = 0; r < rows; ++r)
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(xls.h, r, c, &v) != FREEXL_OK)
                 continue;
+            QByteArrayView text;
             switch (v.type) {
             case FREEXL_CELL_INT:
-                text = QString::number(v.value.int_value);
+                number = QByteArray::number(v.value.int_value);
+                text = number;
                 break;
             case FREEXL_CELL_DOUBLE:
-                text = GeneralNumberText(v.value.double_value);
+                number = GeneralNumberText(v.value.double_value).toLatin1();
+                text = number;
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
             case FREEXL_CELL_TIME:
-                text = QString::fromUtf8(v.value.text_value);
+                text = QByteArrayView(v.value.text_value);
                 break;
             default:
                 continue;
             }
-            if (!text.isEmpty() && !m_cells.put(int(r), c, text))
-                return fail(Failure::TooLarge);
+            if (!put(int(r), c, text))
+                return false;
         }
     return done(Kind::Excel97, int(rows), columns);
 }
 
 bool WorkbookFile::openOwnXls(const QByteArray &bytes)
 {
-    m_failure = Failure::None;
+    if (m_sink == &m_cells)
+        start(&m_cells);
     XlsBiff2Sheet own;
     if (!own.parse(bytes))
         return fail(Failure::Unreadable);
@@ -437,8 +606,8 @@ bool WorkbookFile::openOwnXls(const QByteArray &bytes)
     for (int i = 0; i < own.cellCount(); ++i) {
         int r = 0, c = 0;
         const QString text = own.cellAt(i, &r, &c);
-        if (!text.isEmpty() && !m_cells.put(r, c, text))
-            return fail(Failure::TooLarge);
+        if (!put(r, c, text.toUtf8()))
+            return false;
     }
     return done(Kind::OwnXls, own.rowCount(), own.columnCount());
 }
@@ -474,35 +643,53 @@ bool WorkbookFile::openXlsx(const QString &fileName)
     const QHash<QString, Relation> rels = relations(zip, workbook);
     const QString sheetPart = rels.value(firstSheetId).target;
 
-    // each part is read whole, up to its limit: a part larger than that is refused unread
-    QStringList shared;
+    // each part is streamed up to its limit: a part that says it is larger is refused unread
+    SharedStrings shared;
     const QString sharedPart = relationOfType(rels, QLatin1String("/sharedStrings"));
     quint64 size = 0;
-    bool tooLarge = false;
     if (!sharedPart.isEmpty() && zip.locate(sharedPart, &size)) {
-        if (!zip.read(sharedPart, &bytes, m_limits.partBytes, &tooLarge))
-            return fail(tooLarge ? Failure::TooLarge : Failure::Unreadable);
-        QBuffer part(&bytes);
-        part.open(QIODevice::ReadOnly);
-        if (!readSharedStrings(&part, &shared))
+        if (size > quint64(m_limits.partBytes))
+            return tooLarge(WorkbookExcess::What::PartBytes, qint64(size), m_limits.partBytes);
+        if (!zip.open(sharedPart, &size))
+            return fail(Failure::Unreadable);
+        PartDevice part(zip, m_limits.partBytes);
+        const bool read = readSharedStrings(&part, &shared);
+        if (part.overLimit())
+            return tooLarge(WorkbookExcess::What::PartBytes, 0, m_limits.partBytes);
+        if (!read)
             return false;
+        if (!part.finish())
+            return fail(Failure::Unreadable);
     }
 
-    if (sheetPart.isEmpty() || !zip.read(sheetPart, &bytes, m_limits.partBytes, &tooLarge))
-        return fail(tooLarge ? Failure::TooLarge : Failure::Unreadable);
+    if (sheetPart.isEmpty() || !zip.locate(sheetPart, &size))
+        return fail(Failure::Unreadable);
+    if (size > quint64(m_limits.sheetBytes))
+        return tooLarge(WorkbookExcess::What::SheetBytes, qint64(size), m_limits.sheetBytes);
+    if (!zip.open(sheetPart, &size))
+        return fail(Failure::Unreadable);
     // room for what a sheet of this size holds, so the lists seldom move
-    m_cells.reserve(bytes.size() / 64, bytes.size() / 8);
-    QBuffer part(&bytes);
-    part.open(QIODevice::ReadOnly);
-    if (!readSheet(&part, shared))
+    if (m_sink == &m_cells) {
+        const qsizetype likely = qsizetype(qMin<quint64>(size, quint64(64) << 20));
+        m_cells.reserve(likely / 64, likely / 16);
+    }
+    PartDevice part(zip, m_limits.sheetBytes);
+    const bool read = readSheet(&part, shared);
+    if (m_outOfOrder)
         return false;
+    if (part.overLimit())
+        return tooLarge(WorkbookExcess::What::SheetBytes, 0, m_limits.sheetBytes);
+    if (!read)
+        return false;
+    if (!part.finish())
+        return fail(Failure::Unreadable);
     return done(Kind::Xlsx, -1, -1);
 }
 
 bool WorkbookFile::openXlsxParts(QIODevice *sharedStrings, QIODevice *sheet)
 {
-    m_failure = Failure::None;
-    QStringList shared;
+    start(&m_cells);
+    SharedStrings shared;
     if (sharedStrings && !readSharedStrings(sharedStrings, &shared))
         return false;
     if (!readSheet(sheet, shared))
@@ -510,34 +697,40 @@ bool WorkbookFile::openXlsxParts(QIODevice *sharedStrings, QIODevice *sheet)
     return done(Kind::Xlsx, -1, -1);
 }
 
-bool WorkbookFile::readSharedStrings(QIODevice *part, QStringList *shared)
+bool WorkbookFile::readSharedStrings(QIODevice *part, SharedStrings *shared)
 {
     QXmlStreamReader xml(part);
-    qsizetype chars = 0;
     QString text;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement() || xml.name() != QLatin1String("si"))
             continue;
         if (shared->size() >= m_limits.sharedStrings)
-            return fail(Failure::TooLarge);
-        const Read r = richText(xml, m_limits.depth, m_limits.textChars - chars, &text);
+            return tooLarge(WorkbookExcess::What::SharedStrings, 0, m_limits.sharedStrings);
+        const Read r = richText(xml, m_limits.depth, m_limits.textBytes - shared->bytes(), &text);
+        if (r == Read::TooDeep)
+            return tooLarge(WorkbookExcess::What::Depth, 0, m_limits.depth);
+        if (r == Read::TooLong)
+            return tooLarge(WorkbookExcess::What::TextBytes, 0, m_limits.textBytes);
         if (r != Read::Ok)
-            return fail(r == Read::OverLimit ? Failure::TooLarge : Failure::Unreadable);
-        chars += text.size();
-        shared->append(text);
+            return fail(Failure::Unreadable);
+        const QByteArray utf8 = text.toUtf8();
+        if (shared->bytes() + utf8.size() > m_limits.textBytes)
+            return tooLarge(WorkbookExcess::What::TextBytes, 0, m_limits.textBytes);
+        shared->append(utf8);
     }
     if (xml.hasError())
         return fail(Failure::Unreadable);
     return true;
 }
 
-bool WorkbookFile::readSheet(QIODevice *part, const QStringList &shared)
+bool WorkbookFile::readSheet(QIODevice *part, const SharedStrings &shared)
 {
     QXmlStreamReader xml(part);
     int row = -1, col = -1;
     bool ok = true;
     QString v, inlineText;
+    QByteArray scratch;
     while (ok && !xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
@@ -570,9 +763,11 @@ bool WorkbookFile::readSheet(QIODevice *part, const QStringList &shared)
                     v = xml.readElementText();
                     hasValue = true;
                 } else if (xml.name() == QLatin1String("is")) {
-                    const Read r = richText(xml, m_limits.depth, m_limits.textChars, &inlineText);
-                    if (r == Read::OverLimit)
-                        return fail(Failure::TooLarge);
+                    const Read r = richText(xml, m_limits.depth, m_limits.textBytes, &inlineText);
+                    if (r == Read::TooDeep)
+                        return tooLarge(WorkbookExcess::What::Depth, 0, m_limits.depth);
+                    if (r == Read::TooLong)
+                        return tooLarge(WorkbookExcess::What::TextBytes, 0, m_limits.textBytes);
                     ok = r == Read::Ok;
                     hasValue = true;
                 } else {
@@ -580,9 +775,9 @@ bool WorkbookFile::readSheet(QIODevice *part, const QStringList &shared)
                 }
             }
             if (ok && hasValue) {
-                const QString text = xlsxCellText(type, v, inlineText, shared, &ok);
-                if (ok && !text.isEmpty() && !m_cells.put(row, col, text))
-                    return fail(Failure::TooLarge);
+                const QByteArrayView text = xlsxCellText(type, v, inlineText, shared, &scratch, &ok);
+                if (ok && !put(row, col, text))
+                    return false;
             }
         }
     }
@@ -591,89 +786,300 @@ bool WorkbookFile::readSheet(QIODevice *part, const QStringList &shared)
     return true;
 }
 
+// ---- the frame
+
 namespace {
 const QByteArray FrameStart = QByteArrayLiteral("QMWB");
 const QByteArray FrameEnd = QByteArrayLiteral("END.");
 const QByteArray SharedStart = QByteArrayLiteral("QMSH");
 const int MaxFailure = int(WorkbookFile::Failure::TooLarge);
 const int MaxKind = int(WorkbookFile::Kind::Xlsx);
+const int MaxWhat = int(WorkbookExcess::What::Memory);
+const int MaxFrameColumns = 65536;   // BIFF2 columns go to 65535
 using WorkbookFrame::HeaderBytes;
-const qsizetype CellBytes = 16;
+const qsizetype Window = qsizetype(8) << 20;
+const qsizetype MaxFrame = qsizetype(0xFFFFFFF0);   // offsets are 32-bit
 
 void putWord(char *at, quint32 v) { qToLittleEndian(v, at); }
+quint32 wordAt(const char *p) { return qFromLittleEndian<quint32>(p); }
 
-// What a frame holds; a failure has no cells.
-struct FrameParts {
-    WorkbookFile::Failure failure;
-    WorkbookFile::Kind kind = WorkbookFile::Kind::None;
-    int rows = 0, columns = 0;
-    const WorkbookCells *cells = nullptr;
-
-    explicit FrameParts(WorkbookFile::Failure f) : failure(f) {}
-    explicit FrameParts(const WorkbookFile &file) : failure(file.failure())
-    {
-        if (failure == WorkbookFile::Failure::None) {
-            kind = file.kind();
-            rows = file.rowCount();
-            columns = file.columnCount();
-            cells = &file.cells();
-        }
-    }
-
-    qsizetype size() const
-    {
-        return HeaderBytes + (cells ? cells->cells().size() * CellBytes + cells->pool().size() * 2 : 0) + FrameEnd.size();
-    }
-    void writeInto(char *p) const;
-};
-
-void FrameParts::writeInto(char *p) const
+QByteArray header(int failure, int kind, int what, quint32 rows, quint32 columns)
 {
-    const qsizetype count = cells ? cells->cells().size() : 0;
-    const QStringView pool = cells ? cells->pool() : QStringView();
-    std::memcpy(p, FrameStart.constData(), 4);
-    p[4] = char(failure);
-    p[5] = char(kind);
-    p[6] = p[7] = 0;
-    putWord(p + 8, quint32(rows));
-    putWord(p + 12, quint32(columns));
-    putWord(p + 16, quint32(count));
-    putWord(p + 20, quint32(pool.size()));
-    p += HeaderBytes;
-    if (cells)
-        for (const WorkbookCells::Cell &c : cells->cells()) {
-            putWord(p, quint32(c.row));
-            putWord(p + 4, quint32(c.col));
-            putWord(p + 8, quint32(c.at));
-            putWord(p + 12, quint32(c.size));
-            p += CellBytes;
-        }
-    // the texts in one block, so both sides copy them once
-    if (!pool.isEmpty())
-        qToLittleEndian<quint16>(pool.utf16(), pool.size(), p);
-    p += pool.size() * 2;
-    std::memcpy(p, FrameEnd.constData(), 4);
+    QByteArray h(HeaderBytes, '\0');
+    std::memcpy(h.data(), FrameStart.constData(), 4);
+    h[4] = char(failure);
+    h[5] = char(kind);
+    h[6] = char(what);
+    putWord(h.data() + 8, rows);
+    putWord(h.data() + 12, columns);
+    return h;
+}
 }
 
-QByteArray frame(const FrameParts &parts)
+WorkbookFrame::Writer::Writer(QByteArray *out) : m_bytes(out), m_capacity(MaxFrame) { out->clear(); }
+
+WorkbookFrame::Writer::Writer(int fd, qsizetype capacity) : m_fd(fd), m_capacity(qMin(capacity, MaxFrame)) {}
+
+WorkbookFrame::Writer::~Writer()
 {
-    QByteArray out(parts.size(), Qt::Uninitialized);
-    parts.writeInto(out.data());
+    if (m_window)
+        munmap(m_window, size_t(m_windowSize));
+}
+
+bool WorkbookFrame::Writer::mapWindow(qsizetype at)
+{
+    if (m_window)
+        munmap(m_window, size_t(m_windowSize));
+    m_window = nullptr;
+    m_windowAt = at - at % Window;
+    m_windowSize = qMin(Window, m_capacity - m_windowAt);
+    void *map = mmap(nullptr, size_t(m_windowSize), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, off_t(m_windowAt));
+    if (map == MAP_FAILED)
+        return false;
+    m_window = static_cast<char *>(map);
+    return true;
+}
+
+bool WorkbookFrame::Writer::writeAt(qsizetype at, const char *p, qsizetype n)
+{
+    if (at + n > m_capacity) {
+        m_full = true;
+        return false;
+    }
+    if (m_bytes) {
+        if (m_bytes->size() < at + n)
+            m_bytes->resize(at + n);
+        std::memcpy(m_bytes->data() + at, p, size_t(n));
+        return true;
+    }
+    while (n > 0) {
+        if ((!m_window || at < m_windowAt || at >= m_windowAt + m_windowSize) && !mapWindow(at)) {
+            m_full = true;
+            return false;
+        }
+        const qsizetype k = qMin(n, m_windowAt + m_windowSize - at);
+        std::memcpy(m_window + (at - m_windowAt), p, size_t(k));
+        at += k;
+        p += k;
+        n -= k;
+    }
+    return true;
+}
+
+bool WorkbookFrame::Writer::append(const char *p, qsizetype n)
+{
+    if (m_full || !writeAt(m_pos, p, n))
+        return false;
+    m_pos += n;
+    return true;
+}
+
+bool WorkbookFrame::Writer::put(int row, int col, QByteArrayView text)
+{
+    if (row < m_row || (row == m_row && !m_rowCells.isEmpty() && col <= int(m_rowCells.constLast().col)))
+        return false;
+    if (row != m_row) {
+        flushRow();
+        m_row = row;
+    }
+    m_rowTexts.append(text);
+    m_rowCells.append({quint32(col), quint32(m_rowTexts.size())});
+    return true;
+}
+
+bool WorkbookFrame::Writer::flushRow()
+{
+    if (m_rowCells.isEmpty())
+        return true;
+    if (m_index.size() <= m_row)
+        m_index.resize(m_row + 1);
+    m_index[m_row] = quint32(m_pos);
+    QByteArray cells(4 + m_rowCells.size() * 8, Qt::Uninitialized);
+    char *p = cells.data();
+    putWord(p, quint32(m_rowCells.size()));
+    for (const RowCell &c : std::as_const(m_rowCells)) {
+        putWord(p += 4, c.col);
+        putWord(p += 4, c.end);
+    }
+    m_cells += m_rowCells.size();
+    m_textBytes += m_rowTexts.size();
+    const bool ok = append(cells.constData(), cells.size()) && append(m_rowTexts.constData(), m_rowTexts.size());
+    m_rowCells.clear();
+    m_rowTexts.clear();
+    return ok;
+}
+
+void WorkbookFrame::Writer::clear()
+{
+    m_pos = HeaderBytes;
+    m_full = false;
+    m_row = -1;
+    m_rowCells.clear();
+    m_rowTexts.clear();
+    m_index.clear();
+    m_cells = m_textBytes = 0;
+}
+
+qsizetype WorkbookFrame::Writer::end(const QByteArray &head)
+{
+    if (!append(FrameEnd.constData(), FrameEnd.size()) || !writeAt(0, head.constData(), head.size()))
+        return -1;
+    if (m_bytes)
+        m_bytes->resize(m_pos);
+    return m_pos;
+}
+
+qsizetype WorkbookFrame::Writer::finish(const WorkbookFile &file)
+{
+    if (file.failure() != WorkbookFile::Failure::None)
+        return finishFailure(file.failure(), file.excess());
+    flushRow();
+    const qsizetype indexAt = m_pos;
+    QByteArray index(m_index.size() * 4, Qt::Uninitialized);
+    if (!m_index.isEmpty())
+        qToLittleEndian<quint32>(m_index.constData(), m_index.size(), index.data());
+    append(index.constData(), index.size());
+    if (m_full)   // the program's memory file is smaller than the sheet
+        return finishFailure(WorkbookFile::Failure::TooLarge, {WorkbookExcess::What::Memory, 0, m_capacity >> 20});
+    QByteArray head = header(0, int(file.kind()), 0, quint32(file.rowCount()), quint32(file.columnCount()));
+    putWord(head.data() + 16, quint32(m_cells));
+    putWord(head.data() + 20, quint32(m_index.size()));
+    putWord(head.data() + 24, quint32(m_textBytes));
+    putWord(head.data() + 28, quint32(indexAt));
+    return end(head);
+}
+
+qsizetype WorkbookFrame::Writer::finishFailure(WorkbookFile::Failure failure, const WorkbookExcess &excess)
+{
+    clear();
+    QByteArray head =
+        header(int(failure), 0, int(excess.what), quint32(qMax(0, excess.rows)), quint32(qMax(0, excess.columns)));
+    qToLittleEndian<quint64>(quint64(qMax<qint64>(0, excess.found)), head.data() + 16);
+    qToLittleEndian<quint64>(quint64(qMax<qint64>(0, excess.limit)), head.data() + 24);
+    return end(head);
+}
+
+QByteArray WorkbookFrame::encode(const WorkbookFile &file)
+{
+    QByteArray out;
+    Writer w(&out);
+    for (const WorkbookCells::Cell &c : file.cells().cells())
+        w.put(c.row, c.col, file.cells().bytesOf(c));
+    w.finish(file);
     return out;
 }
+
+QByteArray WorkbookFrame::encodeFailure(WorkbookFile::Failure failure, const WorkbookExcess &excess)
+{
+    QByteArray out;
+    Writer w(&out);
+    w.finishFailure(failure, excess);
+    return out;
 }
 
-QByteArray WorkbookFrame::encode(const WorkbookFile &file) { return frame(FrameParts(file)); }
+bool WorkbookFrame::Sheet::open(QByteArrayView bytes, const WorkbookLimits &limits)
+{
+    *this = Sheet();
+    const char *p = bytes.data();
+    const qsizetype size = bytes.size();
+    if (size < HeaderBytes + FrameEnd.size() || !bytes.startsWith(FrameStart) || !bytes.endsWith(FrameEnd))
+        return false;
+    const int failureByte = quint8(p[4]), kindByte = quint8(p[5]), whatByte = quint8(p[6]);
+    const quint32 rowWord = wordAt(p + 8), columnWord = wordAt(p + 12);
+    if (failureByte > MaxFailure || kindByte > MaxKind || whatByte > MaxWhat || rowWord > quint32(MaxRows)
+        || columnWord > quint32(MaxFrameColumns))
+        return false;
+    if (failureByte != 0) {
+        if (size != HeaderBytes + FrameEnd.size() || kindByte != 0)
+            return false;
+        failure = WorkbookFile::Failure(failureByte);
+        excess = {
+            WorkbookExcess::What(whatByte), qint64(qMin<quint64>(qFromLittleEndian<quint64>(p + 16), quint64(1) << 62)),
+            qint64(qMin<quint64>(qFromLittleEndian<quint64>(p + 24), quint64(1) << 62)), int(rowWord), int(columnWord)};
+        return true;
+    }
+    const quint32 count = wordAt(p + 16), indexRows = wordAt(p + 20), textBytes = wordAt(p + 24), indexAt = wordAt(p + 28);
+    if (kindByte == 0 || whatByte != 0 || count > quint64(limits.cells) || textBytes > quint64(limits.textBytes)
+        || indexRows > rowWord || indexAt < quint32(HeaderBytes)
+        || qint64(indexAt) + qint64(indexRows) * 4 + FrameEnd.size() != size)
+        return false;
+    // every row block in order, one after another, each cell inside the sheet and its row,
+    // columns rising, every text inside its block
+    qint64 expect = HeaderBytes, cells = 0, texts = 0;
+    for (quint32 r = 0; r < indexRows; ++r) {
+        const quint32 at = wordAt(p + indexAt + 4 * qsizetype(r));
+        if (at == 0) {
+            if (r + 1 == indexRows)
+                return false;   // the last row indexed has cells
+            continue;
+        }
+        if (at != expect || qint64(at) + 4 > indexAt)
+            return false;
+        const quint32 n = wordAt(p + at);
+        const qint64 textsAt = qint64(at) + 4 + qint64(n) * 8;
+        if (n == 0 || n > columnWord || textsAt > indexAt)
+            return false;
+        qint64 lastCol = -1, lastEnd = 0;
+        for (quint32 i = 0; i < n; ++i) {
+            const qint64 c = wordAt(p + at + 4 + 8 * qsizetype(i)), e = wordAt(p + at + 8 + 8 * qsizetype(i));
+            if (c >= columnWord || c <= lastCol || e <= lastEnd)
+                return false;
+            lastCol = c;
+            lastEnd = e;
+        }
+        if (textsAt + lastEnd > indexAt)
+            return false;
+        expect = textsAt + lastEnd;
+        cells += n;
+        texts += lastEnd;
+    }
+    if (expect != indexAt || cells != count || texts != textBytes)
+        return false;
+    m_bytes = bytes;
+    m_indexAt = indexAt;
+    m_indexRows = int(indexRows);
+    kind = WorkbookFile::Kind(kindByte);
+    failure = WorkbookFile::Failure::None;
+    rows = int(rowWord);
+    columns = int(columnWord);
+    cellCount = count;
+    return true;
+}
 
-QByteArray WorkbookFrame::encodeFailure(WorkbookFile::Failure failure) { return frame(FrameParts(failure)); }
-
-qsizetype WorkbookFrame::encodedSize(const WorkbookFile &file) { return FrameParts(file).size(); }
-
-void WorkbookFrame::encodeInto(const WorkbookFile &file, char *out) { FrameParts(file).writeInto(out); }
+QString WorkbookFrame::Sheet::text(int row, int col) const
+{
+    // checked again on every read: the bytes were checked once, but they are shared
+    if (failure != WorkbookFile::Failure::None || row < 0 || row >= m_indexRows || col < 0 || col >= columns)
+        return QString();
+    const char *p = m_bytes.data();
+    const quint32 at = wordAt(p + m_indexAt + 4 * qsizetype(row));
+    if (at < HeaderBytes || qint64(at) + 4 > m_indexAt)
+        return QString();
+    const quint32 n = wordAt(p + at);
+    const qint64 textsAt = qint64(at) + 4 + qint64(n) * 8;
+    if (textsAt > m_indexAt)
+        return QString();
+    qsizetype lo = 0, hi = n;
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (wordAt(p + at + 4 + 8 * mid) < quint32(col))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == n || wordAt(p + at + 4 + 8 * lo) != quint32(col))
+        return QString();
+    const qint64 start = lo > 0 ? wordAt(p + at + 8 + 8 * (lo - 1)) : 0, end = wordAt(p + at + 8 + 8 * lo);
+    if (start > end || textsAt + end > m_indexAt)
+        return QString();
+    return QString::fromUtf8(p + textsAt + start, end - start);
+}
 
 qsizetype WorkbookFrame::maxSize(const WorkbookLimits &limits)
 {
-    return HeaderBytes + limits.cells * CellBytes + limits.textChars * 2 + FrameEnd.size();
+    // a block's count and each cell's column and end; the texts; the index of every row
+    return qMin(MaxFrame, HeaderBytes + qsizetype(limits.cells) * 12 + qsizetype(limits.textBytes)
+                              + (qsizetype(MaxRows) + 1) * 4 + FrameEnd.size());
 }
 
 QByteArray WorkbookFrame::sharedNotice(qsizetype frameBytes)
@@ -689,60 +1095,4 @@ qsizetype WorkbookFrame::sharedFrameSize(const QByteArray &notice)
     if (notice.size() != NoticeBytes || !notice.startsWith(SharedStart))
         return -1;
     return qFromLittleEndian<quint32>(notice.constData() + 4);
-}
-
-qsizetype WorkbookFrame::frameSize(const QByteArray &head)
-{
-    if (head.size() < HeaderBytes || !head.startsWith(FrameStart))
-        return -1;
-    const char *p = head.constData();
-    return HeaderBytes + qsizetype(qFromLittleEndian<quint32>(p + 16)) * CellBytes
-           + qsizetype(qFromLittleEndian<quint32>(p + 20)) * 2 + FrameEnd.size();
-}
-
-bool WorkbookFrame::decode(const QByteArray &bytes, const WorkbookLimits &limits, Sheet *out)
-{
-    *out = Sheet{WorkbookFile::Kind::None, WorkbookFile::Failure::Unreadable, 0, 0, WorkbookCells(limits)};
-    const char *p = bytes.constData();
-    const qsizetype size = bytes.size();
-    if (size < HeaderBytes + FrameEnd.size() || !bytes.startsWith(FrameStart) || !bytes.endsWith(FrameEnd))
-        return false;
-    const auto word = [p](qsizetype at) { return qFromLittleEndian<quint32>(p + at); };
-    const int failure = quint8(p[4]), kind = quint8(p[5]);
-    const quint32 rows = word(8), columns = word(12), count = word(16), poolChars = word(20);
-    if (failure > MaxFailure || kind > MaxKind || rows > quint32(MaxRows) || columns > 65536u   // BIFF2 columns go to 65535
-        || count > quint64(limits.cells) || poolChars > quint64(limits.textChars))
-        return false;
-    // the sizes must account for every byte between the header and the end mark
-    if (HeaderBytes + qint64(count) * CellBytes + qint64(poolChars) * 2 + FrameEnd.size() != size)
-        return false;
-    if (failure != 0) {
-        if (count != 0 || poolChars != 0)
-            return false;
-        out->failure = WorkbookFile::Failure(failure);
-        return true;
-    }
-    if (kind == 0)
-        return false;
-    QVector<WorkbookCells::Cell> cells(count);
-    const char *c = p + HeaderBytes;
-    for (quint32 i = 0; i < count; ++i, c += CellBytes) {
-        const quint32 row = qFromLittleEndian<quint32>(c), col = qFromLittleEndian<quint32>(c + 4),
-                      at = qFromLittleEndian<quint32>(c + 8), length = qFromLittleEndian<quint32>(c + 12);
-        if (row >= rows || col >= columns || quint64(at) + length > poolChars)
-            return false;
-        // in order and each cell once, as the child's finished sheet has them
-        if (i > 0 && (cells[i - 1].row > int(row) || (cells[i - 1].row == int(row) && cells[i - 1].col >= int(col))))
-            return false;
-        cells[i] = {int(row), int(col), qsizetype(at), qsizetype(length)};
-    }
-    QString pool(qsizetype(poolChars), Qt::Uninitialized);
-    if (poolChars)
-        qFromLittleEndian<quint16>(c, poolChars, pool.data());
-    out->cells.adopt(std::move(cells), std::move(pool));
-    out->kind = WorkbookFile::Kind(kind);
-    out->failure = WorkbookFile::Failure::None;
-    out->rows = int(rows);
-    out->columns = int(columns);
-    return true;
 }

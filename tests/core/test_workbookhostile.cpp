@@ -16,7 +16,9 @@
 #include <QtTest>
 #include <functional>
 #include <minizip/zip.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,16 +156,22 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("damaged xls that crashes FreeXL") << "crash-freexl.xls" << WorkbookText::Unreadable;
-        QTest::newRow("200000 nested runs in an inline string") << "nested-inline.xlsx" << WorkbookText::TooLarge;
-        QTest::newRow("200000 nested runs in a shared string") << "nested-shared.xlsx" << WorkbookText::TooLarge;
-        QTest::newRow("1e6 characters shared by 200000 cells") << "amplifier.xlsx" << WorkbookText::TooLarge;
-        QTest::newRow("1 GiB of empty shared strings") << "bomb.xlsx" << WorkbookText::TooLarge;
+        QTest::addColumn<QString>("limit");   // what a refusal says of the limit passed
+        const QString depth = QStringLiteral("单元格文字的嵌套多于限度32层");
+        QTest::newRow("damaged xls that crashes FreeXL") << "crash-freexl.xls" << WorkbookText::Unreadable << QString();
+        QTest::newRow("200000 nested runs in an inline string") << "nested-inline.xlsx" << WorkbookText::TooLarge << depth;
+        QTest::newRow("200000 nested runs in a shared string") << "nested-shared.xlsx" << WorkbookText::TooLarge << depth;
+        // counted on past the limit: 200000 cells of a million bytes each
+        QTest::newRow("1e6 characters shared by 200000 cells")
+            << "amplifier.xlsx" << WorkbookText::TooLarge << QStringLiteral("单元格文字共有190734.9 MB，限度是512 MB");
+        QTest::newRow("1 GiB of empty shared strings")
+            << "bomb.xlsx" << WorkbookText::TooLarge << QStringLiteral("其中的共享文字解压后有1025 MB，限度是512 MB");
     }
     void hostileFiles()
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
+        QFETCH(QString, limit);
         const QString file = path(name);
         const QByteArray oneCell = SheetStart + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + SheetEnd;
         if (name == "crash-freexl.xls") {
@@ -191,7 +199,8 @@ private slots:
         clock.start();
         WorkbookReader r;
         QVERIFY(!r.open(file));
-        QCOMPARE(r.errorString(), message.arg(QDir::toNativeSeparators(file)));
+        QCOMPARE(r.errorString(), limit.isEmpty() ? message.arg(QDir::toNativeSeparators(file))
+                                                  : message.arg(QDir::toNativeSeparators(file), limit));
         QVERIFY(!r.isOpen());
         QCOMPARE(r.rowCount(), 0);
         QCOMPARE(r.cellText(0, 0), QString());
@@ -237,7 +246,8 @@ private slots:
             QCOMPARE(r.cellText(0, 0), QStringLiteral("x"));
             QCOMPARE(r.cellText(0, 1), QStringLiteral("0.3335"));
         } else {
-            QCOMPARE(r.errorString(), WorkbookText::TooLarge.arg(QDir::toNativeSeparators(file)));
+            QCOMPARE(r.errorString(), WorkbookText::TooLarge.arg(QDir::toNativeSeparators(file),
+                                                                 QStringLiteral("单元格文字的嵌套多于限度32层")));
         }
     }
 
@@ -341,7 +351,8 @@ private slots:
     }
 
     // What the child hands back is checked before a cell is taken: a frame cut short, with a
-    // cell outside the sheet or a text longer than the frame is no sheet.
+    // cell outside the sheet or its row, a text past its block or an index into a block's
+    // middle is no sheet.
     void frameChecked()
     {
         WorkbookFile f;
@@ -354,35 +365,60 @@ private slots:
         QVERIFY(f.openXlsxParts(&a, &b));
         const QByteArray good = WorkbookFrame::encode(f);
         WorkbookFrame::Sheet s;
-        QVERIFY(WorkbookFrame::decode(good, {}, &s));
-        QCOMPARE(s.cells.text(0, 0), QStringLiteral("车削"));
-        QCOMPARE(s.cells.text(0, 2), QStringLiteral("15800.25"));
+        QVERIFY(s.open(good, {}));
+        QCOMPARE(s.text(0, 0), QStringLiteral("车削"));
+        QCOMPARE(s.text(0, 1), QString());
+        QCOMPARE(s.text(0, 2), QStringLiteral("15800.25"));
         QCOMPARE(s.columns, 3);
-        // written in place into the program's memory file, the frame is the same bytes
-        QByteArray inPlace(WorkbookFrame::encodedSize(f), '\xee');
-        WorkbookFrame::encodeInto(f, inPlace.data());
+        QCOMPARE(s.cellCount, 2);
+        // written in place into a memory file, a window at a time, the frame is the same bytes
+        const int fd = memfd_create("frame", MFD_CLOEXEC);
+        QVERIFY(fd >= 0 && ftruncate(fd, 1 << 20) == 0);
+        {
+            WorkbookFrame::Writer w(fd, 1 << 20);
+            for (const WorkbookCells::Cell &c : f.cells().cells())
+                w.put(c.row, c.col, f.cells().bytesOf(c));
+            QCOMPARE(w.finish(f), good.size());
+        }
+        QByteArray inPlace(good.size(), '\0');
+        QCOMPARE(pread(fd, inPlace.data(), size_t(inPlace.size()), 0), ssize_t(good.size()));
+        ::close(fd);
         QCOMPARE(inPlace, good);
         QCOMPARE(WorkbookFrame::sharedFrameSize(WorkbookFrame::sharedNotice(good.size())), good.size());
         QCOMPARE(WorkbookFrame::sharedFrameSize(WorkbookFrame::sharedNotice(good.size()).left(7)), -1);
         QCOMPARE(WorkbookFrame::sharedFrameSize(good.left(WorkbookFrame::NoticeBytes)), -1);
 
-        QVERIFY(!WorkbookFrame::decode(good.left(good.size() - 1), {}, &s));
-        QVERIFY(!WorkbookFrame::decode(good.left(30) + "END.", {}, &s));
+        // the row's block at 32: its count, (column, end of text) for each cell, the texts
+        const qsizetype block = WorkbookFrame::HeaderBytes;
+        QVERIFY(!s.open(good.left(good.size() - 1), {}));
+        QVERIFY(!s.open(good.left(30) + "END.", {}));
         QByteArray outside = good;
-        outside[24 + 4] = 9;   // the first cell's column past the sheet's three
-        QVERIFY(!WorkbookFrame::decode(outside, {}, &s));
+        outside[block + 4] = 9;   // the first cell's column past the sheet's three
+        QVERIFY(!s.open(outside, {}));
         QByteArray longText = good;
-        longText[24 + 13] = 1;   // the first text 258 characters long, past the texts
-        QVERIFY(!WorkbookFrame::decode(longText, {}, &s));
+        longText[block + 16] = char(200);   // the last text past its block
+        QVERIFY(!s.open(longText, {}));
         QByteArray twice = good;
-        twice[24 + 16 + 4] = 0;   // the second cell on the first one's place
-        QVERIFY(!WorkbookFrame::decode(twice, {}, &s));
+        twice[block + 12] = 0;   // the second cell on the first one's place
+        QVERIFY(!s.open(twice, {}));
+        QByteArray middle = good;
+        middle[good.size() - 8] = char(block + 4);   // the row's index entry inside its block
+        QVERIFY(!s.open(middle, {}));
         WorkbookLimits oneCell;
         oneCell.cells = 1;
-        QVERIFY(!WorkbookFrame::decode(good, oneCell, &s));
-        QVERIFY(s.cells.cells().isEmpty());
-        QVERIFY(WorkbookFrame::decode(WorkbookFrame::encodeFailure(WorkbookFile::Failure::Encrypted), {}, &s));
+        QVERIFY(!s.open(good, oneCell));
+        QCOMPARE(s.text(0, 0), QString());
+        QVERIFY(s.open(WorkbookFrame::encodeFailure(WorkbookFile::Failure::Encrypted), {}));
         QCOMPARE(s.failure, WorkbookFile::Failure::Encrypted);
+        // a refusal carries the limit passed and what the file held
+        const WorkbookExcess cells{WorkbookExcess::What::Cells, 2000010, 2000000, 200001, 10};
+        QVERIFY(s.open(WorkbookFrame::encodeFailure(WorkbookFile::Failure::TooLarge, cells), {}));
+        QCOMPARE(s.failure, WorkbookFile::Failure::TooLarge);
+        QCOMPARE(int(s.excess.what), int(WorkbookExcess::What::Cells));
+        QCOMPARE(s.excess.found, 2000010);
+        QCOMPARE(s.excess.limit, 2000000);
+        QCOMPARE(s.excess.rows, 200001);
+        QCOMPARE(s.excess.columns, 10);
     }
 };
 

@@ -1,11 +1,13 @@
 // qmworkbookread MEMORY-MiB FILE: reads the first sheet of a workbook and writes it to the
 // standard output as a WorkbookFrame. The program runs it for every import, so that a file
 // that crashes a reader or fills memory ends this process, not the program's windows.
-// qmworkbookread MEMORY-MiB --frame-fd N: the form the program uses. The path comes on the
+// qmworkbookread MEMORY-MiB --frame-fd N [CELLS]: the form the program uses (CELLS: the
+// limit on cells, when not the usual one). The path comes on the
 // standard input, ended by a NUL byte (the program starts the reader while the user is still
 // choosing the file, so the start costs no waiting); the frame goes into the memory file N
-// the program made and sized, and the standard output says only "QMSH" and the frame's size,
-// so the sheet is never copied through a pipe.
+// the program made and sized, written as the sheet is read (only the row being read is kept
+// here), and the standard output says only "QMSH" and the frame's size, so the sheet is
+// never copied through a pipe nor held whole in this process.
 #include "core/files/workbookfile.h"
 #include <QString>
 #include <cstdio>
@@ -81,36 +83,18 @@ bool writeAll(const QByteArray &bytes)
     return true;
 }
 
-bool putShared(int fd, const QByteArray &frame)
-{
-    return ::pwrite(fd, frame.constData(), size_t(frame.size()), 0) == frame.size()
-           && writeAll(WorkbookFrame::sharedNotice(frame.size()));
-}
-
-// The frame into the program's memory file, then the notice. The program sized the file (the
-// reader may write no file, so it could not grow it); a frame larger than that is refused.
-bool writeShared(int fd, const WorkbookFile &file)
-{
-    struct stat st = {};
-    if (fstat(fd, &st) != 0)
-        return false;
-    const qsizetype size = WorkbookFrame::encodedSize(file);
-    if (size > st.st_size)
-        return putShared(fd, WorkbookFrame::encodeFailure(WorkbookFile::Failure::TooLarge));
-    void *map = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-    if (map == MAP_FAILED)
-        return false;
-    WorkbookFrame::encodeInto(file, static_cast<char *>(map));
-    munmap(map, size_t(size));
-    return writeAll(WorkbookFrame::sharedNotice(size));
-}
+// The reading's answer to the program: the frame's size once it is written.
+bool notice(qsizetype size) { return size >= 0 && writeAll(WorkbookFrame::sharedNotice(size)); }
 }
 
 int main(int argc, char **argv)
 {
-    const bool shared = argc == 4 && std::strcmp(argv[2], "--frame-fd") == 0;
+    const bool shared = (argc == 4 || argc == 5) && std::strcmp(argv[2], "--frame-fd") == 0;
     if (argc != 3 && !shared)
         return 2;
+    WorkbookLimits limits;
+    if (argc == 5)
+        limits.cells = qBound<qsizetype>(1, std::strtoll(argv[4], nullptr, 10), limits.cells);
     const long memoryMiB = std::strtol(argv[1], nullptr, 10);
     if (memoryMiB > 0)
         limit(RLIMIT_AS, rlim_t(memoryMiB) << 20);
@@ -124,14 +108,30 @@ int main(int argc, char **argv)
     const QString fileName = shared ? pathFromInput() : QString::fromLocal8Bit(argv[2]);
     if (fileName.isEmpty())
         return 2;
-    bool ok = false;
-    try {
-        WorkbookFile file;
-        file.open(fileName);
-        ok = shared ? writeShared(frameFd, file) : writeAll(WorkbookFrame::encode(file));
-    } catch (const std::bad_alloc &) {
-        const QByteArray refusal = WorkbookFrame::encodeFailure(WorkbookFile::Failure::TooLarge);
-        ok = shared ? putShared(frameFd, refusal) : writeAll(refusal);
+    const WorkbookExcess outOfMemory{WorkbookExcess::What::Memory, 0, qint64(memoryMiB) << 20};
+    if (shared) {
+        struct stat st = {};
+        if (fstat(frameFd, &st) != 0)
+            return 1;
+        WorkbookFrame::Writer frame(frameFd, qsizetype(st.st_size));
+        qsizetype size = -1;
+        try {
+            WorkbookFile file(limits);
+            file.open(fileName, &frame);
+            size = frame.finish(file);
+        } catch (const std::bad_alloc &) {
+            size = frame.finishFailure(WorkbookFile::Failure::TooLarge, outOfMemory);
+        }
+        return notice(size) ? 0 : 1;
     }
-    return ok ? 0 : 1;
+    QByteArray bytes;
+    try {
+        WorkbookFrame::Writer frame(&bytes);
+        WorkbookFile file(limits);
+        file.open(fileName, &frame);
+        frame.finish(file);
+    } catch (const std::bad_alloc &) {
+        bytes = WorkbookFrame::encodeFailure(WorkbookFile::Failure::TooLarge, outOfMemory);
+    }
+    return writeAll(bytes) ? 0 : 1;
 }
