@@ -1,5 +1,6 @@
 #include "costing/tformdrwgj.h"
 #include "ui_tformdrwgj.h"
+#include "app/helpers/importprogress.h"
 #include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
 #include "core/costing/productlinestore.h"
@@ -19,12 +20,9 @@ void TFormdrwgj::ImportProductPurchasedParts()
     WorkbookReader book;
     if (!ChooseImportWorkbook(this, &book))
         return;
-    ui->pg1->setRange(0, book.rowCount());
-    ui->pg1->setValue(0);
     const ReferenceImport::Sheet sheet{book.rowCount(), [&book](int r, int c) { return book.cellText(r, c); }};
-    const ReferenceImport::Result r = ProductLineStore::importPurchasedParts(
-        dbhouse->adoacccon(), sheet, Services::today(), [this](int row) { ui->pg1->setValue(row); });
-    ui->pg1->setValue(0);
-    Services::info(ReferenceImport::summary(r), this);
+    RunImport(this, ui->pg1, book.rowCount(), [&](const ImportFeedback &feedback) {
+        return ProductLineStore::importPurchasedParts(dbhouse->adoacccon(), sheet, Services::today(), feedback);
+    });
     accept();
 }

@@ -1,8 +1,8 @@
 #include "reference/tformdrgys8.h"
 #include "ui_tformdrgys8.h"
+#include "app/helpers/importprogress.h"
 #include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
-#include "core/data/dberror.h"
 #include "core/reference/processtermstore.h"
 #include "core/data/tdbhouse.h"
 #include "core/files/workbookreader.h"
@@ -24,18 +24,12 @@ void TFormdrgys8::ImportProcessTerms()
     WorkbookReader book;
     if (!ChooseImportWorkbook(this, &book))
         return;
-    ui->pg1->setRange(0, book.rowCount());
-    ui->pg1->setValue(0);
     ProcessTermStore store(dbhouse->adoacccon());
-    const ProcessTermStore::ImportResult r =
-        store.importSheet(book, Services::today(), [this] { ui->pg1->setValue(ui->pg1->value() + 1); });
-    emit imported();
-    ui->pg1->setValue(0);
-    if (!r.failed.isEmpty()) {
-        QList<std::pair<int, QString>> failed;
-        for (const RowBatchWriter::Failure &f : r.failed)
-            failed.append({f.row, f.error.message()});
-        Services::error(ImportText::rowsFailed(r.written, failed), this);
-    }
+    const ImportSheet sheet{book.rowCount(), [&book](int r, int c) { return book.cellText(r, c); }};
+    const ImportResult r = RunImport(this, ui->pg1, book.rowCount(), [&](const ImportFeedback &feedback) {
+        return store.importSheet(sheet, Services::today(), feedback);
+    });
+    if (r.imported > 0)
+        emit imported();
     accept();
 }

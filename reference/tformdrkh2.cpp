@@ -1,9 +1,9 @@
 #include "reference/tformdrkh2.h"
 #include "ui_tformdrkh2.h"
+#include "app/helpers/importprogress.h"
 #include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
 #include "core/reference/customerstore.h"
-#include "core/files/importtext.h"
 #include "core/data/tdbhouse.h"
 #include "core/files/workbookreader.h"
 
@@ -41,13 +41,10 @@ void TFormdrkh2::importCustomers()
     WorkbookReader book;
     if (!ChooseImportWorkbook(this, &book))
         return;
-    ui->pg1->setRange(0, book.rowCount());
-    ui->pg1->setValue(0);
     CustomerStore store(dbhouse->adoacccon());
-    const CustomerStore::ImportResult r = store.importRows(CustomerStore::readSheet(book), m_category.nodeCaption, node,
-                                                           [this] { ui->pg1->setValue(ui->pg1->value() + 1); });
-    ui->pg1->setValue(0);
-    if (!r.failed.isEmpty())
-        Services::error(ImportText::rowsFailed(r.written, r.failed), this);
+    const QList<CustomerStore::ImportRow> rows = CustomerStore::readSheet(book);
+    RunImport(this, ui->pg1, book.rowCount(), [&](const ImportFeedback &feedback) {
+        return store.importRows(rows, m_category.nodeCaption, node, feedback, book.rowCount());
+    });
     accept();
 }

@@ -1,5 +1,6 @@
 #include "reference/tformdyzl.h"
 #include "ui_tformdyzl.h"
+#include "app/helpers/importprogress.h"
 #include "app/helpers/importworkbook.h"
 #include "app/helpers/services.h"
 #include "core/data/tdbhouse.h"
@@ -64,11 +65,8 @@ void TFormdyzl::importList(ReferenceImport::List list)
     WorkbookReader book;
     if (!ChooseImportWorkbook(this, &book))
         return;
-    ui->pg1->setRange(0, book.rowCount());
-    ui->pg1->setValue(0);
     const ReferenceImport::Sheet sheet{book.rowCount(), [&book](int r, int c) { return book.cellText(r, c); }};
-    const ReferenceImport::Result r = ReferenceImport::run(dbhouse->adoacccon(), list, sheet, Services::today(),
-                                                           [this](int row) { ui->pg1->setValue(row); });
-    ui->pg1->setValue(0);
-    Services::info(ReferenceImport::summary(r), this);
+    RunImport(this, ui->pg1, book.rowCount(), [&](const ImportFeedback &feedback) {
+        return ReferenceImport::run(dbhouse->adoacccon(), list, sheet, Services::today(), feedback);
+    });
 }

@@ -5,7 +5,8 @@
 #include "core/data/numbertext.h"
 #include "core/data/pinyin.h"
 #include "core/data/rounding.h"
-#include "core/data/rowbatch.h"
+#include "core/data/sqldialect.h"
+#include "core/files/importwriter.h"
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
@@ -92,26 +93,35 @@ bool ProductLineStore::total(const QString &owner, double *sum)
 }
 
 ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, const ReferenceImport::Sheet &sheet,
-                                                               const QDate &day, const std::function<void(int)> &progress)
+                                                               const QDate &day, const ImportFeedback &feedback)
 {
     const auto at = [](const char *field) {
         return ImportLayout::column(ImportLayout::Import::ProductPurchasedParts, QLatin1String(field));
     };
     const int lastColumn = int(ImportLayout::of(ImportLayout::Import::ProductPurchasedParts).columns.size()) - 1;
+    const TableDesc &t = tableOf(Kind::PurchasedParts);
+    // the key first, in the order of the table's index on it
+    const QStringList texts{QStringLiteral("cpbh"), QStringLiteral("wlmc"), QStringLiteral("wlbh"),
+                            QStringLiteral("pyzjh"), QStringLiteral("gg"),   QStringLiteral("dw"),
+                            QStringLiteral("bzsm"), QStringLiteral("gysmc")};
+    ImportWriter::Target target{t.name(), {}, 3, ImportWriter::Mode::Replace, {}};
+    for (const QString &c : texts)
+        target.columns << ImportWriter::Column{c, T::Text};
+    for (const char *c : {"dj", "sl", "je"})
+        target.columns << ImportWriter::Column{QLatin1String(c), T::Number};
+    const QString none = QLatin1String("");
+    target.fixed = {{QStringLiteral("xh"), T::Text, none},
+                    {QStringLiteral("drq"), T::DateTime, SqlDialect::toDb(db, day)},
+                    {QStringLiteral("djh"), T::Text, none},
+                    {QStringLiteral("cpmc"), T::Text, none}};
+    const QHash<QString, int> widths = DbAccess::textWidths(db, t.name());
     ReferenceImport::Result result;
-    ProductLineStore store(db, Kind::PurchasedParts);
-    DbStatement::Prepared remove(
-        db, QStringLiteral("DELETE FROM g_wgjmxb WHERE cpbh = :cpbh AND wlmc = :wlmc AND wlbh = :wlbh"));
-    RowBatchWriter writer(db, 250, RowBatchWriter::Strategy::SavepointPerRow);
-    const QDateTime when(day, QTime(0, 0));
+    ImportWriter writer(db, target, sheet.rowCount, feedback);
     for (int row = 1; row < sheet.rowCount; ++row) {
         const auto cellAt = [&](int c) { return DbAccess::clean(sheet.cell(row, c).trimmed()); };
         const auto cell = [&](const char *field) { return cellAt(at(field)); };
-        QVariantMap v;
-        v[QStringLiteral("wlbh")] = cell("wlbh");
-        v[QStringLiteral("wlmc")] = cell("wlmc");
-        v[QStringLiteral("cpbh")] = cell("cpbh");
-        if (v[QStringLiteral("wlmc")].toString().isEmpty() || v[QStringLiteral("cpbh")].toString().isEmpty()) {
+        const QString wlmc = cell("wlmc"), cpbh = cell("cpbh");
+        if (wlmc.isEmpty() || cpbh.isEmpty()) {
             bool blank = true;
             for (int c = 0; c <= lastColumn && blank; ++c)
                 blank = cellAt(c).isEmpty();
@@ -119,40 +129,28 @@ ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, 
                 ++result.skipped;
             continue;
         }
-        if (progress)
-            progress(row + 1);
+        if (!writer.take(row + 1))
+            break;
         const double sl = cellNumber(cell("sl"), &result.notNumbers);
         const double dj = cellNumber(cell("dj"), &result.notNumbers);
-        v[QStringLiteral("pyzjh")] = pyzjh(v[QStringLiteral("wlmc")].toString());
-        v[QStringLiteral("xh")] = QString();
-        v[QStringLiteral("gg")] = cell("gg");
-        v[QStringLiteral("dw")] = cell("dw");
-        v[QStringLiteral("dj")] = dj;
-        v[QStringLiteral("sl")] = sl;
-        v[QStringLiteral("je")] = RoundDecimals(sl * dj, 3);
-        v[QStringLiteral("drq")] = when;
-        v[QStringLiteral("djh")] = QString();
-        v[QStringLiteral("bzsm")] = cell("bzsm");
-        v[QStringLiteral("cpmc")] = QString();
-        v[QStringLiteral("gysmc")] = cell("gysmc");
-        writer.write(row + 1, [&, v](DbError *error) {
-            const QVariantMap same{{QStringLiteral(":cpbh"), v.value(QStringLiteral("cpbh"))},
-                                   {QStringLiteral(":wlmc"), v.value(QStringLiteral("wlmc"))},
-                                   {QStringLiteral(":wlbh"), v.value(QStringLiteral("wlbh"))}};
-            if (!remove.run(same, error))
-                return false;
-            if (store.insertRow(v) == 0) {
-                *error = store.lastDbError();   // a text too long is refused before the database sees it
-                return false;
-            }
-            return true;
-        });
+        QVariantList values{cpbh, wlmc, cell("wlbh"), pyzjh(wlmc), cell("gg"), cell("dw"), cell("bzsm"), cell("gysmc")};
+        // a text too long is refused alike on both engines, naming the field
+        QString tooLong;
+        for (int i = 0; i < texts.size() && tooLong.isEmpty(); ++i) {
+            QString text = values[i].toString();
+            if (text.isNull())
+                values[i] = text = none;
+            const int width = widths.value(texts[i]);
+            if (width > 0 && text.toUcs4().size() > width)
+                tooLong = DbError::tooLong(t.caption(texts[i]), width).message();
+        }
+        if (!tooLong.isEmpty()) {
+            writer.refuse(row + 1, tooLong);
+            continue;
+        }
+        values << dj << sl << RoundDecimals(sl * dj, 3);
+        writer.write(row + 1, values);
     }
-    writer.finish();
-    result.imported = writer.written();
-    for (const RowBatchWriter::Failure &f : writer.failures())
-        result.failed << qMakePair(f.row, f.error.message());
-    std::sort(result.failed.begin(), result.failed.end());
-    result.skipped += int(result.failed.size());
+    writer.finish(&result);
     return result;
 }

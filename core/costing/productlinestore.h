@@ -31,11 +31,10 @@ public:
     // Purchased-part lines from the first sheet of a workbook (row 1: headings): A code,
     // B name, C size, D quantity, E unit, F unit price, H note, I supplier,
     // K product code. A row without name or product code is skipped; every other row
-    // replaces the product's lines with its name and code. Written in transactions of a few
-    // hundred rows, one savepoint a row: a row that fails is left out alone.
+    // replaces the product's lines with its name and code. Written through ImportWriter: a
+    // row that fails is left out alone.
     static ReferenceImport::Result importPurchasedParts(QSqlDatabase db, const ReferenceImport::Sheet &sheet,
-                                                        const QDate &day,
-                                                        const std::function<void(int row)> &progress = {});
+                                                        const QDate &day, const ImportFeedback &feedback = {});
 
 private:
     Kind m_kind;

@@ -23,6 +23,7 @@ void RowBatchWriter::setTransactionSteps(std::function<bool(DbError *)> opened, 
 void RowBatchWriter::rollback()
 {
     m_db.rollback();
+    m_pendingUpdated = 0;
     if (m_inSteps && m_abandoned)
         m_abandoned();
     m_inSteps = false;
@@ -59,6 +60,8 @@ bool RowBatchWriter::commit()
     }
     m_open = false;
     m_written += int(m_pending.size());
+    m_updated += m_pendingUpdated;
+    m_pendingUpdated = 0;
     m_pending.clear();
     return true;
 }
@@ -95,7 +98,9 @@ bool RowBatchWriter::inSavepoint(int row, const std::function<bool(DbError *)> &
         m_failures.append({row, error});
         return false;
     }
+    const int updatedBefore = m_pendingUpdated;
     if (!statements(&error)) {
+        m_pendingUpdated = updatedBefore;
         m_failures.append({row, error});
         DbError undo;
         if (!exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_row"), &undo)

@@ -42,7 +42,12 @@ public:
     // Commits the last transaction; false when it failed (its rows become failures).
     bool finish();
 
+    // Of the rows written in the open transaction, this many wrote over records that were
+    // there: counted in updated() once the transaction commits.
+    void countUpdated(int rows = 1) { m_pendingUpdated += rows; }
+
     int written() const { return m_written; }
+    int updated() const { return m_updated; }
     const QList<Failure> &failures() const { return m_failures; }
 
 private:
@@ -65,6 +70,8 @@ private:
     bool m_open = false;
     QList<Pending> m_pending;   // rows written in the open transaction
     int m_written = 0;
+    int m_updated = 0;
+    int m_pendingUpdated = 0;   // of the open transaction's rows
     QList<Failure> m_failures;
     std::function<bool(DbError *)> m_opened, m_closing;
     std::function<void()> m_abandoned;

@@ -4,7 +4,7 @@
 #include "core/data/dbaccess.h"
 #include "core/data/dbstore.h"
 #include "core/data/pinyin.h"
-#include "core/data/rowbatch.h"
+#include "core/files/importwriter.h"
 #include "core/files/workbookreader.h"
 #include <QHash>
 #include <algorithm>
@@ -88,64 +88,37 @@ DbError CustomerStore::fitTexts(ImportRow &row, const QHash<QString, int> &width
 }
 
 CustomerStore::ImportResult CustomerStore::importRows(const QList<ImportRow> &rows, const QString &lb, int jiid,
-                                                      const std::function<void()> &progress)
+                                                      const ImportFeedback &feedback, int sheetRows)
 {
+    using T = TableDesc::Type;
     const TableDesc &t = table();
-    QVariantMap filing{{QStringLiteral("lb"), lb}};
+    // an existing customer gets only what the sheet carries: fax, bank, account, tax
+    // number, points and category stay
+    ImportWriter::Target target{t.name(), {}, 1, ImportWriter::Mode::UpdateOrInsert, {}};
+    for (const char *c : {"khbh", "khmc", "pyzjh", "khdz", "lxr", "lxdh", "bzsm"})
+        target.columns << ImportWriter::Column{QLatin1String(c), T::Text};
+    const QString none = QLatin1String("");
+    for (const char *c : {"czhm", "khyh", "gszh", "gssh"})
+        target.fixed << ImportWriter::Fixed{QLatin1String(c), T::Text, none};
+    target.fixed << ImportWriter::Fixed{QStringLiteral("lb"), T::Text, lb.isNull() ? none : lb};
     const QStringList filingColumns = TCategoryFiling::columns();
     const QVariantList nodes = CategoryFilingOf(database(), CategoryTable, jiid).values();
     for (int i = 0; i < filingColumns.size(); ++i)
-        filing.insert(filingColumns[i], nodes[i]);
-    const QStringList carried{QStringLiteral("khmc"), QStringLiteral("pyzjh"), QStringLiteral("khdz"),
-                              QStringLiteral("lxr"),  QStringLiteral("lxdh"),  QStringLiteral("bzsm")};
-    const QStringList empty{QStringLiteral("czhm"), QStringLiteral("khyh"), QStringLiteral("gszh"), QStringLiteral("gssh")};
-    DbStatement::Prepared find(database(), t.selectSql({t.identity()}, QStringLiteral("khbh = :khbh")));
-    // an existing customer gets only what the sheet carries: fax, bank, account, tax
-    // number, points and category stay
-    DbStatement::Prepared update(database(), t.updateSql(carried));
-    DbStatement::Prepared insert(database(),
-                                 t.insertSql(carried + empty + filing.keys() + QStringList{QStringLiteral("khbh")}));
+        target.fixed << ImportWriter::Fixed{filingColumns[i], T::Integer, nodes[i]};
 
     const QHash<QString, int> widths = DbAccess::textWidths(database(), t.name());
     ImportResult result;
-    RowBatchWriter writer(database());
+    ImportWriter writer(database(), target, qMax(sheetRows, rows.isEmpty() ? 0 : rows.last().line), feedback);
     for (ImportRow row : rows) {
-        if (progress)
-            progress();
+        if (!writer.take(row.line))
+            break;
         const DbError tooLong = fitTexts(row, widths);
         if (tooLong.isError()) {
-            result.failed.append({row.line, tooLong.message()});
+            writer.refuse(row.line, tooLong.message());
             continue;
         }
-        writer.write(row.line, [&](DbError *error) {
-            QVariantMap values{{QStringLiteral("khmc"), row.khmc}, {QStringLiteral("pyzjh"), pyzjh(row.khmc)},
-                               {QStringLiteral("khdz"), row.khdz}, {QStringLiteral("lxr"), row.lxr},
-                               {QStringLiteral("lxdh"), row.lxdh}, {QStringLiteral("bzsm"), row.bzsm}};
-            if (!find.run(QVariantMap{{QStringLiteral(":khbh"), row.khbh}}, error))
-                return false;
-            const bool exists = find.query().next();
-            const QVariant iid = exists ? find.query().value(0) : QVariant();
-            find.query().finish();
-            if (!exists) {
-                values.insert(filing);
-                values.insert(QStringLiteral("khbh"), row.khbh);
-                for (const QString &c : empty)
-                    values.insert(c, QString());
-            }
-            QVariantMap params = t.params(database(), values);
-            if (exists)
-                params.insert(QLatin1Char(':') + t.identity(), iid);
-            DbStatement::Prepared &q = exists ? update : insert;
-            const bool ok = q.run(params, error);
-            q.query().finish();
-            return ok;
-        });
+        writer.write(row.line, {row.khbh, row.khmc, pyzjh(row.khmc), row.khdz, row.lxr, row.lxdh, row.bzsm});
     }
-    writer.finish();
-    result.written = writer.written();
-    for (const RowBatchWriter::Failure &f : writer.failures())
-        result.failed.append({f.row, f.error.message()});
-    std::stable_sort(result.failed.begin(), result.failed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    writer.finish(&result);
     return result;
 }

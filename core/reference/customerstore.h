@@ -1,6 +1,7 @@
 #pragma once
 #include "core/lists/listquery.h"
 #include "core/data/recordstore.h"
+#include "core/files/importwriter.h"
 #include <QHash>
 #include <QList>
 #include <functional>
@@ -40,17 +41,13 @@ public:
     // out.
     static QList<ImportRow> readSheet(const WorkbookReader &book);
 
-    struct ImportResult {
-        int written = 0;
-        QList<std::pair<int, QString>> failed;   // sheet row and cause in our words, by row
-    };
+    using ImportResult = ::ImportResult;
     // An existing code gets the columns a sheet carries (name and mnemonic, address, contact,
     // telephone, note) and keeps the rest; a new code is inserted under category `jiid`
-    // captioned `lb`. Rows are written in transactions of a few hundred rows, each under a
-    // savepoint of its own, so a row that fails is undone alone and reported. `progress`
-    // hears of each row handled.
+    // captioned `lb`. Rows are written through ImportWriter, so a row that fails is left out
+    // alone and reported. `feedback` hears of each row taken, out of `sheetRows`.
     ImportResult importRows(const QList<ImportRow> &rows, const QString &lb, int jiid,
-                            const std::function<void()> &progress = {});
+                            const ImportFeedback &feedback = {}, int sheetRows = 0);
 
 private:
     static DbError fitTexts(ImportRow &row, const QHash<QString, int> &widths);

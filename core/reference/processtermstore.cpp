@@ -2,11 +2,12 @@
 #include "core/files/importlayout.h"
 #include "core/data/dbstore.h"
 #include "core/data/pinyin.h"
-#include "core/data/rowbatch.h"
+#include "core/data/dbaccess.h"
+#include "core/files/importwriter.h"
 #include "core/data/sqldialect.h"
-#include "core/files/workbookreader.h"
 #include <QSqlQuery>
 #include <QVariant>
+#include <tuple>
 
 const TableDesc &ProcessTermStore::table()
 {
@@ -44,36 +45,48 @@ bool ProcessTermStore::exists(const QString &gxmc, const QString &gysy)
            && q.next() && q.value(0).toInt() > 0;
 }
 
-ProcessTermStore::ImportResult ProcessTermStore::importSheet(const WorkbookReader &book, const QDate &drq,
-                                                             const std::function<void()> &progress)
+ProcessTermStore::ImportResult ProcessTermStore::importSheet(const ImportSheet &sheet, const QDate &drq,
+                                                             const ImportFeedback &feedback)
 {
-    ImportResult result;
+    using ImportLayout::Import;
+    using T = TableDesc::Type;
     QSqlDatabase db = database();
-    DbStatement::Prepared del(db, QStringLiteral("DELETE FROM g_syb WHERE gxmc = :gxmc AND gysy = :gysy"));
-    DbStatement::Prepared ins(
-        db, QStringLiteral("INSERT INTO g_syb (gxmc, gysy, pyzjh, drq) VALUES (:gxmc, :gysy, :pyzjh, :drq)"));
-    const QVariant day = SqlDialect::toDb(db, drq);
-    RowBatchWriter writer(db);
-    for (int row = 1; row < book.rowCount(); ++row) {
-        using ImportLayout::Import;
-        const QString gxmc =
-            book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gxmc"))).trimmed();
-        const QString gysy =
-            book.cellText(row, ImportLayout::column(Import::ProcessTerms, QStringLiteral("gysy"))).trimmed();
+    // a pair found again is written over: the same as its delete and insert, without the gap
+    const ImportWriter::Target target{
+        table().name(),
+        {{QStringLiteral("gxmc"), T::Text}, {QStringLiteral("gysy"), T::Text}, {QStringLiteral("pyzjh"), T::Text}},
+        2,
+        ImportWriter::Mode::UpdateOrInsert,
+        {{QStringLiteral("drq"), T::DateTime, SqlDialect::toDb(db, drq), true}}};
+    const int name = ImportLayout::column(Import::ProcessTerms, QStringLiteral("gxmc"));
+    const int term = ImportLayout::column(Import::ProcessTerms, QStringLiteral("gysy"));
+    const QHash<QString, int> widths = DbAccess::textWidths(db, table().name());
+    ImportResult result;
+    ImportWriter writer(db, target, sheet.rowCount, feedback);
+    for (int row = 1; row < sheet.rowCount; ++row) {
+        QString gxmc = sheet.cell(row, name).trimmed();
+        QString gysy = sheet.cell(row, term).trimmed();
         if (gxmc.isEmpty() || gysy.isEmpty())
             continue;
-        if (progress)
-            progress();
-        writer.write(row + 1, [&](DbError *error) {
-            const QVariantMap pair{{QStringLiteral(":gxmc"), gxmc}, {QStringLiteral(":gysy"), gysy}};
-            QVariantMap term = pair;
-            term.insert(QStringLiteral(":pyzjh"), pyzjh(gxmc));
-            term.insert(QStringLiteral(":drq"), day);
-            return del.run(pair, error) && ins.run(term, error);
-        });
+        if (!writer.take(row + 1))
+            break;
+        // cleaned as typed text is, and refused alike on both engines when too long
+        gxmc = DbAccess::clean(gxmc);
+        gysy = DbAccess::clean(gysy);
+        QString tooLong;
+        const std::tuple<const char *, const char *, const QString *> texts[] = {{"gxmc", "工序名称", &gxmc},
+                                                                                  {"gysy", "工艺术语", &gysy}};
+        for (const auto &[column, caption, text] : texts) {
+            const int width = widths.value(QLatin1String(column));
+            if (width > 0 && text->toUcs4().size() > width && tooLong.isEmpty())
+                tooLong = DbError::tooLong(QString::fromUtf8(caption), width).message();
+        }
+        if (!tooLong.isEmpty()) {
+            writer.refuse(row + 1, tooLong);
+            continue;
+        }
+        writer.write(row + 1, {gxmc, gysy, pyzjh(gxmc)});
     }
-    writer.finish();
-    result.written = writer.written();
-    result.failed = writer.failures();
+    writer.finish(&result);
     return result;
 }

@@ -1,10 +1,8 @@
 #pragma once
 #include "core/data/recordstore.h"
-#include "core/data/rowbatch.h"
+#include "core/files/importwriter.h"
 #include <QDate>
 #include <functional>
-
-class WorkbookReader;
 
 // The process terms g_syb: common wordings per process name, listed, added, deleted and
 // imported from a workbook.
@@ -21,12 +19,9 @@ public:
 
     bool exists(const QString &gxmc, const QString &gysy);
 
-    struct ImportResult {
-        int written = 0;                         // pairs written
-        QList<RowBatchWriter::Failure> failed;   // by sheet row (1-based)
-    };
+    using ImportResult = ::ImportResult;
     // The first sheet from its second row: A process name, B term, both trimmed; a row with
     // either empty is skipped. Each pair replaces the same pair, with the mnemonic of the
-    // process name and `drq`. `progress` hears of each row taken.
-    ImportResult importSheet(const WorkbookReader &book, const QDate &drq, const std::function<void()> &progress = {});
+    // process name and `drq`. `feedback` hears of each row taken and may stop the import.
+    ImportResult importSheet(const ImportSheet &sheet, const QDate &drq, const ImportFeedback &feedback = {});
 };

@@ -1,5 +1,4 @@
 #include "core/data/dberror.h"
-#include "core/files/importtext.h"
 #include "core/data/session.h"
 #include "customerfixture.h"
 #include "reference/tformdrkh2.h"
@@ -80,11 +79,12 @@ private slots:
         connect(bar, &QProgressBar::valueChanged, bar, [&](int v) { progress << v; });
         env.ui.fileNames << path;
         imp.run();
-        QVERIFY2(env.ui.shown.isEmpty(), qPrintable(env.ui.texts().join('\n')));
+        // rows without code or name are left out silently
+        QCOMPARE(env.ui.texts(), QStringList{"导入完成：新增2行，更新3行，0行未导入。\n已写入的5行已保存在数据库中。"});
         QVERIFY(!imp.d.isVisible());   // closes after the import
         QCOMPARE(imp.d.result(), int(QDialog::Accepted));
         QCOMPARE(bar->maximum(), 9);                          // the sheet's rows, heading included
-        QCOMPARE(progress, (QList<int>{1, 2, 3, 4, 5, 0}));   // rows taken, then back to 0
+        QCOMPARE(progress, (QList<int>{2, 3, 4, 7, 9, 0}));   // the sheet rows taken, then back to 0
 
         const QSqlRecord old = row(env.server(), QStringLiteral("20007"));
         QCOMPARE(old.value("khmc").toString(), QStringLiteral("苏州精密机械有限公司"));
@@ -133,7 +133,7 @@ private slots:
         imp.run();
         QVERIFY(!imp.d.isVisible());
         QCOMPARE(count(env.server()), 0);
-        QVERIFY(env.ui.shown.isEmpty());
+        QCOMPARE(env.ui.texts(), QStringList{"导入完成：新增0行，更新0行，0行未导入。"});
     }
 
     // A cancelled choice or a file that is no workbook writes nothing and keeps the dialog.
@@ -173,10 +173,10 @@ private slots:
         Import imp;
         env.ui.fileNames << path;
         imp.run();
-        QCOMPARE(env.ui.texts(), QStringList{ImportText::rowsFailed(
-                                     2, {{3, DbError::tooLong(QStringLiteral("客户名称"), 100).message()}})});
-        QVERIFY(
-            env.ui.texts()[0].startsWith(QStringLiteral("导入完成：2条已写入，1行未能写入：\n第3行：“客户名称”太长")));
+        QCOMPARE(env.ui.texts(),
+                 QStringList{QStringLiteral("导入完成：新增2行，更新0行，1行未导入。\n已写入的2行已保存在数据库中。\n第3行没有导入：")
+                             + DbError::tooLong(QStringLiteral("客户名称"), 100).message()});
+        QVERIFY(env.ui.texts()[0].contains(QStringLiteral("第3行没有导入：“客户名称”太长")));
         QCOMPARE(count(env.server()), 2);
         QVERIFY(!imp.d.isVisible());
     }

@@ -38,9 +38,13 @@ private slots:
         }
         rows.append({9, "40009", "名称很长" + QString(100, QChar(0x957f)), "", "", "", ""});
         int progress = 0;
-        const auto result = store.importRows(rows, QStringLiteral("所有"), 0, [&] { ++progress; });
+        const auto result = store.importRows(rows, QStringLiteral("所有"), 0, [&](const ImportProgress &) {
+            ++progress;
+            return true;
+        });
         QCOMPARE(progress, 8);
-        QCOMPARE(result.written, 6);
+        QCOMPARE(result.imported, 6);
+        QCOMPARE(result.added, 6);
         QCOMPARE(result.failed.size(), 2);
         QCOMPARE(result.failed[0].first, 4);
         QVERIFY(!result.failed[0].second.isEmpty());

@@ -4,6 +4,7 @@
 #include "app/helpers/importworkbook.h"
 #include "core/reference/customerstore.h"
 #include "core/files/importlayout.h"
+#include "core/files/importtext.h"
 #include "core/reference/processtermstore.h"
 #include "core/costing/productlinestore.h"
 #include "core/reference/referenceimport.h"
@@ -79,21 +80,21 @@ bool runImport(QSqlDatabase db, Import import, const WorkbookReader &book, int *
     const auto reference = [&](ReferenceImport::List list) {
         const ReferenceImport::Result r = ReferenceImport::run(db, list, sheet, Day);
         *written = r.imported;
-        *why = r.failed.isEmpty() && r.notNumbers == 0 && r.skipped == 0 ? QString() : ReferenceImport::summary(r);
+        *why = r.failed.isEmpty() && r.notNumbers == 0 && r.skipped == 0 ? QString() : ImportText::summary(r);
     };
     switch (import) {
     case Import::Customers: {
         CustomerStore store(db);
         const CustomerStore::ImportResult r = store.importRows(CustomerStore::readSheet(book), QStringLiteral("所有"), 0);
-        *written = r.written;
+        *written = r.imported;
         *why = r.failed.isEmpty() ? QString() : r.failed.first().second;
         break;
     }
     case Import::ProcessTerms: {
         ProcessTermStore store(db);
-        const ProcessTermStore::ImportResult r = store.importSheet(book, Day);
-        *written = r.written;
-        *why = r.failed.isEmpty() ? QString() : QStringLiteral("row %1 failed").arg(r.failed.first().row);
+        const ProcessTermStore::ImportResult r = store.importSheet(sheet, Day);
+        *written = r.imported;
+        *why = r.failed.isEmpty() ? QString() : r.failed.first().second;
         break;
     }
     case Import::Materials:
@@ -114,7 +115,7 @@ bool runImport(QSqlDatabase db, Import import, const WorkbookReader &book, int *
     case Import::ProductPurchasedParts: {
         const ReferenceImport::Result r = ProductLineStore::importPurchasedParts(db, sheet, Day);
         *written = r.imported;
-        *why = r.failed.isEmpty() && r.notNumbers == 0 && r.skipped == 0 ? QString() : ReferenceImport::summary(r);
+        *why = r.failed.isEmpty() && r.notNumbers == 0 && r.skipped == 0 ? QString() : ImportText::summary(r);
         break;
     }
     }

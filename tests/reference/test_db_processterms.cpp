@@ -263,10 +263,10 @@ private slots:
         int result = -1;
         const int progress = importFile(env, win, file, &result);
         QCOMPARE(result, int(QDialog::Accepted));
-        QVERIFY2(env.ui.shown.isEmpty(), qPrintable(env.ui.texts().join('\n')));   // no message
-        // four rows taken (a row without either text does not move the bar) of a bar as long
-        // as the sheet; the bar is back at 0
-        QCOMPARE(progress, 4 * 1000 + 8);
+        QCOMPARE(env.ui.texts(), QStringList{"导入完成：新增2行，更新2行，0行未导入。\n已写入的4行已保存在数据库中。"});
+        // the last row taken (a row without either text does not move the bar) of a bar as
+        // long as the sheet; the bar is back at 0
+        QCOMPARE(progress, 8 * 1000 + 8);
         const QStringList want{"13812345678|0.3|13812345678|2024-03-05",
                                "攻丝MX6|攻细牙螺纹|x|2023-01-02",
                                "攻丝M_6|攻M6螺纹|x|2023-01-02",
@@ -298,7 +298,8 @@ private slots:
         importFile(env, win, file);
         QCOMPARE(stored(env.server()).size(), 5);
         QVERIFY(stored(env.server()).contains(QStringLiteral("攻丝M_6|攻M6螺纹|gsM_6|2024-03-05")));
-        QVERIFY(env.ui.shown.isEmpty() && env.ui.unexpected.isEmpty());
+        QCOMPARE(env.ui.texts(), QStringList{"导入完成：新增3行，更新2行，0行未导入。\n已写入的5行已保存在数据库中。"});
+        QVERIFY(env.ui.unexpected.isEmpty());
     }
 
     // A file no reader takes: the message names it, nothing is written, the dialog stays.
@@ -357,8 +358,9 @@ private slots:
         QVERIFY(WriteWorkbook(env.path("many.xlsx"), rows));
         Window win;
         importFile(env, win, env.path("many.xlsx"));
-        QCOMPARE(env.ui.texts(), QStringList{ImportText::RowsFailed.arg(599).arg(1).arg(
-                                     ImportText::RowFailed.arg(302).arg(DbError::failure(QString()).message()))});
+        QCOMPARE(env.ui.texts(),
+                 QStringList{QStringLiteral("导入完成：新增599行，更新0行，1行未导入。\n已写入的599行已保存在数据库中。\n")
+                             + ImportText::RowFailed.arg(302).arg(DbError::failure(QString()).message())});
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_syb WHERE gxmc LIKE '镗孔%'")).toInt(), 599);
         QCOMPARE(
             TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_syb WHERE gxmc = '镗孔299' OR gxmc = '镗孔301'")).toInt(),

@@ -1,6 +1,7 @@
 #include "core/reference/referenceimport.h"
 #include "core/data/sqldialect.h"
 #include "core/data/textsearch.h"
+#include "core/files/importtext.h"
 #include "coreenv.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -55,6 +56,8 @@ private slots:
                                  }),
                                  Day);
         QCOMPARE(r.imported, 4);
+        QCOMPARE(r.added, 2);     // 铝棒 and 圆钢
+        QCOMPARE(r.updated, 2);   // 钢板 entered by hand, 铝棒 again
         QCOMPARE(r.skipped, 1);
         QCOMPARE(r.notNumbers, 1);
         QVERIFY(r.failed.isEmpty());
@@ -92,6 +95,7 @@ private slots:
         const ReferenceImport::Result again = ReferenceImport::run(
             db, List::Materials, sheet({{"材料名称", "规格"}, {"圆钢", "", "6"}, {"钢板", "δ3", "1"}}), Day);
         QCOMPARE(again.imported, 2);
+        QCOMPARE(again.updated, 2);
         QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 3);
         QCOMPARE(CoreEnv::record(db, QStringLiteral("SELECT dj1 FROM g_ycljgb WHERE clmcgg = '圆钢'")).value(0).toDouble(),
                  6.0);
@@ -117,6 +121,8 @@ private slots:
                                                                }),
                                                                Day);
         QCOMPARE(r.imported, 6);
+        QCOMPARE(r.added, 2);   // 角钢 and 槽钢; the rest wrote over a record
+        QCOMPARE(r.updated, 4);
         QVERIFY(r.failed.isEmpty());
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("SELECT clmcgg, xhgg, dj1, bzsm FROM g_ycljgb ORDER BY iid")));
@@ -219,7 +225,10 @@ private slots:
         rows << QStringList{QString(101, QChar(u'长')), "1", "1", "1"};   // too long for its column
         int progressed = 0;
         const ReferenceImport::Result r =
-            ReferenceImport::run(db, List::SpecialSteel, sheet(rows), Day, [&](int) { ++progressed; });
+            ReferenceImport::run(db, List::SpecialSteel, sheet(rows), Day, [&](const ImportProgress &) {
+                ++progressed;
+                return true;
+            });
         QCOMPARE(progressed, 601);
         QCOMPARE(r.imported, 599);
         QCOMPARE(r.skipped, 2);
@@ -229,8 +238,9 @@ private slots:
         QCOMPARE(r.failed[1].first, 602);
         QVERIFY(r.failed[1].second.contains(QStringLiteral("A列")));
         QCOMPARE(count(db, QStringLiteral("g_tsjgb")), 599);
-        const QString text = ReferenceImport::summary(r);
-        QVERIFY(text.startsWith(QStringLiteral("导入完成：共导入599行，跳过2行。")));
+        QCOMPARE(r.added, 599);
+        const QString text = ImportText::summary(r);
+        QVERIFY(text.startsWith(QStringLiteral("导入完成：新增599行，更新0行，2行未导入。\n已写入的599行已保存在数据库中。")));
         QVERIFY(text.contains(QStringLiteral("第262行没有导入：")));
         QVERIFY(!db.transaction() || db.rollback());   // no transaction left open
     }
@@ -279,6 +289,8 @@ private slots:
         }
         const ReferenceImport::Result r = ReferenceImport::run(db, List::Materials, sheet(rows), Day);
         QCOMPARE(r.imported, 699);
+        QCOMPARE(r.updated, 4);   // rows 12, 310, 420 and 热轧钢板, through the batch run again
+        QCOMPARE(r.added, 695);
         QCOMPARE(r.failed.size(), 1);
         QCOMPARE(r.failed[0].first, 302);
         QCOMPARE(count(db, QStringLiteral("g_ycljgb")), 1 + 700 - 1 - 4);   // the old row, less refused and repeated
@@ -377,20 +389,37 @@ private slots:
         QCOMPARE(ReferenceImport::flagValue(text), value);
     }
 
+    void summaryText_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QStringList>("head");
+        QTest::newRow("finished") << false
+                                  << QStringList{"导入完成：新增9行，更新3行，13行未导入。", "已写入的12行已保存在数据库中。"};
+        QTest::newRow("cancelled") << true
+                                   << QStringList{"导入已取消，读到第480行（共2001行）：新增9行，更新3行，13行未导入。",
+                                                  "已写入的12行已保存在数据库中，没有撤销；后面的行没有导入。"};
+    }
     void summaryText()
     {
-        ReferenceImport::Result r;
+        QFETCH(bool, cancelled);
+        QFETCH(QStringList, head);
+        ImportResult r;
         r.imported = 12;
+        r.added = 9;
+        r.updated = 3;
         r.skipped = 13;
         r.notNumbers = 3;
+        r.cancelled = cancelled;
+        r.lastRow = 480;
+        r.rows = 2001;
         for (int i = 0; i < 12; ++i)
             r.failed << qMakePair(i + 2, QStringLiteral("原因"));
-        const QStringList lines = ReferenceImport::summary(r).split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 13);
-        QCOMPARE(lines[0], QStringLiteral("导入完成：共导入12行，跳过13行。"));
-        QCOMPARE(lines[1], QStringLiteral("有3个数值单元格不是数字，已按0导入。"));
-        QCOMPARE(lines[2], QStringLiteral("第2行没有导入：原因"));
-        QCOMPARE(lines[12], QStringLiteral("……另有2行没有导入。"));
+        const QStringList lines = ImportText::summary(r).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines.mid(0, 2), head);
+        QCOMPARE(lines[2], QStringLiteral("有3个数值单元格不是数字，已按0导入。"));
+        QCOMPARE(lines[3], QStringLiteral("第2行没有导入：原因"));
+        QCOMPARE(lines[13], QStringLiteral("……另有2行没有导入。"));
     }
 };
 
