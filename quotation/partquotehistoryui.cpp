@@ -5,8 +5,8 @@
 #include "core/data/tdbhouse.h"
 #include <QDateTime>
 
-bool PartQuoteHistoryUi::saveFrom(QWidget *parent, const QString &customer, const QString &cpbh, const QVariantMap &header,
-                                  bool fromSavedView)
+bool PartQuoteHistoryUi::saveFrom(QWidget *parent, const QString &customer, const QString &cpbh,
+                                  const QVariantMap &header, bool fromSavedView)
 {
     if (customer.trimmed().isEmpty()) {
         Services::info(PartQuoteText::NoCustomer, parent);

@@ -34,8 +34,7 @@ struct Amounts {
 };
 
 struct Price {
-    double material = 0, processing = 0, profitBase = 0, profit = 0, cost = 0, fee = 0, tax = 0, unitPrice = 0,
-           total = 0;
+    double material = 0, processing = 0, profitBase = 0, profit = 0, cost = 0, fee = 0, tax = 0, unitPrice = 0, total = 0;
 };
 
 // The material and processing amounts with their mark-ups (3 decimals); the rest as given.
@@ -101,12 +100,12 @@ Block block(const Amounts &totalRow, double partsPrice, const QList<PartRow> &pa
 // fees and rates, the purchased parts and the auxiliary materials.
 struct LoadStep {
     double material = 0, processing = 0, heat = 0, surface = 0, scrap = 0, purchased = 0, auxiliary = 0,
-           outsourced = 0;                              // Edit8, Edit9, Edit10, Edit12, Edit13, Edit14, Edit38, Edit15
-    double packaging = 0, transport = 0;                // Edit17, Edit18
-    double feeRate = 0, profitRate = 0, taxRate = 0;    // Edit20/Edit32, Edit23/Edit35, Edit26
-    double direct = 0, subtotal = 0;                    // Edit16, Edit19
-    double fee = 0, profitBase = 0, profit = 0;         // Edit21/Edit33, Edit22/Edit34, Edit24/Edit36
-    double beforeTax = 0, tax = 0, total = 0;           // Edit25, Edit27, Edit28
+           outsourced = 0;                             // Edit8, Edit9, Edit10, Edit12, Edit13, Edit14, Edit38, Edit15
+    double packaging = 0, transport = 0;               // Edit17, Edit18
+    double feeRate = 0, profitRate = 0, taxRate = 0;   // Edit20/Edit32, Edit23/Edit35, Edit26
+    double direct = 0, subtotal = 0;                   // Edit16, Edit19
+    double fee = 0, profitBase = 0, profit = 0;        // Edit21/Edit33, Edit22/Edit34, Edit24/Edit36
+    double beforeTax = 0, tax = 0, total = 0;          // Edit25, Edit27, Edit28
 };
 LoadStep loadStep(LoadStep m, bool profitOnAll);
 

@@ -53,8 +53,7 @@ QString copyRowsSql(const QString &from, const QString &to)
 // The product's purchased-part lines copied to its saved quotation, in iid order.
 QString copyPurchasedSql()
 {
-    const QStringList columns =
-        ProductLineStore::tableOf(ProductLineStore::Kind::PurchasedParts).columnNames();
+    const QStringList columns = ProductLineStore::tableOf(ProductLineStore::Kind::PurchasedParts).columnNames();
     const QString list = columns.join(QStringLiteral(", "));
     return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM g_wgjmxb WHERE cpbh = :cpbh ORDER BY iid")
         .arg(PartQuoteStore::SavedPurchasedTable, list);
@@ -147,8 +146,7 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header, bool
              && run(m_db, q, QStringLiteral("DELETE FROM %1 WHERE cpbh = :cpbh").arg(PartQuoteStore::SavedPurchasedTable),
                     {{Cpbh, cpbh}})
              && run(m_db, q, copyPurchasedSql(), {{Cpbh, cpbh}});
-    ok = ok
-         && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});
+    ok = ok && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});
     ok = ok && run(m_db, q, headers().insertSql(row.keys()), headers().params(m_db, row));
     return finish(ok, q, e);
 }

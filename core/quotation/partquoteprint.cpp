@@ -49,10 +49,10 @@ const TableDesc &headerTable()
                               "gsdh_z", "gslxr_z", "gsczhm_z", "khlxr", "khlxdh", "fplx"})
             c.append({QString::fromLatin1(n), T::Text});
         c.append({QStringLiteral("bjrq"), T::DateTime});
-        for (const char *n : {"hjje",   "dwje", "llbl", "llje",   "swll",     "zgs",  "clje", "jgje",   "rclje",
-                              "bmclje", "tflje", "wgjje", "wwtje", "glje", "bzje", "ysje", "clfdbl", "jgjefdbl",
-                              "clfd",   "jgfd", "glbl", "zsl",    "zzl",  "zjje", "sqje", "swje",   "xjje",
-                              "plje",   "dygje", "dlje", "jxje", "wgjhje", "sjje", "gzje"})
+        for (const char *n : {"hjje",   "dwje",  "llbl",  "llje",  "swll",   "zgs",  "clje", "jgje",   "rclje",
+                              "bmclje", "tflje", "wgjje", "wwtje", "glje",   "bzje", "ysje", "clfdbl", "jgjefdbl",
+                              "clfd",   "jgfd",  "glbl",  "zsl",   "zzl",    "zjje", "sqje", "swje",   "xjje",
+                              "plje",   "dygje", "dlje",  "jxje",  "wgjhje", "sjje", "gzje"})
             c.append({QString::fromLatin1(n), T::Number});
         return c;
     }());
@@ -378,8 +378,8 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in, Form form)
         return failDb(err);
     // saved before its purchased lines were kept: the subtotal it was saved with
     double savedSubtotal = 0;
-    const bool useSavedSubtotal = in.saved && product.purchased.isEmpty()
-                                  && ParseNumberText(in.savedPurchasedSubtotal, &savedSubtotal);
+    const bool useSavedSubtotal =
+        in.saved && product.purchased.isEmpty() && ParseNumberText(in.savedPurchasedSubtotal, &savedSubtotal);
     const Totals totals = buildUp(product, fees, savedSubtotal, useSavedSubtotal);
     QVariantMap header = headerTexts(in, product, fees, brief);
     header.insert(headerAmounts(fees, product, totals));

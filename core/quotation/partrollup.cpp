@@ -55,8 +55,7 @@ PartRollUp::Figures PartRollUp::figures(const Summary &s, double zsl, bool profi
     r.profit = rates.profit;
     r.managementFee = rates.fee;
     r.profitOnAll = profitOnAll;
-    const PartFigures::Price p =
-        PartFigures::priceOf({s.dgclje, s.djjgje, s.djjgje_rcl, s.djjgje_bmcl, s.dgflje, zsl}, r);
+    const PartFigures::Price p = PartFigures::priceOf({s.dgclje, s.djjgje, s.djjgje_rcl, s.djjgje_bmcl, s.dgflje, zsl}, r);
     return {p.profit, p.fee, p.unitPrice, p.total};
 }
 

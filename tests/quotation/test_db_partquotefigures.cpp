@@ -94,14 +94,13 @@ void gearCover(QSqlDatabase db)
     purchased(db, Gear, "WG-501", QStringLiteral("骨架油封"), 1, 12.345);
     purchased(db, Gear, "WG-502", QStringLiteral("耐油油封"), 1, 12.345);
     purchased(db, Gear, "WG-503", QStringLiteral("弹簧垫圈"), 4, 1.2345);
-    const QVariantMap numbers{{"bzje", 50.0}, {"ysje", 30.0},   {"sjje", 0.0}, {"gzje", 20.0},
-                              {"glbl", 5.0},  {"llbl", 10.0},   {"swll", 13.0}, {"wgjje", 29.628},
-                              {"wgll", 8.0},  {"clfdll", 0.0},  {"jgfdll", 0.0}, {"hjje", 481.057}};
+    const QVariantMap numbers{{"bzje", 50.0}, {"ysje", 30.0},  {"sjje", 0.0},   {"gzje", 20.0},
+                              {"glbl", 5.0},  {"llbl", 10.0},  {"swll", 13.0},  {"wgjje", 29.628},
+                              {"wgll", 8.0},  {"clfdll", 0.0}, {"jgfdll", 0.0}, {"hjje", 481.057}};
     insert(db, QStringLiteral("g_cpbjhzb"), header(db, GearDjh, Gear, QStringLiteral("齿轮泵盖"), numbers));
 
     // another product, quoted without an invoice
-    detail(db,
-           with(partRow(Other, "YG-01", "LJ2024-1411", 1), {{"clje", 15.8}, {"jgje", 20.0}}), true);
+    detail(db, with(partRow(Other, "YG-01", "LJ2024-1411", 1), {{"clje", 15.8}, {"jgje", 20.0}}), true);
     detail(db,
            {{"cpbh", Other},
             {"ljbh", PartQuote::TotalRow},
@@ -157,7 +156,8 @@ qint64 micro(const QString &s)
     const QRegularExpressionMatch m = number.match(s);
     if (!m.hasMatch())
         return -1;
-    const qint64 whole = m.captured(2).toLongLong() * 1000000 + m.captured(3).leftJustified(6, QLatin1Char('0')).toLongLong();
+    const qint64 whole =
+        m.captured(2).toLongLong() * 1000000 + m.captured(3).leftJustified(6, QLatin1Char('0')).toLongLong();
     return m.captured(1).isEmpty() ? whole : -whole;
 }
 
@@ -346,8 +346,8 @@ void TestPartQuoteFigures::printsAreTheWindow()
     // g_khb carries the block's figures: a form designed from them adds up too
     const QSqlRecord h = TestEnv::record(d.env.local(), QStringLiteral("SELECT * FROM g_khb"));
     double sum = -h.value("tflje").toDouble();
-    for (const char *c : {"clje", "jgje", "rclje", "bmclje", "wwtje", "glje", "llje", "swje", "wgjhje", "bzje", "ysje",
-                          "sjje", "gzje"})
+    for (const char *c :
+         {"clje", "jgje", "rclje", "bmclje", "wwtje", "glje", "llje", "swje", "wgjhje", "bzje", "ysje", "sjje", "gzje"})
         sum += h.value(c).toDouble();
     QCOMPARE(QString::number(sum, 'f', 6), QString::number(Total.toDouble(), 'f', 6));
     QVERIFY2(d.env.ui.unexpected.isEmpty(), qPrintable(d.env.ui.unexpected.join('\n')));
@@ -374,9 +374,7 @@ void TestPartQuoteFigures::storedTotalCarriesItsFees()
     QVERIFY(loaded(w.get()));
     QCOMPARE(text(w.get(), "ehj"), Total);
     type(w.get(), "ebz", typed);   // and no "重计算报价单"
-    const auto savedTotal = [&] {
-        return TestEnv::scalar(d.db, "SELECT hjje FROM g_cpbjhzbbak WHERE cpbh = ?", {Gear});
-    };
+    const auto savedTotal = [&] { return TestEnv::scalar(d.db, "SELECT hjje FROM g_cpbjhzbbak WHERE cpbh = ?", {Gear}); };
     const auto headerTotal = [&] { return TestEnv::scalar(d.db, "SELECT hjje FROM g_cpbjhzb WHERE cpbh = ?", {Gear}); };
     if (saveFirst) {
         click(w.get(), "BitBtn1");

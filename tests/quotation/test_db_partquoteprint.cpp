@@ -187,8 +187,7 @@ void TestPartQuotePrint::headerFollowsTotalRow_data()
     // 2 × 23.12 + 4 × 6.36 = 71.68; profit 2 × 46.23 + 4 × 12.71 = 143.3; before tax 1648.58;
     // the parts' price 1645.78 leaves −2.8 as their tax (the fixture's rows are not one
     // computation). The total is the quotation's one total, the window's 合计金额 1814.468.
-    QTest::newRow("all costs") << PartQuote::ProfitOnAll << 6.0 << 71.68 << 12.0 << 143.3 << 1648.58 << -2.8
-                               << 1814.468;
+    QTest::newRow("all costs") << PartQuote::ProfitOnAll << 6.0 << 71.68 << 12.0 << 143.3 << 1648.58 << -2.8 << 1814.468;
     QTest::newRow("processing") << PartQuote::ProfitOnProcessing << 6.0 << 71.68 << 12.0 << 143.3 << 1648.58 << -2.8
                                 << 1814.468;
 }
