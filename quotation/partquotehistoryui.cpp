@@ -5,7 +5,8 @@
 #include "core/data/tdbhouse.h"
 #include <QDateTime>
 
-bool PartQuoteHistoryUi::saveFrom(QWidget *parent, const QString &customer, const QString &cpbh, const QVariantMap &header)
+bool PartQuoteHistoryUi::saveFrom(QWidget *parent, const QString &customer, const QString &cpbh,
+                                  const QVariantMap &header, bool fromSavedView)
 {
     if (customer.trimmed().isEmpty()) {
         Services::info(PartQuoteText::NoCustomer, parent);
@@ -21,7 +22,7 @@ bool PartQuoteHistoryUi::saveFrom(QWidget *parent, const QString &customer, cons
     if (!date.isValid() || date.isNull() || date.toString().trimmed().isEmpty())
         values.insert(QStringLiteral("bjrq"), QDateTime(Services::today(), QTime(0, 0)));
     PartQuoteHistory history(dbhouse->adoacccon());
-    if (!history.save(code, values)) {
+    if (!history.save(code, values, fromSavedView)) {
         DbFailure::show(QStringLiteral("保存报价单"), history.lastDbError(), parent);
         return false;
     }

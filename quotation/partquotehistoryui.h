@@ -10,6 +10,9 @@ class PartQuoteHistoryUi
 {
 public:
     // `header` holds the window's converted header values (g_cpbjhzb column names); an
-    // empty quotation date is saved as today. True when saved.
-    static bool saveFrom(QWidget *parent, const QString &customer, const QString &cpbh, const QVariantMap &header);
+    // empty quotation date is saved as today. Saved again from its own view
+    // (`fromSavedView`), a saved quotation keeps the purchased lines it was saved with. True
+    // when saved.
+    static bool saveFrom(QWidget *parent, const QString &customer, const QString &cpbh, const QVariantMap &header,
+                         bool fromSavedView = false);
 };

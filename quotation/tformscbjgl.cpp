@@ -8,6 +8,7 @@
 #include "core/data/appconst.h"
 #include "core/data/datetext.h"
 #include "core/data/numbertext.h"
+#include "core/quotation/partfigures.h"
 #include "core/quotation/partquote.h"
 #include "core/quotation/partquotestore.h"
 #include "core/data/rounding.h"
@@ -75,15 +76,10 @@ double num(const QVariantMap &row, const char *column)
 QString text(const QVariantMap &row, const char *column) { return row.value(QLatin1String(column)).toString(); }
 QString dateTimeText(const QVariant &value) { return GridCellText(TGridKind::DateTime, value); }
 
-bool taxed()
-{
-    double rate = 0;
-    return ParseNumberText(Global->s_sl, &rate) && rate > 0;
-}
-
 bool profitOnAll() { return Global->strllbz == PartQuote::ProfitOnAll; }
 
 const QString NoDocument = QStringLiteral("没有单据号，不能保存报价单表头！");
+const QString HistoryRecord = QStringLiteral("历史报价按保存时的内容显示，不能在此修改。");
 }
 
 TFormscbjgl::TFormscbjgl(View view, QWidget *parent) : QDialog(parent), m_view(view), ui(new Ui::TFormscbjgl)
@@ -92,7 +88,7 @@ TFormscbjgl::TFormscbjgl(View view, QWidget *parent) : QDialog(parent), m_view(v
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(1103, 676);
 
-    ui->DBGrid1->setColumns(detailColumns(taxed()));
+    ui->DBGrid1->setColumns(detailColumns(false));
     ui->DBGrid1->setSortingEnabled(false);
     // the row-number column: its title sits in the grid's corner, above the row numbers
     m_corner = ui->DBGrid1->findChild<QAbstractButton *>();
@@ -203,6 +199,13 @@ void TFormscbjgl::prepareHistory(const QVariantMap &saved)
 {
     fillProduct(saved);
     fillFees(saved);
+    // a saved quotation is a record: nothing that would need a computation can change here
+    for (const NumberField &f : feeFields())
+        f.field->setReadOnly(true);
+    for (QPushButton *b : {ui->BitBtn3, ui->BitBtn4, ui->BitBtn15, ui->BitBtn10, ui->BitBtn14}) {
+        b->setEnabled(false);
+        b->setToolTip(HistoryRecord);
+    }
     setNumber(ui->ewgz, num(saved, "wgjhje"));
     ui->lts2->setText(QStringLiteral("材料费:") + text(saved, "yclfbz") + QStringLiteral(";")
                       + QStringLiteral("加工费:") + text(saved, "jgfbz"));
@@ -257,12 +260,16 @@ bool TFormscbjgl::reloadDetail()
 
 bool TFormscbjgl::reloadPurchased()
 {
-    if (!ui->dbgrid2->setQuery(dbhouse->adoacccon(), PartQuoteStore::purchasedSql(),
+    const bool history = isHistoryView();
+    if (!ui->dbgrid2->setQuery(dbhouse->adoacccon(),
+                               history ? PartQuoteStore::savedPurchasedSql() : PartQuoteStore::purchasedSql(),
                                QVariantMap{{QStringLiteral(":owner"), cpbh()}})) {
         DbFailure::show(QStringLiteral("读取外购件明细"), ui->dbgrid2->lastDbError(), this);
         return false;
     }
     PartQuoteStore s = store();
+    if (history)
+        return showSavedTotals(s);
     double sum = 0;
     if (!s.purchasedTotal(cpbh(), &sum)) {
         DbFailure::show(QStringLiteral("读取外购件明细"), s.lastDbError(), this);
@@ -272,7 +279,40 @@ bool TFormscbjgl::reloadPurchased()
     return true;
 }
 
-void TFormscbjgl::setPriceTitles() { ui->DBGrid1->setColumns(detailColumns(taxed())); }
+// A saved quotation shows its own purchased lines and the total its saved rows, fees and
+// lines make, as its prints do; one saved before its lines were kept keeps its subtotal.
+bool TFormscbjgl::showSavedTotals(PartQuoteStore &s)
+{
+    QList<PartFigures::PurchasedLine> lines;
+    double parts = 0;
+    if (!s.purchasedLines(cpbh(), true, &lines) || !s.partsPrice(cpbh(), &parts)) {
+        DbFailure::show(QStringLiteral("读取历史报价"), s.lastDbError(), this);
+        return false;
+    }
+    double markUp = 0, subtotal = 0;
+    ParseNumberText(ui->Edit42->text(), &markUp);
+    ParseNumberText(ui->ewgz->text(), &subtotal);
+    if (!lines.isEmpty()) {
+        const PartFigures::Purchased p = PartFigures::purchased(lines, markUp);
+        setNumber(ui->ewg, p.amount);
+        setNumber(ui->ewgz, p.subtotal);
+        subtotal = p.subtotal;
+    }
+    PartFigures::Fees fees;
+    ParseNumberText(ui->ebz->text(), &fees.packaging);
+    ParseNumberText(ui->eys->text(), &fees.transport);
+    ParseNumberText(ui->esj->text(), &fees.design);
+    ParseNumberText(ui->egz->text(), &fees.tooling);
+    setNumber(ui->ehj, PartFigures::grandTotal(parts, fees, subtotal));
+    return true;
+}
+
+// the price columns say whether the quotation's own rate taxes them
+void TFormscbjgl::setPriceTitles()
+{
+    double rate = 0;
+    ui->DBGrid1->setColumns(detailColumns(ParseNumberText(ui->esl->text(), &rate) && rate > 0));
+}
 
 void TFormscbjgl::loadStep()
 {
@@ -333,9 +373,9 @@ void TFormscbjgl::loadStep()
     setNumber(ui->Edit28, m.total);
     ui->Edit31->setText(ui->Edit28->text());
     BitBtn6Click();
-    setPriceTitles();
     if (!history)
         fillFees(header);
+    setPriceTitles();
     m_timer->start();
 }
 
@@ -404,15 +444,21 @@ void TFormscbjgl::PrintQuotationBrief()
     printQuotation(QStringLiteral("report/sdg_4.rmf"), PartQuotePrint::Form::Brief);
 }
 
+// A fee or rate typed since the last computation is computed first, so what is printed or
+// stored, and the window, describe one quotation. False when the computation refused (it
+// said why).
+bool TFormscbjgl::computedAsShown()
+{
+    if (isHistoryView() || !m_loaded || cpbh().isEmpty() || computedInputs() == m_computedWith)
+        return true;
+    ComputeQuotation();
+    return computedInputs() == m_computedWith;
+}
+
 void TFormscbjgl::printQuotation(const QString &templateRelative, PartQuotePrint::Form form)
 {
-    // a fee or rate typed since the last computation is computed first, so the printed
-    // lines, the printed header and the window describe one quotation
-    if (!isHistoryView() && m_loaded && !cpbh().isEmpty() && computedInputs() != m_computedWith) {
-        ComputeQuotation();
-        if (computedInputs() != m_computedWith)
-            return;   // the computation refused, and said why
-    }
+    if (!computedAsShown())
+        return;
     PartQuotePrintUi::print(this, printInput(), templateRelative, form);
     // the print took an empty mark-up as none
     if (!cpbh().isEmpty() && ui->Edit42->text().trimmed().isEmpty())
@@ -424,6 +470,9 @@ void TFormscbjgl::SaveQuotationHistory()
     QVariantMap header;
     // without a customer or product the save refuses before anything is read
     if (!ui->Edit1->text().isEmpty() && !cpbh().isEmpty()) {
+        // never a total without the fees typed beside it
+        if (!computedAsShown())
+            return;
         if (ui->Edit37->text().trimmed().isEmpty())
             ui->Edit37->setText(Services::today().toString(AppConst::DateFormat));
         QString why;
@@ -432,7 +481,7 @@ void TFormscbjgl::SaveQuotationHistory()
             return;
         }
     }
-    PartQuoteHistoryUi::saveFrom(this, ui->Edit1->text(), cpbh(), header);
+    PartQuoteHistoryUi::saveFrom(this, ui->Edit1->text(), cpbh(), header, isHistoryView());
 }
 
 void TFormscbjgl::refuse(const QString &why, QLineEdit *field)
@@ -481,7 +530,8 @@ void TFormscbjgl::ComputeQuotation()
 
     PartQuoteStore s = store();
     double totalPrice = 0;
-    if (!s.compute(cpbh(), r, &totalPrice)) {
+    QList<PartFigures::PurchasedLine> lines;
+    if (!s.compute(cpbh(), r, &totalPrice) || !s.purchasedLines(cpbh(), false, &lines)) {
         DbFailure::show(QStringLiteral("计算报价"), s.lastDbError(), this);
         return;
     }
@@ -489,7 +539,9 @@ void TFormscbjgl::ComputeQuotation()
     for (QLineEdit *e : {ui->ebz, ui->eys, ui->esj, ui->egz, ui->ewg, ui->Edit42})
         if (e->text().trimmed().isEmpty())
             e->setText(QStringLiteral("0"));
-    const PartQuoteStore::Totals totals = PartQuoteStore::totals(totalPrice, fees);
+    // the purchased parts are the lines the print marks up, one by one
+    setNumber(ui->ewg, PartFigures::purchased(lines, fees.purchasedMarkUp).amount);
+    const PartQuoteStore::Totals totals = PartQuoteStore::totals(totalPrice, fees, lines);
     setNumber(ui->ewgz, totals.markedUpPurchases);
     setNumber(ui->ehj, totals.total);
     m_computedWith = computedInputs();
@@ -566,6 +618,8 @@ PartQuotePrint::Input TFormscbjgl::printInput() const
     in.power = ui->Edit40->text();
     in.machine = ui->Edit41->text();
     in.softwareCounted = ui->rb1->isChecked();
+    in.saved = isHistoryView();
+    in.savedPurchasedSubtotal = ui->ewgz->text();
     return in;
 }
 
@@ -639,8 +693,9 @@ bool TFormscbjgl::saveHeaderAtClose()
 void TFormscbjgl::done(int result)
 {
     m_timer->stop();
-    // a fresh quotation keeps its header; a field that does not convert keeps the window open
-    if (!isHistoryView() && m_loaded && !cpbh().isEmpty() && !saveHeaderAtClose())
+    // a fresh quotation keeps its header, computed with what was typed last; a field that
+    // does not convert keeps the window open
+    if (!isHistoryView() && m_loaded && !cpbh().isEmpty() && (!computedAsShown() || !saveHeaderAtClose()))
         return;
     ui->DBGrid1->clear();
     ui->dbgrid2->clear();

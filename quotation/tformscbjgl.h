@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantMap>
 
+class PartQuoteStore;
 class QAbstractButton;
 class QDateTime;
 class QLineEdit;
@@ -80,6 +81,8 @@ private:
     void loadStep();
     bool reloadDetail();
     bool reloadPurchased();
+    bool showSavedTotals(PartQuoteStore &s);
+    bool computedAsShown();
     void setPriceTitles();
     bool readNumbers(const QList<NumberField> &fields, QList<double> *values, QString *why, QLineEdit **bad = nullptr) const;
     void printQuotation(const QString &templateRelative, PartQuotePrint::Form form);

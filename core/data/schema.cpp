@@ -943,7 +943,16 @@ Schema::Area partLevelServer()
         s1.ddl << QStringLiteral("CREATE INDEX %1_zdbh ON %1 (zdbh)").arg(QLatin1String(t))
                << QStringLiteral("CREATE INDEX %1_cpbh ON %1 (cpbh)").arg(QLatin1String(t));
     }
-    return {QStringLiteral("partlevel"), {s1}};
+    // the purchased-part lines of a saved quotation, kept with its header and detail rows
+    Schema::Step s2;
+    s2.ddl = {
+        QStringLiteral("CREATE TABLE g_wgjmxbbakz (wlbh VARCHAR(50), wlmc VARCHAR(200), pyzjh VARCHAR(200), "
+                       "xh VARCHAR(200), gg VARCHAR(200), dw VARCHAR(20), dj %DOUBLE%, sl %DOUBLE%, je %DOUBLE%, "
+                       "drq %DATETIME%, bzsm VARCHAR(252), djh VARCHAR(30), gysmc VARCHAR(200), cpbh VARCHAR(50), "
+                       "cpmc VARCHAR(100), iid %IDENTITY%)"),
+        QStringLiteral("CREATE INDEX g_wgjmxbbakz_cpbh ON g_wgjmxbbakz (cpbh, iid)"),
+    };
+    return {QStringLiteral("partlevel"), {s1, s2}};
 }
 
 // ---- server: what a product uses beside its parts: purchased-part lines by product code,
@@ -1116,6 +1125,19 @@ Schema::Area coreLocal()
                     failure);
     };
     return {QStringLiteral("core"), {s1, s2, s3}};
+}
+
+// ---- local: the part-level print's summary block, beside the core's print tables: the
+// marked-up purchased parts, design and tooling
+Schema::Area partPrintLocal()
+{
+    Schema::Step s1;
+    s1.ddl = {
+        QStringLiteral("ALTER TABLE g_khb ADD COLUMN wgjhje %DOUBLE%"),
+        QStringLiteral("ALTER TABLE g_khb ADD COLUMN sjje %DOUBLE%"),
+        QStringLiteral("ALTER TABLE g_khb ADD COLUMN gzje %DOUBLE%"),
+    };
+    return {QStringLiteral("partprint"), {s1}};
 }
 
 // ---- server: the value lists of the pick boxes and the staff list
@@ -1349,7 +1371,7 @@ std::vector<Schema::Area> Schema::serverAreas(const ServerOptions &options)
             costsServer(),       partLevelServer()};
 }
 
-std::vector<Schema::Area> Schema::localAreas() { return {coreLocal()}; }
+std::vector<Schema::Area> Schema::localAreas() { return {coreLocal(), partPrintLocal()}; }
 
 int Schema::version(QSqlDatabase db, const QString &area)
 {

@@ -1,5 +1,6 @@
 #include "core/quotation/partquotehistory.h"
 #include "core/data/dbaccess.h"
+#include "core/costing/productlinestore.h"
 #include "core/quotation/partquote.h"
 #include "core/quotation/partquotestore.h"
 #include "core/data/sqldialect.h"
@@ -47,6 +48,15 @@ QString copyRowsSql(const QString &from, const QString &to)
     }
     return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE cpbh = :cpbh ORDER BY iid")
         .arg(to, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), from);
+}
+
+// The product's purchased-part lines copied to its saved quotation, in iid order.
+QString copyPurchasedSql()
+{
+    const QStringList columns = ProductLineStore::tableOf(ProductLineStore::Kind::PurchasedParts).columnNames();
+    const QString list = columns.join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM g_wgjmxb WHERE cpbh = :cpbh ORDER BY iid")
+        .arg(PartQuoteStore::SavedPurchasedTable, list);
 }
 
 // The database's rounding to n decimals, as a double on both engines.
@@ -106,7 +116,7 @@ bool PartQuoteHistory::finish(bool ok, QSqlQuery &q, const QSqlError &e)
     return e.isValid() ? fail(m_db, e) : false;
 }
 
-bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
+bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header, bool keepSavedPurchases)
 {
     m_error = {};
     QVariantMap row;
@@ -130,8 +140,13 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header)
         }
     }
     ok = ok && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
-         && run(m_db, q, copyRowsSql(QStringLiteral("g_cpbjmxb"), QStringLiteral("g_cpbjmxbbakz")), {{Cpbh, cpbh}})
-         && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});
+         && run(m_db, q, copyRowsSql(QStringLiteral("g_cpbjmxb"), QStringLiteral("g_cpbjmxbbakz")), {{Cpbh, cpbh}});
+    if (!keepSavedPurchases)
+        ok = ok
+             && run(m_db, q, QStringLiteral("DELETE FROM %1 WHERE cpbh = :cpbh").arg(PartQuoteStore::SavedPurchasedTable),
+                    {{Cpbh, cpbh}})
+             && run(m_db, q, copyPurchasedSql(), {{Cpbh, cpbh}});
+    ok = ok && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});
     ok = ok && run(m_db, q, headers().insertSql(row.keys()), headers().params(m_db, row));
     return finish(ok, q, e);
 }
@@ -158,6 +173,8 @@ bool PartQuoteHistory::remove(const QString &cpbh, int iid)
     QSqlQuery q(m_db);
     const bool ok =
         run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
+        && run(m_db, q, QStringLiteral("DELETE FROM %1 WHERE cpbh = :cpbh").arg(PartQuoteStore::SavedPurchasedTable),
+               {{Cpbh, cpbh}})
         && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
     return finish(ok, q, e);
 }

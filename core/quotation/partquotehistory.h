@@ -39,13 +39,15 @@ public:
 
     explicit PartQuoteHistory(QSqlDatabase server);
 
-    // Replaces the product's saved quotation by its working detail rows (in iid order) and
-    // the header: the window's converted values (g_cpbjhzb column names) with the total
-    // row's amounts, djh "", swje 0, zgs and the price bases in force filled in here.
-    bool save(const QString &cpbh, const QVariantMap &header);
+    // Replaces the product's saved quotation by its working detail rows (in iid order), its
+    // purchased-part lines and the header: the window's converted values (g_cpbjhzb column
+    // names) with the total row's amounts, djh "", swje 0, zgs and the price bases in force
+    // filled in here. A saved quotation saved again from its own view keeps the purchased
+    // lines it was saved with (`keepSavedPurchases`).
+    bool save(const QString &cpbh, const QVariantMap &header, bool keepSavedPurchases = false);
     // The saved detail rows take the place of the product's working rows.
     bool load(const QString &cpbh);
-    // The saved detail rows of the product and the header row `iid`.
+    // The saved detail rows and purchased lines of the product and the header row `iid`.
     bool remove(const QString &cpbh, int iid);
     // A saved header row, empty when it is gone (or on failure, with *ok false).
     QVariantMap savedHeader(int iid, bool *ok = nullptr);

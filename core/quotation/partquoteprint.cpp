@@ -3,9 +3,9 @@
 #include "core/data/clock.h"
 #include "core/data/dbaccess.h"
 #include "core/data/numbertext.h"
+#include "core/quotation/partfigures.h"
 #include "core/quotation/partquote.h"
 #include "core/quotation/partquotestore.h"
-#include "core/data/rounding.h"
 #include "core/data/tabledesc.h"
 #include "core/data/tglobal.h"
 #include <QSqlError>
@@ -49,10 +49,10 @@ const TableDesc &headerTable()
                               "gsdh_z", "gslxr_z", "gsczhm_z", "khlxr", "khlxdh", "fplx"})
             c.append({QString::fromLatin1(n), T::Text});
         c.append({QStringLiteral("bjrq"), T::DateTime});
-        for (const char *n :
-             {"hjje",  "dwje",  "llbl", "llje", "swll", "zgs",    "clje",     "jgje", "rclje", "bmclje", "tflje",
-              "wgjje", "wwtje", "glje", "bzje", "ysje", "clfdbl", "jgjefdbl", "clfd", "jgfd",  "glbl",   "zsl",
-              "zzl",   "zjje",  "sqje", "swje", "xjje", "plje",   "dygje",    "dlje", "jxje"})
+        for (const char *n : {"hjje",   "dwje",  "llbl",  "llje",  "swll",   "zgs",  "clje", "jgje",   "rclje",
+                              "bmclje", "tflje", "wgjje", "wwtje", "glje",   "bzje", "ysje", "clfdbl", "jgjefdbl",
+                              "clfd",   "jgfd",  "glbl",  "zsl",   "zzl",    "zjje", "sqje", "swje",   "xjje",
+                              "plje",   "dygje", "dlje",  "jxje",  "wgjhje", "sjje", "gzje"})
             c.append({QString::fromLatin1(n), T::Number});
         return c;
     }());
@@ -126,7 +126,6 @@ struct ProductRows {
     QList<QVariantMap> details;
     QVariantMap total;   // the total row; its values count as 0 when it is missing
     QList<Purchased> purchased;
-    double purchasedAmount = 0, purchasedQuantity = 0;
     QString contact, phone;
     double totalValue(const char *column) const { return num(total.value(QString::fromLatin1(column))); }
 };
@@ -152,18 +151,17 @@ bool readDetails(QSqlDatabase db, const QString &cpbh, ProductRows *out, DbError
     return true;
 }
 
-bool readPurchased(QSqlDatabase db, const QString &cpbh, ProductRows *out, DbError *err)
+bool readPurchased(QSqlDatabase db, const QString &cpbh, bool saved, ProductRows *out, DbError *err)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!DbStatement::read(db, q, QStringLiteral("SELECT wlbh, wlmc, sl, dj, je FROM g_wgjmxb WHERE cpbh = :cpbh ORDER BY iid"),
+    if (!DbStatement::read(db, q,
+                           QStringLiteral("SELECT wlbh, wlmc, sl, dj, je FROM %1 WHERE cpbh = :cpbh ORDER BY iid")
+                               .arg(saved ? PartQuoteStore::SavedPurchasedTable : QStringLiteral("g_wgjmxb")),
                            {{QStringLiteral(":cpbh"), cpbh}}, err))
         return false;
-    while (q.next()) {
+    while (q.next())
         out->purchased.append({q.value(0).toString(), q.value(1).toString(), q.value(2), num(q.value(3)), num(q.value(4))});
-        out->purchasedAmount += out->purchased.last().je;
-        out->purchasedQuantity += num(q.value(2));
-    }
     return true;
 }
 
@@ -179,40 +177,37 @@ bool readContact(QSqlDatabase db, const QString &customer, ProductRows *out, DbE
     return true;
 }
 
-// The header's amounts follow the product's current total row, not the sums the window
-// took when it opened: those count material rows twice and miss later computations. Its
-// build-up takes the fees and rates the window computes with now.
+// The header's amounts follow the product's current detail rows: the summary block that
+// makes the window's "合计金额", with the fees and rates the window computes with now.
 struct Totals {
-    PartQuoteStore::Summary costs;
-    double purchased = 0;   // with its mark-up
-    double total = 0;       // the window's "合计金额"
+    PartFigures::Purchased purchased;   // the lines marked up
+    PartFigures::Block block;
 };
 
-Totals buildUp(const ProductRows &p, const Fees &f)
+Totals buildUp(const ProductRows &p, const Fees &f, double savedSubtotal, bool useSavedSubtotal)
 {
-    PartQuoteStore::Summary m;
-    m.material = p.totalValue("clje"), m.processing = p.totalValue("jgje"), m.heat = p.totalValue("rclje");
-    m.surface = p.totalValue("bmclje"), m.scrap = p.totalValue("tlje");
-    m.purchased = p.purchasedAmount, m.auxiliary = f.auxiliary, m.outsourced = f.outsourced;
-    m.packaging = f.packaging, m.transport = f.transport;
-    m.feeRate = f.feeRate;
-    m.profitRate = f.profitRate;
-    m.taxRate = f.taxRate;
     Totals t;
-    t.costs = PartQuoteStore::costUp(m, Global->strllbz == PartQuote::ProfitOnAll);
-    // The quotation's one total is the window's "合计金额": the parts' price, the fees and
-    // the purchased parts with their mark-up, as the lines below add up to it.
-    t.purchased = PartQuoteStore::markedUpPurchases(p.purchasedAmount, f.purchasedMarkUp);
-    t.total =
-        PartQuoteStore::quotationTotal(p.totalValue("hjje"), f.packaging, f.transport, f.design, f.tooling, t.purchased);
+    QList<PartFigures::PurchasedLine> lines;
+    for (const Purchased &x : p.purchased)
+        lines.append({num(x.sl), x.dj, x.je});
+    t.purchased = PartFigures::purchased(lines, f.purchasedMarkUp);
+    QList<PartFigures::PartRow> parts;
+    for (const QVariantMap &r : p.details)
+        if (r.value(QStringLiteral("ljbz")).toString() == PartQuote::PartFlag
+            && r.value(QStringLiteral("ljbh")).toString() != PartQuote::TotalRow)
+            parts.append({num(r.value(QStringLiteral("sl"))), num(r.value(QStringLiteral("gljez"))),
+                          num(r.value(QStringLiteral("lljez")))});
+    const PartFigures::Amounts total{p.totalValue("clje"),   p.totalValue("jgje"), p.totalValue("rclje"),
+                                     p.totalValue("bmclje"), p.totalValue("tlje"), p.totalValue("sl")};
+    t.block = PartFigures::block(total, p.totalValue("hjje"), parts, f.taxRate,
+                                 useSavedSubtotal ? savedSubtotal : t.purchased.subtotal,
+                                 {f.packaging, f.transport, f.design, f.tooling});
     return t;
 }
 
 // the header's texts: the quotation's identity, our company and, in the brief form, the customer's contact
-QVariantMap headerTexts(const Input &in, const ProductRows &p, bool brief)
+QVariantMap headerTexts(const Input &in, const ProductRows &p, const Fees &f, bool brief)
 {
-    double taxSetting = 0;
-    ParseNumberText(Global->s_sl, &taxSetting);
     return {
         {QStringLiteral("djh"), in.documentNo.trimmed()},
         {QStringLiteral("cpbh"), in.productCode.trimmed()},
@@ -230,41 +225,45 @@ QVariantMap headerTexts(const Input &in, const ProductRows &p, bool brief)
         {QStringLiteral("gsczhm_z"), Global->s_czhm},
         {QStringLiteral("khlxr"), brief ? QVariant(p.contact) : QVariant()},
         {QStringLiteral("khlxdh"), brief ? QVariant(p.phone) : QVariant()},
-        {QStringLiteral("fplx"), taxSetting > 0 ? QStringLiteral("含税") : QStringLiteral("不含税")},
+        // the quotation's own rate, not the setting the last computation anywhere left
+        {QStringLiteral("fplx"), f.taxRate > 0 ? QStringLiteral("含税") : QStringLiteral("不含税")},
     };
 }
 
 QVariantMap headerAmounts(const Fees &f, const ProductRows &p, const Totals &t)
 {
-    const PartQuoteStore::Summary &m = t.costs;
+    const PartFigures::Block &b = t.block;
     return {
-        {QStringLiteral("hjje"), t.total},
-        {QStringLiteral("dwje"), t.total},
-        {QStringLiteral("llbl"), m.profitRate},
-        {QStringLiteral("llje"), m.profit},
-        {QStringLiteral("swll"), m.taxRate},
+        {QStringLiteral("hjje"), b.total},
+        {QStringLiteral("dwje"), b.total},
+        {QStringLiteral("llbl"), f.profitRate},
+        {QStringLiteral("llje"), b.profit},
+        {QStringLiteral("swll"), f.taxRate},
         {QStringLiteral("zgs"), p.totalValue("zs")},
-        {QStringLiteral("clje"), p.totalValue("clje")},
-        {QStringLiteral("jgje"), p.totalValue("jgje")},
-        {QStringLiteral("rclje"), p.totalValue("rclje")},
-        {QStringLiteral("bmclje"), p.totalValue("bmclje")},
-        {QStringLiteral("tflje"), p.totalValue("tlje")},
-        {QStringLiteral("wgjje"), p.purchasedAmount},
-        {QStringLiteral("wwtje"), f.outsourced},
-        {QStringLiteral("glje"), m.fee},
+        {QStringLiteral("clje"), b.material},
+        {QStringLiteral("jgje"), b.processing},
+        {QStringLiteral("rclje"), b.heat},
+        {QStringLiteral("bmclje"), b.surface},
+        {QStringLiteral("tflje"), b.scrap},
+        {QStringLiteral("wgjje"), t.purchased.amount},
+        {QStringLiteral("wgjhje"), b.purchased},
+        {QStringLiteral("wwtje"), b.outsourced},
+        {QStringLiteral("glje"), b.fee},
         {QStringLiteral("bzje"), f.packaging},
         {QStringLiteral("ysje"), f.transport},
+        {QStringLiteral("sjje"), f.design},
+        {QStringLiteral("gzje"), f.tooling},
         {QStringLiteral("clfdbl"), f.materialFloat},
         {QStringLiteral("jgjefdbl"), f.processingFloat},
         {QStringLiteral("clfd"), f.materialFloat},
         {QStringLiteral("jgfd"), f.processingFloat},
-        {QStringLiteral("glbl"), m.feeRate},
+        {QStringLiteral("glbl"), f.feeRate},
         {QStringLiteral("zsl"), p.totalValue("sl")},
         {QStringLiteral("zzl"), p.totalValue("zzl")},
-        {QStringLiteral("zjje"), m.direct},
-        {QStringLiteral("sqje"), m.beforeTax},
-        {QStringLiteral("swje"), m.tax},
-        {QStringLiteral("xjje"), m.subtotal},
+        {QStringLiteral("zjje"), b.direct},
+        {QStringLiteral("sqje"), b.beforeTax},
+        {QStringLiteral("swje"), b.tax},
+        {QStringLiteral("xjje"), b.partsPrice},
         {QStringLiteral("plje"), f.auxiliary},
         {QStringLiteral("dygje"), f.labour},
         {QStringLiteral("dlje"), f.power},
@@ -287,20 +286,21 @@ QVariantMap amountRow(const QString &cpbh, const QString &ljbh, double v)
     return r;
 }
 
-// the purchased parts under their heading, each at the window's precision, so the lines
-// add up to their total
-QList<QVariantMap> purchasedLines(const QString &cpbh, const ProductRows &p, const Fees &f, bool brief)
+// the purchased parts under their heading, each as PartFigures::purchased prices it, so
+// the lines add up to their total
+QList<QVariantMap> purchasedLines(const QString &cpbh, const ProductRows &p, const Totals &t, bool brief)
 {
     QList<QVariantMap> lines{lineRow(cpbh, PartQuotePrint::PurchasedHeading, {}, {}),
                              lineRow(cpbh, QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单价"))};
-    const double markUp = 1 + f.purchasedMarkUp / 100;
-    for (const Purchased &part : p.purchased) {
-        const QString price = QString::number(part.dj * markUp, 'f', 3);
+    for (int i = 0; i < p.purchased.size(); ++i) {
+        const Purchased &part = p.purchased[i];
+        const PartFigures::PurchasedPrice &priced = t.purchased.lines[i];
+        const QString price = QString::number(priced.unitPrice, 'f', 3);
         QVariantMap r = lineRow(cpbh, part.wlbh, part.wlmc, brief ? QString() : price);
         r.insert(QStringLiteral("sl"), part.sl);
         if (brief)
-            r.insert(QStringLiteral("hjdj"), price.toDouble());
-        r.insert(QStringLiteral("hjje"), RoundDecimals(part.je * markUp, 3));
+            r.insert(QStringLiteral("hjdj"), priced.unitPrice);
+        r.insert(QStringLiteral("hjje"), priced.amount);
         lines << r;
     }
     return lines;
@@ -314,13 +314,13 @@ QList<QVariantMap> printLines(const QString &cpbh, const ProductRows &p, const F
     for (const QVariantMap &r : p.details)
         if (!brief || r.value(QStringLiteral("ljbz")).toString() != PartQuote::MaterialFlag)
             lines << r;
-    lines << purchasedLines(cpbh, p, f, brief);
-    lines << amountRow(cpbh, PartQuotePrint::PurchasedTotal, t.purchased)
+    lines << purchasedLines(cpbh, p, t, brief);
+    lines << amountRow(cpbh, PartQuotePrint::PurchasedTotal, t.block.purchased)
           << amountRow(cpbh, QStringLiteral("包装费"), f.packaging)
           << amountRow(cpbh, QStringLiteral("运输费"), f.transport)
           << amountRow(cpbh, QStringLiteral("设计费"), f.design) << amountRow(cpbh, QStringLiteral("工装费"), f.tooling);
-    QVariantMap grand = amountRow(cpbh, PartQuotePrint::GrandTotal, t.total);
-    grand.insert(QStringLiteral("sl"), p.totalValue("sl") + p.purchasedQuantity);
+    QVariantMap grand = amountRow(cpbh, PartQuotePrint::GrandTotal, t.block.total);
+    grand.insert(QStringLiteral("sl"), p.totalValue("sl") + t.purchased.quantity);
     for (const char *c : {"zzl", "zs", "clje", "jgje", "rclje", "bmclje", "tlje"})
         grand.insert(QString::fromLatin1(c), p.totalValue(c));
     return lines << grand;
@@ -373,11 +373,15 @@ PartQuotePrint::Result PartQuotePrint::stage(const Input &in, Form form)
     }
     ProductRows product;
     DbError err;
-    if (!readDetails(m_server, cpbh, &product, &err) || !readPurchased(m_server, cpbh, &product, &err)
+    if (!readDetails(m_server, cpbh, &product, &err) || !readPurchased(m_server, cpbh, in.saved, &product, &err)
         || (brief && !readContact(m_server, in.customer.trimmed(), &product, &err)))
         return failDb(err);
-    const Totals totals = buildUp(product, fees);
-    QVariantMap header = headerTexts(in, product, brief);
+    // saved before its purchased lines were kept: the subtotal it was saved with
+    double savedSubtotal = 0;
+    const bool useSavedSubtotal =
+        in.saved && product.purchased.isEmpty() && ParseNumberText(in.savedPurchasedSubtotal, &savedSubtotal);
+    const Totals totals = buildUp(product, fees, savedSubtotal, useSavedSubtotal);
+    QVariantMap header = headerTexts(in, product, fees, brief);
     header.insert(headerAmounts(fees, product, totals));
     if (!write(header, printLines(cpbh, product, fees, totals, brief)))
         return Result::Failed;

@@ -10,7 +10,9 @@
 // rates come in as typed; every one is converted before anything is written, and the
 // staging is one transaction, so a failed print leaves the last good one.
 // Header and lines describe one quotation: the fees and rates of the visible fields, and
-// one total, the window's "合计金额", which the lines add up to.
+// one total, the window's "合计金额", which the lines add up to. The header carries the
+// summary block (PartFigures::block), which adds up to that total; its tax status is the
+// quotation's own rate.
 class PartQuotePrint : public DbStore
 {
 public:
@@ -28,6 +30,10 @@ public:
         QString purchasedMarkUp;   // percent on the purchased parts
         QString outsourced, auxiliary, labour, power, machine;
         bool softwareCounted = true;   // counted by the program, not estimated by hand
+        // A saved quotation in its own view: it prints the purchased-part lines kept with it,
+        // or, saved before they were kept, the subtotal it was saved with (ewgz, as typed).
+        bool saved = false;
+        QString savedPurchasedSubtotal;
     };
     // The brief form: the customer's contact, unit prices as numbers, no material rows.
     enum class Form { Detailed, Brief };

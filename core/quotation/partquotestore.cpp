@@ -180,50 +180,18 @@ PartQuoteStore::Summary PartQuoteStore::summary(const Sums &s, const QVariantMap
 
 PartQuoteStore::Summary PartQuoteStore::costUp(Summary m, bool profitOnAll)
 {
-    m.direct = RoundDecimals(
-        m.material + m.processing + m.heat + m.surface - m.scrap + m.purchased + m.auxiliary + m.outsourced, 2);
-    m.subtotal = m.direct + m.packaging + m.transport;
-    if (profitOnAll) {
-        m.fee = m.subtotal * m.feeRate / 100;
-        m.profitBase = m.fee + m.subtotal;
-        m.profit = m.profitBase * m.profitRate / 100;
-        m.beforeTax = m.subtotal + m.profit + m.fee;
-    } else {
-        m.fee = RoundDecimals((m.processing + m.heat + m.surface) * m.feeRate / 100, 2);
-        m.profitBase = m.processing + m.heat + m.surface;
-        m.profit = m.profitBase * m.profitRate / 100;
-        m.beforeTax = m.subtotal + m.profit + m.fee;
-    }
-    m.tax = RoundDecimals(m.beforeTax * m.taxRate / 100, 2);
-    m.total = m.beforeTax + m.tax;
+    PartFigures::LoadStep l;
+    l.material = m.material, l.processing = m.processing, l.heat = m.heat, l.surface = m.surface, l.scrap = m.scrap;
+    l.purchased = m.purchased, l.auxiliary = m.auxiliary, l.outsourced = m.outsourced;
+    l.packaging = m.packaging, l.transport = m.transport;
+    l.feeRate = m.feeRate, l.profitRate = m.profitRate, l.taxRate = m.taxRate;
+    l = PartFigures::loadStep(l, profitOnAll);
+    m.direct = l.direct, m.subtotal = l.subtotal, m.fee = l.fee, m.profitBase = l.profitBase, m.profit = l.profit;
+    m.beforeTax = l.beforeTax, m.tax = l.tax, m.total = l.total;
     return m;
 }
 
-PartQuoteStore::Price PartQuoteStore::price(const Base &b, const Rates &r)
-{
-    Price p;
-    p.material = RoundDecimals(r.materialMarkUp / 100 * b.clje + b.clje, 3);
-    p.processing = RoundDecimals(r.processingMarkUp / 100 * b.jgje + b.jgje, 3);
-    p.cost = p.material + p.processing + b.rclje + b.bmclje - b.tlje;
-    p.profitBase = r.profitOnAll ? p.cost : p.processing + b.rclje + b.bmclje - b.tlje;
-    p.profit = RoundDecimals(r.profit / 100 * p.profitBase, 2);
-    p.fee = RoundDecimals(r.managementFee / 100 * p.cost, 2);
-    p.tax = (p.cost + p.fee + p.profit) * r.tax / 100;
-    p.unitPrice = RoundDecimals(p.tax + p.cost + p.fee + p.profit, 3);
-    p.total = RoundDecimals(b.sl * p.unitPrice, 3);
-    return p;
-}
-
-double PartQuoteStore::markedUpPurchases(double purchased, double markUpPercent)
-{
-    return RoundDecimals(purchased * (markUpPercent / 100 + 1), 3);
-}
-
-double PartQuoteStore::quotationTotal(double partsPrice, double packaging, double transport, double design,
-                                      double tooling, double markedUpPurchases)
-{
-    return RoundDecimals(partsPrice + (packaging + transport + design + tooling + markedUpPurchases), 3);
-}
+PartQuoteStore::Price PartQuoteStore::price(const Base &b, const Rates &r) { return PartFigures::price(b, r); }
 
 std::optional<PartQuoteStore::FeeField> PartQuoteStore::readFees(const FeeTexts &typed, Rates *rates, Fees *fees)
 {
@@ -262,8 +230,19 @@ std::optional<PartQuoteStore::FeeField> PartQuoteStore::readFees(const FeeTexts 
 PartQuoteStore::Totals PartQuoteStore::totals(double partsPrice, const Fees &fees)
 {
     Totals t;
-    t.markedUpPurchases = markedUpPurchases(fees.purchased, fees.purchasedMarkUp);
-    t.total = quotationTotal(partsPrice, fees.packaging, fees.transport, fees.design, fees.tooling, t.markedUpPurchases);
+    t.markedUpPurchases = PartFigures::markedUpAmount(fees.purchased, fees.purchasedMarkUp);
+    t.total = PartFigures::grandTotal(partsPrice, {fees.packaging, fees.transport, fees.design, fees.tooling},
+                                      t.markedUpPurchases);
+    return t;
+}
+
+PartQuoteStore::Totals PartQuoteStore::totals(double partsPrice, const Fees &fees,
+                                              const QList<PartFigures::PurchasedLine> &lines)
+{
+    Totals t;
+    t.markedUpPurchases = PartFigures::purchased(lines, fees.purchasedMarkUp).subtotal;
+    t.total = PartFigures::grandTotal(partsPrice, {fees.packaging, fees.transport, fees.design, fees.tooling},
+                                      t.markedUpPurchases);
     return t;
 }
 
@@ -306,6 +285,28 @@ bool PartQuoteStore::purchasedTotal(const QString &cpbh, double *sum)
         return true;
     m_error = s.lastDbError();
     return false;
+}
+
+QString PartQuoteStore::savedPurchasedSql()
+{
+    const TableDesc &live = ProductLineStore::tableOf(ProductLineStore::Kind::PurchasedParts);
+    return TableDesc(SavedPurchasedTable, live.columns()).selectSql({}, QStringLiteral("cpbh = :owner"), QStringLiteral("iid"));
+}
+
+bool PartQuoteStore::purchasedLines(const QString &cpbh, bool saved, QList<PartFigures::PurchasedLine> *out)
+{
+    m_error = {};
+    out->clear();
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!read(m_db, q,
+              QStringLiteral("SELECT sl, dj, je FROM %1 WHERE cpbh = :cpbh ORDER BY iid")
+                  .arg(saved ? SavedPurchasedTable : QStringLiteral("g_wgjmxb")),
+              {{QStringLiteral(":cpbh"), cpbh}}))
+        return false;
+    while (q.next())
+        out->append({num(q.value(0)), num(q.value(1)), num(q.value(2))});
+    return true;
 }
 
 bool PartQuoteStore::auxiliaryTotal(const QString &djh, double *sum)
@@ -440,6 +441,13 @@ bool readTotalPrice(QSqlDatabase db, const QString &cpbh, double *out, DbError *
     *out = back.next() ? num(back.value(0)) : 0.0;
     return true;
 }
+}
+
+bool PartQuoteStore::partsPrice(const QString &cpbh, double *out)
+{
+    m_error = {};
+    *out = 0;
+    return readTotalPrice(m_db, cpbh, out, &m_error);
 }
 
 bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *totalPrice)

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/data/dbstore.h"
 #include "core/data/tabledesc.h"
+#include "core/quotation/partfigures.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -13,6 +14,9 @@
 class PartQuoteStore : public DbStore
 {
 public:
+    // The purchased-part lines kept with a saved quotation, as they stood when it was saved.
+    inline static const QString SavedPurchasedTable = QStringLiteral("g_wgjmxbbakz");
+
     // Sums over the product's detail rows (part, material and total rows alike).
     struct Sums {
         double sl = 0, zzl = 0, clje = 0, dygje = 0, dlje = 0, jxje = 0, rclje = 0, zs = 0, bmclje = 0, tlje = 0;
@@ -35,25 +39,11 @@ public:
     // subtotal, fee, profit, the amount before tax, tax and total.
     static Summary costUp(Summary m, bool profitOnAll);
 
-    // The rates a computation runs with, in percent.
-    struct Rates {
-        double materialMarkUp = 0, processingMarkUp = 0, tax = 0, managementFee = 5, profit = 10;
-        bool profitOnAll = true;
-    };
-    // A base row's amounts and the prices made from them.
-    struct Base {
-        double clje = 0, jgje = 0, rclje = 0, bmclje = 0, tlje = 0, sl = 0;
-    };
-    struct Price {
-        double material = 0, processing = 0, profitBase = 0, profit = 0, cost = 0, fee = 0, tax = 0, unitPrice = 0,
-               total = 0;
-    };
+    // The arithmetic is PartFigures'; these names stay for the store's callers.
+    using Rates = PartFigures::Rates;
+    using Base = PartFigures::Amounts;
+    using Price = PartFigures::Price;
     static Price price(const Base &base, const Rates &rates);
-    // The window's grand total: the purchased parts with their mark-up (ewgz), and the parts'
-    // price (the total row's hjje) with the typed fees and those purchased parts (ehj).
-    static double markedUpPurchases(double purchased, double markUpPercent);
-    static double quotationTotal(double partsPrice, double packaging, double transport, double design, double tooling,
-                                 double markedUpPurchases);
 
     // The fee and rate fields of the part-level window as typed, in the order they are read.
     struct FeeTexts {
@@ -81,11 +71,13 @@ public:
     // the first field that is no number, or nothing when all were read; profitOnAll is left.
     static std::optional<FeeField> readFees(const FeeTexts &typed, Rates *rates, Fees *fees);
     // What a computation shows beside the parts' price: the purchased parts with their
-    // mark-up (ewgz) and the grand total (ehj).
+    // mark-up (ewgz) and the grand total (ehj). Without `lines` the purchased amount of
+    // `fees` is taken as one line typed by hand.
     struct Totals {
         double markedUpPurchases = 0, total = 0;
     };
     static Totals totals(double partsPrice, const Fees &fees);
+    static Totals totals(double partsPrice, const Fees &fees, const QList<PartFigures::PurchasedLine> &lines);
 
     static const TableDesc &headers();        // g_cpbjhzb
     static const TableDesc &savedHeaders();   // g_cpbjhzbbak, the same layout
@@ -109,8 +101,16 @@ public:
     // Sum of je over the product's purchased-part lines, and over the auxiliary-material lines
     // of a quotation's document number (0 for an empty number: no lines belong to it).
     bool purchasedTotal(const QString &cpbh, double *sum);
+    // The product's purchased-part lines in iid order: its current ones, or those kept with
+    // its saved quotation (`saved`).
+    bool purchasedLines(const QString &cpbh, bool saved, QList<PartFigures::PurchasedLine> *out);
+    // A saved quotation's purchased-part lines in iid order, as the purchased grid lists
+    // them; binds :owner.
+    static QString savedPurchasedSql();
     bool auxiliaryTotal(const QString &djh, double *sum);
 
+    // The parts' price: the total row's hjje (0 without one).
+    bool partsPrice(const QString &cpbh, double *out);
     // Prices the product's detail rows from its base rows (parts, the total row, materials),
     // all in one transaction; *totalPrice is the total row's hjje afterwards (0 without one).
     bool compute(const QString &cpbh, const Rates &rates, double *totalPrice);

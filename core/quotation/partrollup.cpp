@@ -1,6 +1,7 @@
 #include "core/quotation/partrollup.h"
 #include "core/data/dbaccess.h"
 #include "core/data/numbertext.h"
+#include "core/quotation/partfigures.h"
 #include "core/quotation/partquote.h"
 #include "core/data/rounding.h"
 #include "core/data/sqldialect.h"
@@ -49,15 +50,13 @@ bool PartRollUp::readRates(QString *profitText, QString *feeText, Rates *out, QS
 
 PartRollUp::Figures PartRollUp::figures(const Summary &s, double zsl, bool profitOnAll, const Rates &rates)
 {
-    const double processing = s.djjgje + s.djjgje_rcl + s.djjgje_bmcl - s.dgflje;
-    const double cost = s.dgclje + s.djjgje + s.djjgje_rcl + s.djjgje_bmcl - s.dgflje;
-    const double base = profitOnAll ? cost : processing;
-    Figures f;
-    f.lljez = RoundDecimals(rates.profit / 100 * base, 2);
-    f.gljez = RoundDecimals(rates.fee / 100 * cost, 2);
-    f.hjdj = RoundDecimals(cost + f.gljez + f.lljez, 3);
-    f.hjje = RoundDecimals(zsl * f.hjdj, 3);
-    return f;
+    // the unit amounts as they stand, without mark-ups and without tax
+    PartFigures::Rates r;
+    r.profit = rates.profit;
+    r.managementFee = rates.fee;
+    r.profitOnAll = profitOnAll;
+    const PartFigures::Price p = PartFigures::priceOf({s.dgclje, s.djjgje, s.djjgje_rcl, s.djjgje_bmcl, s.dgflje, zsl}, r);
+    return {p.profit, p.fee, p.unitPrice, p.total};
 }
 
 PartRollUp::PartRollUp(QSqlDatabase db) : m_db(std::move(db)) {}

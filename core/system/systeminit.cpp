@@ -45,6 +45,7 @@ const char *const EmptiedTables[] = {
     "dd_bjwjb",        // part drawings
     "g_cpbjmxb_bak",   // part-level quotation base rows
     "g_cpbjmxbbakz",   // part-level quotation history lines
+    "g_wgjmxbbakz",    // part-level quotation history purchased parts
     "g_ycltpb",        // material pictures
 };
 }

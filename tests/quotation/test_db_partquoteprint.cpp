@@ -182,16 +182,14 @@ void TestPartQuotePrint::headerFollowsTotalRow_data()
     QTest::addColumn<double>("swje");
     QTest::addColumn<double>("hjje");
     // The visible rates 6 / 12 / 13 and fees 50 / 30, not the load's copies (5 / 10 / 17, 40 / 20).
-    // direct cost 381.8 + 967.8 + 40 + 56.8 − 12.8 + 63.6 + 25.5 + 0 = 1522.7; subtotal + 50 + 30 = 1602.7
-    // all costs: fee 1602.7 × 6 % = 96.162; profit (96.162 + 1602.7) × 12 % = 203.86344;
-    //   before tax 1902.72544; tax 13 % = 247.354… → 247.35
-    // The total is the quotation's one total, the window's 合计金额 1814.468, on either basis.
-    QTest::newRow("all costs") << PartQuote::ProfitOnAll << 6.0 << 96.162 << 12.0 << 203.86344 << 1902.72544 << 247.35
-                               << 1814.468;
-    // processing base 967.8 + 40 + 56.8 = 1064.6: fee 63.876 → 63.88, profit 127.752; before
-    //   tax 1602.7 + 127.752 + 63.88 = 1794.332; tax 233.26316 → 233.26
-    QTest::newRow("processing") << PartQuote::ProfitOnProcessing << 6.0 << 63.88 << 12.0 << 127.752 << 1794.332
-                                << 233.26 << 1814.468;
+    // The summary block, from the rows as computed (the basis is in them already): direct
+    // costs of the total row 381.8 + 967.8 + 40 + 56.8 − 12.8 = 1433.6; fee over the parts
+    // 2 × 23.12 + 4 × 6.36 = 71.68; profit 2 × 46.23 + 4 × 12.71 = 143.3; before tax 1648.58;
+    // the parts' price 1645.78 leaves −2.8 as their tax (the fixture's rows are not one
+    // computation). The total is the quotation's one total, the window's 合计金额 1814.468.
+    QTest::newRow("all costs") << PartQuote::ProfitOnAll << 6.0 << 71.68 << 12.0 << 143.3 << 1648.58 << -2.8 << 1814.468;
+    QTest::newRow("processing") << PartQuote::ProfitOnProcessing << 6.0 << 71.68 << 12.0 << 143.3 << 1648.58 << -2.8
+                                << 1814.468;
 }
 
 void TestPartQuotePrint::headerFollowsTotalRow()
@@ -212,8 +210,11 @@ void TestPartQuotePrint::headerFollowsTotalRow()
     QCOMPARE(h.value("wgjje").toDouble(), 63.6);
     QCOMPARE(h.value("plje").toDouble(), 25.5);
     QCOMPARE(h.value("dygje").toDouble(), 12.75);
-    QCOMPARE(h.value("zjje").toDouble(), 1522.7);
-    QCOMPARE(h.value("xjje").toDouble(), 1602.7);
+    QCOMPARE(h.value("zjje").toDouble(), 1433.6);
+    QCOMPARE(h.value("xjje").toDouble(), 1645.78);   // the parts' price
+    QCOMPARE(h.value("wgjhje").toDouble(), 68.688);
+    QCOMPARE(h.value("sjje").toDouble(), 0.0);
+    QCOMPARE(h.value("gzje").toDouble(), 20.0);
     QTEST(h.value("glbl").toDouble(), "glbl");
     QTEST(h.value("glje").toDouble(), "glje");
     QTEST(h.value("llbl").toDouble(), "llbl");
@@ -272,23 +273,30 @@ void TestPartQuotePrint::unitPriceText()
 
 void TestPartQuotePrint::invoiceKindFromTaxSetting_data()
 {
-    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("setting");   // what the last computation anywhere left
+    QTest::addColumn<QString>("rate");      // the quotation's own
     QTest::addColumn<QString>("kind");
-    QTest::newRow("0") << "0"
-                       << "不含税";
-    QTest::newRow("13") << "13"
-                        << "含税";
+    QTest::newRow("13 % after a 0 % computation") << "0"
+                                                  << "13"
+                                                  << "含税";
+    QTest::newRow("0 % after a 13 % computation") << "13"
+                                                  << "0"
+                                                  << "不含税";
 }
 
+// The invoice kind is the quotation's own tax status, whatever the setting says.
 void TestPartQuotePrint::invoiceKindFromTaxSetting()
 {
     QM_REQUIRE_ENGINE();
     QFETCH(QString, setting);
+    QFETCH(QString, rate);
     PrintDesk d;
     Global->s_sl = setting;
-    QCOMPARE(d.stage(), PartQuotePrint::Result::Staged);
+    Input f = quotation();
+    f.taxRate = rate;
+    QCOMPARE(d.stage(f), PartQuotePrint::Result::Staged);
     QTEST(d.header().value("fplx").toString(), "kind");
-    QCOMPARE(d.header().value("swll").toDouble(), 13.0);   // the window's own tax rate, whatever the setting
+    QCOMPARE(d.header().value("swll").toDouble(), rate.toDouble());
 }
 
 void TestPartQuotePrint::briefContact_data()

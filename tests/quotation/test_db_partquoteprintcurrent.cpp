@@ -1,4 +1,5 @@
 #include "app/helpers/tlistgrid.h"
+#include "core/data/numbertext.h"
 #include "partquotedesk.h"
 #include "platform/reportengine.h"
 #include "quotation/tformscbjgl.h"
@@ -125,19 +126,17 @@ void pumpSeat(QSqlDatabase db)
 //   PB-02: D 693.13, fee 34.66, profit 69.31, tax 103.5727, unit 900.723, × 3 = 2702.169;
 //   parts 53596.577; purchased 63.6 × 1.08 = 68.688; 合计金额 53596.577 + 150.5 + 80.25 + 0 +
 //   35 + 68.688 = 53931.015.
-// The header's build-up: direct 32837.64 + 8037.9 + 241 + 228.1 − 100.65 + 63.6 = 41307.59;
-//   subtotal + packaging + transport = 41538.34; fee × 5 % = 2076.917; profit (41538.34 +
-//   2076.917) × 10 % = 4361.5257; before tax 47976.7827; tax 13 % = 6236.98.
+// The header's summary block: the direct costs of the total row (32837.64 + 8037.9 + 241 +
+//   228.1 − 100.65 = 41243.99), fee and profit summed over the parts (2 × 979.12 + 3 × 34.66 =
+//   2062.22; 2 × 1958.23 + 3 × 69.31 = 4124.39) and the tax that makes the parts' price
+//   (53596.577 − 47430.6 = 6165.977).
 // 管理费率 20: PB-01 fee 3916.46, unit 28766.399 (57532.798); PB-02 fee 138.63, unit 1018.209
-//   (3054.627); parts 60587.425; 合计金额 60921.863; header fee 41538.34 × 20 % = 8307.668,
-//   profit 49846.008 × 10 % = 4984.6008, tax 54830.6088 × 13 % = 7127.98.
+//   (3054.627); parts 60587.425; 合计金额 60921.863; block fee 8248.81, tax 6970.235.
 // 利润率 15: profits 2937.35 and 103.97, units 26553.61 and 939.889, parts 55926.887,
-//   合计金额 56261.325; header profit 43615.257 × 15 % = 6542.28855, tax 50157.54555 → 6520.48.
-// 税率 0: units 22519.65 and 797.1, parts 47430.6, 合计金额 47765.038; header tax 0.
-// 包装费 230.75: parts unchanged, 合计金额 54011.265; subtotal 41618.59, fee 2080.9295,
-//   profit 4369.95195, tax 48069.47145 × 13 % → 6249.03.
-// 运输费 95.5: 合计金额 53946.265; subtotal 41553.59, fee 2077.6795, profit 4363.12695,
-//   tax 47994.39645 × 13 % → 6239.27.
+//   合计金额 56261.325; block profit 6186.61, tax 6434.067.
+// 税率 0: units 22519.65 and 797.1, parts 47430.6, 合计金额 47765.038; block tax 0.
+// 包装费 230.75: parts unchanged, 合计金额 54011.265; block as at the load.
+// 运输费 95.5: 合计金额 53946.265; block as at the load.
 }
 
 void TestPartQuotePrintCurrent::printFollowsRecomputation_data()
@@ -150,19 +149,19 @@ void TestPartQuotePrintCurrent::printFollowsRecomputation_data()
     QTest::addColumn<double>("tax");
     QTest::newRow("管理费率") << "egll"
                               << "20"
-                              << "60921.863" << 8307.668 << 4984.6008 << 7127.98;
+                              << "60921.863" << 8248.81 << 4124.39 << 6970.235;
     QTest::newRow("利润率") << "ell"
                             << "15"
-                            << "56261.325" << 2076.917 << 6542.28855 << 6520.48;
+                            << "56261.325" << 2062.22 << 6186.61 << 6434.067;
     QTest::newRow("税率") << "esl"
                           << "0"
-                          << "47765.038" << 2076.917 << 4361.5257 << 0.0;
+                          << "47765.038" << 2062.22 << 4124.39 << 0.0;
     QTest::newRow("包装费") << "ebz"
                             << "230.75"
-                            << "54011.265" << 2080.9295 << 4369.95195 << 6249.03;
+                            << "54011.265" << 2062.22 << 4124.39 << 6165.977;
     QTest::newRow("运输费") << "eys"
                             << "95.5"
-                            << "53946.265" << 2077.6795 << 4363.12695 << 6239.27;
+                            << "53946.265" << 2062.22 << 4124.39 << 6165.977;
 }
 
 void TestPartQuotePrintCurrent::printFollowsRecomputation()
@@ -189,8 +188,8 @@ void TestPartQuotePrintCurrent::printFollowsRecomputation()
     w->findChild<QAction *>(QStringLiteral("N1"))->trigger();
     QVERIFY2(d.env.ui.shown.isEmpty(), qPrintable(d.env.ui.texts().join('\n')));
 
-    // the staged header: the rates and fees as typed, its build-up through the window's
-    // formula, and the window's one total
+    // the staged header: the rates and fees as typed, the summary block that makes the
+    // window's one total, and that total
     const QSqlRecord h = TestEnv::record(d.env.local(), QStringLiteral("SELECT * FROM g_khb"));
     const auto rate = [&](const char *name) { return text(w.get(), name).toDouble(); };
     QCOMPARE(h.value("glbl").toDouble(), rate("egll"));
@@ -244,9 +243,9 @@ void TestPartQuotePrintCurrent::printFollowsRecomputation()
     QVERIFY(p.waitForFinished(30000));
     const QString page = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(page.contains(QStringLiteral("报价合计：") + total), qPrintable(page));
-    QCOMPARE(page.count(total), 2);   // the footer and the grand-total line
+    QCOMPARE(page.count(total), 3);   // the footer, the grand-total line and the block's unit price
     QVERIFY2(!page.contains(QStringLiteral("53931.015")), qPrintable(page));
-    QVERIFY(!page.contains(QStringLiteral("管理费：")));
+    QVERIFY2(page.contains(QStringLiteral("管理费：") + NumberText(h.value("glje").toDouble())), qPrintable(page));
     QVERIFY(page.contains(QStringLiteral("68.688")));
 }
 

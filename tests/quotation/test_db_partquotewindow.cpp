@@ -407,7 +407,8 @@ void TestPartQuoteWindow::productWithoutHeaderOrPurchasedParts()
     QuoteDesk d;
     Global->s_sl = QStringLiteral("13");
     auto w = fresh(Cover, QStringLiteral("端盖"), QString());
-    QCOMPARE(title(w.get(), 13), QStringLiteral("含税单价"));
+    // the quotation's own rate (none), not what the last computation left
+    QCOMPARE(title(w.get(), 13), QStringLiteral("不含税单价"));
     QCOMPARE(texts(w.get(), {"ebz", "eys", "esj", "egz", "egll", "ell", "esl", "Edit29", "Edit30", "Edit42", "Edit37"}),
              (QStringList{"0", "0", "0", "0", "0", "0", "0", "0", "0", "0", ""}));
     QTRY_VERIFY(loaded(w.get()));
