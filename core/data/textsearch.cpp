@@ -149,10 +149,7 @@ QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString()
 }
 }
 
-QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
-{
-    return sqliteGramLayout(ix) << sqliteGramFill(ix);
-}
+QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix) { return sqliteGramLayout(ix) << sqliteGramFill(ix); }
 
 QStringList TextIndex::sqliteGramLayout(const TTextIndex &ix)
 {
@@ -171,8 +168,9 @@ QStringList TextIndex::sqliteGramLayout(const TTextIndex &ix)
                        "WHERE n < %2) SELECT n FROM s")
             .arg(kGramSeq)
             .arg(kGramChars),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, cols INTEGER NOT NULL, "
-                       "PRIMARY KEY (gram, rid)) WITHOUT ROWID")
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, cols INTEGER NOT NULL, "
+            "PRIMARY KEY (gram, rid)) WITHOUT ROWID")
             .arg(gt),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
@@ -424,8 +422,8 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         for (int i = 0; i < ix.gramColumns.size(); ++i)
             if (ix.gramColumns[i].compare(col, Qt::CaseInsensitive) == 0)
                 mask |= 1 << i;
-    const QString inColumns = mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1")
-                                                                          : QStringLiteral("(cols & %1) <> 0").arg(mask);
+    const QString inColumns =
+        mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1") : QStringLiteral("(cols & %1) <> 0").arg(mask);
     // per run of `runs`: the grams that name its rows (the pairs of a run of two, the grams
     // that begin with the one character of a run of one), and the values they bind
     const auto gramTests = [&](const QStringList &runs, bool single, const QString &tag, QVariantMap *values) {
@@ -578,8 +576,8 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
     const QString fts = ix->ftsTable();
     const QString match = QStringLiteral(":%1m").arg(param);
     QVariantMap matched = c.values;
-    matched.insert(match,
-                   QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
+    matched.insert(
+        match, QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
     // text found in many rows: the scan finds them sooner
     if (common(db, *ix, QStringLiteral("SELECT 1 FROM %1 WHERE %1 MATCH %2").arg(fts, match), matched))
         return c;
