@@ -664,11 +664,18 @@ Schema::Step step8()
             return true;
         const QStringList what{QStringLiteral("原材料"), QStringLiteral("外购件"), QStringLiteral("供应商"),
                                QStringLiteral("客户")};
+        // the drop of a long table keeps every page it frees in the statement journal, which
+        // lives where the temporaries do: on disk for this work, whatever the connection says
+        QSqlQuery q(db);
+        const QVariant temp = q.exec(QStringLiteral("PRAGMA temp_store")) && q.next() ? q.value(0) : QVariant(0);
+        q.finish();
+        q.exec(QStringLiteral("PRAGMA temp_store=FILE"));
         const QList<TTextIndex> all = TextIndex::all();
-        for (int i = 0; i < all.size(); ++i)
-            if (!fillGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), error, progress))
-                return false;
-        return true;
+        bool ok = true;
+        for (int i = 0; ok && i < all.size(); ++i)
+            ok = fillGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), error, progress);
+        q.exec(QStringLiteral("PRAGMA temp_store=%1").arg(temp.toInt()));
+        return ok;
     };
     s.ddl = {QStringLiteral("DROP TABLE IF EXISTS qm_gram_fill")};
     return s;

@@ -473,24 +473,40 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         rare = rareOf(found, values);
         whole = false;
     }
-    if (rare.isEmpty())
+    // '' files the values too long to cut
+    const QString longValues = QStringLiteral("SELECT rid FROM %1 WHERE gram = '' AND %2").arg(ix.gramTable(), inColumns);
+    QString from = ix.table;
+    if (!alias.isEmpty())
+        from += QLatin1Char(' ') + alias.chopped(1);
+    // a pair in one spelling names each of its rows once: their number straight from the index,
+    // with the long values that hold it and not the pair beside
+    const bool onePair = whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1;
+    const QString pairCount =
+        onePair ? QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND (%3)) + (SELECT count(*) FROM %4 WHERE "
+                                 "%5 IN (%6) AND %5 NOT IN (SELECT rid FROM %1 WHERE %2 AND (%3)) AND %7)")
+                      .arg(ix.gramTable(), inColumns, found.value(0), from, key, longValues, where)
+                : QString();
+    if (rare.isEmpty()) {
+        // the rows as a plain search reads them; a pair's number still from the index
+        if (onePair) {
+            c.values = values;
+            c.countSql = pairCount;
+        }
         return c;
+    }
     c.values = values;
     if (rare.size() < found.size()) {
         found = rare;
         whole = false;
     }
-    // '' files the values too long to cut
-    const QString longValues = QStringLiteral("SELECT rid FROM %1 WHERE gram = '' AND %2").arg(ix.gramTable(), inColumns);
     if (whole && use.size() == 1) {
         c.keys = QStringLiteral("SELECT rid FROM %1 WHERE %2 AND (%3)").arg(ix.gramTable(), inColumns, found[0]);
         c.recheckKeys = longValues;
         c.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND %4))").arg(key, c.keys, c.recheckKeys, where);
-        QString from = ix.table;
-        if (!alias.isEmpty())
-            from += QLatin1Char(' ') + alias.chopped(1);
-        c.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND %5)")
-                         .arg(c.keys, key, from, c.recheckKeys, where);
+        c.countSql = onePair
+                         ? pairCount
+                         : QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND %5)")
+                               .arg(c.keys, key, from, c.recheckKeys, where);
         return c;
     }
     for (const QString &f : std::as_const(found))
