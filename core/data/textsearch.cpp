@@ -455,12 +455,12 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     };
     // a gram found in many rows names more candidates than a scan reads: those runs are left
     // to LIKE (when every pair is common, the single characters may still narrow), and with
-    // none left the search is the scan itself
+    // none left the search is the scan itself. Counted in every column: the index reads them
+    // all to find those of the columns searched.
     const auto rareOf = [&](const QStringList &found, const QVariantMap &values) {
         QStringList rare;
         for (const QString &f : found)
-            if (!common(db, ix, QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND (%3)").arg(ix.gramTable(), inColumns, f),
-                        values))
+            if (!common(db, ix, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f), values))
                 rare << f;
         return rare;
     };
