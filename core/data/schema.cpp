@@ -238,8 +238,8 @@ QStringList ftsStatements(const Indexed &ix)
         oldCols << QStringLiteral("old.") + c;
         newCols << QStringLiteral("new.") + c;
     }
-    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.iid, %3);")
-                                  .arg(fts, cols, newCols.join(QStringLiteral(", ")));
+    const QString insertNew =
+        QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.iid, %3);").arg(fts, cols, newCols.join(QStringLiteral(", ")));
     const QString deleteOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.iid, %3);")
                                   .arg(fts, cols, oldCols.join(QStringLiteral(", ")));
     return {
@@ -247,8 +247,7 @@ QStringList ftsStatements(const Indexed &ix)
             .arg(fts, cols, ix.table),
         QStringLiteral("CREATE TRIGGER %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(fts, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(fts, ix.table, deleteOld),
-        QStringLiteral("CREATE TRIGGER %1_au AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
-            .arg(fts, cols, ix.table, deleteOld, insertNew),
+        QStringLiteral("CREATE TRIGGER %1_au AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END").arg(fts, cols, ix.table, deleteOld, insertNew),
         QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(fts),
     };
 }
@@ -310,16 +309,14 @@ QStringList gramStatementsV4(const Indexed &ix)
         fill << QStringLiteral("SELECT iid AS k, %1 AS t FROM %2").arg(c, ix.table);
     const QString insertNew = QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT gram, new.iid FROM (%2);")
                                   .arg(gt, gramsOfV4(ix, QStringLiteral("new")));
-    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.iid AND gram IN (%2);")
-                                  .arg(gt, gramsOfV4(ix, QStringLiteral("old")));
+    const QString deleteOld =
+        QStringLiteral("DELETE FROM %1 WHERE rid = old.iid AND gram IN (%2);").arg(gt, gramsOfV4(ix, QStringLiteral("old")));
     return gramSequence() << QStringList{
                QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, PRIMARY KEY "
                               "(gram, rid)) WITHOUT ROWID")
                    .arg(gt),
-               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END")
-                   .arg(gt, ix.table, insertNew),
-               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END")
-                   .arg(gt, ix.table, deleteOld),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
                QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF iid, %2 ON %3 BEGIN %4 %5 END")
                    .arg(gt, ix.columns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
                QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
@@ -359,10 +356,8 @@ QStringList gramStatementsV5(const Indexed &ix)
                QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, col INTEGER "
                               "NOT NULL, PRIMARY KEY (gram, rid, col)) WITHOUT ROWID")
                    .arg(gt),
-               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END")
-                   .arg(gt, ix.table, insertNew),
-               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END")
-                   .arg(gt, ix.table, deleteOld),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
                QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF iid, %2 ON %3 BEGIN %4 %5 END")
                    .arg(gt, ix.columns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
                QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > %2 THEN '' "
@@ -388,10 +383,11 @@ QStringList withoutFill(QStringList statements)
 QStringList gramFunctionsV4()
 {
     return {
-        QStringLiteral("CREATE OR REPLACE FUNCTION qm_text_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
-                       "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
-                       "SELECT substr(w.l, i, n) AS g FROM unnest(t) AS u(v), LATERAL (SELECT lower(u.v) AS l) w, "
-                       "generate_series(1, length(w.l)) i, (VALUES (1), (2)) k(n) WHERE i + n - 1 <= length(w.l)) x $$"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION qm_text_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
+            "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
+            "SELECT substr(w.l, i, n) AS g FROM unnest(t) AS u(v), LATERAL (SELECT lower(u.v) AS l) w, "
+            "generate_series(1, length(w.l)) i, (VALUES (1), (2)) k(n) WHERE i + n - 1 <= length(w.l)) x $$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION qm_search_grams(VARIADIC t text[]) RETURNS text[] LANGUAGE sql "
                        "IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(array_agg(DISTINCT g), '{}'::text[]) FROM ("
                        "SELECT substr(w.l, i, least(2, length(w.l))) AS g FROM unnest(t) AS u(v), "
@@ -464,8 +460,7 @@ Schema::Step step3()   // purchased parts and their suppliers
         if (!exec(db,
                   sortAndPathIndexes(SqlDialect::isPostgres(db), QStringLiteral("g_wgjb"),
                                      {QStringLiteral("wlbh"), QStringLiteral("wlmc"), QStringLiteral("pyzjh"),
-                                      QStringLiteral("xh"), QStringLiteral("gg"), QStringLiteral("dw"),
-                                      QStringLiteral("dj")}),
+                                      QStringLiteral("xh"), QStringLiteral("gg"), QStringLiteral("dw"), QStringLiteral("dj")}),
                   failure))
             return false;
         trigramIndex(db, PurchasedParts);
@@ -567,8 +562,7 @@ Schema::Step step7()
 // last batch, which qm_gram_fill remembers until the step is done.
 constexpr int GramFillRows = 5000;
 
-bool fillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, QSqlError *error,
-               const Schema::Progress &progress)
+bool fillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, QSqlError *error, const Schema::Progress &progress)
 {
     Failure failure{nullptr, error};
     const auto inTransaction = [&](const std::function<bool()> &work) {
@@ -598,10 +592,11 @@ bool fillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, QSql
     if (!SqlDialect::tableExists(db, fresh) && !inTransaction([&] {
             QSqlQuery q(db);
             return exec(db, TextIndex::sqliteGramLayout(ix), failure)
-                   && exec(db,
-                           QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY KEY, "
-                                          "done INTEGER NOT NULL)"),
-                           failure)
+                   && exec(
+                       db,
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY KEY, "
+                                      "done INTEGER NOT NULL)"),
+                       failure)
                    && (DbStatement::run(db, q, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"),
                                         {{QStringLiteral(":t"), ix.table}})
                        || failure.set(q.lastError()));
@@ -618,10 +613,10 @@ bool fillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, QSql
         return true;   // filled
     qint64 done = q.value(0).toLongLong();
     q.finish();
-    if (!DbStatement::run(db, q,
-                          QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT count(*) FROM %1 WHERE %2 <= :d)")
-                              .arg(ix.table, ix.key),
-                          {{QStringLiteral(":d"), done}})
+    if (!DbStatement::run(
+            db, q,
+            QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT count(*) FROM %1 WHERE %2 <= :d)").arg(ix.table, ix.key),
+            {{QStringLiteral(":d"), done}})
         || !q.next())
         return failure.set(q.lastError());
     const qint64 total = q.value(0).toLongLong();
@@ -631,12 +626,13 @@ bool fillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, QSql
     for (;;) {
         progress(what, rows, total);
         // the key that ends the next batch
-        if (!DbStatement::run(db, q,
-                              QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > :d ORDER BY %1 "
-                                             "LIMIT %3)")
-                                  .arg(ix.key, ix.table)
-                                  .arg(GramFillRows),
-                              {{QStringLiteral(":d"), done}})
+        if (!DbStatement::run(
+                db, q,
+                QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > :d ORDER BY %1 "
+                               "LIMIT %3)")
+                    .arg(ix.key, ix.table)
+                    .arg(GramFillRows),
+                {{QStringLiteral(":d"), done}})
             || !q.next())
             return failure.set(q.lastError());
         const qint64 batch = q.value(1).toLongLong();
@@ -671,11 +667,18 @@ Schema::Step step8()
             return true;
         const QStringList what{QStringLiteral("原材料"), QStringLiteral("外购件"), QStringLiteral("供应商"),
                                QStringLiteral("客户")};
+        // the drop of a long table keeps every page it frees in the statement journal, which
+        // lives where the temporaries do: on disk for this work, whatever the connection says
+        QSqlQuery q(db);
+        const QVariant temp = q.exec(QStringLiteral("PRAGMA temp_store")) && q.next() ? q.value(0) : QVariant(0);
+        q.finish();
+        q.exec(QStringLiteral("PRAGMA temp_store=FILE"));
         const QList<TTextIndex> all = TextIndex::all();
-        for (int i = 0; i < all.size(); ++i)
-            if (!fillGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), error, progress))
-                return false;
-        return true;
+        bool ok = true;
+        for (int i = 0; ok && i < all.size(); ++i)
+            ok = fillGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), error, progress);
+        q.exec(QStringLiteral("PRAGMA temp_store=%1").arg(temp.toInt()));
+        return ok;
     };
     s.ddl = {QStringLiteral("DROP TABLE IF EXISTS qm_gram_fill")};
     return s;
@@ -1101,30 +1104,15 @@ Schema::Area coreLocal()
                        "iid %IDENTITY%)"),
         partQuoteLinesDdl(QStringLiteral("g_mxb"), QStringLiteral("swje %DOUBLE%, ixh INTEGER, ")),
     };
-    // the first release of step 1 made the sheet's lines narrower; the same version since
-    // has them wide, and step 3 widens them where they are not
-    const QString narrowLines = QStringLiteral(
-        "CREATE TABLE g_clbjmxb (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(100), gg VARCHAR(100), "
-        "dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, bzsm VARCHAR(200), fylb VARCHAR(20), "
-        "drq %DATETIME%, zdjh VARCHAR(40), iid %IDENTITY%)");
+    // the first release of step 1 made the sheet's lines narrower; a file made then keeps
+    // them (SQLite holds any text in either)
     s1.shippedAs = s1.ddl;
-    s1.shippedAs.replace(s1.shippedAs.indexOf(sheetLines), narrowLines);
-    Schema::Step s3;
-    s3.apply = [narrowLines](QSqlDatabase &db, QSqlError *error) {
-        Failure failure{nullptr, error};
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'g_clbjmxb'")))
-            return failure.set(q.lastError());
-        if (!q.next() || q.value(0).toString() != SqlDialect::expand(db, narrowLines))
-            return true;
-        q.finish();
-        return exec(db,
-                    {QStringLiteral("ALTER TABLE g_clbjmxb RENAME TO qm_narrow_lines"), sheetLinesDdl(),
-                     QStringLiteral("INSERT INTO g_clbjmxb SELECT * FROM qm_narrow_lines"),
-                     QStringLiteral("DROP TABLE qm_narrow_lines")},
-                    failure);
-    };
-    return {QStringLiteral("core"), {s1, s2, s3}};
+    s1.shippedAs.replace(s1.shippedAs.indexOf(sheetLines),
+                         QStringLiteral("CREATE TABLE g_clbjmxb (djh VARCHAR(30), bh VARCHAR(50), mc VARCHAR(100), "
+                                        "gg VARCHAR(100), dw VARCHAR(20), sl %DOUBLE%, dj %DOUBLE%, je %DOUBLE%, "
+                                        "bzsm VARCHAR(200), fylb VARCHAR(20), drq %DATETIME%, zdjh VARCHAR(40), "
+                                        "iid %IDENTITY%)"));
+    return {QStringLiteral("core"), {s1, s2}};
 }
 
 // ---- local: the part-level print's summary block, beside the core's print tables: the
@@ -1435,8 +1423,7 @@ QStringList Schema::sqliteLayout(QSqlDatabase db)
     return out;
 }
 
-QList<QStringList> Schema::sqliteLayoutsAt(const std::vector<Area> &areas, const QMap<QString, int> &versions,
-                                          QString *error)
+QList<QStringList> Schema::sqliteLayoutsAt(const std::vector<Area> &areas, const QMap<QString, int> &versions, QString *error)
 {
     QList<QStringList> out{sqliteLayoutAt(areas, versions, error)};
     if (out.first().isEmpty())

@@ -27,8 +27,8 @@ struct Step {
     // only after it, ddl and apply have all succeeded.
     std::function<bool(QSqlDatabase &, QSqlError *error, const Progress &progress)> batched = {};
     // What an earlier release ran instead of `ddl` for this same step, when the step was once
-    // changed in place: a database made then has that layout at this version (a restore takes
-    // it), and a later step brings it to what `ddl` makes. Never set for a new change.
+    // changed in place: a database made then has that layout at this version and after, and a
+    // restore takes it. Never set for a new change, which is a new step.
     QStringList shippedAs = {};
 };
 

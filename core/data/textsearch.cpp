@@ -149,10 +149,7 @@ QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString()
 }
 }
 
-QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix)
-{
-    return sqliteGramLayout(ix) << sqliteGramFill(ix);
-}
+QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix) { return sqliteGramLayout(ix) << sqliteGramFill(ix); }
 
 QStringList TextIndex::sqliteGramLayout(const TTextIndex &ix)
 {
@@ -171,8 +168,9 @@ QStringList TextIndex::sqliteGramLayout(const TTextIndex &ix)
                        "WHERE n < %2) SELECT n FROM s")
             .arg(kGramSeq)
             .arg(kGramChars),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, cols INTEGER NOT NULL, "
-                       "PRIMARY KEY (gram, rid)) WITHOUT ROWID")
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, cols INTEGER NOT NULL, "
+            "PRIMARY KEY (gram, rid)) WITHOUT ROWID")
             .arg(gt),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
@@ -424,8 +422,8 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         for (int i = 0; i < ix.gramColumns.size(); ++i)
             if (ix.gramColumns[i].compare(col, Qt::CaseInsensitive) == 0)
                 mask |= 1 << i;
-    const QString inColumns = mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1")
-                                                                          : QStringLiteral("(cols & %1) <> 0").arg(mask);
+    const QString inColumns =
+        mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1") : QStringLiteral("(cols & %1) <> 0").arg(mask);
     // per run of `runs`: the grams that name its rows (the pairs of a run of two, the grams
     // that begin with the one character of a run of one), and the values they bind
     const auto gramTests = [&](const QStringList &runs, bool single, const QString &tag, QVariantMap *values) {
@@ -457,12 +455,12 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     };
     // a gram found in many rows names more candidates than a scan reads: those runs are left
     // to LIKE (when every pair is common, the single characters may still narrow), and with
-    // none left the search is the scan itself
+    // none left the search is the scan itself. Counted in every column: the index reads them
+    // all to find those of the columns searched.
     const auto rareOf = [&](const QStringList &found, const QVariantMap &values) {
         QStringList rare;
         for (const QString &f : found)
-            if (!common(db, ix, QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND (%3)").arg(ix.gramTable(), inColumns, f),
-                        values))
+            if (!common(db, ix, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f), values))
                 rare << f;
         return rare;
     };
@@ -475,24 +473,40 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         rare = rareOf(found, values);
         whole = false;
     }
-    if (rare.isEmpty())
+    // '' files the values too long to cut
+    const QString longValues = QStringLiteral("SELECT rid FROM %1 WHERE gram = '' AND %2").arg(ix.gramTable(), inColumns);
+    QString from = ix.table;
+    if (!alias.isEmpty())
+        from += QLatin1Char(' ') + alias.chopped(1);
+    // a pair in one spelling names each of its rows once: their number straight from the index,
+    // with the long values that hold it and not the pair beside
+    const bool onePair = whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1;
+    const QString pairCount =
+        onePair ? QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND (%3)) + (SELECT count(*) FROM %4 WHERE "
+                                 "%5 IN (%6) AND %5 NOT IN (SELECT rid FROM %1 WHERE %2 AND (%3)) AND %7)")
+                      .arg(ix.gramTable(), inColumns, found.value(0), from, key, longValues, where)
+                : QString();
+    if (rare.isEmpty()) {
+        // the rows as a plain search reads them; a pair's number still from the index
+        if (onePair) {
+            c.values = values;
+            c.countSql = pairCount;
+        }
         return c;
+    }
     c.values = values;
     if (rare.size() < found.size()) {
         found = rare;
         whole = false;
     }
-    // '' files the values too long to cut
-    const QString longValues = QStringLiteral("SELECT rid FROM %1 WHERE gram = '' AND %2").arg(ix.gramTable(), inColumns);
     if (whole && use.size() == 1) {
         c.keys = QStringLiteral("SELECT rid FROM %1 WHERE %2 AND (%3)").arg(ix.gramTable(), inColumns, found[0]);
         c.recheckKeys = longValues;
         c.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND %4))").arg(key, c.keys, c.recheckKeys, where);
-        QString from = ix.table;
-        if (!alias.isEmpty())
-            from += QLatin1Char(' ') + alias.chopped(1);
-        c.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND %5)")
-                         .arg(c.keys, key, from, c.recheckKeys, where);
+        c.countSql = onePair
+                         ? pairCount
+                         : QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND %5)")
+                               .arg(c.keys, key, from, c.recheckKeys, where);
         return c;
     }
     for (const QString &f : std::as_const(found))
@@ -578,8 +592,8 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
     const QString fts = ix->ftsTable();
     const QString match = QStringLiteral(":%1m").arg(param);
     QVariantMap matched = c.values;
-    matched.insert(match,
-                   QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
+    matched.insert(
+        match, QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
     // text found in many rows: the scan finds them sooner
     if (common(db, *ix, QStringLiteral("SELECT 1 FROM %1 WHERE %1 MATCH %2").arg(fts, match), matched))
         return c;

@@ -53,7 +53,8 @@ QStringList layoutFiles()
 // SQLite's own objects follow from the statements: left out of every comparison.
 QStringList ours(QStringList layout)
 {
-    layout.removeIf([](const QString &l) { return l.section(QLatin1Char('|'), 1, 1).startsWith(QLatin1String("sqlite_")); });
+    layout.removeIf(
+        [](const QString &l) { return l.section(QLatin1Char('|'), 1, 1).startsWith(QLatin1String("sqlite_")); });
     return layout;
 }
 
@@ -90,8 +91,9 @@ bool buildFile(const QString &file, const QStringList &layout, const QMap<QStrin
                     ok = run(db, sql);
             }
         // what the gram triggers of those versions read
-        if (ok && layout.contains(QStringLiteral("table|qm_gram_seq|qm_gram_seq|CREATE TABLE qm_gram_seq (n INTEGER "
-                                                 "PRIMARY KEY)")))
+        if (ok
+            && layout.contains(QStringLiteral("table|qm_gram_seq|qm_gram_seq|CREATE TABLE qm_gram_seq (n INTEGER "
+                                              "PRIMARY KEY)")))
             ok = run(db, QStringLiteral("INSERT INTO qm_gram_seq (n) WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL "
                                         "SELECT n + 1 FROM s WHERE n < 1000) SELECT n FROM s"));
         for (auto it = versions.cbegin(); ok && it != versions.cend(); ++it) {
@@ -146,7 +148,8 @@ bool addRows(QSqlDatabase db)
 // rows written since, exactly as LIKE does, counted alike.
 void searchesFindTheRows(QSqlDatabase db)
 {
-    QVERIFY(run(db, QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh) VALUES ('M-0004', '特种圆钢', 'tzyg')")));
+    QVERIFY(
+        run(db, QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh) VALUES ('M-0004', '特种圆钢', 'tzyg')")));
     QVERIFY(run(db, QStringLiteral("UPDATE g_ycljgb SET clmcgg = '普通扁钢' WHERE clbh = 'M-0002'")));
     const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
     const QList<std::pair<QString, QStringList>> searches{
@@ -250,7 +253,7 @@ private slots:
         QMap<QString, int> current;
         for (const Schema::Area &a : Schema::localAreas())
             current.insert(a.name, int(a.steps.size()));
-        QCOMPARE(Schema::sqliteLayout(env.local()), Schema::sqliteLayoutAt(Schema::localAreas(), current));
+        QVERIFY(Schema::sqliteLayoutsAt(Schema::localAreas(), current).contains(Schema::sqliteLayout(env.local())));
         if (!embedded)
             return;
         QVERIFY2(Schema::ensureServer(env.server(), {}, &error), qPrintable(error));

@@ -114,7 +114,7 @@ class TestDbListQueries : public QObject
 
     // Ordinary materials by the thousand: "普通材料" in nearly every row, so that its grams are
     // common ones that a scan finds sooner than the index.
-    static void commonMaterials(QSqlDatabase db, int rows = 6000)
+    static void commonMaterials(QSqlDatabase db, int rows = 5100)
     {
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO g_ycljgb (clmcgg, pyzjh, xhgg, dj2) WITH RECURSIVE "
                                                  "s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
