@@ -17,6 +17,7 @@
 #include "core/data/schema.h"
 #include "core/data/tdbhouse.h"
 #include "core/system/operatorlogin.h"
+#include "core/system/passwordverifier.h"
 #include "coreenv.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -34,6 +35,9 @@
 #include <unistd.h>
 
 namespace {
+// the administrator's password, as the program folder's connection file gives it
+const Schema::ServerOptions Options{QStringLiteral("1")};
+
 QString cacheDir()
 {
     const QString dir = QDir::tempPath() + QStringLiteral("/qm_bench_upgrade");
@@ -71,7 +75,7 @@ bool run(QSqlDatabase db, const QString &sql)
 QMap<QString, int> versionsOf(int lists)
 {
     QMap<QString, int> v;
-    for (const Schema::Area &a : Schema::serverAreas({}))
+    for (const Schema::Area &a : Schema::serverAreas(Options))
         v.insert(a.name, static_cast<int>(a.steps.size()));
     v[QStringLiteral("lists")] = std::min(lists, v.value(QStringLiteral("lists")));
     v[QStringLiteral("customers")] = std::min(1, v.value(QStringLiteral("customers")));
@@ -81,7 +85,7 @@ QMap<QString, int> versionsOf(int lists)
 std::vector<Schema::Area> cut(const QMap<QString, int> &versions)
 {
     std::vector<Schema::Area> out;
-    for (const Schema::Area &a : Schema::serverAreas({})) {
+    for (const Schema::Area &a : Schema::serverAreas(Options)) {
         Schema::Area c{a.name, {}};
         for (int i = 0; i < versions.value(a.name) && i < static_cast<int>(a.steps.size()); ++i)
             c.steps.push_back(a.steps[static_cast<size_t>(i)]);
@@ -95,7 +99,7 @@ std::vector<Schema::Area> cut(const QMap<QString, int> &versions)
 QString layoutFile(int lists, int rows)
 {
     QString error;
-    const QStringList layout = Schema::sqliteLayoutAt(Schema::serverAreas({}), versionsOf(lists), &error);
+    const QStringList layout = Schema::sqliteLayoutAt(Schema::serverAreas(Options), versionsOf(lists), &error);
     const QByteArray hash =
         QCryptographicHash::hash(layout.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
     return cacheDir() + QStringLiteral("/lists%1_%2_%3.db").arg(lists).arg(rows).arg(QString::fromLatin1(hash));
@@ -144,6 +148,29 @@ bool stepFile(const QString &file, const std::vector<Schema::Area> &areas, int f
     return ok;
 }
 
+// A file built before the administrator's password was given gets it now.
+bool adminPassword(const QString &file)
+{
+    const QString name = QStringLiteral("qm_bench_admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        ok = db.open() && q.exec(QStringLiteral("SELECT pd FROM userk WHERE dm = 'admin'")) && q.next();
+        if (ok && !PasswordVerifier::verify(q.value(0).toString(), Options.adminPassword)) {
+            q.finish();
+            q.prepare(QStringLiteral("UPDATE userk SET pd = ? WHERE dm = 'admin'"));
+            q.addBindValue(PasswordVerifier::hash(Options.adminPassword));
+            ok = q.exec();
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 bool copyFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
@@ -159,6 +186,8 @@ bool prepare(const QList<int> &layouts, int rows)
     for (int lists : layouts) {
         const QString file = layoutFile(lists, rows);
         if (QFile::exists(file)) {
+            if (!adminPassword(file))
+                return false;
             previous = file;
             continue;
         }
@@ -309,7 +338,7 @@ int main(int argc, char **argv)
     }
     // logins: the upgraded file (its first login above), later ones, and an empty database
     const QString empty = cacheDir() + QStringLiteral("/empty.db");
-    if (!QFile::exists(empty) && !stepFile(empty, Schema::serverAreas({}), 0))
+    if (!QFile::exists(empty) && !stepFile(empty, Schema::serverAreas(Options), 0))
         return 1;
     std::printf("\nlogin (connection and password check), fresh process each, seconds\n");
     std::printf("%-22s %8s %8s %8s\n", "database", "1st", "2nd", "3rd");

@@ -414,7 +414,8 @@ private slots:
             QSqlDatabase::removeDatabase(holderName);
 
         QVERIFY(shown);
-        QCOMPARE(what, QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
+        // SQLite waits at the step, PostgreSQL for the upgrade lock, before it is told
+        QCOMPARE(what, pg ? QStringLiteral("正在升级数据库") : QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
         QVERIFY2(repaints >= 3, qPrintable(QString::number(repaints)));
         QVERIFY(clock.elapsed() >= 1500);
         QVERIFY(LoginSucceeded);

@@ -215,7 +215,9 @@ private slots:
                                 }),
                  qPrintable(error));
         QCOMPARE(startedAt, (QList<qint64>{1, 301}));
-        QCOMPARE(told, (QList<qint64>{0, 400, 500, 600, 700, 800, 900, 1000, 0, 1}));
+        // SQLite gathers the new index's statistics before it ends
+        QCOMPARE(told, (QList<qint64>{0, 400, 500, 600, 700, 800, 900, 1000, 0, 1} + (pg ? QList<qint64>{} : QList<qint64>{1})));
+        QCOMPARE(what.last(), QStringLiteral("数据库升级完成"));
         QCOMPARE(what.first(), QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
         QCOMPARE(what.at(1), QStringLiteral("正在复制单价"));
         QCOMPARE(Schema::version(db, QStringLiteral("probe")), 2);
