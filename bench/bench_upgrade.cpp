@@ -108,9 +108,10 @@ QString layoutFile(int lists, int rows)
 // Materials and customers written by SQL, before the list indexes exist: a minute, not hours.
 bool fill(QSqlDatabase db, int n)
 {
-    const QString numbers = QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
-                                           "SELECT i FROM s")
-                                .arg(n - 1);
+    const QString numbers =
+        QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                       "SELECT i FROM s")
+            .arg(n - 1);
     // (no QString::arg over the printf formats: "%07d" reads as a placeholder)
     const QString materials =
         QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, fid2, "
@@ -125,7 +126,8 @@ bool fill(QSqlDatabase db, int n)
                        "'hdjx' ELSE 'ptkh' END || i, '工业路' || (i % 900) || '号', '张' || (i % 97), "
                        "'0571-' || (1000000 + i), '客户', 0 FROM (")
         + numbers + QStringLiteral(") nums");
-    return run(db, QStringLiteral("BEGIN")) && run(db, materials) && run(db, customers) && run(db, QStringLiteral("COMMIT"));
+    return run(db, QStringLiteral("BEGIN")) && run(db, materials) && run(db, customers)
+           && run(db, QStringLiteral("COMMIT"));
 }
 
 // Runs `areas` over the file (made when missing, then filled); false when a step failed.
@@ -257,8 +259,8 @@ int childUpgrade(const QString &file)
     QElapsedTimer close;
     close.start();
     folder.env.data->disconnectServer();
-    const QJsonObject out{{"ms", ms},         {"peak", peakMb()},         {"before", before}, {"after", after},
-                          {"progress", told}, {"closeMs", double(close.nsecsElapsed()) / 1e6}};
+    const QJsonObject out{{"ms", ms},       {"peak", peakMb()}, {"before", before},
+                          {"after", after}, {"progress", told}, {"closeMs", double(close.nsecsElapsed()) / 1e6}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     return 0;
 }
@@ -275,7 +277,8 @@ int childLogin(const QString &file)
         return 3;
     }
     const double open = double(t.nsecsElapsed()) / 1e6;
-    const OperatorLogin::Result r = OperatorLogin::check(folder.env.server(), QStringLiteral("admin"), QStringLiteral("1"));
+    const OperatorLogin::Result r =
+        OperatorLogin::check(folder.env.server(), QStringLiteral("admin"), QStringLiteral("1"));
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (r.outcome != OperatorLogin::Outcome::Passed)
         return 4;
@@ -342,7 +345,8 @@ int main(int argc, char **argv)
         return 1;
     std::printf("\nlogin (connection and password check), fresh process each, seconds\n");
     std::printf("%-22s %8s %8s %8s\n", "database", "1st", "2nd", "3rd");
-    for (const auto &[name, file] : {std::pair{QStringLiteral("upgraded, later"), work}, std::pair{QStringLiteral("empty"), empty}}) {
+    for (const auto &[name, file] :
+         {std::pair{QStringLiteral("upgraded, later"), work}, std::pair{QStringLiteral("empty"), empty}}) {
         std::printf("%-22s", qPrintable(name));
         for (int i = 0; i < 3; ++i)
             std::printf(" %8.3f", child(QStringLiteral("login"), file).value("ms").toDouble() / 1000);

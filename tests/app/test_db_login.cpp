@@ -375,8 +375,9 @@ private slots:
             holder.setDatabaseName(file);
             QVERIFY(holder.open());
         }
-        const QString hold = pg ? QStringLiteral("SELECT pg_advisory_lock(hashtext('quotation manager schema'), hashtext(?))")
-                                : QStringLiteral("BEGIN IMMEDIATE");
+        const QString hold =
+            pg ? QStringLiteral("SELECT pg_advisory_lock(hashtext('quotation manager schema'), hashtext(?))")
+               : QStringLiteral("BEGIN IMMEDIATE");
         QVERIFY(TestEnv::exec(holder, hold, pg ? QVariantList{env.pgSchema} : QVariantList{}));
         QElapsedTimer clock;
         clock.start();
