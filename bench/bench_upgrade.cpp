@@ -17,6 +17,7 @@
 #include "core/data/schema.h"
 #include "core/data/tdbhouse.h"
 #include "core/system/operatorlogin.h"
+#include "core/system/passwordverifier.h"
 #include "coreenv.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -34,6 +35,9 @@
 #include <unistd.h>
 
 namespace {
+// the administrator's password, as the program folder's connection file gives it
+const Schema::ServerOptions Options{QStringLiteral("1")};
+
 QString cacheDir()
 {
     const QString dir = QDir::tempPath() + QStringLiteral("/qm_bench_upgrade");
@@ -71,7 +75,7 @@ bool run(QSqlDatabase db, const QString &sql)
 QMap<QString, int> versionsOf(int lists)
 {
     QMap<QString, int> v;
-    for (const Schema::Area &a : Schema::serverAreas({}))
+    for (const Schema::Area &a : Schema::serverAreas(Options))
         v.insert(a.name, static_cast<int>(a.steps.size()));
     v[QStringLiteral("lists")] = std::min(lists, v.value(QStringLiteral("lists")));
     v[QStringLiteral("customers")] = std::min(1, v.value(QStringLiteral("customers")));
@@ -81,7 +85,7 @@ QMap<QString, int> versionsOf(int lists)
 std::vector<Schema::Area> cut(const QMap<QString, int> &versions)
 {
     std::vector<Schema::Area> out;
-    for (const Schema::Area &a : Schema::serverAreas({})) {
+    for (const Schema::Area &a : Schema::serverAreas(Options)) {
         Schema::Area c{a.name, {}};
         for (int i = 0; i < versions.value(a.name) && i < static_cast<int>(a.steps.size()); ++i)
             c.steps.push_back(a.steps[static_cast<size_t>(i)]);
@@ -95,7 +99,7 @@ std::vector<Schema::Area> cut(const QMap<QString, int> &versions)
 QString layoutFile(int lists, int rows)
 {
     QString error;
-    const QStringList layout = Schema::sqliteLayoutAt(Schema::serverAreas({}), versionsOf(lists), &error);
+    const QStringList layout = Schema::sqliteLayoutAt(Schema::serverAreas(Options), versionsOf(lists), &error);
     const QByteArray hash =
         QCryptographicHash::hash(layout.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
     return cacheDir() + QStringLiteral("/lists%1_%2_%3.db").arg(lists).arg(rows).arg(QString::fromLatin1(hash));
@@ -104,9 +108,10 @@ QString layoutFile(int lists, int rows)
 // Materials and customers written by SQL, before the list indexes exist: a minute, not hours.
 bool fill(QSqlDatabase db, int n)
 {
-    const QString numbers = QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
-                                           "SELECT i FROM s")
-                                .arg(n - 1);
+    const QString numbers =
+        QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                       "SELECT i FROM s")
+            .arg(n - 1);
     // (no QString::arg over the printf formats: "%07d" reads as a placeholder)
     const QString materials =
         QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, fid2, "
@@ -121,7 +126,8 @@ bool fill(QSqlDatabase db, int n)
                        "'hdjx' ELSE 'ptkh' END || i, '工业路' || (i % 900) || '号', '张' || (i % 97), "
                        "'0571-' || (1000000 + i), '客户', 0 FROM (")
         + numbers + QStringLiteral(") nums");
-    return run(db, QStringLiteral("BEGIN")) && run(db, materials) && run(db, customers) && run(db, QStringLiteral("COMMIT"));
+    return run(db, QStringLiteral("BEGIN")) && run(db, materials) && run(db, customers)
+           && run(db, QStringLiteral("COMMIT"));
 }
 
 // Runs `areas` over the file (made when missing, then filled); false when a step failed.
@@ -144,6 +150,29 @@ bool stepFile(const QString &file, const std::vector<Schema::Area> &areas, int f
     return ok;
 }
 
+// A file built before the administrator's password was given gets it now.
+bool adminPassword(const QString &file)
+{
+    const QString name = QStringLiteral("qm_bench_admin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        ok = db.open() && q.exec(QStringLiteral("SELECT pd FROM userk WHERE dm = 'admin'")) && q.next();
+        if (ok && !PasswordVerifier::verify(q.value(0).toString(), Options.adminPassword)) {
+            q.finish();
+            q.prepare(QStringLiteral("UPDATE userk SET pd = ? WHERE dm = 'admin'"));
+            q.addBindValue(PasswordVerifier::hash(Options.adminPassword));
+            ok = q.exec();
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 bool copyFile(const QString &from, const QString &to)
 {
     QFile::remove(to);
@@ -159,6 +188,8 @@ bool prepare(const QList<int> &layouts, int rows)
     for (int lists : layouts) {
         const QString file = layoutFile(lists, rows);
         if (QFile::exists(file)) {
+            if (!adminPassword(file))
+                return false;
             previous = file;
             continue;
         }
@@ -228,8 +259,8 @@ int childUpgrade(const QString &file)
     QElapsedTimer close;
     close.start();
     folder.env.data->disconnectServer();
-    const QJsonObject out{{"ms", ms},         {"peak", peakMb()},         {"before", before}, {"after", after},
-                          {"progress", told}, {"closeMs", double(close.nsecsElapsed()) / 1e6}};
+    const QJsonObject out{{"ms", ms},       {"peak", peakMb()}, {"before", before},
+                          {"after", after}, {"progress", told}, {"closeMs", double(close.nsecsElapsed()) / 1e6}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     return 0;
 }
@@ -246,7 +277,8 @@ int childLogin(const QString &file)
         return 3;
     }
     const double open = double(t.nsecsElapsed()) / 1e6;
-    const OperatorLogin::Result r = OperatorLogin::check(folder.env.server(), QStringLiteral("admin"), QStringLiteral("1"));
+    const OperatorLogin::Result r =
+        OperatorLogin::check(folder.env.server(), QStringLiteral("admin"), QStringLiteral("1"));
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (r.outcome != OperatorLogin::Outcome::Passed)
         return 4;
@@ -309,11 +341,12 @@ int main(int argc, char **argv)
     }
     // logins: the upgraded file (its first login above), later ones, and an empty database
     const QString empty = cacheDir() + QStringLiteral("/empty.db");
-    if (!QFile::exists(empty) && !stepFile(empty, Schema::serverAreas({}), 0))
+    if (!QFile::exists(empty) && !stepFile(empty, Schema::serverAreas(Options), 0))
         return 1;
     std::printf("\nlogin (connection and password check), fresh process each, seconds\n");
     std::printf("%-22s %8s %8s %8s\n", "database", "1st", "2nd", "3rd");
-    for (const auto &[name, file] : {std::pair{QStringLiteral("upgraded, later"), work}, std::pair{QStringLiteral("empty"), empty}}) {
+    for (const auto &[name, file] :
+         {std::pair{QStringLiteral("upgraded, later"), work}, std::pair{QStringLiteral("empty"), empty}}) {
         std::printf("%-22s", qPrintable(name));
         for (int i = 0; i < 3; ++i)
             std::printf(" %8.3f", child(QStringLiteral("login"), file).value("ms").toDouble() / 1000);

@@ -1566,6 +1566,11 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
             memory.stepEnded();
         }
     }
+    if (pending > 0 && !SqlDialect::isPostgres(db)) {
+        // the new indexes have none: gathered here, not by the first login
+        tell(QStringLiteral("正在收集统计信息"), pending, pending);
+        SqlDialect::gatherStatistics(db);
+    }
     if (pending > 0)
         tell(QStringLiteral("数据库升级完成"), pending, pending);
     return true;

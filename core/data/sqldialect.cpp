@@ -141,11 +141,36 @@ void SqlDialect::gatherStatisticsIfMissing(QSqlDatabase &db)
     if (isPostgres(db) || !db.isOpen())
         return;
     QSqlQuery q(db);
+    if (!tableExists(db, QStringLiteral("sqlite_stat1"))
+        || (q.exec(QStringLiteral("SELECT 1 FROM sqlite_stat1 LIMIT 1")) && !q.next())) {
+        q.finish();
+        gatherStatistics(db);
+    }
+}
+
+void SqlDialect::gatherStatistics(QSqlDatabase &db)
+{
+    if (isPostgres(db) || !db.isOpen())
+        return;
+    QSqlQuery q(db);
     // a sample of each index is enough for the planner and keeps a million rows quick
     q.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
-    if (!tableExists(db, QStringLiteral("sqlite_stat1"))
-        || (q.exec(QStringLiteral("SELECT 1 FROM sqlite_stat1 LIMIT 1")) && !q.next()))
-        q.exec(QStringLiteral("ANALYZE"));
+    // the tables the planner chooses indexes of; not the text index's own tables, which only
+    // the index reads, by key, and whose counting (a table without an index is read whole)
+    // would be most of the time at a million rows
+    QStringList tables;
+    if (q.exec(QStringLiteral("SELECT t.name FROM pragma_table_list t WHERE t.schema = 'main' AND t.type = 'table' "
+                              "AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                              "AND EXISTS (SELECT 1 FROM pragma_index_list(t.name))")))
+        while (q.next())
+            tables << q.value(0).toString();
+    q.finish();
+    if (tables.isEmpty() || !q.exec(QStringLiteral("BEGIN")))
+        return;
+    for (QString t : std::as_const(tables))
+        q.exec(QStringLiteral("ANALYZE \"%1\"").arg(t.replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+    if (!q.exec(QStringLiteral("COMMIT")))
+        q.exec(QStringLiteral("ROLLBACK"));
 }
 
 void SqlDialect::refreshStatistics(QSqlDatabase &db)

@@ -52,6 +52,8 @@ void keepTemporariesInMemory(QSqlDatabase &db);
 // and they are brought up to date after large writes and at close. PostgreSQL's autovacuum
 // does this by itself.
 void gatherStatisticsIfMissing(QSqlDatabase &db);
+// The same whatever there is already: after an upgrade, whose new indexes have none.
+void gatherStatistics(QSqlDatabase &db);
 void refreshStatistics(QSqlDatabase &db);
 
 // Starts a transaction that will write. SQLite takes the write lock at once (waiting up to

@@ -320,11 +320,10 @@ bool Tdbhouse::openServer(const QString &host, QString *error, const SchemaRunne
     // a long upgrade runs on a connection of its own, so that a window can show how far it
     // has got; what is left afterwards (nothing, or what another desk did) is checked here
     const bool behind = runner && Schema::pendingSteps(db, Schema::serverAreas(options)) != 0;
-    const bool upgraded =
-        (!behind || runner([&](const Schema::Progress &progress) {
-            return upgradeOnOwnConnection(host, options, progress, &schemaError, &sqlError);
-        }))
-        && Schema::ensureServer(db, options, &schemaError, &sqlError);
+    const bool upgraded = (!behind || runner([&](const Schema::Progress &progress) {
+                              return upgradeOnOwnConnection(host, options, progress, &schemaError, &sqlError);
+                          }))
+                          && Schema::ensureServer(db, options, &schemaError, &sqlError);
     if (!upgraded) {
         if (!pg)
             return openFailed(Kind::File, sqliteFileMessage(file, sqlError), schemaError, error);

@@ -375,8 +375,9 @@ private slots:
             holder.setDatabaseName(file);
             QVERIFY(holder.open());
         }
-        const QString hold = pg ? QStringLiteral("SELECT pg_advisory_lock(hashtext('quotation manager schema'), hashtext(?))")
-                                : QStringLiteral("BEGIN IMMEDIATE");
+        const QString hold =
+            pg ? QStringLiteral("SELECT pg_advisory_lock(hashtext('quotation manager schema'), hashtext(?))")
+               : QStringLiteral("BEGIN IMMEDIATE");
         QVERIFY(TestEnv::exec(holder, hold, pg ? QVariantList{env.pgSchema} : QVariantList{}));
         QElapsedTimer clock;
         clock.start();
@@ -414,7 +415,8 @@ private slots:
             QSqlDatabase::removeDatabase(holderName);
 
         QVERIFY(shown);
-        QCOMPARE(what, QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
+        // SQLite waits at the step, PostgreSQL for the upgrade lock, before it is told
+        QCOMPARE(what, pg ? QStringLiteral("正在升级数据库") : QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
         QVERIFY2(repaints >= 3, qPrintable(QString::number(repaints)));
         QVERIFY(clock.elapsed() >= 1500);
         QVERIFY(LoginSucceeded);

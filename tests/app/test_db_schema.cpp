@@ -159,8 +159,8 @@ private slots:
         };
         const qint64 tempStore = pg ? 0 : pragma("temp_store"), cacheSize = pg ? 0 : pragma("cache_size");
         int batchesLeft = 3;
-        QList<qint64> startedAt;   // each run's first key
-        QList<qint64> duringStep;  // SQLite: temp_store and cache_size as the step saw them
+        QList<qint64> startedAt;    // each run's first key
+        QList<qint64> duringStep;   // SQLite: temp_store and cache_size as the step saw them
         Schema::Step table;
         table.ddl = {QStringLiteral("CREATE TABLE qm_probe (k INTEGER NOT NULL PRIMARY KEY, dj NUMERIC(19,2))")};
         Schema::Step copy;
@@ -208,14 +208,16 @@ private slots:
         batchesLeft = 1000;
         QList<qint64> told;
         QStringList what;
-        QVERIFY2(Schema::ensure(db, areas, &error, nullptr,
-                                [&](const QString &w, qint64 done, qint64) {
-                                    what << w;
-                                    told << done;
-                                }),
-                 qPrintable(error));
+        const Schema::Progress hear = [&](const QString &w, qint64 done, qint64) {
+            what << w;
+            told << done;
+        };
+        QVERIFY2(Schema::ensure(db, areas, &error, nullptr, hear), qPrintable(error));
         QCOMPARE(startedAt, (QList<qint64>{1, 301}));
-        QCOMPARE(told, (QList<qint64>{0, 400, 500, 600, 700, 800, 900, 1000, 0, 1}));
+        // SQLite gathers the new index's statistics before it ends
+        QCOMPARE(told,
+                 (QList<qint64>{0, 400, 500, 600, 700, 800, 900, 1000, 0, 1} + (pg ? QList<qint64>{} : QList<qint64>{1})));
+        QCOMPARE(what.last(), QStringLiteral("数据库升级完成"));
         QCOMPARE(what.first(), QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
         QCOMPARE(what.at(1), QStringLiteral("正在复制单价"));
         QCOMPARE(Schema::version(db, QStringLiteral("probe")), 2);
