@@ -12,6 +12,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <algorithm>
 
 namespace {
 const QString Title = QStringLiteral("提示");
@@ -197,7 +201,8 @@ void TFormxtbf::restore()
         Services::detailed(QStringLiteral("数据已经恢复，但数据库无法重新打开，请退出本系统后再登录。"), error, this, Title);
         return;
     }
-    say(QStringLiteral("数据已经恢复!"), this);
+    // a mended backup says what was mended
+    say(QStringLiteral("数据已经恢复!") + (r.message.isEmpty() ? QString() : QLatin1Char('\n') + r.message), this);
     close();
 }
 
@@ -228,22 +233,49 @@ void TFormxtbf::chooseAutoFolder()
     saveSettings();
 }
 
-void AutoBackup(QWidget *parent)
+QString AutoBackup(QWidget *parent)
 {
     if (!Global || Global->strautopath.trimmed().isEmpty())
-        return;
+        return {};
     const QString folder = folderOf(Global->strautopath);
+    const QString where = QDir::toNativeSeparators(folder);
     const QString what = QStringLiteral("退出时的自动备份没有完成：");
     if (!QFileInfo(folder).isDir()) {
-        Services::notice(what + QStringLiteral("自动备份目录 %1 不存在，也无法建立。").arg(QDir::toNativeSeparators(folder)),
-                         Title, parent, QMessageBox::Warning);
-        return;
+        Services::notice(what + QStringLiteral("自动备份目录 %1 不存在，也无法建立。").arg(where), Title, parent,
+                         QMessageBox::Warning);
+        return {};
     }
     if (DatabaseBackup::isDataFolder(folder)) {
         Services::notice(what + QStringLiteral("自动备份目录不能是程序的数据文件夹。"), Title, parent, QMessageBox::Warning);
-        return;
+        return {};
     }
-    const DatabaseBackup::Result r = DatabaseBackup::backup(folder);
+    // the backup there still holds what the databases hold: a copy would be the same
+    if (DatabaseBackup::isCurrent(folder))
+        return QStringLiteral("数据自上次备份以来没有变化，%1 中的备份仍是最新的，本次退出不再备份。").arg(where);
+    QProgressDialog progress(QStringLiteral("正在把数据备份到 %1 …").arg(where), QString(), 0, 1000, parent);
+    progress.setObjectName(QStringLiteral("autoBackupProgress"));
+    progress.setWindowTitle(Title);
+    progress.setWindowModality(Qt::ApplicationModal);
+    auto *bar = new QProgressBar(&progress);
+    bar->setAccessibleName(QStringLiteral("备份进度"));
+    progress.setBar(bar);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), &progress);
+    cancel->setObjectName(QStringLiteral("autoBackupCancel"));
+    cancel->setAutoDefault(false);
+    progress.setCancelButton(cancel);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(300);
+    const DatabaseBackup::Result r = DatabaseBackup::backup(folder, [&progress](qint64 done, qint64 total) {
+        progress.setMaximum(static_cast<int>(std::min<qint64>(total, 1000000)));
+        progress.setValue(static_cast<int>(std::min<qint64>(done, progress.maximum())));
+        QCoreApplication::processEvents();   // the windows repaint between two steps
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    if (r.stopped)   // the operator's own choice: the earlier backup stays
+        return r.message;
     if (!r.ok)
         Services::detailed(what + r.message, r.details, parent, Title, QMessageBox::Warning);
+    return {};
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include <QWidget>
 
-// The backup into the automatic backup folder when the program ends; a failure is told.
-void AutoBackup(QWidget *parent);
+// The backup into the automatic backup folder when the program ends, page by page under a
+// progress window; a failure is told. Skipped when the backup there is still current. The
+// line for the status bar, when there is one (skipped, or stopped by the operator).
+QString AutoBackup(QWidget *parent);
 
 namespace Ui {
 class TFormxtbf;

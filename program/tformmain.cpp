@@ -315,8 +315,11 @@ void TFormmain::closeEvent(QCloseEvent *event)
 {
     if (Global && !Global->strautopath.isEmpty() && !QDir(Global->strautopath).exists())
         QDir().mkdir(Global->strautopath);   // one level; a missing parent stays missing
-    if (LoginSucceeded)
-        AutoBackup(this);
+    if (LoginSucceeded) {
+        const QString line = AutoBackup(this);
+        if (!line.isEmpty())
+            ui->sb1->showMessage(line);
+    }
     if (dbhouse)
         dbhouse->disconnectServer();
     event->accept();

@@ -1410,15 +1410,24 @@ QString Schema::newerThanProgram(QSqlDatabase db, const std::vector<Area> &areas
 
 QStringList Schema::sqliteLayout(QSqlDatabase db)
 {
+    // the planner's statistics tables are SQLite's own, made by ANALYZE as the program goes: no
+    // layout, but only under their own names and exactly as SQLite makes them
+    static const QStringList statistics{
+        QStringLiteral("table|sqlite_stat1|sqlite_stat1|CREATE TABLE sqlite_stat1(tbl,idx,stat)"),
+        QStringLiteral("table|sqlite_stat2|sqlite_stat2|CREATE TABLE sqlite_stat2(tbl,idx,sampleno,sample)"),
+        QStringLiteral("table|sqlite_stat3|sqlite_stat3|CREATE TABLE sqlite_stat3(tbl,idx,neq,nlt,ndlt,sample)"),
+        QStringLiteral("table|sqlite_stat4|sqlite_stat4|CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)")};
     QStringList out;
     QSqlQuery q(db);
-    // the planner's statistics are SQLite's own, gathered by the program as it goes: no layout
-    if (!q.exec(QStringLiteral(
-            "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\'")))
+    if (!q.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
         return out;
-    while (q.next())
-        out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(
-            QLatin1Char('|'));
+    while (q.next()) {
+        const QString line =
+            QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(
+                QLatin1Char('|'));
+        if (!statistics.contains(line))
+            out << line;
+    }
     out.sort();
     return out;
 }

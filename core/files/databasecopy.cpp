@@ -1,8 +1,16 @@
 #include "core/files/databasecopy.h"
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 using Result = DatabaseCopy::Result;
@@ -14,9 +22,12 @@ class Connection
 {
 public:
     Connection(const QString &file, bool create)
+        : Connection(QFile::encodeName(file), SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0))
     {
-        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-        m_rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr);
+    }
+    Connection(const QByteArray &name, int flags)
+    {
+        m_rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
         if (m_db)
             sqlite3_busy_timeout(m_db, 5000);   // another desk's write ends in a moment
     }
@@ -63,16 +74,42 @@ private:
     int m_rc = SQLITE_OK;
 };
 
-// Copies every page of `from` into `to` in one step, so it is one snapshot and one write.
-bool copyPages(const Connection &from, const Connection &to, QString *details)
+// Pages a step of a copy with progress takes: a few megabytes, so the window repaints often.
+constexpr int StepPages = 1024;
+
+// Copies every page of `from` into `to`: in one step, or with `progress` in steps inside one
+// read transaction of `from`, so either way the copy is one state of it.
+bool copyPages(const Connection &from, const Connection &to, QString *details, const DatabaseCopy::Progress &progress = {})
 {
+    const bool held = progress && from.exec("BEGIN") && !from.text("SELECT count(*) FROM sqlite_master").isNull();
     sqlite3_backup *b = sqlite3_backup_init(to.get(), "main", from.get(), "main");
     if (!b) {
         *details = to.error();
+        if (held)
+            from.exec("COMMIT");
         return false;
     }
-    const int step = sqlite3_backup_step(b, -1);
+    int step = SQLITE_OK;
+    bool stopped = false;
+    while (step == SQLITE_OK) {
+        step = sqlite3_backup_step(b, progress ? StepPages : -1);
+        if (step == SQLITE_OK && progress) {
+            const qint64 total = sqlite3_backup_pagecount(b);
+            if (!progress(total - sqlite3_backup_remaining(b), total)) {
+                stopped = true;
+                break;
+            }
+        }
+    }
+    if (step == SQLITE_DONE && progress)
+        progress(sqlite3_backup_pagecount(b), sqlite3_backup_pagecount(b));
     const int finish = sqlite3_backup_finish(b);
+    if (held)
+        from.exec("COMMIT");
+    if (stopped) {
+        *details = QStringLiteral("stopped");
+        return false;
+    }
     if (step == SQLITE_DONE && finish == SQLITE_OK)
         return true;
     *details = QString::fromUtf8(sqlite3_errstr(step != SQLITE_DONE ? step : finish));
@@ -83,9 +120,86 @@ bool copyPages(const Connection &from, const Connection &to, QString *details)
 bool singleFile(const Connection &c) { return c.text("PRAGMA journal_mode = DELETE") == QLatin1String("delete"); }
 
 Result failed(const QString &message, const QString &details) { return {false, message, details}; }
+
+// A rollback journal that a writer stopped in the middle left beside `file`: SQLite plays it
+// back before reading, which needs a file it may write.
+bool hotJournal(const QString &file)
+{
+    QFile j(file + QStringLiteral("-journal"));
+    if (!j.open(QIODevice::ReadOnly))
+        return false;
+    return j.read(8) == QByteArray::fromHex("d9d505f920a163d7");
 }
 
-Result DatabaseCopy::snapshot(const QString &from, const QString &to)
+// The chosen file opened for reading where it lies; nothing is written beside it unless a
+// write-ahead log there needs its index.
+Connection readWhereItLies(const QString &file)
+{
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    if (QFileInfo::exists(file + QStringLiteral("-wal")))
+        return Connection(QFile::encodeName(file), SQLITE_OPEN_READONLY);
+    // no log beside it: nothing can change it meanwhile that the checks would not see
+    return Connection(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded() + "?immutable=1", flags);
+}
+
+#ifdef Q_OS_UNIX
+// Copies `from` to the new file `to`, writing only its data: its holes stay holes.
+bool copyData(const QString &from, const QString &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st = {};
+    bool ok = out >= 0 && ::fstat(in, &st) == 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    off_t pos = 0;
+    while (ok && pos < st.st_size) {
+        off_t data = ::lseek(in, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;    // a hole to the end
+            data = pos;   // the file system cannot tell: copy it all
+        }
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > st.st_size)
+            hole = st.st_size;
+        for (off_t at = data; ok && at < hole;) {
+            const ssize_t n = ::pread(in, buffer.data(), size_t(std::min<off_t>(buffer.size(), hole - at)), at);
+            ok = n > 0 && ::pwrite(out, buffer.constData(), size_t(n), at) == n;
+            at += n;
+        }
+        pos = hole;
+    }
+    ok = ok && ::ftruncate(out, st.st_size) == 0;
+    ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return ok;
+}
+#else
+bool copyData(const QString &from, const QString &to) { return QFile::copy(from, to); }
+#endif
+
+// What a copy of `file` with its holes left out writes.
+qint64 dataBytes(const QString &file)
+{
+#ifdef Q_OS_UNIX
+    struct stat st = {};
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0)
+        return std::min<qint64>(st.st_size, qint64(st.st_blocks) * 512);
+#endif
+    return QFileInfo(file).size();
+}
+
+void removeFiles(const QString &file)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+}
+
+Result DatabaseCopy::snapshot(const QString &from, const QString &to, const Progress &progress)
 {
     if (!QFileInfo(from).isFile())
         return failed(QStringLiteral("数据库文件 %1 不存在。").arg(native(from)), QString());
@@ -99,7 +213,7 @@ Result DatabaseCopy::snapshot(const QString &from, const QString &to)
         Connection target(to, true);
         if (!target.ok())
             return failed(QStringLiteral("备份文件 %1 无法建立。").arg(native(to)), target.error());
-        if (!copyPages(source, target, &details))
+        if (!copyPages(source, target, &details, progress))
             return failed(
                 QStringLiteral("数据库文件 %1 无法复制到 %2（磁盘已满、没有写入权限，或数据库正被长时间占用）。")
                     .arg(native(from), native(to)),
@@ -154,4 +268,80 @@ Result DatabaseCopy::replaceContent(const QString &from, const QString &live)
     if (!source.ok() || !copyPages(source, target, &details))
         return failed(cause, source.ok() ? details : source.error());
     return {};
+}
+
+qint64 DatabaseCopy::pageBytes(const QString &file, QString *details)
+{
+    if (hotJournal(file))   // played back in a copy of both files
+        return dataBytes(file) + dataBytes(file + QStringLiteral("-journal")) + QFileInfo(file).size();
+    Connection c = readWhereItLies(file);
+    int rc = SQLITE_OK;
+    const QString pages = c.ok() ? c.text("PRAGMA page_count", &rc) : QString();
+    const QString size = c.ok() && rc == SQLITE_OK ? c.text("PRAGMA page_size", &rc) : QString();
+    bool number = false;
+    const qint64 bytes = pages.toLongLong(&number) * size.toLongLong();
+    if (!c.ok() || rc != SQLITE_OK || !number || bytes <= 0) {
+        if (details)
+            *details = c.error();
+        return -1;
+    }
+    return bytes;
+}
+
+Result DatabaseCopy::takeIn(const QString &from, const QString &to, const QString &stage)
+{
+    const QString notOurs = QStringLiteral("文件 %1 已损坏或不是本程序的数据库备份。").arg(native(from));
+    const QString cannotWrite = QStringLiteral("备份文件 %1 无法复制到 %2（磁盘已满或没有写入权限）。")
+                                    .arg(native(from), native(QFileInfo(to).absolutePath()));
+    removeFiles(to);
+    QString source = from;
+    const bool staged = hotJournal(from);
+    if (staged) {
+        removeFiles(stage);
+        if (!copyData(from, stage) || !copyData(from + QStringLiteral("-journal"), stage + QStringLiteral("-journal"))) {
+            removeFiles(stage);
+            return failed(cannotWrite, QString());
+        }
+        source = stage;
+    }
+    QString details;
+    bool ok = false;
+    bool readable = false;
+    {
+        Connection in = staged ? Connection(source, false) : readWhereItLies(source);
+        readable = in.ok() && !in.text("SELECT count(*) FROM sqlite_master").isNull();
+        if (!readable)
+            details = in.error();
+        if (readable) {
+            Connection out(to, true);
+            ok = out.ok() && copyPages(in, out, &details) && singleFile(out);
+            if (out.ok() && !ok && details.isEmpty())
+                details = out.error();
+        }
+    }
+    if (staged)
+        removeFiles(stage);
+    if (!ok) {
+        removeFiles(to);
+        return failed(readable ? cannotWrite : notOurs, details);
+    }
+    QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return {};
+}
+
+bool DatabaseCopy::settle(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return false;
+    const QString log = file + QStringLiteral("-wal");
+    if (!QFileInfo::exists(log))
+        return true;
+    Connection c(file, false);
+    if (!c.ok())
+        return false;
+    sqlite3_busy_timeout(c.get(), 0);   // never waits on a desk that is writing
+    int logged = -1;
+    int moved = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(c.get(), "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &moved);
+    return rc == SQLITE_OK && logged == moved;
 }

@@ -1,5 +1,5 @@
 // Backup and restore of the databases, the automatic backup at exit and the folder dialogs.
-#include "logintestkit.h"
+#include "backupkit.h"
 #include "app/tformqdlj2.h"
 #include "app/tformxtbf.h"
 #include "app/tqdljfm.h"
@@ -22,164 +22,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QTimer>
 #include <QtTest>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-const QString Done = QStringLiteral("数据备份完毕");
-const QString BackupFailed = QStringLiteral("数据备份出错，请确定退出了所有应用程序！");
-const QString Ask = QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!");
-const QString Restored = QStringLiteral("数据已经恢复!");
-const QString RestoreFailed = QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!");
-
-struct Window {
-    QPointer<TFormxtbf> w = new TFormxtbf;
-    Window() { w->show(); }
-    ~Window() { delete w; }
-    QLineEdit *edit(const char *name) const { return child<QLineEdit>(w, name); }
-    void check(const char *radio) const { child<QRadioButton>(w, radio)->setChecked(true); }
-    void click(const char *name) const { child<QPushButton>(w, name)->click(); }
-    void backupTo(const QString &folder) const
-    {
-        check("RadioButton2");
-        edit("Edit1")->setText(folder);
-        click("spb1");
-    }
-    void restoreFrom(const QString &file) const
-    {
-        check("rb3");
-        edit("Edit2")->setText(file);
-        click("spb2");
-    }
-};
-
-// Every row of the tables, in a stable order, as text: the content a copy must give back.
-QStringList content(QSqlDatabase db, const QStringList &tables)
-{
-    QStringList out;
-    for (const QString &t : tables) {
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT * FROM ") + t)) {
-            out << t + QStringLiteral(": ") + q.lastError().text();
-            continue;
-        }
-        QStringList rows;
-        while (q.next()) {
-            QStringList cells;
-            for (int c = 0; c < q.record().count(); ++c)
-                cells << q.value(c).toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        out << t + QStringLiteral(": ") + rows.join(QLatin1Char(';'));
-    }
-    return out;
-}
-
-const QStringList ServerTables = {"userk", "yhqxb", "g_jgdjb", "g_ycljgb", "jf_ygb", "x_fzb"};
-const QStringList LocalTables = {"tb_khb2", "g_clbjmxb"};
-
-// Runs the statements on the database file through a connection of its own; the first value of
-// the last one's first row.
-QVariant onFile(const QString &file, const QStringList &statements)
-{
-    const QString c = QStringLiteral("qm_test_file");
-    QVariant last;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
-        db.setDatabaseName(file);
-        if (db.open())
-            for (const QString &sql : statements)
-                last = sql.startsWith(QLatin1String("SELECT")) ? TestEnv::scalar(db, sql)
-                                                               : QVariant(TestEnv::exec(db, sql));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(c);
-    return last;
-}
-
-// A folder dialog of type D answered with `folder` and "确定&Y".
-template <class D>
-ScriptedResponder::DialogHandler picking(const QString &folder)
-{
-    return [folder](QDialog *d) {
-        auto *dialog = qobject_cast<D *>(d);
-        if (!dialog)
-            return int(QDialog::Rejected);
-        dialog->setFolder(folder);
-        child<QPushButton>(d, "BitBtn2")->click();
-        return d->result();
-    };
-}
-
-bool embedded() { return !TestEnv::wantsPostgres(); }
-
-// Rows on both databases that a backup must carry.
-void fill(TestEnv &env)
-{
-    QVERIFY(TestEnv::exec(env.server(), "INSERT INTO g_jgdjb (gxmc, dj1, dj2, dw) VALUES (?, ?, ?, ?)",
-                          {QStringLiteral("数控车削"), 15800.25, 16200.5, QStringLiteral("小时")}));
-    QVERIFY(TestEnv::exec(env.server(), "INSERT INTO g_ycljgb (clbh, clmcgg, dj1, dw) VALUES (?, ?, ?, ?)",
-                          {QStringLiteral("C00017"), QStringLiteral("45#圆钢 Φ60"), 6.85, QStringLiteral("公斤")}));
-    QVERIFY(TestEnv::exec(env.server(), "INSERT INTO jf_ygb (ygxm, gz) VALUES (?, ?)",
-                          {QStringLiteral("王建国"), QStringLiteral("车工")}));
-    QVERIFY(TestEnv::exec(env.local(), "INSERT INTO tb_khb2 (djh, cpbh, khmc, cbje) VALUES (?, ?, ?, ?)",
-                          {QStringLiteral("CP20261217001"), QStringLiteral("P-3308"), QStringLiteral("苏州恒达"), 3120.75}));
-    QVERIFY(TestEnv::exec(env.local(), "INSERT INTO g_clbjmxb (djh, mc, sl, dj, je) VALUES (?, ?, ?, ?, ?)",
-                          {QStringLiteral("CP20261217001"), QStringLiteral("45#圆钢"), 12.5, 6.85, 85.625}));
-}
-
-// Changes after a backup, on both databases.
-void change(TestEnv &env)
-{
-    QVERIFY(TestEnv::exec(env.server(), "UPDATE g_jgdjb SET dj1 = ?", {99.5}));
-    QVERIFY(TestEnv::exec(env.server(), "DELETE FROM jf_ygb"));
-    QVERIFY(TestEnv::exec(env.server(), "INSERT INTO x_fzb (bz, nr) VALUES (?, ?)",
-                          {QStringLiteral("状态"), QStringLiteral("已报价")}));
-    QVERIFY(TestEnv::exec(env.local(), "DELETE FROM tb_khb2"));
-    QVERIFY(TestEnv::exec(env.local(), "UPDATE g_clbjmxb SET je = ?", {1.0}));
-}
-
-QStringList leftovers(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("\\.(new|old|restore|before)-")));
-}
-
-// Every table of the database, every row: what a refused restore must leave as it was.
-QStringList dump(QSqlDatabase db)
-{
-    QStringList tables = SqlDialect::isPostgres(db)
-                             ? TestEnv::column(db,
-                                               QStringLiteral("SELECT table_name AS t FROM information_schema.tables "
-                                                              "WHERE table_schema = current_schema()"),
-                                               {}, QStringLiteral("t"))
-                             : db.tables();
-    tables.sort();
-    return content(db, tables);
-}
-
-QString journal() { return AppPaths::localDatabaseFile() + QStringLiteral(".restore-journal"); }
-
-// Copies `from` to `to` with the files SQLite keeps beside it.
-bool copyDatabase(const QString &from, const QString &to)
-{
-    for (const char *suffix : {"", "-wal"})
-        if (QFile::exists(from + QLatin1String(suffix))
-            && !QFile::copy(from + QLatin1String(suffix), to + QLatin1String(suffix)))
-            return false;
-    return true;
-}
-
-QStringList backupNames()
-{
-    QStringList names;
-    for (const DatabaseBackup::File &f : DatabaseBackup::files())
-        names << f.name;
-    return names;
-}
-}
+using namespace BackupKit;
 
 class TestDbBackup : public QObject
 {
@@ -389,34 +240,7 @@ private slots:
         QFETCH(bool, server);
         QFETCH(QStringList, statements);
         QFETCH(QStringList, named);
-        if (server && !embedded())
-            QSKIP("the server database is not a file of ours");
-        TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
-        const QString file =
-            env.path(QStringLiteral("bak/") + (server ? backupNames().last() : QStringLiteral("darerir.mdb")));
-        onFile(file, statements);
-        change(env);
-        const QStringList serverRows = dump(env.server());
-        const QStringList localRows = dump(env.local());
-        env.ui.clear();
-        env.ui.answers << QMessageBox::Yes;
-        Window win;
-        win.restoreFrom(env.path("bak/darerir.mdb"));
-        QCOMPARE(env.ui.shown.size(), 2);
-        const QString text = env.ui.lastText();
-        QVERIFY2(text.startsWith(RestoreFailed), qPrintable(text));
-        QVERIFY2(text.contains(QDir::toNativeSeparators(file)), qPrintable(text));
-        for (const QString &n : named)
-            QVERIFY2(text.contains(n), qPrintable(text));
-        QCOMPARE(dump(env.server()), serverRows);
-        QCOMPARE(dump(env.local()), localRows);
-        QCOMPARE(leftovers(env.folder() + QStringLiteral("dat")), QStringList());
-        QVERIFY(!QFile::exists(journal()));
+        refusesCrafted(server, statements, named);
     }
 
     // A backup an older program wrote is restored and brought up to date.
@@ -742,6 +566,98 @@ private slots:
         child<QPushButton>(&dialog, "BitBtn1")->click();
         QVERIFY(QDir(env.path("2026年备份")).exists());
         QCOMPARE(dialog.folder(), env.path("2026年备份"));
+    }
+
+    // The backup at exit is skipped, with a line in the status bar, while the copy in the
+    // folder still holds what the databases hold; after a change the next exit copies again,
+    // page by page, the windows served between two steps.
+    void exitBackupIsSkippedWhileTheCopyIsCurrent()
+    {
+        TestEnv env;
+        fill(env);
+        // a few megabytes, so the copy takes several steps
+        for (int i = 0; i < 48; ++i)
+            QVERIFY(TestEnv::exec(env.local(), "INSERT INTO g_clbjmxb (djh, mc, sl, dj, je) VALUES (?, ?, ?, ?, ?)",
+                                  {QStringLiteral("CP20261217%1").arg(i, 3, 10, QLatin1Char('0')),
+                                   QString(QStringLiteral("45#圆钢 Φ60 调质 ")).repeated(12000), 12.5, 6.85, 85.625}));
+        const QString folder = env.path("auto");
+        QVERIFY(QDir().mkdir(folder));
+        const QString copy = folder + QStringLiteral("/darerir.mdb");
+        bool served = false;   // the event loop ran while the copy was under way
+        auto session = [&]() {
+            env.ui.dialogs << LoginKit::attempts({{QStringLiteral("admin"), QStringLiteral("1")}});
+            auto m = LoginKit::shownMain();
+            m->Timer1Timer();
+            env.settings->strautopath = folder;
+            env.ui.shown.clear();
+            served = false;
+            QTimer::singleShot(0, m.get(), [&served, w = m.get()] {
+                served = w->findChild<QProgressDialog *>(QStringLiteral("autoBackupProgress")) != nullptr;
+            });
+            m->close();
+            const QString line = m->findChild<QStatusBar *>(QStringLiteral("sb1"))->currentMessage();
+            QCoreApplication::processEvents();
+            return line;
+        };
+        QCOMPARE(session(), QString());
+        QVERIFY2(env.ui.shown.isEmpty(), qPrintable(env.ui.texts().join('\n')));
+        QVERIFY(served);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), backupNames());
+        const QDateTime made = QFileInfo(copy).lastModified();
+
+        const QString line = session();
+        QVERIFY2(line.contains(QStringLiteral("没有变化")) && line.contains(QDir::toNativeSeparators(folder)),
+                 qPrintable(line));
+        QVERIFY(!served);
+        QCOMPARE(QFileInfo(copy).lastModified(), made);
+
+        QVERIFY(TestEnv::exec(env.local(), "UPDATE tb_khb2 SET cbje = ?", {4500.0}));
+        QCOMPARE(session(), QString());
+        QVERIFY(served);
+        QCOMPARE(onFile(copy, {"SELECT cbje FROM tb_khb2"}).toDouble(), 4500.0);
+        // a copy changed in the folder is no longer trusted
+        QVERIFY(session().contains(QStringLiteral("没有变化")));
+        onFile(copy, {"DELETE FROM tb_khb2"});
+        QCOMPARE(session(), QString());
+        QCOMPARE(onFile(copy, {"SELECT cbje FROM tb_khb2"}).toDouble(), 4500.0);
+    }
+
+    // A copy taken in steps is still one state of the database: a row committed by another
+    // desk while it runs is not in it.
+    void stepwiseBackupIsOneState()
+    {
+        TestEnv env;
+        fill(env);
+        for (int i = 0; i < 48; ++i)
+            QVERIFY(TestEnv::exec(env.local(), "INSERT INTO g_clbjmxb (djh, mc) VALUES (?, ?)",
+                                  {QStringLiteral("CP20261217%1").arg(i, 3, 10, QLatin1Char('0')),
+                                   QString(QStringLiteral("外购件 M12×1.5 ")).repeated(12000)}));
+        const QString folder = env.path("steps");
+        const QString copy = folder + QStringLiteral("/darerir.mdb");
+        QVERIFY(QDir().mkdir(folder));
+        int calls = 0;
+        qint64 last = -1;
+        bool rising = true;
+        const DatabaseBackup::Result r = DatabaseBackup::backup(folder, [&](qint64 done, qint64 total) {
+            rising = rising && done >= last && done <= total;
+            last = done;
+            if (++calls == 2)
+                TestEnv::exec(env.local(), "INSERT INTO tb_khb2 (djh, cbje) VALUES (?, ?)",
+                              {QStringLiteral("CP20261217777"), 15800.25});
+            return true;
+        });
+        QVERIFY2(r.ok, qPrintable(r.message + r.details));
+        QVERIFY2(calls > 2, qPrintable(QString::number(calls)));
+        QVERIFY(rising);
+        QCOMPARE(TestEnv::scalar(env.local(), "SELECT count(*) FROM tb_khb2").toInt(), 2);
+        QCOMPARE(onFile(copy, {"SELECT count(*) FROM tb_khb2"}).toInt(), 1);
+        QCOMPARE(onFile(copy, {"SELECT count(*) FROM g_clbjmxb"}).toInt(), 49);
+        // stopped, it leaves the copy there as it was
+        const QDateTime made = QFileInfo(copy).lastModified();
+        const DatabaseBackup::Result stopped = DatabaseBackup::backup(folder, [](qint64, qint64) { return false; });
+        QVERIFY(!stopped.ok && stopped.stopped);
+        QCOMPARE(QFileInfo(copy).lastModified(), made);
+        QCOMPARE(leftovers(folder), QStringList());
     }
 
     void exitBacksUpIntoTheAutomaticFolder()
