@@ -5,6 +5,8 @@
 // unzip -p of the sheet's XML into a pipe that discards it. Each reading runs in a fresh
 // process; peak RSS is the kernel's (getrusage) of that process and of its children.
 // Run: build/bench/bench_workbookbig [ROWSxCOLUMNS ...]   (default: 200000x10 1000000x20)
+// One reading of a file: bench_workbookbig --run reader|unzip FILE (ms, characters, peak KiB
+// here and in children); the sheet alone: bench_workbookbig --write ROWSxCOLUMNS FILE.
 #include "core/files/workbookreader.h"
 #include "core/files/xlsxbook.h"
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <limits>
 #include <sys/resource.h>
 
 namespace {
@@ -59,6 +62,7 @@ int runOne(const QString &mode, const QString &file)
     t.start();
     qint64 chars = 0;
     if (mode == QLatin1String("reader")) {
+        WorkbookReader::setChildLimits({std::numeric_limits<int>::max(), 1024});   // however busy the machine
         WorkbookReader r;
         if (!r.open(file)) {
             std::fprintf(stderr, "%s\n", qPrintable(r.errorString()));
@@ -67,6 +71,11 @@ int runOne(const QString &mode, const QString &file)
         for (int row = 0; row < r.rowCount(); ++row)
             for (int col = 0; col < r.columnCount(); ++col)
                 chars += r.cellText(row, col).size();
+        // the child is counted once it was reaped, which the event loop does
+        QElapsedTimer reaped;
+        reaped.start();
+        while (peakKiB(RUSAGE_CHILDREN) == 0 && reaped.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     } else if (mode == QLatin1String("unzip")) {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
@@ -98,6 +107,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--run"))
         return runOne(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QLatin1String("--write")) {
+        const QStringList rc = args[2].split(QLatin1Char('x'));
+        return writeSheet(args[3], rc.value(0).toInt(), rc.value(1).toInt()) ? 0 : 1;
+    }
     QStringList sizes = args.mid(1);
     if (sizes.isEmpty())
         sizes = {QStringLiteral("200000x10"), QStringLiteral("1000000x20")};
