@@ -30,7 +30,7 @@ struct Bench {
     const char *name;
     QString table;
     Import layout;
-    bool dated;       // the import writes drq
+    bool dated;           // the import writes drq
     QString mnemonicOf;   // the field whose mnemonic it writes
     std::function<ImportResult(QSqlDatabase, const ImportSheet &)> run;
 };
@@ -46,13 +46,13 @@ QList<Bench> benches()
     return {
         {"customers", QStringLiteral("dd_khmcb"), Import::Customers, false, QStringLiteral("khmc"),
          [](QSqlDatabase db, const ImportSheet &sheet) {
-             QList<CustomerStore::ImportRow> rows;
-             rows.reserve(sheet.rowCount);
-             for (int r = 1; r < sheet.rowCount; ++r)
-                 rows.append({r + 1, sheet.cell(r, 0), sheet.cell(r, 1), sheet.cell(r, 2), sheet.cell(r, 3),
-                              sheet.cell(r, 4), sheet.cell(r, 9)});
-             CustomerStore store(db);
-             return store.importRows(rows, QStringLiteral("所有"), 0, {}, sheet.rowCount);
+        QList<CustomerStore::ImportRow> rows;
+        rows.reserve(sheet.rowCount);
+        for (int r = 1; r < sheet.rowCount; ++r)
+            rows.append({r + 1, sheet.cell(r, 0), sheet.cell(r, 1), sheet.cell(r, 2), sheet.cell(r, 3),
+                         sheet.cell(r, 4), sheet.cell(r, 9)});
+        CustomerStore store(db);
+        return store.importRows(rows, QStringLiteral("所有"), 0, {}, sheet.rowCount);
          }},
         {"materials", QStringLiteral("g_ycljgb"), Import::Materials, true, QStringLiteral("clmcgg"),
          [](QSqlDatabase db, const ImportSheet &s) { return reference(db, L::Materials, s); }},
@@ -66,12 +66,12 @@ QList<Bench> benches()
          [](QSqlDatabase db, const ImportSheet &s) { return reference(db, L::ProcessTerms, s); }},
         {"process-terms", QStringLiteral("g_syb"), Import::ProcessTerms, true, QStringLiteral("gxmc"),
          [](QSqlDatabase db, const ImportSheet &s) {
-             ProcessTermStore store(db);
-             return store.importSheet(s, Day);
+        ProcessTermStore store(db);
+        return store.importSheet(s, Day);
          }},
         {"product-parts", QStringLiteral("g_wgjmxb"), Import::ProductPurchasedParts, true, QStringLiteral("wlmc"),
          [](QSqlDatabase db, const ImportSheet &s) { return ProductLineStore::importPurchasedParts(db, s, Day); }},
-    };
+        };
 }
 
 bool isNumber(const QString &field)
@@ -89,11 +89,26 @@ QString cellText(const QString &field, int i, const QString &tag)
     if (isFlag(field))
         return i % 3 ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
     static const QHash<QString, QString> words{
-        {"khbh", "K"},          {"khmc", "精密机械有限公司"}, {"khdz", "苏州工业园区星湖街"}, {"lxr", "王工"},
-        {"lxdh", "0512-6688"},  {"bzsm", "年度客户"},         {"clmcgg", "冷轧钢板"},             {"xhgg", "δ×1250-"},
-        {"gxmc", "数控车削"},   {"gysy", "粗车外圆留余量"},   {"wlbh", "WG-"},                    {"wlmc", "深沟球轴承"},
-        {"xh", "6204-2RS"},     {"gg", "20×47×14"},           {"dw", "个"},                       {"gysmc", "宁波轴承厂"},
-        {"czhm", "0574-8881"},  {"gclx", "不锈钢圆钢"},       {"gcxh", "Φ"},                      {"cpbh", "P-"},
+        {"khbh", "K"},
+        {"khmc", "精密机械有限公司"},
+        {"khdz", "苏州工业园区星湖街"},
+        {"lxr", "王工"},
+        {"lxdh", "0512-6688"},
+        {"bzsm", "年度客户"},
+        {"clmcgg", "冷轧钢板"},
+        {"xhgg", "δ×1250-"},
+        {"gxmc", "数控车削"},
+        {"gysy", "粗车外圆留余量"},
+        {"wlbh", "WG-"},
+        {"wlmc", "深沟球轴承"},
+        {"xh", "6204-2RS"},
+        {"gg", "20×47×14"},
+        {"dw", "个"},
+        {"gysmc", "宁波轴承厂"},
+        {"czhm", "0574-8881"},
+        {"gclx", "不锈钢圆钢"},
+        {"gcxh", "Φ"},
+        {"cpbh", "P-"},
     };
     const QString word = words.value(field, field);
     // materials: twenty sizes a name; a product's lines: twenty a product
@@ -168,7 +183,8 @@ Plain plainRows(QSqlDatabase db, const Bench &b, const QList<QStringList> &rows)
 bool plainInsert(QSqlDatabase db, const QString &table, const Plain &p)
 {
     const int batch = 250;
-    const QString tuple = QLatin1Char('(') + QStringList(p.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString tuple =
+        QLatin1Char('(') + QStringList(p.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, p.columns.join(QLatin1Char(',')));
     QSqlQuery full(db), rest(db);
     full.prepare(head + QStringList(batch, tuple).join(QLatin1Char(',')));
@@ -235,8 +251,8 @@ int main(int argc, char **argv)
     }
     std::printf("engine %s; ms of the import and of a plain 250-a-statement insert of the same rows\n",
                 CoreEnv::wantsPostgres() ? "postgresql" : "sqlite");
-    std::printf("%-16s %9s %9s %10s %10s %7s %12s\n", "import", "rows", "in table", "import ms", "plain ms",
-                "ratio", "rows/s");
+    std::printf("%-16s %9s %9s %10s %10s %7s %12s\n", "import", "rows", "in table", "import ms", "plain ms", "ratio",
+                "rows/s");
     std::fflush(stdout);
     for (const Bench &b : benches()) {
         if (!only.isEmpty() && !only.contains(QLatin1String(b.name)))

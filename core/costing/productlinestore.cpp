@@ -101,9 +101,9 @@ ReferenceImport::Result ProductLineStore::importPurchasedParts(QSqlDatabase db, 
     const int lastColumn = int(ImportLayout::of(ImportLayout::Import::ProductPurchasedParts).columns.size()) - 1;
     const TableDesc &t = tableOf(Kind::PurchasedParts);
     // the key first, in the order of the table's index on it
-    const QStringList texts{QStringLiteral("cpbh"), QStringLiteral("wlmc"), QStringLiteral("wlbh"),
+    const QStringList texts{QStringLiteral("cpbh"),  QStringLiteral("wlmc"), QStringLiteral("wlbh"),
                             QStringLiteral("pyzjh"), QStringLiteral("gg"),   QStringLiteral("dw"),
-                            QStringLiteral("bzsm"), QStringLiteral("gysmc")};
+                            QStringLiteral("bzsm"),  QStringLiteral("gysmc")};
     ImportWriter::Target target{t.name(), {}, 3, ImportWriter::Mode::Replace, {}};
     for (const QString &c : texts)
         target.columns << ImportWriter::Column{c, T::Text};

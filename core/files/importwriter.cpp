@@ -93,8 +93,9 @@ public:
         const QString rows =
             QStringLiteral("WITH v AS (SELECT * FROM json_to_recordset(CAST(? AS json)) AS v(qm_o int, %1)), ")
                 .arg(types.join(QStringLiteral(", ")));
-        const QString insert = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v ")
-                                   .arg(t.table, columns.join(QStringLiteral(", ")), insertFrom.join(QStringLiteral(", ")));
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v ")
+                .arg(t.table, columns.join(QStringLiteral(", ")), insertFrom.join(QStringLiteral(", ")));
         // the statement answers with the records it found: updated, or whose rows it replaced
         if (t.mode == ImportWriter::Mode::Replace) {
             m_sql = rows
@@ -202,10 +203,10 @@ public:
             updateOrder << 0;
         }
         keyOrder = whereOrder;
-        const QString first = t.mode == Mode::Replace
-                                  ? QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, where)
-                                  : QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                        .arg(t.table, sets.join(QStringLiteral(", ")), where);
+        const QString first =
+            t.mode == Mode::Replace
+                ? QStringLiteral("DELETE FROM %1 WHERE %2").arg(t.table, where)
+                : QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(t.table, sets.join(QStringLiteral(", ")), where);
         change = std::make_unique<DbStatement::Prepared>(db, first);
         insert = std::make_unique<DbStatement::Prepared>(
             db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -226,7 +227,7 @@ public:
                 return false;
             writer.countUpdated(updated);
             return textIndex.close(e);
-            },
+        },
             [this] {
             textIndex.abandon();
             staged.abandon();
@@ -336,8 +337,7 @@ void ImportWriter::finish(ImportResult *r)
     r->failed = d->refused;
     for (const RowBatchWriter::Failure &f : d->writer.failures())
         r->failed << qMakePair(f.row, f.error.message());
-    std::stable_sort(r->failed.begin(), r->failed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(r->failed.begin(), r->failed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     r->skipped += int(r->failed.size());
     r->cancelled = d->cancelled;
     r->lastRow = d->lastRow;

@@ -75,7 +75,7 @@ ProcessTermStore::ImportResult ProcessTermStore::importSheet(const ImportSheet &
         gysy = DbAccess::clean(gysy);
         QString tooLong;
         const std::tuple<const char *, const char *, const QString *> texts[] = {{"gxmc", "工序名称", &gxmc},
-                                                                                  {"gysy", "工艺术语", &gysy}};
+                                                                                 {"gysy", "工艺术语", &gysy}};
         for (const auto &[column, caption, text] : texts) {
             const int width = widths.value(QLatin1String(column));
             if (width > 0 && text->toUcs4().size() > width && tooLong.isEmpty())

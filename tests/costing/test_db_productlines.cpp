@@ -170,11 +170,10 @@ private slots:
             click(&w, "BitBtn6");
         }
         // the second pass replaces the lines the first wrote
-        QCOMPARE(env.ui.texts(),
-                 (QStringList{"导入完成：新增3行，更新0行，1行未导入。\n已写入的3行已保存在数据库中。\n"
-                              "有1个数值单元格不是数字，已按0导入。",
-                              "导入完成：新增0行，更新3行，1行未导入。\n已写入的3行已保存在数据库中。\n"
-                              "有1个数值单元格不是数字，已按0导入。"}));
+        QCOMPARE(env.ui.texts(), (QStringList{"导入完成：新增3行，更新0行，1行未导入。\n已写入的3行已保存在数据库中。\n"
+                                              "有1个数值单元格不是数字，已按0导入。",
+                                              "导入完成：新增0行，更新3行，1行未导入。\n已写入的3行已保存在数据库中。\n"
+                                              "有1个数值单元格不是数字，已按0导入。"}));
         const auto count = [&](const char *cpbh) {
             return TestEnv::scalar(env.server(), QStringLiteral("SELECT COUNT(*) FROM g_wgjmxb WHERE cpbh = ?"),
                                    {QString::fromUtf8(cpbh)})

@@ -173,9 +173,11 @@ private slots:
         Import imp;
         env.ui.fileNames << path;
         imp.run();
-        QCOMPARE(env.ui.texts(),
-                 QStringList{QStringLiteral("导入完成：新增2行，更新0行，1行未导入。\n已写入的2行已保存在数据库中。\n第3行没有导入：")
-                             + DbError::tooLong(QStringLiteral("客户名称"), 100).message()});
+        QCOMPARE(
+            env.ui.texts(),
+            QStringList{QStringLiteral(
+                            "导入完成：新增2行，更新0行，1行未导入。\n已写入的2行已保存在数据库中。\n第3行没有导入：")
+                        + DbError::tooLong(QStringLiteral("客户名称"), 100).message()});
         QVERIFY(env.ui.texts()[0].contains(QStringLiteral("第3行没有导入：“客户名称”太长")));
         QCOMPARE(count(env.server()), 2);
         QVERIFY(!imp.d.isVisible());

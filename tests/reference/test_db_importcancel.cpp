@@ -168,8 +168,9 @@ private slots:
         QVERIFY(env.ui.unexpected.isEmpty());
         const QString message = env.ui.lastText();
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("^导入已取消，读到第(\\d+)行（共(\\d+)行）：新增(\\d+)行，更新0行，0行未导入。\\n"
-                                              "已写入的(\\d+)行已保存在数据库中，没有撤销；后面的行没有导入。$"))
+            QRegularExpression(
+                QStringLiteral("^导入已取消，读到第(\\d+)行（共(\\d+)行）：新增(\\d+)行，更新0行，0行未导入。\\n"
+                               "已写入的(\\d+)行已保存在数据库中，没有撤销；后面的行没有导入。$"))
                 .match(message);
         QVERIFY2(m.hasMatch(), qPrintable(message));
         const int lastRow = m.captured(1).toInt(), added = m.captured(3).toInt();
@@ -184,7 +185,8 @@ private slots:
 
         // the window counted the rows as they went in, out of the sheet's rows
         QVERIFY(seen.size() >= 3);
-        const QRegularExpression shown(QStringLiteral("^第(\\d+)行，共%1行：新增(\\d+)行，更新0行，未导入0行$").arg(Rows + 1));
+        const QRegularExpression shown(
+            QStringLiteral("^第(\\d+)行，共%1行：新增(\\d+)行，更新0行，未导入0行$").arg(Rows + 1));
         for (const QString &text : std::as_const(seen))
             QVERIFY2(shown.match(text).hasMatch(), qPrintable(text));
         QVERIFY(shown.match(seen.last()).captured(2).toInt() >= 250);   // a transaction committed meanwhile

@@ -358,9 +358,10 @@ private slots:
         QVERIFY(WriteWorkbook(env.path("many.xlsx"), rows));
         Window win;
         importFile(env, win, env.path("many.xlsx"));
-        QCOMPARE(env.ui.texts(),
-                 QStringList{QStringLiteral("导入完成：新增599行，更新0行，1行未导入。\n已写入的599行已保存在数据库中。\n")
-                             + ImportText::RowFailed.arg(302).arg(DbError::failure(QString()).message())});
+        QCOMPARE(
+            env.ui.texts(),
+            QStringList{QStringLiteral("导入完成：新增599行，更新0行，1行未导入。\n已写入的599行已保存在数据库中。\n")
+                        + ImportText::RowFailed.arg(302).arg(DbError::failure(QString()).message())});
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_syb WHERE gxmc LIKE '镗孔%'")).toInt(), 599);
         QCOMPARE(
             TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_syb WHERE gxmc = '镗孔299' OR gxmc = '镗孔301'")).toInt(),

@@ -240,7 +240,8 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("g_tsjgb")), 599);
         QCOMPARE(r.added, 599);
         const QString text = ImportText::summary(r);
-        QVERIFY(text.startsWith(QStringLiteral("导入完成：新增599行，更新0行，2行未导入。\n已写入的599行已保存在数据库中。")));
+        QVERIFY(text.startsWith(
+            QStringLiteral("导入完成：新增599行，更新0行，2行未导入。\n已写入的599行已保存在数据库中。")));
         QVERIFY(text.contains(QStringLiteral("第262行没有导入：")));
         QVERIFY(!db.transaction() || db.rollback());   // no transaction left open
     }
@@ -394,7 +395,8 @@ private slots:
         QTest::addColumn<bool>("cancelled");
         QTest::addColumn<QStringList>("head");
         QTest::newRow("finished") << false
-                                  << QStringList{"导入完成：新增9行，更新3行，13行未导入。", "已写入的12行已保存在数据库中。"};
+                                  << QStringList{"导入完成：新增9行，更新3行，13行未导入。",
+                                                 "已写入的12行已保存在数据库中。"};
         QTest::newRow("cancelled") << true
                                    << QStringList{"导入已取消，读到第480行（共2001行）：新增9行，更新3行，13行未导入。",
                                                   "已写入的12行已保存在数据库中，没有撤销；后面的行没有导入。"};

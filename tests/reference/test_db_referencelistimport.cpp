@@ -175,17 +175,16 @@ private slots:
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("materials") << List::Materials
-                                   << QJsonArray{QJsonArray{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"},
-                                                 QJsonArray{" 钢板 ", "δ3", 15800.25, 16000, 0.1, 7.85},
-                                                 QJsonArray{},
-                                                 QJsonArray{"圆钢", 20, "5", 5.5, Empty, "七点八五"},
-                                                 QJsonArray{Empty, "Φ30", 1, 1, 1, 1},
-                                                 QJsonArray{"钢板", "δ3", 15800.5, 16000, 0.1, 7.85}}
-                                   << "您确定要导入原材料及价格定义表吗，如果是，则原有的客户信息数据会被覆盖"
-                                   << QStringList{"|圆钢|20|5|5.5|0|0|yg|||2024-03-05",
-                                                  "A1|钢板|δ3|15800.5|16000|0.1|7.85|gb|kg|7|2024-03-05"}
-                                   << "导入完成：新增1行，更新2行，1行未导入。\n已写入的3行已保存在数据库中。\n有1个数值单元格不是数字，已按0导入。";
+        QTest::newRow("materials")
+            << List::Materials
+            << QJsonArray{QJsonArray{"材料名称", "规格", "厂内单价", "外协单价", "调料单价", "比重"},
+                          QJsonArray{" 钢板 ", "δ3", 15800.25, 16000, 0.1, 7.85},
+                          QJsonArray{},
+                          QJsonArray{"圆钢", 20, "5", 5.5, Empty, "七点八五"},
+                          QJsonArray{Empty, "Φ30", 1, 1, 1, 1},
+                          QJsonArray{"钢板", "δ3", 15800.5, 16000, 0.1, 7.85}}
+            << "您确定要导入原材料及价格定义表吗，如果是，则原有的客户信息数据会被覆盖"
+            << QStringList{"|圆钢|20|5|5.5|0|0|yg|||2024-03-05", "A1|钢板|δ3|15800.5|16000|0.1|7.85|gb|kg|7|2024-03-05"} << "导入完成：新增1行，更新2行，1行未导入。\n已写入的3行已保存在数据库中。\n有1个数值单元格不是数字，已按0导入。";
 
         // Booleans: the word true in any case and a truth value TRUE (an Excel 97 file keeps
         // it as the number 1, so a 1 counts as true); a Chinese yes does not
@@ -200,7 +199,8 @@ private slots:
                                    << QStringList{"车削|12.5|15|是|是|否|粗加工|cx|小时|是|5|2024-03-05",
                                                   "钻孔|0|3|否|否|否|8|zk||否||2024-03-05",
                                                   "铣削|20|22|是|是|是||xx||否||2024-03-05"}
-                                   << "导入完成：新增2行，更新1行，1行未导入。\n已写入的3行已保存在数据库中。\n有1个数值单元格不是数字，已按0导入。";
+                                   << "导入完成：新增2行，更新1行，1行未导入。\n已写入的3行已保存在数据库中。\n有1个数"
+                                      "值单元格不是数字，已按0导入。";
 
         QTest::newRow("purchased parts") << List::PurchasedParts
                                          << QJsonArray{QJsonArray{"物料编号", "物料名称", "型号", "规格", "单位",
@@ -216,16 +216,13 @@ private slots:
                                                         "W0070000001|2024-03-05"}
                                          << "导入完成：新增1行，更新1行，1行未导入。\n已写入的2行已保存在数据库中。";
 
-        QTest::newRow("special steel") << List::SpecialSteel
-                                       << QJsonArray{QJsonArray{"钢材类型", "钢材型号", "每米重量", "单价"},
-                                                     QJsonArray{"不锈钢圆钢", "Φ20", 2.47, 18.5},
-                                                     QJsonArray{"不锈钢圆钢", "Φ20", 2.466, 19},
-                                                     QJsonArray{"模具钢", "Cr12MoV", "十二", 25},
-                                                     QJsonArray{Empty, "Φ30", 1, 1}}
-                                       << "您确定要导入特殊钢信息表吗，如果是，则原有的信息数据会被覆盖"
-                                       << QStringList{"不锈钢圆钢|Φ20|2.466|19||2024-03-05",
-                                                      "模具钢|Cr12MoV|0|25||2024-03-05"}
-                                       << "导入完成：新增1行，更新2行，1行未导入。\n已写入的3行已保存在数据库中。\n有1个数值单元格不是数字，已按0导入。";
+        QTest::newRow("special steel")
+            << List::SpecialSteel
+            << QJsonArray{QJsonArray{"钢材类型", "钢材型号", "每米重量", "单价"},
+                          QJsonArray{"不锈钢圆钢", "Φ20", 2.47, 18.5}, QJsonArray{"不锈钢圆钢", "Φ20", 2.466, 19},
+                          QJsonArray{"模具钢", "Cr12MoV", "十二", 25}, QJsonArray{Empty, "Φ30", 1, 1}}
+            << "您确定要导入特殊钢信息表吗，如果是，则原有的信息数据会被覆盖"
+            << QStringList{"不锈钢圆钢|Φ20|2.466|19||2024-03-05", "模具钢|Cr12MoV|0|25||2024-03-05"} << "导入完成：新增1行，更新2行，1行未导入。\n已写入的3行已保存在数据库中。\n有1个数值单元格不是数字，已按0导入。";
 
         QTest::newRow("process terms")
             << List::ProcessTerms << QJsonArray{QJsonArray{"工序名称", "工艺术语"}, QJsonArray{"车削", " 粗车外圆 "},
@@ -329,7 +326,8 @@ private slots:
         QVERIFY(WriteWorkbook(file, QJsonArray{QJsonArray{"材料名称", "规格"}, QJsonArray{"扁钢", "20×4", 3.5}}, second));
         Dialog dialog;
         dialog.run(env, List::Materials, file);
-        QCOMPARE(env.ui.lastText(), QStringLiteral("导入完成：新增1行，更新0行，0行未导入。\n已写入的1行已保存在数据库中。"));
+        QCOMPARE(env.ui.lastText(),
+                 QStringLiteral("导入完成：新增1行，更新0行，0行未导入。\n已写入的1行已保存在数据库中。"));
         QCOMPARE(stored(env.server(), List::Materials), QStringList{"|扁钢|20×4|3.5|0|0|0|bg|||2024-03-05"});
         QCOMPARE(child<QProgressBar>(&dialog.d, "pg1")->maximum(), 2);
     }
