@@ -97,17 +97,23 @@ void TestPartQuotePrintUi::printsEachForm()
     const QString text = pdfText(pdf);
     // every form: company, customer, product, the lines' totals, the note and the one total,
     // the window's 合计金额 (1645.78 + 68.688 + 50 + 30 + 0 + 20 = 1814.468), on the last line
-    // and in the footer; no second total, no build-up that does not add up to it
+    // and in the footer, and in the detailed forms' summary block as the unit price; no
+    // second total, and a block only of figures that add up to it
     const QStringList common{"无锡精诚液压机械有限公司", "江南液压件厂", "GJ-2024-031",  "液压阀体",
                              "外购件费用合计",           "68.688",       "报价总计(元)", "报价合计：1814.468",
                              "交货期：合同签订后25天"};
     QFETCH(QStringList, present);
     for (const QString &s : common + present)
         QVERIFY2(text.contains(s), qPrintable(s));
-    QCOMPARE(text.count(QStringLiteral("1814.468")), 2);
+    QCOMPARE(text.count(QStringLiteral("1814.468")), brief ? 2 : 3);
+    if (!brief)
+        for (const QString &s : QStringList{"单价：1814.468", "管理费：71.68", "外购件(含上浮)：68.688"})
+            QVERIFY2(text.contains(s), qPrintable(s));
     QFETCH(QStringList, absent);
-    for (const QString &s : absent + QStringList{"管理费：", "税费：", "2150.08", "1814.47 "})
+    for (const QString &s : absent + QStringList{"2150.08", "1814.47 "})
         QVERIFY2(!text.contains(s), qPrintable(s));
+    if (brief)
+        QVERIFY(!text.contains(QStringLiteral("管理费：")));
     // the lines print in ixh order: the total row before the purchased parts, the grand total last
     QVERIFY(text.indexOf(PartQuote::TotalRow) < text.indexOf(QStringLiteral("外购件明细")));
     QVERIFY(text.indexOf(QStringLiteral("工装费")) < text.indexOf(QStringLiteral("报价总计(元)")));

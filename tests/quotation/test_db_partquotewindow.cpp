@@ -471,9 +471,12 @@ void TestPartQuoteWindow::historyView()
             QVERIFY(child<QLabel>(dlg, "lts2")->isVisible());
             QVERIFY(!child<QLabel>(dlg, "lts")->isVisible());
             QCOMPARE(child<QLabel>(dlg, "lts2")->text(), QStringLiteral("材料费:厂内价格;加工费:厂外价格"));
+            // the total its saved rows, fees and purchased parts make, as its prints show it:
+            // 1000 + 55 + 12.5 + 540 (saved before its purchased lines were kept)
+            QCOMPARE(text(dlg, "ehj"), QStringLiteral("1607.5"));
             click(dlg, "BitBtn3");
             click(dlg, "BitBtn15");
-            QCOMPARE(text(dlg, "ehj"), QStringLiteral("1900.5"));
+            QCOMPARE(text(dlg, "ehj"), QStringLiteral("1607.5"));
             QCOMPARE(part(d.db, "hjje").toDouble(), 1000.0);
             QCOMPARE(Global->s_gll, QStringLiteral("5"));
             click(dlg, "BitBtn2");
