@@ -1,14 +1,21 @@
 # One static library per source folder; sources are picked up by glob so that new windows
 # need no list edits. Includes name their folder from the project root ("core/data/tglobal.h").
 # CORE: a library without Widgets (Core, Gui and Sql only). RECURSE: the folder's subfolders
-# belong to it too (core/ by subsystem).
+# belong to it too (core/ by subsystem). LAYERS: those subfolders in order, each including
+# only itself and the ones before it (LAYER_EXCEPTIONS: files, relative to the folder, that
+# may include later ones meanwhile).
+# A library links the folder libraries its files include, as a test does (qm_link_included),
+# and no more; only libraries declared before it are found, so an include of a later folder
+# is linked by nothing and the configuration refuses it (qm_check_library_graph). The order
+# of the add_subdirectory calls is the order of the layers.
 function(qm_folder_library name)
-  cmake_parse_arguments(ARG "CORE;RECURSE" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE;RECURSE" "" "LIBS;LAYERS;LAYER_EXCEPTIONS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY QM_LIBRARIES ${name})
-  set_property(GLOBAL PROPERTY QM_DEPS_${name} ${ARG_DEPS})
   file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL PROPERTY QM_DIR_${name} ${_rel})
   set_property(GLOBAL PROPERTY QM_LIB_OF_${_rel} ${name})
+  set_property(GLOBAL PROPERTY QM_LAYERS_${name} ${ARG_LAYERS})
+  set_property(GLOBAL PROPERTY QM_LAYER_EXCEPTIONS_${name} ${ARG_LAYER_EXCEPTIONS})
   if(ARG_CORE)
     set(_qt Qt6::Core Qt6::Gui Qt6::Sql)
   else()
@@ -23,6 +30,9 @@ function(qm_folder_library name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  _qm_included_libraries(_deps "${_src}" ${name})
+  set_property(GLOBAL PROPERTY QM_DEPS_${name} ${_deps})
+  set(ARG_DEPS ${_deps})
   set(_cpp ${_src})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
   if(NOT _cpp)
@@ -36,6 +46,28 @@ function(qm_folder_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${_qt} ${ARG_DEPS} ${ARG_LIBS})
   target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# The folder libraries (declared so far) that the quoted "folder/x.h" includes of `files`
+# name, other than `self`.
+function(_qm_included_libraries out files self)
+  set(_libs "")
+  foreach(_f ${files})
+    if(NOT _f MATCHES "\\.(cpp|h)$")
+      continue()
+    endif()
+    file(STRINGS ${_f} _incs REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/")
+    foreach(_line ${_incs})
+      if(_line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        _qm_owner("${CMAKE_MATCH_1}" _owner)
+        if(_owner AND NOT _owner STREQUAL "${self}")
+          list(APPEND _libs ${_owner})
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _libs)
+  set(${out} ${_libs} PARENT_SCOPE)
 endfunction()
 
 # The project libraries and Qt modules a target reaches through its links, and the include
@@ -107,6 +139,29 @@ function(_qm_owner path out)
   set(${out} "${_owner}" PARENT_SCOPE)
 endfunction()
 
+# Stops the configuration when `file`, inside the library `lib` that declares LAYERS, includes
+# `name` from a later layer of that library (its subfolders in the declared order).
+function(_qm_check_layer file name lib)
+  get_property(_layers GLOBAL PROPERTY QM_LAYERS_${lib})
+  get_property(_dir GLOBAL PROPERTY QM_DIR_${lib})
+  if(NOT _layers OR NOT file MATCHES "^${_dir}/([^/]+)/" )
+    return()
+  endif()
+  set(_from ${CMAKE_MATCH_1})
+  if(NOT name MATCHES "^${_dir}/([^/]+)/")
+    return()
+  endif()
+  set(_to ${CMAKE_MATCH_1})
+  list(FIND _layers ${_from} _i)
+  list(FIND _layers ${_to} _j)
+  get_property(_except GLOBAL PROPERTY QM_LAYER_EXCEPTIONS_${lib})
+  file(RELATIVE_PATH _inlib ${CMAKE_SOURCE_DIR}/${_dir} ${CMAKE_SOURCE_DIR}/${file})
+  if(_i GREATER_EQUAL 0 AND _j GREATER _i AND NOT _inlib IN_LIST _except)
+    string(REPLACE ";" ", " _order "${_layers}")
+    message(FATAL_ERROR "${file} includes ${name}, a later layer of ${lib} (${_order})")
+  endif()
+endfunction()
+
 # Stops the configuration when a file includes what its target does not link. `files` are
 # checked against what every target of `targets` links together: a quoted include names its
 # folder from the root ("core/x.h") and that folder's library must be linked, or it lies in
@@ -146,6 +201,7 @@ function(_qm_check_includes home files targets)
             if(NOT _owner IN_LIST _libs)
               message(FATAL_ERROR "${_rel} includes ${_name}, but its target does not link ${_owner}")
             endif()
+            _qm_check_layer("${_rel}" "${_name}" ${_owner})
           elseif(NOT _name MATCHES "^${home}/")
             message(FATAL_ERROR "${_rel} includes ${_name}, which belongs to no library its target links")
           endif()
@@ -350,6 +406,9 @@ function(qm_add_test file)
       set_tests_properties(${_target}_${_eng} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QM_TEST_ENGINE=${_eng};QT_QPA_PLATFORM=offscreen")
     endforeach()
+    # skipped for want of a server (QM_REQUIRE_ENGINE): counted as skipped, not as passed
+    set_tests_properties(${_target}_postgresql PROPERTIES SKIP_REGULAR_EXPRESSION
+      "SKIP   : [A-Za-z0-9_:]+\\(\\) (no PostgreSQL server given|PostgreSQL server not reachable)")
   else()
     add_test(NAME ${_target} COMMAND ${_target})
     set_tests_properties(${_target} PROPERTIES TIMEOUT ${ARG_TIMEOUT}

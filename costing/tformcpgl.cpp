@@ -11,6 +11,7 @@
 #include "costing/productgrid.h"
 #include <QApplication>
 #include <QFocusEvent>
+#include <QSignalBlocker>
 #include <QSqlRecord>
 
 TFormcpgl::TFormcpgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormcpgl)
@@ -24,7 +25,9 @@ TFormcpgl::TFormcpgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormcpgl)
     ui->Edit1->installEventFilter(this);
     ui->Edit2->installEventFilter(this);
 
-    connect(ui->dbgrid3, &TListGrid::rowChosen, this, &TFormcpgl::dbgrid3Click);
+    // a customer's products follow the row the list stands on, however it got there
+    connect(ui->dbgrid3, &TListGrid::currentRowChanged, this, &TFormcpgl::dbgrid3Click);
+    connect(ui->dbgrid3, &TListGrid::currentRowClicked, this, &TFormcpgl::dbgrid3Click);
     connect(ui->dbgrid3, &QAbstractItemView::activated, this, &TFormcpgl::dbgrid3Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormcpgl::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormcpgl::BitBtn2Click);
@@ -41,8 +44,12 @@ void TFormcpgl::showEvent(QShowEvent *event)
     if (!FirstShowDates(&m_shown, ui->Edit1, ui->Edit2, 365, 180))
         return;
     ui->ComboBox1->setCurrentIndex(0);
-    if (!ui->dbgrid3->setQuery(dbhouse->adoacccon(), ProductStore::customersSql()))
-        DbFailure::show(QStringLiteral("读取客户列表"), ui->dbgrid3->lastDbError(), this);
+    {
+        // every product is listed first: the first customer is not chosen
+        const QSignalBlocker quiet(ui->dbgrid3);
+        if (!ui->dbgrid3->setQuery(dbhouse->adoacccon(), ProductStore::customersSql()))
+            DbFailure::show(QStringLiteral("读取客户列表"), ui->dbgrid3->lastDbError(), this);
+    }
     listAllProducts();
 }
 

@@ -18,6 +18,7 @@
 #include "costing/tpartspanel.h"
 #include "costing/productgrid.h"
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QStatusBar>
 
 namespace {
@@ -97,9 +98,12 @@ TFormgygl2::TFormgygl2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgygl2
     TBrDateForm::attachButton(ui->Edit2, ui->BitBtn7);
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormgygl2::BitBtn1Click);
-    connect(ui->dbgrid3, &TListGrid::rowChosen, this, &TFormgygl2::dbgrid3CellClick);
+    // the lists follow the row the grid stands on, however it got there
+    connect(ui->dbgrid3, &TListGrid::currentRowChanged, this, &TFormgygl2::dbgrid3CellClick);
+    connect(ui->dbgrid3, &TListGrid::currentRowClicked, this, &TFormgygl2::dbgrid3CellClick);
     connect(ui->dbgrid3, &QAbstractItemView::activated, this, &TFormgygl2::dbgrid3CellClick);
-    connect(ui->dbgrid1, &TListGrid::rowChosen, this, &TFormgygl2::dbgrid1CellClick);
+    connect(ui->dbgrid1, &TListGrid::currentRowChanged, this, &TFormgygl2::loadCurrentProduct);
+    connect(ui->dbgrid1, &TListGrid::currentRowClicked, this, &TFormgygl2::dbgrid1CellClick);
     connect(ui->dbgrid1, &QAbstractItemView::activated, this, &TFormgygl2::dbgrid1CellClick);
     connect(ui->pg1, &QTabWidget::currentChanged, this, &TFormgygl2::pg1Change);
     connect(ui->BitBtn17, &QPushButton::clicked, this, &TFormgygl2::BitBtn17Click);
@@ -191,13 +195,16 @@ void TFormgygl2::runFilter(const CostProducts::Filter &filter, CostProducts::Ord
 {
     const QSqlDatabase db = dbhouse->adoacccon();
     const CostProducts::Statement customers = CostProducts::customers(db, filter);
-    if (!ui->dbgrid3->setQuery(db, customers.sql, customers.values))
-        DbFailure::show(QStringLiteral("读取客户列表"), ui->dbgrid3->lastDbError(), this);
+    {
+        // the filter lists every customer's products: its first customer is not chosen
+        const QSignalBlocker quiet(ui->dbgrid3);
+        if (!ui->dbgrid3->setQuery(db, customers.sql, customers.values))
+            DbFailure::show(QStringLiteral("读取客户列表"), ui->dbgrid3->lastDbError(), this);
+    }
+    // the new list's first product (or none) is loaded as it becomes current
     const CostProducts::Statement products = CostProducts::products(db, filter, order);
     if (!ui->dbgrid1->setQuery(db, products.sql, products.values))
         DbFailure::show(QStringLiteral("读取产品列表"), ui->dbgrid1->lastDbError(), this);
-    ui->dbgrid1->setCurrentRowIndex(0);
-    loadCurrentProduct();
 }
 
 void TFormgygl2::BitBtn1Click()
@@ -216,10 +223,9 @@ void TFormgygl2::dbgrid3CellClick()
         return;
     const CostProducts::Statement s =
         CostProducts::customerProducts(ui->dbgrid3->currentValue(QStringLiteral("khmc")).toString());
+    // the customer's first product (or none) is loaded as it becomes current
     if (!ui->dbgrid1->setQuery(dbhouse->adoacccon(), s.sql, s.values))
         DbFailure::show(QStringLiteral("读取产品列表"), ui->dbgrid1->lastDbError(), this);
-    ui->dbgrid1->setCurrentRowIndex(0);
-    loadCurrentProduct();
 }
 
 void TFormgygl2::dbgrid1CellClick()

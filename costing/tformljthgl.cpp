@@ -8,6 +8,7 @@
 #include "costing/tformxzddwj.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalBlocker>
 
 TFormljthgl::TFormljthgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormljthgl)
 {
@@ -17,7 +18,9 @@ TFormljthgl::TFormljthgl(QWidget *parent) : QDialog(parent), ui(new Ui::TFormljt
     ui->DBGridEh2->setColumns({{.field = QStringLiteral("wjm"), .caption = QStringLiteral("图纸文件名"), .width = 160},
                                {.field = QStringLiteral("wjpath"), .caption = QStringLiteral("文件存储位置"), .width = 240},
                                {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 160}});
-    connect(ui->DBGridEh1, &TListGrid::rowChosen, this, &TFormljthgl::DBGridEh1CellClick);
+    // the part shown follows the row the list stands on, however it got there
+    connect(ui->DBGridEh1, &TListGrid::currentRowChanged, this, &TFormljthgl::DBGridEh1CellClick);
+    connect(ui->DBGridEh1, &TListGrid::currentRowClicked, this, &TFormljthgl::DBGridEh1CellClick);
     connect(ui->DBGridEh1, &QAbstractItemView::activated, this, &TFormljthgl::DBGridEh1CellClick);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFormljthgl::AddPartDrawing);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormljthgl::DeletePartDrawing);
@@ -32,10 +35,14 @@ void TFormljthgl::prepare(const QVariantMap &product, const QVariantMap &part)
     ui->Edit1->setText(product.value(QStringLiteral("cpbh")).toString());
     ui->Edit3->setText(product.value(QStringLiteral("cpmc")).toString());
     ui->Edit2->setText(product.value(QStringLiteral("khmc")).toString());
-    if (!ui->DBGridEh1->setQuery(dbhouse->adoacccon(), PartStore::partsSql(),
-                                 QVariantMap{{QStringLiteral(":cpbh"), ui->Edit1->text()}}))
-        DbFailure::show(QStringLiteral("读取零件列表"), ui->DBGridEh1->lastDbError(), this);
-    ui->DBGridEh1->locate(QStringLiteral("iid"), part.value(QStringLiteral("iid")));
+    {
+        // the part handed in is shown once, below, wherever the list lands on the way
+        const QSignalBlocker quiet(ui->DBGridEh1);
+        if (!ui->DBGridEh1->setQuery(dbhouse->adoacccon(), PartStore::partsSql(),
+                                     QVariantMap{{QStringLiteral(":cpbh"), ui->Edit1->text()}}))
+            DbFailure::show(QStringLiteral("读取零件列表"), ui->DBGridEh1->lastDbError(), this);
+        ui->DBGridEh1->locate(QStringLiteral("iid"), part.value(QStringLiteral("iid")));
+    }
     showPart(part);
 }
 

@@ -19,7 +19,7 @@ TFormwgjcx::TFormwgjcx(QWidget *parent)
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormwgjcx::exportLines);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &QDialog::close);
     connect(ui->BitBtn6, &QPushButton::clicked, this, &TFormwgjcx::importLines);
-    connect(ui->dbgrid2, &TListGrid::rowChosen, this, [this] {
+    connect(ui->dbgrid2, &TListGrid::currentRowChanged, this, [this] {
         if (ui->dbgrid2->isOpen() && ui->dbgrid2->currentRowIndex() >= 0)
             CurrentPurchasedPartCode = ui->dbgrid2->currentValue(QStringLiteral("wlbh")).toString();
     });

@@ -40,7 +40,9 @@ TPartsPanel::TPartsPanel(const Controls &c, std::function<QVariantMap()> product
          {.field = QStringLiteral("zbgs"), .caption = QStringLiteral("准备工时(分钟)"), .kind = TGridKind::Number},
          {.field = QStringLiteral("djgs"), .caption = QStringLiteral("单件工时(分钟)"), .kind = TGridKind::Number},
          {.field = QStringLiteral("jgje"), .caption = QStringLiteral("加工金额"), .kind = TGridKind::Number}});
-    connect(m_parts, &TListGrid::rowChosen, this, &TPartsPanel::DBGridEh1CellClick);
+    // the part's lines follow the row the list stands on, however it got there
+    connect(m_parts, &TListGrid::currentRowChanged, this, &TPartsPanel::DBGridEh1CellClick);
+    connect(m_parts, &TListGrid::currentRowClicked, this, &TPartsPanel::DBGridEh1CellClick);
     connect(m_parts, &QAbstractItemView::activated, this, &TPartsPanel::DBGridEh1CellClick);
     const QList<QPair<QPushButton *, void (TPartsPanel::*)()>> buttons{
         {c.add, &TPartsPanel::BitBtn2Click},       {c.edit, &TPartsPanel::BitBtn3Click},

@@ -30,7 +30,7 @@ TFormkhzlcx::TFormkhzlcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhz
     connect(ui->spSkinButton3, &QPushButton::clicked, this, &TFormkhzlcx::deleteMember);
     connect(ui->spSkinButton7, &QPushButton::clicked, this, &TFormkhzlcx::exportList);
     connect(ui->spSkinButton6, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui->DBGrid1, &TListGrid::rowChosen, this, [this] {
+    connect(ui->DBGrid1, &TListGrid::currentRowChanged, this, [this] {
         if (hasRows())
             CurrentRecordIid = ui->DBGrid1->currentValue(QStringLiteral("iid")).toInt();
     });

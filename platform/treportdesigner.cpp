@@ -1,7 +1,8 @@
 #include "platform/treportdesigner.h"
 #include "platform/reportpagesetup.h"
-#include "platform/reportengine.h"
+#include "platform/reportdocument.h"
 #include "platform/reportpipes.h"
+#include "platform/treportpreview.h"
 #include "app/helpers/services.h"
 #include "ui_treportdesigner.h"
 #include <QDir>
@@ -506,10 +507,13 @@ bool TReportDesigner::saveAs()
 
 void TReportDesigner::previewReport()
 {
-    ReportEngine engine;
-    engine.setDataSource(m_source);
-    engine.setTemplate(m_t, m_path.isEmpty() ? QDir::currentPath() + QStringLiteral("/未命名.rmf") : m_path);
-    engine.preview(this);
+    ReportDocument report;
+    report.setDataSource(m_source);
+    report.setTemplate(m_t, m_path.isEmpty() ? QDir::currentPath() + QStringLiteral("/未命名.rmf") : m_path);
+    if (!report.prepare(this))
+        return;
+    TReportPreview dlg(&report, this);
+    Services::execDialog(&dlg);
 }
 
 void TReportDesigner::pageSetup()

@@ -1,6 +1,6 @@
 #include "platform/treportpreview.h"
 #include "platform/reportpagesetup.h"
-#include "platform/reportengine.h"
+#include "platform/reportdocument.h"
 #include "app/helpers/accessiblenames.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
@@ -16,7 +16,7 @@ const QString FitPage = QStringLiteral("整页");
 const QString FitWidth = QStringLiteral("页宽");
 }
 
-TReportPreview::TReportPreview(ReportEngine *engine, QWidget *parent)
+TReportPreview::TReportPreview(ReportDocument *engine, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TReportPreview>()), m_engine(engine), m_printer(QPrinter::ScreenResolution)
 {
     ui->setupUi(this);

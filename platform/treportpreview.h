@@ -3,7 +3,7 @@
 #include <QPrinter>
 #include <memory>
 
-class ReportEngine;
+class ReportDocument;
 class QPrintPreviewWidget;
 namespace Ui {
 class TReportPreview;
@@ -15,7 +15,7 @@ class TReportPreview : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TReportPreview(ReportEngine *engine, QWidget *parent = nullptr);
+    explicit TReportPreview(ReportDocument *engine, QWidget *parent = nullptr);
     ~TReportPreview() override;
 
     QPrintPreviewWidget *view() const { return m_view; }
@@ -35,7 +35,7 @@ private:
     void paintRequested(QPrinter *printer);
     void refresh();
     std::unique_ptr<Ui::TReportPreview> ui;
-    ReportEngine *m_engine;
+    ReportDocument *m_engine;
     QPrinter m_printer;
     QPrintPreviewWidget *m_view = nullptr;
 };

@@ -19,7 +19,7 @@
 #include "membership/tformygyjcx.h"
 #include "costing/tformcpgl.h"
 #include "costing/tformgygl2.h"
-#include "program/tformmain.h"
+#include "program/tchildhost.h"
 #include "quotation/tformbjdsc.h"
 #include "quotation/tformbjhzb.h"
 #include "quotation/tformlsbjgl.h"
@@ -34,29 +34,29 @@
 
 namespace {
 template <class W>
-void child(TFormmain &m)
+void child(TChildHost &m)
 {
     m.openChild<W>();
 }
 
 template <class W>
-[[maybe_unused]] void modal(TFormmain &m)
+[[maybe_unused]] void modal(TChildHost &m)
 {
     m.openModal<W>();
 }
 
-void help(TFormmain &m) { m.OpenHelpFolder(); }
+void help(TChildHost &m) { m.OpenHelpFolder(); }
 
-void support(TFormmain &m)
+void support(TChildHost &m)
 {
     m.CloseAllChildren();
     m.openChild<TFormzxbz>();
 }
 
-void quit(TFormmain &m) { m.close(); }
+void quit(TChildHost &m) { m.hostWindow()->close(); }
 
 // the cost window's quotation-sheet buttons open the generator, a higher library
-void costWindow(TFormmain &m)
+void costWindow(TChildHost &m)
 {
     TFormgygl2::setQuotationActions(&TFormbjdsc::generate, &TFormbjdsc::showSaved);
     m.openChild<TFormgygl2>();

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/helpers/services.h"
+#include "program/tchildhost.h"
 #include <QHash>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -15,12 +15,6 @@ struct PanelButtonEntry;
 namespace Ui {
 class TFormmain;
 }
-
-// The form instance variable of a child window class: its open instance or nothing.
-template <class W>
-struct ChildInstance {
-    static inline W *ptr = nullptr;
-};
 
 // The MDI frame of a child window: when its close is accepted it clears the form instance
 // variable at once, so the next opening creates a fresh window before the old one is freed.
@@ -44,46 +38,18 @@ private:
 
 // The program's main window: MDI frame of the list windows, main menu, tool buttons,
 // status bar; starts the login and applies the operator's rights.
-class TFormmain : public QMainWindow
+class TFormmain : public QMainWindow, public TChildHost
 {
     Q_OBJECT
 public:
     explicit TFormmain(QWidget *parent = nullptr);
     ~TFormmain() override;
 
-    // Child-window protocol: close every other child, then create the window if its
-    // instance variable is empty, as a maximised MDI child.
-    template <class W>
-    W *openChild()
-    {
-        CloseOtherChildren();
-        W *&slot = ChildInstance<W>::ptr;
-        if (!slot) {
-            W *w = new W();
-            slot = w;
-            addChild(w, [w] {
-                if (ChildInstance<W>::ptr == w)
-                    ChildInstance<W>::ptr = nullptr;
-            });
-        }
-        return slot;
-    }
-    // A modal dialog owned by the main window, freed afterwards; child windows stay open.
-    template <class W>
-    int openModal()
-    {
-        W dialog(this);
-        return Services::execDialog(&dialog);
-    }
-    template <class W>
-    static W *instance()
-    {
-        return ChildInstance<W>::ptr;
-    }
-
-    void CloseOtherChildren();
-    void CloseAllChildren();
-    void OpenHelpFolder();
+    // the child windows: TChildHost
+    void CloseOtherChildren() override;
+    void CloseAllChildren() override;
+    void OpenHelpFolder() override;
+    QWidget *hostWindow() override { return this; }
 
     // Enables the second-level menu items the operator may use.
     void ApplyRights(const QString &code);
@@ -113,7 +79,7 @@ private:
     void wireButtons(const std::vector<PanelButtonEntry> &buttons);
     void runButton(const PanelButtonEntry &b);
     void runItem(const QString &name);
-    void addChild(QWidget *w, std::function<void()> clearInstance);
+    void addChild(QWidget *w, std::function<void()> clearInstance) override;
 
     Ui::TFormmain *ui;
     QTimer *m_timer1 = nullptr;

@@ -37,7 +37,7 @@ TFormgysygl::TFormgysygl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgys
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TFormgysygl::exportList);
     connect(ui->BitBtn6, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormgysygl::importTerms);
-    connect(ui->DBGrid1, &TListGrid::rowChosen, this, [this] {
+    connect(ui->DBGrid1, &TListGrid::currentRowChanged, this, [this] {
         if (ui->DBGrid1->isOpen() && ui->DBGrid1->rowCount() > 0)
             CurrentRecordIid = ui->DBGrid1->currentValue(QStringLiteral("iid")).toInt();
     });

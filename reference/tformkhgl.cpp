@@ -60,7 +60,7 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     connect(ui->dbgrid3, &QWidget::customContextMenuRequested, popup,
             [this, popup](const QPoint &pos) { popup->popup(ui->dbgrid3->viewport()->mapToGlobal(pos)); });
 
-    connect(ui->dbgrid3, &TListGrid::rowChosen, this, [this] {
+    connect(ui->dbgrid3, &TListGrid::currentRowChanged, this, [this] {
         if (ui->dbgrid3->isOpen() && ui->dbgrid3->rowCount() > 0)
             CurrentCustomerCode = ui->dbgrid3->currentValue(QStringLiteral("khbh")).toString();
     });

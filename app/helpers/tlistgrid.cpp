@@ -276,14 +276,18 @@ TListGrid::TListGrid(QWidget *parent) : QTableView(parent), m_model(new TListGri
     connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
         const int row = m_keptKey.isValid() ? m_model->rowOfKey(m_keptKey) : -1;
         m_keptKey.clear();
+        const int before = currentRowIndex();
         setCurrentRowIndex(row >= 0 ? row : 0);
+        // another record under a row that did not move: the view says nothing of it
+        if (row < 0 && currentRowIndex() == before && before >= 0)
+            emit currentRowChanged(before);
     });
+    // whatever moved it: a click, a drag, the keys, the wheel, the find or the program
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &idx) {
-        // a click on another row was chosen when the press moved there
         if (idx.isValid() && idx.row() == m_pressRow)
-            emit rowChosen(idx.row());
+            emit currentRowClicked(idx.row());
         if (idx.isValid() && m_model->columns().value(idx.column()).check) {
             const bool on = m_model->data(idx, Qt::CheckStateRole).toInt() == Qt::Checked;
             m_model->setData(idx, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
@@ -302,8 +306,12 @@ void TListGrid::applyColumns()
             setColumnWidth(c, cols[c].width);
     }
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // the reset dropped the current row without a word; the first row's arrival is said by
+    // the view, an empty list here
     if (m_model->rowCount() > 0)
         setCurrentRowIndex(0);
+    else
+        emit currentRowChanged(-1);
 }
 
 bool TListGrid::setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values)
@@ -393,18 +401,9 @@ bool TListGrid::findNext(const QString &text, int column)
         return false;
     int c = cols.value(0);
     m_model->rowShows(r, cols, text, &c);
-    const int before = currentRowIndex();
     setCurrentRowIndex(r);
     setCurrentIndex(m_model->index(r, c));
-    chosenIfMoved(before);
     return true;
-}
-
-void TListGrid::chosenIfMoved(int before)
-{
-    const int row = currentRowIndex();
-    if (row >= 0 && row != before)
-        emit rowChosen(row);
 }
 
 void TListGrid::keyboardSearch(const QString &search)
@@ -442,16 +441,13 @@ void TListGrid::keyPressEvent(QKeyEvent *event)
         showFindDialog();
         return;
     }
-    const int before = currentRowIndex();
     QTableView::keyPressEvent(event);
-    chosenIfMoved(before);
 }
 
 void TListGrid::mousePressEvent(QMouseEvent *event)
 {
     m_pressRow = currentRowIndex();
     QTableView::mousePressEvent(event);
-    chosenIfMoved(m_pressRow);
 }
 
 void TListGrid::wheelEvent(QWheelEvent *event)
@@ -467,10 +463,7 @@ void TListGrid::wheelEvent(QWheelEvent *event)
     m_wheelRest -= steps * 120;
     if (steps == 0 || m_model->rowCount() == 0)
         return;
-    const int before = currentRowIndex();
-    const int row = std::clamp(before - steps, 0, m_model->rowCount() - 1);
-    setCurrentRowIndex(row);
-    chosenIfMoved(before);
+    setCurrentRowIndex(std::clamp(currentRowIndex() - steps, 0, m_model->rowCount() - 1));
 }
 
 // ---- find dialog

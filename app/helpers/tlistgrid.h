@@ -160,12 +160,14 @@ public:
     bool findNext(const QString &text, int column = -1);
 
 signals:
+    // The current row is another record: however it moved (a click, a drag, the keys, the
+    // wheel, the find, a locate or the window's own move), a new list's first row, or -1 when
+    // a new list is empty. A list whose row shows details elsewhere loads them on this, and
+    // on nothing else, so no way of moving leaves them behind.
     void currentRowChanged(int row);
-    // The operator chose a row: the keys, a click, the wheel or the find moved the current
-    // row to it, or a click landed on the row that was current already (a new query or a
-    // window's own move is no choice). A list whose click loads a row's details loads them
-    // on this, so the keyboard loads exactly as a click does.
-    void rowChosen(int row);
+    // A click on the row that was current already (a list loaded by a click loads it again;
+    // a click that moves the row says so as currentRowChanged alone).
+    void currentRowClicked(int row);
     void checkToggled(int row, const QString &field, bool checked);
 
 protected:
@@ -175,7 +177,6 @@ protected:
 
 private:
     void applyColumns();
-    void chosenIfMoved(int before);
 
     TListGridModel *m_model;
     QVariant m_keptKey;   // the current row's key across a sort

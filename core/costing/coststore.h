@@ -103,6 +103,9 @@ inline const QString NoName = QStringLiteral("费用名称不能为空！");
 inline const QString DeleteMaterial = QStringLiteral("您确定要删除你选择的这条材料记录吗？");
 inline const QString DeleteProcess = QStringLiteral("您确定要删除你选择的这条工序名称记录吗？");
 inline const QString DeleteRecord = QStringLiteral("您确定要删除你选择的这条记录吗？");
+// a copy between two products (cost lists or part processes) refuses these
+inline const QString NoCode = QStringLiteral("产品编号不能为空！");
+inline const QString SameCode = QStringLiteral("二个产品编号不能相同！");
 inline const QString LineChanged =
     QStringLiteral("这一行在您读取之后已被别的窗口或用户修改，您的修改没有保存。已重新读取这一行，请核对后再修改。");
 }

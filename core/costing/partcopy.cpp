@@ -1,11 +1,11 @@
 #include "core/costing/partcopy.h"
+#include "core/costing/coststore.h"
 #include "core/data/appconst.h"
 #include "core/data/clock.h"
 #include "core/data/dbaccess.h"
 #include "core/data/dbstore.h"
 #include "core/data/docnumbers.h"
 #include "core/data/pinyin.h"
-#include "core/quotation/quotationstore.h"
 #include "core/data/session.h"
 #include "core/data/sqldialect.h"
 #include <QHash>
@@ -116,9 +116,9 @@ PartCopy::PartCopy(QSqlDatabase db) : m_db(std::move(db)) {}
 QString PartCopy::refusal(const QString &source, const QString &target)
 {
     if (source.isEmpty() || target.isEmpty())
-        return SheetText::NoCode;
+        return CostText::NoCode;
     if (source == target)
-        return SheetText::SameCode;
+        return CostText::SameCode;
     return {};
 }
 

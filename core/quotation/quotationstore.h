@@ -115,7 +115,7 @@ inline const QString Generated = QStringLiteral("生成成功！");
 inline const QString Saved = QStringLiteral("保存成功！");
 inline const QString GenerateFirst = QStringLiteral("请先生成报价单，再点保存");
 inline const QString Copied = QStringLiteral("复制成功！");
-inline const QString NoCode = QStringLiteral("产品编号不能为空！");
-inline const QString SameCode = QStringLiteral("二个产品编号不能相同！");
+inline const QString &NoCode = CostText::NoCode;
+inline const QString &SameCode = CostText::SameCode;
 inline const QString NoStoredSheet = QStringLiteral("没有查询到这个产吕的报价单！");
 }

@@ -7,6 +7,7 @@
 #include "core/data/sqldialect.h"
 #include "costing/tformgygl2.h"
 #include "program/tformmain.h"
+#include "quotation/tformbjdsc.h"
 #include "categorylistwindow.h"
 #include "desk.h"
 #include <QAction>
@@ -138,6 +139,60 @@ struct Picker {
         return d->result();
     }
 };
+
+// Three more products due within the year, and a material line for each product of the
+// list, its code telling whose line it is: 电机壳体 C0002, 安装支架 C0001, 轴承座 C0003,
+// 法兰盘 C0004, 传动轴 C0005. The list by delivery date: 电机壳体, 安装支架, 轴承座, 法兰盘,
+// 传动轴; 北方重工's products: 轴承座, 法兰盘.
+void fiveProducts(QSqlDatabase db)
+{
+    fixture(db);
+    const QString product =
+        QStringLiteral("INSERT INTO g_cpxxb (djh, cpbh, cpmc, cplb, khmc, ddbh, jhrq, zt, ywy, sfxz) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, '待报价', '王芳', ?)");
+    const QDate today = Now.date();
+    QVERIFY(TestEnv::exec(db, product,
+                          {"20240070000004", "00730004", "轴承座", "铸件", "北方重工", "DD-2024-020",
+                           SqlDialect::toDb(db, today.addDays(40)), false}));
+    QVERIFY(TestEnv::exec(db, product,
+                          {"20240070000005", "00730005", "法兰盘", "锻件", "北方重工", "DD-2024-021",
+                           SqlDialect::toDb(db, today.addDays(50)), false}));
+    QVERIFY(TestEnv::exec(db, product,
+                          {"20240070000006", "00730006", "传动轴", "机加件", "南方模具", "DD-2024-022",
+                           SqlDialect::toDb(db, today.addDays(60)), false}));
+    const QString line =
+        QStringLiteral("INSERT INTO g_clcbb (djh, clbh, clmc, dj, sl, je, cpbh) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    QVERIFY(TestEnv::exec(db, line, {"20240070000002", "C0002", "圆钢 45#", 6.5, 2.4, 15.6, "00730002"}));
+    QVERIFY(TestEnv::exec(db, line, {Bracket, "C0001", "冷轧板 SPCC", 1.2345, 12.5, 15.43125, "00730001"}));
+    QVERIFY(TestEnv::exec(db, line, {"20240070000004", "C0003", "灰铸铁 HT250", 8.35, 6.2, 51.77, "00730004"}));
+    QVERIFY(TestEnv::exec(db, line, {"20240070000005", "C0004", "锻钢 20CrMnTi", 15.8, 3.75, 59.25, "00730005"}));
+    QVERIFY(TestEnv::exec(db, line, {"20240070000006", "C0005", "圆钢 40Cr", 7.9, 4.1, 32.39, "00730006"}));
+}
+
+int rowOf(TListGrid *g, const char *field, const QString &value)
+{
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->value(r, QLatin1String(field)).toString() == value)
+            return r;
+    return -1;
+}
+
+// Presses on the current row, moves over the rows between and releases on `to`.
+void drag(TListGrid *g, int to)
+{
+    const auto at = [g](int row) {
+        const QModelIndex i = g->model()->index(row, 0);
+        g->scrollTo(i);
+        return g->visualRect(i).center();
+    };
+    int row = g->currentRowIndex();
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at(row));
+    while (row != to) {
+        row += to > row ? 1 : -1;
+        QTest::mouseMove(g->viewport(), at(row));
+    }
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at(to));
+}
 
 QStringList ticked(QSqlDatabase db, const QString &table, const QString &name)
 {
@@ -479,6 +534,94 @@ private slots:
         QTest::keyClick(win.customers, Qt::Key_Up);
         QCOMPARE(CostWindow::column(win.products, "cpmc"), (QStringList{"安装支架", "端盖"}));
         QCOMPARE(CostWindow::column(materials, "clbh"), (QStringList{"C0002", "C0001"}));
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
+    // However the product list or the customer list moves, the row it stands on is loaded:
+    // the tabs show the lines of the product under the cursor, the product list the
+    // products of the customer under the cursor.
+    void rowChangeLoadsTheRow_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("way");
+        for (const char *list : {"products", "customers"})
+            for (const char *way : {"click", "drag", "keys", "find", "program", "locate"})
+                QTest::newRow(QByteArray(list).append(' ').append(way).constData()) << list << way;
+    }
+    void rowChangeLoadsTheRow()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, way);
+        Desk desk(Now, fiveProducts);
+        CostWindow win;
+        TRecordGrid *materials = win.grid("DBGridEh2");
+        QCOMPARE(CostWindow::column(win.products, "cpmc"),
+                 (QStringList{"电机壳体", "安装支架", "轴承座", "法兰盘", "传动轴"}));
+        QCOMPARE(CostWindow::column(materials, "clbh"), QStringList{"C0002"});
+        const bool products = list == QLatin1String("products");
+        TListGrid *g = products ? win.products : win.customers;
+        const char *field = products ? "cpmc" : "khmc";
+        const QString target = products ? QStringLiteral("法兰盘") : QStringLiteral("北方重工");
+        const int to = rowOf(g, field, target);
+        QVERIFY(to > 0 && to != g->currentRowIndex());
+        QApplication::setActiveWindow(&win.w);
+        g->setFocus();
+        if (way == "click") {
+            CostWindow::clickCell(g, to, 0);
+        } else if (way == "drag") {
+            drag(g, to);
+        } else if (way == "keys") {
+            for (int r = g->currentRowIndex(); r != to; r += to > r ? 1 : -1)
+                QTest::keyClick(g, to > r ? Qt::Key_Down : Qt::Key_Up);
+        } else if (way == "find") {
+            QVERIFY(g->findNext(target));
+        } else if (way == "program") {
+            g->setCurrentRowIndex(to);
+        } else if (way == "locate") {
+            QVERIFY(g->locate(QLatin1String(field), target));
+        }
+        QCOMPARE(g->currentRowIndex(), to);
+        if (products) {
+            QCOMPARE(win.w.currentProduct().value(QStringLiteral("cpmc")).toString(), target);
+            QCOMPARE(CostWindow::column(materials, "clbh"), QStringList{"C0004"});
+        } else {
+            QCOMPARE(CostWindow::column(win.products, "cpmc"), (QStringList{"轴承座", "法兰盘"}));
+            QCOMPARE(win.w.currentProduct().value(QStringLiteral("cpmc")).toString(), QStringLiteral("轴承座"));
+            QCOMPARE(CostWindow::column(materials, "clbh"), QStringList{"C0003"});
+        }
+        QVERIFY(desk.env.ui.unexpected.isEmpty());
+    }
+
+    // A drag with the mouse from the first product to the fifth: the fifth is current, the
+    // tabs show its lines, and "生成报价单" generates the sheet of that product from them.
+    void dragThenGenerate()
+    {
+        Desk desk(Now, fiveProducts);
+        TestEnv &env = desk.env;
+        TFormgygl2::setQuotationActions(&TFormbjdsc::generate, &TFormbjdsc::showSaved);
+        CostWindow win;
+        TRecordGrid *materials = win.grid("DBGridEh2");
+        QCOMPARE(win.products->currentRowIndex(), 0);
+        drag(win.products, 4);
+        QCOMPARE(win.products->currentRowIndex(), 4);
+        QCOMPARE(win.products->selectionModel()->selectedRows().value(0).row(), 4);   // highlighted
+        QCOMPARE(CostWindow::column(materials, "clbh"), QStringList{"C0005"});
+        QCOMPARE(win.total("sbcl"), QStringLiteral("32.39"));
+
+        QStringList generated;
+        env.ui.dialogs << [&](QDialog *d) {
+            child<QLineEdit>(d, "Edit4")->setText(QStringLiteral("20"));
+            child<QLineEdit>(d, "Edit5")->setText(QStringLiteral("6.5"));
+            generated << child<QLineEdit>(d, "Edit2")->text();
+            QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+            auto *head = child<TListGrid>(d, "dbgrid1");
+            generated << head->value(0, QStringLiteral("cpmc")).toString()
+                      << CostWindow::column(child<TListGrid>(d, "dbgrid2"), "bh").join(QLatin1Char(','));
+            return int(QDialog::Rejected);
+        };
+        win.button("BitBtn17");
+        QCOMPARE(generated, (QStringList{"传动轴", "传动轴", "C0005"}));
+        QCOMPARE(env.ui.lastText(), QStringLiteral("生成成功！"));
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 

@@ -78,6 +78,100 @@ private slots:
         QVERIFY(env.ui.unexpected.isEmpty());
     }
 
+    // Whatever moves the current row, the grid says so with the row it now stands on, so a
+    // window that shows the row's details elsewhere follows every move: here the "details"
+    // are the name read on each signal, which must be the name under the current row.
+    void everyMoveSaysTheRow_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("shown");   // the record current afterwards
+        const char *rows[][2] = {
+            {"click", "法兰盘 DN50"},  {"drag", "法兰盘 DN50"},
+            {"keys", "垫片 M12"},      {"keys to the end", "轴承座 UCP205"},
+            {"typing", "法兰盘 DN50"}, {"wheel", "垫片 M12"},
+            {"find", "法兰盘 DN50"},   {"program", "法兰盘 DN50"},
+            {"locate", "法兰盘 DN50"}, {"sort", "轴承座 UCP205"},
+            {"new list", "垫片 M12"},  {"empty list", ""},
+            {"failed list", ""},
+        };
+        for (const auto &[way, shown] : rows)
+            QTest::newRow(way) << QString::fromUtf8(way) << QString::fromUtf8(shown);
+    }
+    void everyMoveSaysTheRow()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, shown);
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        QVERIFY(TestEnv::exec(db, QStringLiteral("CREATE TABLE t (iid INTEGER, mc VARCHAR(20), dj DOUBLE PRECISION)")));
+        const QVariantList rows[] = {{1, "螺栓 M12×40", 0.35}, {2, "垫片 M12", 0.05},
+                                     {3, "螺母 M12", 0.12},    {4, "弹簧垫圈 M12", 0.04},
+                                     {5, "法兰盘 DN50", 48.6}, {6, "轴承座 UCP205", 15800.25}};
+        for (const QVariantList &r : rows)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO t VALUES (?, ?, ?)"), r));
+        TListGrid grid;
+        grid.setColumns({{.field = "mc", .caption = "名称", .width = 140},
+                         {.field = "dj", .caption = "单价", .width = 80},
+                         {.field = "iid", .caption = "iid", .visible = false}});
+        QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM t ORDER BY iid")));
+        grid.resize(400, 300);
+        grid.show();
+        QApplication::setActiveWindow(&grid);
+        grid.setFocus();
+        QCOMPARE(grid.currentRowIndex(), 0);
+
+        QStringList loaded;   // the name read on each signal
+        connect(&grid, &TListGrid::currentRowChanged, &grid, [&](int row) {
+            QCOMPARE(row, grid.currentRowIndex());
+            loaded << (row < 0 ? QString() : grid.value(row, "mc").toString());
+        });
+        const auto cell = [&](int row) { return grid.visualRect(grid.model()->index(row, 0)).center(); };
+        if (way == "click") {
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell(4));
+        } else if (way == "drag") {
+            // pressed on the first row, moved down over the others, released on the fifth
+            QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, cell(0));
+            for (int r = 1; r <= 4; ++r)
+                QTest::mouseMove(grid.viewport(), cell(r));
+            QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, cell(4));
+        } else if (way == "keys") {
+            QTest::keyClick(&grid, Qt::Key_Down);
+        } else if (way == "keys to the end") {
+            QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        } else if (way == "typing") {
+            QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("法"));
+            QApplication::sendEvent(&grid, &typed);
+        } else if (way == "wheel") {
+            grid.setWheelMovesRow(true);
+            const QPoint pos = grid.viewport()->rect().center();
+            QWheelEvent e(pos, grid.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid.viewport(), &e);
+        } else if (way == "find") {
+            QVERIFY(grid.findNext(QStringLiteral("DN50")));
+        } else if (way == "program") {
+            grid.setCurrentRowIndex(4);
+        } else if (way == "locate") {
+            QVERIFY(grid.locate("iid", 5));
+        } else if (way == "sort") {
+            // the dearest first: the current record moves with its row
+            grid.setCurrentRowIndex(5);
+            loaded.clear();
+            grid.sortByColumn(1, Qt::DescendingOrder);
+            QCOMPARE(grid.currentRowIndex(), 0);
+        } else if (way == "new list") {
+            QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM t WHERE iid >= 2 ORDER BY iid")));
+        } else if (way == "empty list") {
+            QVERIFY(grid.setQuery(db, QStringLiteral("SELECT * FROM t WHERE iid > 6 ORDER BY iid")));
+        } else if (way == "failed list") {
+            QVERIFY(!grid.setQuery(db, QStringLiteral("SELECT * FROM no_such_table")));
+        }
+        QVERIFY2(!loaded.isEmpty(), "the move was not said");
+        QCOMPARE(loaded.last(), shown);
+        QCOMPARE(grid.currentRowIndex() < 0 ? QString() : grid.currentValue("mc").toString(), shown);
+        QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
     void wheelMovesRowAndPrefixLocate()
     {
         TestEnv env;
