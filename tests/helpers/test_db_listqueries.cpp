@@ -129,46 +129,35 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("indexed");   // SQLite: the text index narrows the rows
-        QTest::addColumn<bool>("common");    // thousands of rows that hold "普通材料"
-        QTest::newRow("chinese, one character") << "钢" << true << false;
-        QTest::newRow("chinese, two") << "圆钢" << true << false;
-        QTest::newRow("chinese, three") << "圆钢Φ" << true << false;
-        QTest::newRow("digits") << "304" << true << false;
-        QTest::newRow("percent as typed") << "100%" << true << false;
-        QTest::newRow("percent first") << "%纯铜" << true << false;
-        QTest::newRow("underscore joins") << "铜_棒" << true << false;
-        QTest::newRow("underscore in a run") << "材_A" << true << false;
-        QTest::newRow("wildcard between runs") << "不锈%304" << true << false;
-        QTest::newRow("ascii, any case") << "STEEL" << true << false;
-        QTest::newRow("ascii with space") << "eel p" << true << false;
-        QTest::newRow("letter k") << "k型钢" << true << false;
-        QTest::newRow("letter s") << "stahl" << true << false;
-        QTest::newRow("cased non-ascii") << "äst" << true << false;
-        QTest::newRow("backslash") << "a\\b" << true << false;
-        QTest::newRow("lone backslash") << "\\" << true << false;
-        QTest::newRow("nothing typed") << "" << false << false;
-        QTest::newRow("only a wildcard") << "%" << false << false;
-        QTest::newRow("no match") << "不存在的材料" << true << false;
-        QTest::newRow("quote") << "\"钢\"材" << true << false;
-        // grams in nearly every row: read as a plain search would (SQLite), found alike
-        QTest::newRow("common, two characters") << "普通" << false << true;
-        QTest::newRow("common, one character") << "材" << false << true;
-        QTest::newRow("common, three characters") << "普通材" << false << true;
-        QTest::newRow("common and rare runs") << "普通%圆" << true << true;
-        QTest::newRow("rare among common rows") << "圆钢" << true << true;
-        QTest::newRow("rare character among common rows") << "钢" << true << true;
+        QTest::newRow("chinese, one character") << "钢" << true;
+        QTest::newRow("chinese, two") << "圆钢" << true;
+        QTest::newRow("chinese, three") << "圆钢Φ" << true;
+        QTest::newRow("digits") << "304" << true;
+        QTest::newRow("percent as typed") << "100%" << true;
+        QTest::newRow("percent first") << "%纯铜" << true;
+        QTest::newRow("underscore joins") << "铜_棒" << true;
+        QTest::newRow("underscore in a run") << "材_A" << true;
+        QTest::newRow("wildcard between runs") << "不锈%304" << true;
+        QTest::newRow("ascii, any case") << "STEEL" << true;
+        QTest::newRow("ascii with space") << "eel p" << true;
+        QTest::newRow("letter k") << "k型钢" << true;
+        QTest::newRow("letter s") << "stahl" << true;
+        QTest::newRow("cased non-ascii") << "äst" << true;
+        QTest::newRow("backslash") << "a\\b" << true;
+        QTest::newRow("lone backslash") << "\\" << true;
+        QTest::newRow("nothing typed") << "" << false;
+        QTest::newRow("only a wildcard") << "%" << false;
+        QTest::newRow("no match") << "不存在的材料" << true;
+        QTest::newRow("quote") << "\"钢\"材" << true;
     }
 
     void searchGivesTheRowsOfAPlainLike()
     {
         QFETCH(QString, text);
         QFETCH(bool, indexed);
-        QFETCH(bool, common);
         TestEnv env;
         QSqlDatabase db = server();
         materials(db);
-        if (common)
-            commonMaterials(db);
         const bool pg = SqlDialect::isPostgres(db);
         const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
 
@@ -222,6 +211,38 @@ private slots:
             shown << grid.value(r, QStringLiteral("iid")).toInt();
         std::sort(shown.begin(), shown.end());
         QCOMPARE(shown, expected);
+    }
+
+    // Texts whose grams stand in nearly every row are read as a plain search reads them
+    // (SQLite: no index condition), rare ones beside them still through the index; every one
+    // gives the rows and the count of a plain LIKE.
+    void commonSearchesGiveTheRowsOfAPlainLike()
+    {
+        TestEnv env;
+        QSqlDatabase db = server();
+        materials(db);
+        commonMaterials(db);
+        const bool pg = SqlDialect::isPostgres(db);
+        const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
+        const QList<std::pair<QString, bool>> searches{
+            {QStringLiteral("普通"), false},   {QStringLiteral("材"), false},  {QStringLiteral("普通材"), false},
+            {QStringLiteral("普通%圆"), true}, {QStringLiteral("圆钢"), true}, {QStringLiteral("钢"), true},
+            {QStringLiteral("pt"), false},     {QStringLiteral("料1"), false}, {QStringLiteral("不存在"), true}};
+        for (const auto &[text, indexed] : searches) {
+            const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+            const QString like = pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+            const Ids expected = select(
+                db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE clmcgg %1 :p OR pyzjh %1 :p OR xhgg %1 :p").arg(like),
+                {{QStringLiteral(":p"), pattern}});
+            const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text);
+            if (!pg)
+                QVERIFY2(c.indexedWhere.isEmpty() != indexed, qPrintable(text));
+            QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.where, c.values), expected);
+            if (!c.indexedWhere.isEmpty())
+                QCOMPARE(select(db, QStringLiteral("SELECT iid FROM g_ycljgb WHERE ") + c.indexedWhere, c.values), expected);
+            if (!c.countSql.isEmpty())
+                QCOMPARE(count(db, c.countSql, c.values), int(expected.size()));
+        }
     }
 
     // One and two characters through the gram index (three and more through the trigram
