@@ -49,7 +49,7 @@ TUpgradeProgress::TUpgradeProgress(QWidget *parent) : QDialog(parent)
     layout->addWidget(note);
 }
 
-void TUpgradeProgress::show(const QString &what, qint64 done, qint64 total)
+void TUpgradeProgress::showProgress(const QString &what, qint64 done, qint64 total)
 {
     m_what->setText(what);
     if (total > 0) {
@@ -96,7 +96,7 @@ bool TUpgradeProgress::run(QWidget *parent, const Tdbhouse::SchemaWork &work)
             done = told->done;
             total = told->total;
         }
-        window.show(what.isEmpty() ? QStringLiteral("正在升级数据库") : what, done, total);
+        window.showProgress(what.isEmpty() ? QStringLiteral("正在升级数据库") : what, done, total);
     });
     thread->start();
     poll.start();

@@ -20,7 +20,7 @@ public:
     // How long the work runs before the window shows.
     static constexpr int ShowAfterMs = 1000;
 
-    void show(const QString &what, qint64 done, qint64 total);
+    void showProgress(const QString &what, qint64 done, qint64 total);
 
 protected:
     void reject() override {}   // Escape does not close it

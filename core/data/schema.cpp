@@ -1294,7 +1294,9 @@ public:
     }
 
 private:
-    static constexpr int UpgradeCacheKiB = 32 * 1024;
+    // a sort also holds up to this much of its rows (a few times it with their overhead)
+    // before it writes them to its file: at 32 MiB a million rows' grams held 230 MB
+    static constexpr int UpgradeCacheKiB = 8 * 1024;
     void release()
     {
         QSqlQuery q(m_db);

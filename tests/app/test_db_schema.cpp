@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(TestEnv::scalar(db, QStringLiteral("SELECT count(*) FROM qm_probe")).toInt(), 1000);
         QCOMPARE(TestEnv::scalar(db, index).toInt(), 1);
         if (!pg) {
-            QCOMPARE(duringStep, (QList<qint64>{1, -32 * 1024}));
+            QCOMPARE(duringStep, (QList<qint64>{1, -8 * 1024}));
             QCOMPARE(pragma("temp_store"), tempStore);
             QCOMPARE(pragma("cache_size"), cacheSize);
         }
