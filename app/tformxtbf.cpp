@@ -30,6 +30,35 @@ QString folderOf(const QString &typed)
     return QDir::isAbsolutePath(t) ? t : AppPaths::inPrograms(t);
 }
 
+// A backup page by page under a progress window with 取消; the windows repaint between two
+// steps, and no other input reaches them meanwhile.
+DatabaseBackup::Result backupShowingProgress(const QString &folder, QWidget *parent)
+{
+    QProgressDialog progress(QStringLiteral("正在把数据备份到 %1 …").arg(QDir::toNativeSeparators(folder)), QString(),
+                             0, 1000, parent);
+    progress.setObjectName(QStringLiteral("backupProgress"));
+    progress.setWindowTitle(Title);
+    progress.setWindowModality(Qt::ApplicationModal);
+    auto *bar = new QProgressBar(&progress);
+    bar->setAccessibleName(QStringLiteral("备份进度"));
+    progress.setBar(bar);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), &progress);
+    cancel->setObjectName(QStringLiteral("backupCancel"));
+    cancel->setAutoDefault(false);
+    progress.setCancelButton(cancel);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setMinimumDuration(300);
+    const DatabaseBackup::Result r = DatabaseBackup::backup(folder, [&progress](qint64 done, qint64 total) {
+        progress.setMaximum(static_cast<int>(std::min<qint64>(total, 1000000)));
+        progress.setValue(static_cast<int>(std::min<qint64>(done, progress.maximum())));
+        QCoreApplication::processEvents();   // the windows repaint between two steps
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    return r;
+}
+
 void say(const QString &text, QWidget *parent) { Services::notice(text, Title, parent); }
 
 // One of our messages with the cause under it and the driver's text hidden.
@@ -153,9 +182,11 @@ void TFormxtbf::backup()
         say(QStringLiteral("备份路径不对，不能备份！"), this);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const DatabaseBackup::Result r = DatabaseBackup::backup(folder);
-    QApplication::restoreOverrideCursor();
+    const DatabaseBackup::Result r = backupShowingProgress(folder, this);
+    if (r.stopped) {
+        say(r.message, this);
+        return;
+    }
     if (!r.ok) {
         failed(QStringLiteral("数据备份出错，请确定退出了所有应用程序！"), r.message, r.details, this);
         return;
@@ -252,27 +283,7 @@ QString AutoBackup(QWidget *parent)
     // the backup there still holds what the databases hold: a copy would be the same
     if (DatabaseBackup::isCurrent(folder))
         return QStringLiteral("数据自上次备份以来没有变化，%1 中的备份仍是最新的，本次退出不再备份。").arg(where);
-    QProgressDialog progress(QStringLiteral("正在把数据备份到 %1 …").arg(where), QString(), 0, 1000, parent);
-    progress.setObjectName(QStringLiteral("autoBackupProgress"));
-    progress.setWindowTitle(Title);
-    progress.setWindowModality(Qt::ApplicationModal);
-    auto *bar = new QProgressBar(&progress);
-    bar->setAccessibleName(QStringLiteral("备份进度"));
-    progress.setBar(bar);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), &progress);
-    cancel->setObjectName(QStringLiteral("autoBackupCancel"));
-    cancel->setAutoDefault(false);
-    progress.setCancelButton(cancel);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setMinimumDuration(300);
-    const DatabaseBackup::Result r = DatabaseBackup::backup(folder, [&progress](qint64 done, qint64 total) {
-        progress.setMaximum(static_cast<int>(std::min<qint64>(total, 1000000)));
-        progress.setValue(static_cast<int>(std::min<qint64>(done, progress.maximum())));
-        QCoreApplication::processEvents();   // the windows repaint between two steps
-        return !progress.wasCanceled();
-    });
-    progress.close();
+    const DatabaseBackup::Result r = backupShowingProgress(folder, parent);
     if (r.stopped)   // the operator's own choice: the earlier backup stays
         return r.message;
     if (!r.ok)

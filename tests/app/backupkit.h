@@ -135,7 +135,7 @@ inline void change(TestEnv &env)
 
 inline QStringList leftovers(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("\\.(new|old|restore|before)-")));
+    return QDir(folder).entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("\\.(new|old|restore|before|intake)-")));
 }
 
 // Every table of the database, every row: what a refused restore must leave as it was.

@@ -592,7 +592,7 @@ private slots:
             env.ui.shown.clear();
             served = false;
             QTimer::singleShot(0, m.get(), [&served, w = m.get()] {
-                served = w->findChild<QProgressDialog *>(QStringLiteral("autoBackupProgress")) != nullptr;
+                served = w->findChild<QProgressDialog *>(QStringLiteral("backupProgress")) != nullptr;
             });
             m->close();
             const QString line = m->findChild<QStatusBar *>(QStringLiteral("sb1"))->currentMessage();

@@ -233,6 +233,83 @@ private slots:
         QCOMPARE(leftovers(env.folder() + QStringLiteral("dat")), QStringList());
     }
 
+    // What SQLite keeps beside a chosen backup is read as SQLite reads it, in place and never
+    // written: a trigger carried in the write-ahead log is refused, and a rollback journal a
+    // stopped writer left is played back in a copy, leaving the chosen files as they were.
+    void logsBesideTheBackup_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::newRow("trigger in the write-ahead log") << true;
+        QTest::newRow("rollback journal of a stopped writer") << false;
+    }
+
+    void logsBesideTheBackup()
+    {
+        QFETCH(bool, wal);
+        TestEnv env;
+        fill(env);
+        {
+            Window win;
+            win.backupTo(env.path("bak"));
+        }
+        QVERIFY(QDir().mkdir(env.path("logs")));
+        const QString c = QStringLiteral("qm_test_log_writer");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
+            db.setDatabaseName(env.path("bak/darerir.mdb"));
+            QVERIFY(db.open());
+            if (wal) {
+                QCOMPARE(TestEnv::scalar(db, "PRAGMA journal_mode = WAL").toString(), QStringLiteral("wal"));
+                TestEnv::scalar(db, "PRAGMA wal_autocheckpoint = 0");
+                QVERIFY(TestEnv::exec(
+                    db, "CREATE TRIGGER tb_khb2_ai AFTER INSERT ON tb_khb2 BEGIN DELETE FROM g_clbjmxb; END"));
+            } else {
+                TestEnv::scalar(db, "PRAGMA cache_size = 8");   // pages reach the file before the commit
+                QVERIFY(TestEnv::exec(db, "BEGIN"));
+                for (int i = 0; i < 200; ++i)
+                    QVERIFY(TestEnv::exec(db, "INSERT INTO tb_khb2 (djh, khmc, cbje) VALUES (?, ?, ?)",
+                                          {QStringLiteral("CP20261218%1").arg(i, 3, 10, QLatin1Char('0')),
+                                           QString(QStringLiteral("常州精工机械 ")).repeated(300), 15800.25}));
+                QVERIFY(QFileInfo(env.path("bak/darerir.mdb-journal")).size() > 0);
+            }
+            // taken while the writer still has it open
+            for (const QString &name : backupNames())
+                QVERIFY(copyDatabase(env.path("bak/") + name, env.path("logs/") + name));
+            if (!wal)
+                QVERIFY(QFile::copy(env.path("bak/darerir.mdb-journal"), env.path("logs/darerir.mdb-journal")));
+            if (!wal)
+                TestEnv::exec(db, "ROLLBACK");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(c);
+        const QString chosen = env.path("logs/darerir.mdb");
+        QFile before(chosen);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        change(env);
+        const QStringList local = dump(env.local());
+        env.ui.clear();
+        env.ui.answers << QMessageBox::Yes;
+        {
+            Window win;
+            win.restoreFrom(chosen);
+        }
+        if (wal) {
+            QVERIFY2(env.ui.lastText().startsWith(RestoreFailed), qPrintable(env.ui.lastText()));
+            QCOMPARE(dump(env.local()), local);
+        } else {
+            QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
+            QCOMPARE(TestEnv::scalar(env.local(), "SELECT count(*) FROM tb_khb2").toInt(), 1);
+            QCOMPARE(TestEnv::scalar(env.local(), "SELECT cbje FROM tb_khb2").toDouble(), 3120.75);
+            QVERIFY(QFileInfo(chosen + QStringLiteral("-journal")).size() > 0);
+        }
+        QFile after(chosen);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY(after.readAll() == bytes);
+        QCOMPARE(leftovers(env.folder() + QStringLiteral("dat")), QStringList());
+    }
+
     // The restore journal names the process that runs the restore as the system knows it (its
     // start and the boot): a number the system gave to another process since, or an entry that
     // cannot be read, is no restore of ours, and the start goes on.
