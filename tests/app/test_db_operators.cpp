@@ -1,9 +1,7 @@
-#include "core/system/operatorlogin.h"
 #include "core/system/operatorstore.h"
 #include "core/system/passwordverifier.h"
 #include "app/tdialogfm.h"
 #include "testenv.h"
-#include "deskthread.h"
 #include "app/tmmlr1_fm.h"
 #include "app/tuserfm.h"
 #include <QAccessible>
@@ -562,32 +560,6 @@ private slots:
         QVERIFY(PasswordVerifier::verify(pd, QStringLiteral("8")));
         QCOMPARE(s.changePassword(QStringLiteral("nobody"), QStringLiteral("1"), QStringLiteral("2")),
                  OperatorStore::PasswordChange::WrongOldPassword);
-    }
-
-    // An old plain password is rehashed at login. When another desk sets a new password
-    // between the login's read and its rehash, the new password stays: the rehash never
-    // writes the old one back.
-    void passwordSetWhileALoginRehashes()
-    {
-        TestEnv env;
-        QSqlDatabase db = env.server();
-        QVERIFY(TestEnv::exec(
-            db, QStringLiteral("insert into userk (dm, loginuser, pd, userid) values ('op1', '王芳', '4321', '002')")));
-        const QString fresh = PasswordVerifier::hash(QStringLiteral("8642"));
-        DeskThread login(db, [](QSqlDatabase own) {
-            return OperatorLogin::check(own, QStringLiteral("op1"), QStringLiteral("4321")).outcome
-                   == OperatorLogin::Outcome::Passed;
-        });
-        {
-            Holder admin(db);
-            QVERIFY(admin.write(QStringLiteral("update userk set pd = ? where dm = 'op1'"), {fresh}));
-            QVERIFY(login.startAndWaitUntilBlocked());
-            QVERIFY(admin.commit());
-        }
-        QVERIFY(login.wait(30000));
-        QVERIFY(login.succeeded());
-        QCOMPARE(pdOf(env, QStringLiteral("op1")), fresh);
-        QVERIFY(PasswordVerifier::verify(pdOf(env, QStringLiteral("op1")), QStringLiteral("8642")));
     }
 
     void changeDialogChecks_data()

@@ -2,6 +2,7 @@
 #include "core/data/sqldialect.h"
 #include "sheetfixture.h"
 #include "desk.h"
+#include "deskthread.h"
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -23,6 +24,7 @@ private slots:
     void generateCopiesLinesByType();
     void saveReplacesAndRefusesOtherProduct();
     void failedSaveKeepsStoredSheet();
+    void saveAtTwoDesks();
     void searchAndPrintStaging();
     void copyCostLists();
 };
@@ -129,6 +131,41 @@ void TestQuotationStore::failedSaveKeepsStoredSheet()
         QCOMPARE(d.count(d.db, "SELECT COUNT(*) FROM g_clbjmxb WHERE djh = ?", {Bracket}), 5);
         QCOMPARE(d.store.storedHeader(Bracket).value("drq").toDateTime(), Day);
     }
+}
+
+// Desks A and B save the same product's sheet while a third desk holds its stored lines: A
+// has deleted the stored header and waits, B has started. B's save replaces A's whole: one
+// header and one set of lines, never a second header beside A's.
+void TestQuotationStore::saveAtTwoDesks()
+{
+    QM_REQUIRE_ENGINE();
+    StoreDesk d;
+    QVERIFY(d.store.generate(bracket(), 20, 6.5, Day));
+    QCOMPARE(d.store.save(Day, Bracket), QuotationStore::SaveResult::Saved);
+    const QString localName = d.env.local().connectionName();
+    auto save = [localName](QSqlDatabase server) {
+        const QString name = QStringLiteral("local_") + QUuid::createUuid().toString(QUuid::Id128);
+        bool ok = false;
+        {
+            QSqlDatabase local = QSqlDatabase::cloneDatabase(localName, name);
+            ok = local.open() && QuotationStore(server, local).save(Day, Bracket) == QuotationStore::SaveResult::Saved;
+        }
+        QSqlDatabase::removeDatabase(name);
+        return ok;
+    };
+    DeskThread a(d.db, save), b(d.db, save);
+    {
+        Holder lines(d.db, QStringLiteral("SELECT iid FROM g_clbjmxb WHERE djh = ?"), {Bracket});
+        QVERIFY(lines.held());
+        QVERIFY(a.startAndWaitUntilBlocked());
+        QVERIFY(b.startAndWaitUntilBlocked());
+    }
+    QVERIFY(a.wait(30000) && b.wait(30000));
+    QVERIFY(a.succeeded());
+    QVERIFY(b.succeeded());
+    QCOMPARE(d.count(d.db, "SELECT COUNT(*) FROM g_clbjhzb WHERE djh = ?", {Bracket}), 1);
+    QCOMPARE(d.count(d.db, "SELECT COUNT(*) FROM g_clbjmxb WHERE djh = ?", {Bracket}), 5);
+    QCOMPARE(d.store.storedSubtotals(Bracket).processing, 112.5);
 }
 
 void TestQuotationStore::searchAndPrintStaging()
