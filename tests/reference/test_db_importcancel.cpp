@@ -20,8 +20,8 @@ using ImportLayout::Import;
 Q_DECLARE_METATYPE(ImportLayout::Import)
 
 namespace {
-const int Rows = 1500;   // after the headings
-const int CancelAt = 400;
+const int Rows = 700;   // after the headings
+const int CancelAt = 300;
 
 // A sheet of the import's layout with Rows rows of new keys.
 QJsonArray sheet(Import import)
