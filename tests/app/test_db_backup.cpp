@@ -253,7 +253,8 @@ private slots:
             win.backupTo(env.path("bak"));
         }
         onFile(env.path("bak/darerir.mdb"),
-               {"DROP TABLE g_khb", "DROP TABLE g_mxb", "UPDATE schema_version SET version = 1 WHERE area = 'core'"});
+               {"DROP TABLE g_khb", "DROP TABLE g_mxb", "UPDATE schema_version SET version = 1 WHERE area = 'core'",
+                "DELETE FROM schema_version WHERE area = 'partprint'"});   // an older program had no such area
         change(env);
         env.ui.clear();
         env.ui.answers << QMessageBox::Yes;
