@@ -143,7 +143,7 @@ struct Picker {
 // Three more products due within the year, and a material line for each product of the
 // list, its code telling whose line it is: 电机壳体 C0002, 安装支架 C0001, 轴承座 C0003,
 // 法兰盘 C0004, 传动轴 C0005. The list by delivery date: 电机壳体, 安装支架, 轴承座, 法兰盘,
-// 传动轴; 北方重工's products: 轴承座, 法兰盘.
+// 传动轴; 华东机械厂's products, whatever their date: 安装支架, 端盖.
 void fiveProducts(QSqlDatabase db)
 {
     fixture(db);
@@ -561,7 +561,7 @@ private slots:
         const bool products = list == QLatin1String("products");
         TListGrid *g = products ? win.products : win.customers;
         const char *field = products ? "cpmc" : "khmc";
-        const QString target = products ? QStringLiteral("法兰盘") : QStringLiteral("北方重工");
+        const QString target = products ? QStringLiteral("法兰盘") : QStringLiteral("华东机械厂");
         const int to = rowOf(g, field, target);
         QVERIFY(to > 0 && to != g->currentRowIndex());
         QApplication::setActiveWindow(&win.w);
@@ -585,9 +585,9 @@ private slots:
             QCOMPARE(win.w.currentProduct().value(QStringLiteral("cpmc")).toString(), target);
             QCOMPARE(CostWindow::column(materials, "clbh"), QStringList{"C0004"});
         } else {
-            QCOMPARE(CostWindow::column(win.products, "cpmc"), (QStringList{"轴承座", "法兰盘"}));
-            QCOMPARE(win.w.currentProduct().value(QStringLiteral("cpmc")).toString(), QStringLiteral("轴承座"));
-            QCOMPARE(CostWindow::column(materials, "clbh"), QStringList{"C0003"});
+            QCOMPARE(CostWindow::column(win.products, "cpmc"), (QStringList{"安装支架", "端盖"}));
+            QCOMPARE(win.w.currentProduct().value(QStringLiteral("cpmc")).toString(), QStringLiteral("安装支架"));
+            QCOMPARE(CostWindow::column(materials, "clbh"), QStringList{"C0001"});
         }
         QVERIFY(desk.env.ui.unexpected.isEmpty());
     }
