@@ -124,17 +124,18 @@ int child(const QString &folder, bool change)
     }
     if (change) {
         QSqlQuery q(QSqlDatabase::database(Tdbhouse::serverConnectionName()));
-        if (!q.exec(QStringLiteral("UPDATE g_ycljgb SET dj1 = dj1 + 0.01 WHERE clbh = 'M17'"))) {
+        if (!q.exec(QStringLiteral("UPDATE g_ycljgb SET dj1 = dj1 + 0.01 WHERE clbh = 'M17'")) || q.numRowsAffected() != 1) {
             std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
             return 1;
         }
     }
+    // the exit as the main window runs it: the server connection closes, then the backup
     QElapsedTimer t;
     t.start();
+    data.disconnectServer();
     const QString line = AutoBackup(nullptr);
     std::printf("%.1f\n", double(t.nsecsElapsed()) / 1e6);
     std::fprintf(stderr, "%s\n", qPrintable(line));
-    data.disconnectServer();
     data.closeLocal();
     Global = nullptr;
     return 0;

@@ -315,12 +315,14 @@ void TFormmain::closeEvent(QCloseEvent *event)
 {
     if (Global && !Global->strautopath.isEmpty() && !QDir(Global->strautopath).exists())
         QDir().mkdir(Global->strautopath);   // one level; a missing parent stays missing
+    // the server's last writes (its statistics) go in before the copy, so that a copy made now
+    // is still current at the next exit
+    if (dbhouse)
+        dbhouse->disconnectServer();
     if (LoginSucceeded) {
         const QString line = AutoBackup(this);
         if (!line.isEmpty())
             ui->sb1->showMessage(line);
     }
-    if (dbhouse)
-        dbhouse->disconnectServer();
     event->accept();
 }
