@@ -230,6 +230,7 @@ void TRecordEditor::prepareNew()
 {
     m_mode = Mode::NewRecord;
     m_iid = 0;
+    m_read.clear();
     prepareForm(m_mode);
     clearFields();
     for (const Field &f : std::as_const(m_fields))
@@ -249,11 +250,20 @@ void TRecordEditor::prepareEdit(const QSqlRecord &row)
     prepareForm(m_mode);
     clearFields();   // fields of the form only start empty too
     fill(values);
+    keepAsRead(values);
     for (const Field &f : std::as_const(m_fields))
         if (f.flags & InsertOnly)
             setReadOnly(f.widget, true);
     if (m_generatorButton)
         m_generatorButton->setEnabled(false);
+}
+
+void TRecordEditor::keepAsRead(const QVariantMap &row)
+{
+    m_read.clear();
+    for (const Field &f : std::as_const(m_fields))
+        if (!f.column.isEmpty() && row.contains(f.column))
+            m_read.insert(f.column, row.value(f.column));
 }
 
 void TRecordEditor::fill(const QVariantMap &row)
@@ -446,7 +456,13 @@ void TRecordEditor::save()
             return;
         QVariantMap v = values(false);
         adjustValues(v, false);
-        if (!store->update(iid, v)) {
+        // a record opened earlier is written only while it still holds what the form shows
+        const bool asRead = m_mode == Mode::EditRecord && iid == m_iid;
+        if (!(asRead ? store->updateAsRead(iid, m_read, v) : store->update(iid, v))) {
+            if (store->rowChanged()) {   // the form takes the row as it is now
+                fill(store->storedRow());
+                keepAsRead(store->storedRow());
+            }
             showStoreError(*store);
             return;
         }

@@ -21,7 +21,9 @@ class TableDesc;
 // from them the base clears and fills the form, checks a save in order with strict
 // conversion, moves Enter along the chain, and saves by business key: look the key up, ask
 // or not, update by iid or insert filed under the category handed over, tell the opener,
-// then stay open emptied after an insert or close after an update.
+// then stay open emptied after an insert or close after an update. A record opened for a
+// change is written only while it still holds what the form was filled with; otherwise the
+// form shows it as stored now and stays open.
 class TRecordEditor : public QDialog
 {
     Q_OBJECT
@@ -131,6 +133,8 @@ private:
     void turnOffDefaultButtons();
     void clearFields();
     void fill(const QVariantMap &row);
+    // The stored values of the form's columns, checked again when the change is saved.
+    void keepAsRead(const QVariantMap &row);
     QVariantMap values(bool insert) const;
     bool addFiling(QVariantMap &values, const RecordStore &store);
     // At save: false when the generated key was taken and a free one is now proposed (or the
@@ -142,6 +146,7 @@ private:
     QList<Field> m_fields;
     QHash<QWidget *, bool> m_designReadOnly;
     QHash<QWidget *, Loaded> m_loaded;
+    QVariantMap m_read;
     QAbstractButton *m_saveButton = nullptr;
     SaveRules m_rules;
     TCategorySelection m_category;

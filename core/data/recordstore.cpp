@@ -3,6 +3,7 @@
 #include "core/data/sqldialect.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 RecordStore::RecordStore(QSqlDatabase db, const TableDesc &table) : m_db(db), m_table(table) {}
 
@@ -120,4 +121,55 @@ bool RecordStore::update(int iid, const QVariantMap &values)
 bool RecordStore::remove(int iid)
 {
     return run(m_db, m_table.deleteSql(), {{QLatin1Char(':') + m_table.identity(), iid}});
+}
+
+bool RecordStore::sameValue(const QString &column, const QVariant &a, const QVariant &b) const
+{
+    const TableDesc::Type type = m_table.type(column);
+    if (type == TableDesc::Type::Text)
+        return a.toString() == b.toString();   // an empty text reads back as null or ""
+    if (type == TableDesc::Type::Bool)
+        return BoolFromDb(a) == BoolFromDb(b);
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    switch (type) {
+    case TableDesc::Type::Number: {
+        const double x = a.toDouble(), y = b.toDouble();
+        // read back through the driver's text: equal up to the last bit or two
+        return x == y || qAbs(x - y) <= 1e-12 * std::max({1.0, qAbs(x), qAbs(y)});
+    }
+    case TableDesc::Type::Integer:
+        return a.toLongLong() == b.toLongLong();
+    case TableDesc::Type::DateTime:
+        return a.toDateTime() == b.toDateTime();
+    default:
+        return a == b;
+    }
+}
+
+bool RecordStore::updateAsRead(int iid, const QVariantMap &read, const QVariantMap &values)
+{
+    m_rowChanged = false;
+    m_storedRow.clear();
+    return inTransaction([&] {
+        if (SqlDialect::isPostgres(m_db)
+            && !run(m_db,
+                    QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :iid").arg(m_table.identity(), m_table.name())
+                        + SqlDialect::forUpdate(m_db),
+                    {{QStringLiteral(":iid"), iid}}))
+            return false;   // SQLite's write lock is held already
+        const QVariantMap stored = row(iid);
+        if (m_error.isError())
+            return false;
+        if (stored.isEmpty())
+            return updateRow(iid, values);   // which says that the row is gone
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            if (m_table.has(it.key()) && !sameValue(it.key(), it.value(), stored.value(it.key()))) {
+                m_rowChanged = true;
+                m_storedRow = stored;
+                m_error = DbError::failure(RowChanged);
+                return false;
+            }
+        return updateRow(iid, values);
+    });
 }

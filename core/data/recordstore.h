@@ -29,6 +29,18 @@ public:
     // The row by iid, with writeExtras(), in one transaction; false also when the row is gone.
     bool update(int iid, const QVariantMap &values);
     bool remove(int iid);
+    // The row by iid as update() does, only while the columns of `read` (the row as an editor
+    // read it) still hold what they held then; on PostgreSQL the row is locked for the check.
+    // A row another desk changed meanwhile is left as it is: false, with rowChanged() and the
+    // row as it is stored now in storedRow().
+    bool updateAsRead(int iid, const QVariantMap &read, const QVariantMap &values);
+    bool rowChanged() const { return m_rowChanged; }
+    QVariantMap storedRow() const { return m_storedRow; }
+    // Whether `a` and `b` hold the same value of `column` as read back through either engine.
+    bool sameValue(const QString &column, const QVariant &a, const QVariant &b) const;
+
+    inline static const QString RowChanged = QStringLiteral(
+        "这条记录在您读取之后已被别的窗口或用户修改，您的修改没有保存。窗口中已是现在保存的内容，请核对后再修改。");
 
     // Single statements, for a caller that runs its own transaction.
     int insertRow(const QVariantMap &values);
@@ -46,4 +58,6 @@ private:
 
     QSqlDatabase m_db;
     const TableDesc &m_table;
+    bool m_rowChanged = false;
+    QVariantMap m_storedRow;
 };

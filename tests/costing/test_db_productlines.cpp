@@ -1,4 +1,5 @@
 #include "app/helpers/tlistgrid.h"
+#include "core/data/recordstore.h"
 #include "core/data/session.h"
 #include "core/data/sqldialect.h"
 #include "costing/tformplgl.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QtTest>
+#include <memory>
 
 namespace {
 void fixture(QSqlDatabase db)
@@ -140,6 +142,71 @@ private slots:
         QCOMPARE(grid->rowCount(), 1);
         QCOMPARE(total(&w), QStringLiteral("6"));
         QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
+    // A line editor left open while another desk changes the line: its save is refused with
+    // our message, the editor shows the line as stored now and stays open; saved again it
+    // writes. Neither desk's change is lost without a word.
+    void editorAfterAnotherDesksChange_data()
+    {
+        QTest::addColumn<bool>("purchased");   // else the auxiliary materials
+        QTest::newRow("外购件") << true;
+        QTest::newRow("辅料") << false;
+    }
+    void editorAfterAnotherDesksChange()
+    {
+        QFETCH(bool, purchased);
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        const QString table = purchased ? QStringLiteral("g_wgjmxb") : QStringLiteral("g_plmxb");
+        QVERIFY(TestEnv::exec(db,
+                              QStringLiteral("INSERT INTO %1 (djh, %2 wlbh, wlmc, sl, dj, je, bzsm) VALUES "
+                                             "('BJ2024001', %3 'B-100', '螺母', 4, 1.5, 6, '现货')")
+                                  .arg(table, purchased ? "cpbh," : "", purchased ? "'P-001'," : "")));
+        const int iid = TestEnv::scalar(db, QStringLiteral("SELECT iid FROM %1").arg(table)).toInt();
+        std::unique_ptr<TProductLinesWindow> w;
+        if (purchased)
+            w = std::make_unique<TFormwgjcx>();
+        else
+            w = std::make_unique<TFormplgl>();
+        w->setProduct(QStringLiteral("苏州精密机械"), QStringLiteral("P-001"), QStringLiteral("减速箱"),
+                      QStringLiteral("BJ2024001"));
+        w->show();
+        auto *grid = child<TListGrid>(w.get(), purchased ? "dbgrid2" : "DBGrid1");
+        QCOMPARE(grid->rowCount(), 1);
+        grid->setCurrentRowIndex(0);
+
+        const QString deskB = QStringLiteral("desk_b");
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(db, deskB);
+            QVERIFY(other.open());
+            QStringList shown;
+            env.ui.dialogs << [&](QDialog *d) {
+                type(d, "Edit5", QStringLiteral("3"));
+                // desk B writes quantity 7 and its amount meanwhile
+                if (!TestEnv::exec(other, QStringLiteral("UPDATE %1 SET sl = 7, je = 10.5 WHERE iid = ?").arg(table),
+                                   {iid}))
+                    return int(QDialog::Rejected);
+                click(d, "BitBtn3");
+                shown << QString::number(d->result()) << e(d, "Edit5")->text() << e(d, "Edit8")->text();
+                type(d, "Edit5", QStringLiteral("3"));
+                click(d, "BitBtn3");
+                return d->result();
+            };
+            click(w.get(), "BitBtn2");
+            other.close();
+            QVERIFY(env.ui.unexpected.isEmpty());
+            QCOMPARE(shown, (QStringList{"0", "7", "10.5"}));
+            QCOMPARE(env.ui.texts().size(), 2);
+            QVERIFY2(env.ui.texts().value(0).contains(RecordStore::RowChanged), qPrintable(env.ui.texts().value(0)));
+            QCOMPARE(env.ui.texts().value(1), QStringLiteral("修改成功！"));
+        }
+        QSqlDatabase::removeDatabase(deskB);
+        const QSqlRecord r = line(db, table, iid);
+        QCOMPARE(r.value("sl").toDouble(), 3.0);
+        QCOMPARE(r.value("je").toDouble(), 4.5);
+        QCOMPARE(r.value("bzsm").toString(), QStringLiteral("现货"));
+        QCOMPARE(grid->value(0, QStringLiteral("sl")).toDouble(), 3.0);
     }
 
     void importFromWorkbook()
