@@ -1,6 +1,7 @@
 #include "app/tformxtbf.h"
 #include "ui_tformxtbf.h"
 #include "app/helpers/services.h"
+#include "app/helpers/upgradeprogress.h"
 #include "app/tformqdlj2.h"
 #include "app/tqdljfm.h"
 #include "core/data/apppaths.h"
@@ -225,10 +226,12 @@ void TFormxtbf::restore()
                r.details, nullptr);
         return;
     }
-    // an older backup is brought up to date as the connections open
+    // an older backup is brought up to date as the connections open, its upgrade on a thread
+    // of its own with the window that says how far it has got, as at the login
     QString error;
+    const auto upgrade = [this](const Tdbhouse::SchemaWork &work) { return TUpgradeProgress::run(this, work); };
     if (!dbhouse->openLocal(&error)
-        || (!DatabaseBackup::serverOnServer() && !dbhouse->openServer(Global->server_name, &error))) {
+        || (!DatabaseBackup::serverOnServer() && !dbhouse->openServer(Global->server_name, &error, upgrade))) {
         Services::detailed(QStringLiteral("数据已经恢复，但数据库无法重新打开，请退出本系统后再登录。"), error, this, Title);
         return;
     }

@@ -5,13 +5,16 @@
 #include "app/tqdljfm.h"
 #include "core/data/apppaths.h"
 #include "core/files/databasebackup.h"
+#include "core/data/schema.h"
 #include "core/data/session.h"
 #include "core/data/sqldialect.h"
 #include "core/data/tdbhouse.h"
 #include "core/data/tglobal.h"
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -183,18 +186,11 @@ private slots:
         if (!embedded())
             QSKIP("the server database is not a file of ours");
         TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
+        backUpFilled(env);
         QVERIFY(QFile::remove(env.path("bak/") + backupNames().last()));
         change(env);
         const QStringList local = content(env.local(), LocalTables);
-        env.ui.clear();
-        env.ui.answers << QMessageBox::Yes;
-        Window win;
-        win.restoreFrom(env.path("bak/darerir.mdb"));
+        restoreAnsweringYes(env, env.path("bak/darerir.mdb"));
         QVERIFY2(env.ui.lastText().startsWith(RestoreFailed), qPrintable(env.ui.lastText()));
         QCOMPARE(content(env.local(), LocalTables), local);   // not half a restore
     }
@@ -247,37 +243,82 @@ private slots:
     void olderBackupIsRestoredAndUpgraded()
     {
         TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
+        backUpFilled(env);
         onFile(env.path("bak/darerir.mdb"),
                {"DROP TABLE g_khb", "DROP TABLE g_mxb", "UPDATE schema_version SET version = 1 WHERE area = 'core'",
                 "DELETE FROM schema_version WHERE area = 'partprint'"});   // an older program had no such area
         change(env);
-        env.ui.clear();
-        env.ui.answers << QMessageBox::Yes;
-        {
-            Window win;
-            win.restoreFrom(env.path("bak/darerir.mdb"));
-            QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
-        }
+        restoreAnsweringYes(env, env.path("bak/darerir.mdb"));
+        QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
         QCOMPARE(TestEnv::scalar(env.local(), "SELECT cbje FROM tb_khb2").toDouble(), 3120.75);
         QCOMPARE(TestEnv::scalar(env.local(), "SELECT version FROM schema_version WHERE area = 'core'").toInt(), 2);
         QVERIFY(TestEnv::exec(env.local(), "INSERT INTO g_khb (djh, hjje) VALUES (?, ?)",
                               {QStringLiteral("CP20261217001"), 15800.25}));
     }
 
+    // An older server file whose upgrade takes more than a second (another desk holds the file
+    // for 1.5 s once it is restored): its upgrade runs as the login's does, the window saying
+    // which step runs and still repainting, and the restore completes.
+    void olderBackupUpgradesShowingItsProgress()
+    {
+        if (!embedded())
+            QSKIP("the server's database is not in the backup");
+        TestEnv env;
+        backUpFilled(env);
+        onFile(backupFile(env, true), {"DROP INDEX g_clbjhzb_list", "UPDATE schema_version SET version = 1 WHERE area = 'quotations'"});
+        change(env);
+        const QString holderName = QStringLiteral("other_desk");
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
+        holder.setDatabaseName(DatabaseBackup::files().last().live);
+        QElapsedTimer clock;
+        DatabaseBackup::afterFileReplaced = [&](int replaced) {
+            if (replaced == 1 && holder.open() && TestEnv::exec(holder, QStringLiteral("BEGIN IMMEDIATE")))
+                clock.start();
+        };
+        bool shown = false;
+        QStringList what;   // each text the window showed
+        int repaints = 0;
+        QTimer sample;
+        sample.setInterval(50);
+        QObject::connect(&sample, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("upgradeProgress") && w->isVisible()) {
+                    shown = true;
+                    const QString now = w->findChild<QLabel *>(QStringLiteral("upgradeWhat"))->text();
+                    if (what.isEmpty() || what.last() != now)
+                        what << now;
+                    ++repaints;   // the timers of this thread still run: nothing is frozen
+                }
+            if (clock.isValid() && clock.elapsed() >= 1500 && holder.isOpen()) {
+                TestEnv::exec(holder, QStringLiteral("ROLLBACK"));
+                holder.close();
+            }
+        });
+        sample.start();
+        restoreAnsweringYes(env, env.path("bak/darerir.mdb"));
+        DatabaseBackup::afterFileReplaced = nullptr;
+        sample.stop();
+        holder = QSqlDatabase();
+        QSqlDatabase::removeDatabase(holderName);
+
+        QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
+        QVERIFY(clock.isValid());
+        QVERIFY(shown);
+        QVERIFY2(what.contains(QStringLiteral("正在升级数据库：第 1 步，共 1 步")), qPrintable(what.join(QLatin1Char('|'))));
+        QVERIFY2(repaints >= 3, qPrintable(QString::number(repaints)));
+        QVERIFY(clock.elapsed() >= 1500);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(w->objectName() != QLatin1String("upgradeProgress") || !w->isVisible());
+        QCOMPARE(Schema::version(env.server(), QStringLiteral("quotations")), 2);
+        QCOMPARE(TestEnv::scalar(env.server(), "SELECT dj1 FROM g_jgdjb").toDouble(), 15800.25);   // the backed-up row
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP INDEX g_clbjhzb_list")));   // it is back
+    }
+
     // A chosen backup with a write-ahead log beside it is restored with the rows in the log.
     void restoreTakesTheLogBesideTheBackup()
     {
         TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
+        backUpFilled(env);
         QVERIFY(QDir().mkdir(env.path("wal")));
         const QString c = QStringLiteral("qm_test_wal_writer");
         {
@@ -297,13 +338,8 @@ private slots:
         QSqlDatabase::removeDatabase(c);
         QVERIFY(QFileInfo(env.path("wal/darerir.mdb-wal")).size() > 0);
         change(env);
-        env.ui.clear();
-        env.ui.answers << QMessageBox::Yes;
-        {
-            Window win;
-            win.restoreFrom(env.path("wal/darerir.mdb"));
-            QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
-        }
+        restoreAnsweringYes(env, env.path("wal/darerir.mdb"));
+        QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
         QCOMPARE(TestEnv::scalar(env.local(), "SELECT cbje FROM tb_khb2 WHERE djh = 'CP20261217009'").toDouble(), 15800.25);
         QCOMPARE(TestEnv::scalar(env.local(), "SELECT count(*) FROM tb_khb2").toInt(), 2);
         QCOMPARE(leftovers(env.folder() + QStringLiteral("dat")), QStringList());
@@ -324,11 +360,7 @@ private slots:
         if (copyLost && !embedded())
             QSKIP("one file only: nothing to mix");
         TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
+        backUpFilled(env);
         const QStringList backedUpServer = dump(env.server());
         const QStringList backedUpLocal = dump(env.local());
         change(env);
@@ -383,10 +415,7 @@ private slots:
         QVERIFY(!QFile::exists(journal()));
 
         // and a restore runs again afterwards
-        env.ui.clear();
-        env.ui.answers << QMessageBox::Yes;
-        Window win;
-        win.restoreFrom(env.path("bak/darerir.mdb"));
+        restoreAnsweringYes(env, env.path("bak/darerir.mdb"));
         QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
         QCOMPARE(dump(env.local()), backedUpLocal);
     }
@@ -455,11 +484,7 @@ private slots:
     void answeringNoRestoresNothing()
     {
         TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
+        backUpFilled(env);
         change(env);
         const QStringList local = content(env.local(), LocalTables);
         env.ui.clear();
