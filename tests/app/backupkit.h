@@ -199,6 +199,29 @@ inline QStringList backupNames()
     return names;
 }
 
+// The databases filled and backed up through the window into bak/.
+inline void backUpFilled(TestEnv &env)
+{
+    fill(env);
+    Window win;
+    win.backupTo(env.path("bak"));
+}
+
+// The backup's server file beside darerir.mdb in bak/, else darerir.mdb itself.
+inline QString backupFile(TestEnv &env, bool server)
+{
+    return env.path(QStringLiteral("bak/") + (server ? backupNames().last() : QStringLiteral("darerir.mdb")));
+}
+
+// The chosen backup restored through the window, the question answered yes.
+inline void restoreAnsweringYes(TestEnv &env, const QString &chosen)
+{
+    env.ui.clear();
+    env.ui.answers << QMessageBox::Yes;
+    Window win;
+    win.restoreFrom(chosen);
+}
+
 // Restores a backup changed by `statements` (on the server file beside, else on darerir.mdb)
 // and expects the refusal, naming the file and `named`, with nothing changed.
 inline void refusesCrafted(bool server, const QStringList &statements, const QStringList &named)
@@ -206,21 +229,13 @@ inline void refusesCrafted(bool server, const QStringList &statements, const QSt
     if (server && !embedded())
         QSKIP("the server database is not a file of ours");
     TestEnv env;
-    fill(env);
-    {
-        Window win;
-        win.backupTo(env.path("bak"));
-    }
-    const QString file =
-        env.path(QStringLiteral("bak/") + (server ? backupNames().last() : QStringLiteral("darerir.mdb")));
+    backUpFilled(env);
+    const QString file = backupFile(env, server);
     onFile(file, statements);
     change(env);
     const QStringList serverRows = dump(env.server());
     const QStringList localRows = dump(env.local());
-    env.ui.clear();
-    env.ui.answers << QMessageBox::Yes;
-    Window win;
-    win.restoreFrom(env.path("bak/darerir.mdb"));
+    restoreAnsweringYes(env, env.path("bak/darerir.mdb"));
     QCOMPARE(env.ui.shown.size(), 2);
     const QString text = env.ui.lastText();
     QVERIFY2(text.startsWith(RestoreFailed), qPrintable(text));

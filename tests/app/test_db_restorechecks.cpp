@@ -59,19 +59,12 @@ private slots:
     void gatheredStatisticsPass()
     {
         TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
+        backUpFilled(env);
         for (const QString &name : backupNames())
             onFile(env.path("bak/") + name, {"ANALYZE"});
         QVERIFY(onFile(env.path("bak/darerir.mdb"), {"SELECT count(*) FROM sqlite_stat1"}).toInt() > 0);
         change(env);
-        env.ui.clear();
-        env.ui.answers << QMessageBox::Yes;
-        Window win;
-        win.restoreFrom(env.path("bak/darerir.mdb"));
+        restoreAnsweringYes(env, env.path("bak/darerir.mdb"));
         QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
         QCOMPARE(TestEnv::scalar(env.local(), "SELECT cbje FROM tb_khb2").toDouble(), 3120.75);
     }
@@ -117,18 +110,12 @@ private slots:
         }
         QSqlDatabase live = server ? env.server() : env.local();
         const qint64 largest = TestEnv::scalar(live, QStringLiteral("SELECT max(iid) FROM ") + table).toLongLong();
-        const QString file =
-            env.path(QStringLiteral("bak/") + (server ? backupNames().last() : QStringLiteral("darerir.mdb")));
+        const QString file = backupFile(env, server);
         onFile(file, {QStringLiteral("UPDATE sqlite_sequence SET seq = %1 WHERE name = '%2'").arg(seq, table)});
         QCOMPARE(
             onFile(file, {QStringLiteral("SELECT count(*) FROM sqlite_sequence WHERE name = '%1'").arg(table)}).toInt(), 1);
         change(env);
-        env.ui.clear();
-        env.ui.answers << QMessageBox::Yes;
-        {
-            Window win;
-            win.restoreFrom(env.path("bak/darerir.mdb"));
-        }
+        restoreAnsweringYes(env, env.path("bak/darerir.mdb"));
         QCOMPARE(env.ui.texts().size(), 2);
         const QString text = env.ui.lastText();
         QVERIFY2(text.startsWith(Restored), qPrintable(text));
@@ -160,11 +147,7 @@ private slots:
     void sparseBackupWritesOnlyItsPages()
     {
         TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
+        backUpFilled(env);
         const QString file = env.path("bak/darerir.mdb");
         const qint64 real = QFileInfo(file).size();
         const qint64 apparent = qint64(3) << 30;
@@ -205,11 +188,7 @@ private slots:
     void restoreThatDoesNotFitIsRefused()
     {
         TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
+        backUpFilled(env);
         change(env);
         const QStringList local = dump(env.local());
         const auto keep = DatabaseBackup::freeSpace;
@@ -247,11 +226,7 @@ private slots:
     {
         QFETCH(bool, wal);
         TestEnv env;
-        fill(env);
-        {
-            Window win;
-            win.backupTo(env.path("bak"));
-        }
+        backUpFilled(env);
         QVERIFY(QDir().mkdir(env.path("logs")));
         const QString c = QStringLiteral("qm_test_log_writer");
         {
@@ -289,12 +264,7 @@ private slots:
         before.close();
         change(env);
         const QStringList local = dump(env.local());
-        env.ui.clear();
-        env.ui.answers << QMessageBox::Yes;
-        {
-            Window win;
-            win.restoreFrom(chosen);
-        }
+        restoreAnsweringYes(env, chosen);
         if (wal) {
             QVERIFY2(env.ui.lastText().startsWith(RestoreFailed), qPrintable(env.ui.lastText()));
             QCOMPARE(dump(env.local()), local);
