@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QProgressBar>
+#include <QWidget>
 
 namespace {
 int guards = 0;
@@ -14,11 +15,19 @@ BusyGuard::BusyGuard(QProgressBar *progress) : m_progress(progress)
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
+BusyGuard::BusyGuard(const QSet<QWidget *> &windows) : m_windows(windows), m_every(false)
+{
+    // no wait cursor: the windows opened meanwhile are there to be used
+    ++guards;
+    qApp->installEventFilter(this);
+}
+
 BusyGuard::~BusyGuard()
 {
     // input that arrived meanwhile is dropped here, not run afterwards
     QCoreApplication::processEvents();
-    QApplication::restoreOverrideCursor();
+    if (m_every)
+        QApplication::restoreOverrideCursor();
     qApp->removeEventFilter(this);
     --guards;
     if (m_progress)
@@ -26,6 +35,12 @@ BusyGuard::~BusyGuard()
 }
 
 bool BusyGuard::active() { return guards > 0; }
+
+QSet<QWidget *> BusyGuard::openWindows()
+{
+    const QWidgetList open = QApplication::topLevelWidgets();
+    return QSet<QWidget *>(open.cbegin(), open.cend());
+}
 
 void BusyGuard::step(int done, int total)
 {
@@ -38,6 +53,8 @@ void BusyGuard::step(int done, int total)
 
 bool BusyGuard::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_every && (!watched->isWidgetType() || !m_windows.contains(static_cast<QWidget *>(watched)->window())))
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Close:
         event->ignore();

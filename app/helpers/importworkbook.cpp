@@ -1,60 +1,16 @@
 #include "app/helpers/importworkbook.h"
+#include "app/helpers/busyguard.h"
 #include "app/helpers/services.h"
 #include "core/data/apppaths.h"
 #include "core/files/importtext.h"
 #include "core/files/workbookreader.h"
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSet>
 #include <QTimer>
 #include <limits>
-
-namespace {
-// While a workbook is read in the event loop: the windows that were open take no input and
-// do not close, so no second command starts; the progress dialog and the question take it.
-class InputOnlyToNew : public QObject
-{
-public:
-    InputOnlyToNew()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            m_open.insert(w);
-        qApp->installEventFilter(this);
-    }
-    ~InputOnlyToNew() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!watched->isWidgetType() || !m_open.contains(static_cast<QWidget *>(watched)->window()))
-            return false;
-        switch (event->type()) {
-        case QEvent::Close:
-            event->ignore();
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    QSet<QWidget *> m_open;
-};
-}
 
 bool ChooseImportWorkbook(QWidget *parent, WorkbookReader *book)
 {
@@ -68,7 +24,9 @@ bool ChooseImportWorkbook(QWidget *parent, WorkbookReader *book)
 bool OpenImportWorkbook(QWidget *parent, WorkbookReader *book, const QString &fileName)
 {
     const QString shown = QDir::toNativeSeparators(fileName);
-    InputOnlyToNew guard;
+    // the windows open now take no input and do not close, so no second command starts; the
+    // progress and the question take it
+    BusyGuard guard(BusyGuard::openWindows());
     QProgressDialog progress(parent);
     progress.setObjectName(QStringLiteral("readProgress"));
     progress.setWindowTitle(ImportReadText::Title);

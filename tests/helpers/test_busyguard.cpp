@@ -41,6 +41,36 @@ private slots:
         QCOMPARE(clicks, 1);
         QVERIFY(w.close());
     }
+
+    // Over the windows open when it starts: they take no input and do not close, while a
+    // window opened meanwhile (a wait's progress with its 取消) takes both.
+    void guardsTheWindowsGiven()
+    {
+        QPushButton opener(QStringLiteral("导入"));
+        int opened = 0, cancelled = 0;
+        connect(&opener, &QPushButton::clicked, [&opened] { ++opened; });
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        {
+            BusyGuard busy(BusyGuard::openWindows());
+            QVERIFY(BusyGuard::active());
+            QPushButton cancel(QStringLiteral("取消"));
+            connect(&cancel, &QPushButton::clicked, [&cancelled] { ++cancelled; });
+            cancel.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&cancel));
+            QTest::mouseClick(&opener, Qt::LeftButton);
+            QTest::keyClick(&opener, Qt::Key_Space);
+            QVERIFY(!opener.close());
+            QTest::mouseClick(&cancel, Qt::LeftButton);
+            QCOMPARE(cancelled, 1);
+            QVERIFY(cancel.close());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, 0);
+        QVERIFY(!BusyGuard::active());
+        QTest::mouseClick(&opener, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+    }
 };
 
 QTEST_MAIN(TestBusyGuard)
