@@ -180,6 +180,8 @@ public:
         : db(db), target(t), pg(SqlDialect::isPostgres(db)), feedback(feedback), sheetRows(sheetRows),
           textIndex(db, t.table), staged(db, t), writer(db, BatchRows, RowBatchWriter::Strategy::ReplayOnFailure)
     {
+        if (pg)
+            startRows = statisticsRows = countedRows(db, t.table);
         QStringList names;
         for (const Column &c : t.columns)
             names << c.name;
@@ -226,6 +228,8 @@ public:
             if (!staged.flush(e, &updated))
                 return false;
             writer.countUpdated(updated);
+            if (pg)
+                refreshStatistics();
             return textIndex.close(e);
         },
             [this] {
@@ -269,6 +273,34 @@ public:
         return true;
     }
 
+    // PostgreSQL plans each batch's look-up from the table's statistics. A table that started
+    // empty or small and has grown to twice what they know would be read whole by every batch
+    // (the plan of a few rows), so the import slowed as the table grew; they are gathered
+    // again then, inside the batch, which sees its own rows. A failure there costs only the
+    // plan: it is rolled back to before it.
+    void refreshStatistics()
+    {
+        const qint64 rows = startRows + writer.written() + BatchRows;
+        if (rows < 1000 || rows < 2 * statisticsRows)
+            return;
+        statisticsRows = rows;
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SAVEPOINT qm_statistics")))
+            return;
+        if (!q.exec(QStringLiteral("ANALYZE %1").arg(target.table)))
+            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_statistics"));
+        q.exec(QStringLiteral("RELEASE SAVEPOINT qm_statistics"));
+    }
+
+    // The rows the table's statistics counted when the import began.
+    static qint64 countedRows(QSqlDatabase db, const QString &table)
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = to_regclass(?)"));
+        q.addBindValue(table);
+        return q.exec() && q.next() ? std::max<qint64>(0, q.value(0).toLongLong()) : 0;
+    }
+
     ImportProgress progress(int row) const
     {
         return {row, sheetRows, writer.written() - writer.updated(), writer.updated(),
@@ -288,6 +320,8 @@ public:
     QList<int> updateOrder, keyOrder;
     QVariantList updateFixed, insertFixed;
     QList<QPair<int, QString>> refused;
+    qint64 startRows = 0;        // PostgreSQL: the rows its statistics knew at the start
+    qint64 statisticsRows = 0;   // and when they were last gathered
     int lastRow = 0;
     bool cancelled = false;
 };

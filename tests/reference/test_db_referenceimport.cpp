@@ -200,6 +200,33 @@ private slots:
                  0.0);
     }
 
+    // PostgreSQL plans each batch's look-up from the table's statistics; an import into a
+    // table that started empty keeps them up with the rows it writes, so the look-up does not
+    // turn into a read of the whole table that slows every batch as the table grows.
+    void statisticsFollowTheRowsWritten()
+    {
+        CoreEnv env;
+        QSqlDatabase db = env.server();
+        if (!SqlDialect::isPostgres(db))
+            QSKIP("SQLite plans without them");
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("ANALYZE g_tsjgb")));   // known to be empty
+        QList<QStringList> rows{{"钢材类型", "钢材型号", "每米重量", "单价"}};
+        for (int i = 0; i < 4000; ++i)
+            rows << QStringList{QStringLiteral("不锈钢圆钢%1").arg(i / 20), QStringLiteral("Φ%1").arg(i % 20),
+                                QStringLiteral("2.466"), QStringLiteral("15800.25")};
+        double known = -1;
+        const ReferenceImport::Result r =
+            ReferenceImport::run(db, List::SpecialSteel, sheet(rows), Day, [&](const ImportProgress &p) {
+                if (p.row == 3800)   // what the planner knows near the end
+                    known = CoreEnv::scalar(db, QStringLiteral("SELECT reltuples FROM pg_class WHERE oid = "
+                                                               "to_regclass('g_tsjgb')"))
+                                .toDouble();
+                return true;
+            });
+        QCOMPARE(r.imported, 4000);
+        QVERIFY2(known >= 1500, qPrintable(QString::number(known)));
+    }
+
     // A row the database refuses is left out alone: the rows before it, after it and in
     // other batches are written.
     void failedRowIsSkippedAlone()
