@@ -802,6 +802,54 @@ const qsizetype MaxFrame = qsizetype(0xFFFFFFF0);   // offsets are 32-bit
 
 void putWord(char *at, quint32 v) { qToLittleEndian(v, at); }
 quint32 wordAt(const char *p) { return qFromLittleEndian<quint32>(p); }
+quint32 halfAt(const char *p) { return qFromLittleEndian<quint16>(p); }
+
+// A row block's cell records come in one of three forms, named by the top bits of its count:
+// (column, end) in 32 bits each; in 16 bits each when the row's texts are under 64 KiB; or,
+// when its cells stand side by side, the first column and then each end in 16 bits. Most
+// rows of a long list are the last form: 2 bytes a cell instead of 8.
+enum RowForm : quint32 { Wide = 0, Narrow = 1, Dense = 2 };
+constexpr quint32 CountBits = 0x3FFFFFFF;
+constexpr int FormShift = 30;
+
+struct RowCells {
+    const char *p = nullptr;   // the records, after the count
+    quint32 n = 0;
+    quint32 form = Wide;
+    qint64 bytes = 0;   // of the records
+    quint32 col(quint32 i) const
+    {
+        return form == Wide ? wordAt(p + 8 * qsizetype(i)) : form == Narrow ? halfAt(p + 4 * qsizetype(i)) : halfAt(p) + i;
+    }
+    quint32 end(quint32 i) const
+    {
+        return form == Wide     ? wordAt(p + 8 * qsizetype(i) + 4)
+               : form == Narrow ? halfAt(p + 4 * qsizetype(i) + 2)
+                                : halfAt(p + 2 + 2 * qsizetype(i));
+    }
+};
+
+// The block whose count word is at `at`; false for a form that is none.
+bool rowCellsAt(const char *base, qint64 at, RowCells *out)
+{
+    const quint32 word = wordAt(base + at);
+    out->n = word & CountBits;
+    out->form = word >> FormShift;
+    out->p = base + at + 4;
+    switch (out->form) {
+    case Wide:
+        out->bytes = qint64(out->n) * 8;
+        return true;
+    case Narrow:
+        out->bytes = qint64(out->n) * 4;
+        return true;
+    case Dense:
+        out->bytes = 2 + qint64(out->n) * 2;
+        return true;
+    default:
+        return false;
+    }
+}
 
 QByteArray header(int failure, int kind, int what, quint32 rows, quint32 columns)
 {
@@ -894,12 +942,31 @@ bool WorkbookFrame::Writer::flushRow()
     if (m_index.size() <= m_row)
         m_index.resize(m_row + 1);
     m_index[m_row] = quint32(m_pos);
-    QByteArray cells(4 + m_rowCells.size() * 8, Qt::Uninitialized);
+    const auto n = quint32(m_rowCells.size());
+    const RowCell &first = m_rowCells.constFirst(), &last = m_rowCells.constLast();
+    const bool narrow = m_rowTexts.size() <= 0xFFFF && last.col <= 0xFFFF;
+    const RowForm form = !narrow ? Wide : last.col - first.col + 1 == n ? Dense : Narrow;
+    QByteArray cells(4 + (form == Wide ? 8 * n : form == Narrow ? 4 * n : 2 + 2 * n), Qt::Uninitialized);
     char *p = cells.data();
-    putWord(p, quint32(m_rowCells.size()));
+    putWord(p, n | (quint32(form) << FormShift));
+    p += 4;
+    if (form == Dense) {
+        qToLittleEndian(quint16(first.col), p);
+        p += 2;
+    }
     for (const RowCell &c : std::as_const(m_rowCells)) {
-        putWord(p += 4, c.col);
-        putWord(p += 4, c.end);
+        if (form == Wide) {
+            putWord(p, c.col);
+            putWord(p + 4, c.end);
+            p += 8;
+        } else if (form == Narrow) {
+            qToLittleEndian(quint16(c.col), p);
+            qToLittleEndian(quint16(c.end), p + 2);
+            p += 4;
+        } else {
+            qToLittleEndian(quint16(c.end), p);
+            p += 2;
+        }
     }
     m_cells += m_rowCells.size();
     m_textBytes += m_rowTexts.size();
@@ -1013,15 +1080,16 @@ bool WorkbookFrame::Sheet::open(QByteArrayView bytes, const WorkbookLimits &limi
                 return false;   // the last row indexed has cells
             continue;
         }
-        if (at != expect || qint64(at) + 4 > indexAt)
+        RowCells row;
+        if (at != expect || qint64(at) + 4 > indexAt || !rowCellsAt(p, at, &row))
             return false;
-        const quint32 n = wordAt(p + at);
-        const qint64 textsAt = qint64(at) + 4 + qint64(n) * 8;
+        const quint32 n = row.n;
+        const qint64 textsAt = qint64(at) + 4 + row.bytes;
         if (n == 0 || n > columnWord || textsAt > indexAt)
             return false;
         qint64 lastCol = -1, lastEnd = 0;
         for (quint32 i = 0; i < n; ++i) {
-            const qint64 c = wordAt(p + at + 4 + 8 * qsizetype(i)), e = wordAt(p + at + 8 + 8 * qsizetype(i));
+            const qint64 c = row.col(i), e = row.end(i);
             if (c >= columnWord || c <= lastCol || e <= lastEnd)
                 return false;
             lastCol = c;
@@ -1055,21 +1123,29 @@ QString WorkbookFrame::Sheet::text(int row, int col) const
     const quint32 at = wordAt(p + m_indexAt + 4 * qsizetype(row));
     if (at < HeaderBytes || qint64(at) + 4 > m_indexAt)
         return QString();
-    const quint32 n = wordAt(p + at);
-    const qint64 textsAt = qint64(at) + 4 + qint64(n) * 8;
+    RowCells cells;
+    if (!rowCellsAt(p, at, &cells))
+        return QString();
+    const quint32 n = cells.n;
+    const qint64 textsAt = qint64(at) + 4 + cells.bytes;
     if (textsAt > m_indexAt)
         return QString();
-    qsizetype lo = 0, hi = n;
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi) / 2;
-        if (wordAt(p + at + 4 + 8 * mid) < quint32(col))
-            lo = mid + 1;
-        else
-            hi = mid;
+    quint32 lo = 0;
+    if (cells.form == Dense) {
+        lo = quint32(col) >= cells.col(0) ? quint32(col) - cells.col(0) : n;
+    } else {
+        quint32 hi = n;
+        while (lo < hi) {
+            const quint32 mid = lo + (hi - lo) / 2;
+            if (cells.col(mid) < quint32(col))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
     }
-    if (lo == n || wordAt(p + at + 4 + 8 * lo) != quint32(col))
+    if (lo >= n || cells.col(lo) != quint32(col))
         return QString();
-    const qint64 start = lo > 0 ? wordAt(p + at + 8 + 8 * (lo - 1)) : 0, end = wordAt(p + at + 8 + 8 * lo);
+    const qint64 start = lo > 0 ? cells.end(lo - 1) : 0, end = cells.end(lo);
     if (start > end || textsAt + end > m_indexAt)
         return QString();
     return QString::fromUtf8(p + textsAt + start, end - start);

@@ -131,8 +131,9 @@ private:
 // The sheet as the reader's child process hands it to the program, written as it is read:
 // a header ("QMWB", the failure, the kind, the limit passed, rows, columns, the cell count,
 // the rows indexed, the texts' bytes, where the row index starts); then a block for each row
-// with cells (their count, then each cell's column and the end of its text, then the row's
-// texts in UTF-8); then the index (each row's block, 0 for an empty row) and "END.". All
+// with cells (their count and form, then each cell's column and the end of its text, in 32 or
+// 16 bits or, for cells side by side, the first column and the ends, then the row's texts in
+// UTF-8); then the index (each row's block, 0 for an empty row) and "END.". All
 // little-endian; the program checks every field against the limits and reads the cells in
 // place. A failure is the header and "END." only, with the limit passed, what the file held
 // and the limit in place of the counts.

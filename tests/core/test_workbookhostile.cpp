@@ -388,7 +388,8 @@ private slots:
         QCOMPARE(WorkbookFrame::sharedFrameSize(WorkbookFrame::sharedNotice(good.size()).left(7)), -1);
         QCOMPARE(WorkbookFrame::sharedFrameSize(good.left(WorkbookFrame::NoticeBytes)), -1);
 
-        // the row's block at 32: its count, (column, end of text) for each cell, the texts
+        // the row's block at 32: its count, (column, end of text) in 16 bits for each cell
+        // (the cells are not side by side), the texts
         const qsizetype block = WorkbookFrame::HeaderBytes;
         QVERIFY(!s.open(good.left(good.size() - 1), {}));
         QVERIFY(!s.open(good.left(30) + "END.", {}));
@@ -396,11 +397,34 @@ private slots:
         outside[block + 4] = 9;   // the first cell's column past the sheet's three
         QVERIFY(!s.open(outside, {}));
         QByteArray longText = good;
-        longText[block + 16] = char(200);   // the last text past its block
+        longText[block + 10] = char(200);   // the last text past its block
         QVERIFY(!s.open(longText, {}));
         QByteArray twice = good;
-        twice[block + 12] = 0;   // the second cell on the first one's place
+        twice[block + 8] = 0;   // the second cell on the first one's place
         QVERIFY(!s.open(twice, {}));
+        QByteArray noForm = good;
+        noForm[block + 3] = char(0xC0);   // a form of cells that is none
+        QVERIFY(!s.open(noForm, {}));
+        // cells side by side: the first column, then the ends
+        WorkbookFile dense;
+        QByteArray denseSheet = SheetStart
+                                + "<row r=\"1\"><c r=\"B1\" t=\"s\"><v>0</v></c><c r=\"C1\"><v>15800.25</v></c>"
+                                  "<c r=\"D1\"><v>2</v></c></row>"
+                                + SheetEnd;
+        QBuffer c(&sst), d(&denseSheet);
+        c.open(QIODevice::ReadOnly);
+        d.open(QIODevice::ReadOnly);
+        QVERIFY(dense.openXlsxParts(&c, &d));
+        const QByteArray side = WorkbookFrame::encode(dense);
+        QVERIFY(s.open(side, {}));
+        QCOMPARE(s.text(0, 0), QString());
+        QCOMPARE(s.text(0, 1), QStringLiteral("车削"));
+        QCOMPARE(s.text(0, 2), QStringLiteral("15800.25"));
+        QCOMPARE(s.text(0, 3), QStringLiteral("2"));
+        QCOMPARE(s.text(0, 4), QString());
+        QByteArray shifted = side;
+        shifted[block + 4] = 2;   // the first column moved: the last cell past the sheet's four
+        QVERIFY(!s.open(shifted, {}));
         QByteArray middle = good;
         middle[good.size() - 8] = char(block + 4);   // the row's index entry inside its block
         QVERIFY(!s.open(middle, {}));
