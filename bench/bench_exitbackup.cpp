@@ -7,6 +7,7 @@
 //   rows: default 1000000; runs: default 5. The filled database is kept in
 //   $TMPDIR/qm_bench_exitbackup (bench_lists' own, when it is there, is used instead).
 #include "app/tformxtbf.h"
+#include "benchfixture.h"
 #include "core/data/apppaths.h"
 #include "core/data/schema.h"
 #include "core/data/tdbhouse.h"
@@ -31,46 +32,7 @@ QString cacheFile(int n)
     const QString lists = QDir::tempPath() + QStringLiteral("/qm_bench_lists/lists_%1.db").arg(n);
     if (QFile::exists(lists))
         return lists;
-    const QString dir = QDir::tempPath() + QStringLiteral("/qm_bench_exitbackup");
-    QDir().mkpath(dir);
-    return dir + QStringLiteral("/exit_%1.db").arg(n);
-}
-
-bool run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(sql.left(300)), qPrintable(q.lastError().text()));
-    return false;
-}
-
-// Materials, customers and processes, written by SQL so that a million rows take minutes.
-bool fill(QSqlDatabase db, int n)
-{
-    const QString numbers =
-        QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) SELECT i FROM s").arg(n - 1);
-    const QString materials =
-        QStringLiteral(
-            "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, fid2, fid3, "
-            "fid4, fid5, fid6, fid7, fid8) SELECT 'M' || i, CASE WHEN i % 100 = 0 THEN '特种钢材' ELSE "
-            "'普通材料' END || i, 'ptcl' || i, 'Φ' || (i % 50) || '×' || (i % 13), '公斤', (i % 5000) * 0.01, "
-            "(i % 5000) * 0.01 + 1, '备注', '类别', 0, 0, 0, 0, 0, 0, 0, 0, 0 FROM (%1) nums")
-            .arg(numbers);
-    const QString customers =
-        QStringLiteral(
-            "INSERT INTO dd_khmcb (khbh, khmc, pyzjh, khdz, lxr, lxdh, lb, jiid) SELECT 'K' || i, "
-            "CASE WHEN i % 25 = 0 THEN '华东机械' ELSE '普通客户' END || i, 'ptkh' || i, "
-            "'工业路' || (i % 900) || '号', '张' || (i % 97), '0571-' || (1000000 + i), '客户', 0 FROM (%1) nums")
-            .arg(numbers);
-    const QString processes =
-        QStringLiteral(
-            "INSERT INTO g_jgdjb (gxmc, pyzjh, dj2, dw, bzsm, mclb, jiid) SELECT CASE i % 4 WHEN 0 THEN '车削' "
-            "WHEN 1 THEN '铣削' WHEN 2 THEN '磨削' ELSE '钻孔' END || i, 'gx' || i, (i % 300) * 0.25, '件', '', "
-            "'工序', 0 FROM (%1) nums")
-            .arg(numbers);
-    return run(db, QStringLiteral("BEGIN")) && run(db, materials) && run(db, customers) && run(db, processes)
-           && run(db, QStringLiteral("COMMIT")) && run(db, QStringLiteral("ANALYZE"));
+    return BenchFixture::keptDir(QStringLiteral("qm_bench_exitbackup")) + QStringLiteral("/exit_%1.db").arg(n);
 }
 
 bool prepare(int n)
@@ -80,7 +42,7 @@ bool prepare(int n)
     bool ok;
     {
         TestEnv env;
-        ok = fill(env.server(), n);
+        ok = BenchFixture::fill(env.server(), n, BenchFixture::Lists);
         const QString made = env.server().databaseName();
         env.server().close();
         ok = ok && QFile::copy(made, cacheFile(n) + QStringLiteral(".part"))
@@ -93,19 +55,9 @@ bool prepare(int n)
 // file, and its automatic backup folder.
 bool layOut(const QString &folder, int n)
 {
-    AppPaths::setProgramFolder(folder);
-    QDir(folder).mkpath(QStringLiteral("dat"));
     QDir(folder).mkpath(QStringLiteral("auto"));
     QDir(folder).mkpath(QStringLiteral("plain"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_mk"));
-        db.setDatabaseName(AppPaths::localDatabaseFile());
-        db.open();
-        Schema::ensureLocal(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_mk"));
-    return QFile::copy(cacheFile(n), Tdbhouse::serverDataSource(QString()));
+    return BenchFixture::layOutProgramFolder(folder) && QFile::copy(cacheFile(n), Tdbhouse::serverDataSource(QString()));
 }
 
 // The child: the databases opened as the program opens them, a change when asked, then the
@@ -143,31 +95,19 @@ int child(const QString &folder, bool change)
 
 double timed(const QString &program, const QStringList &args, bool printed)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    p.waitForFinished(-1);
-    const double whole = double(t.nsecsElapsed()) / 1e6;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return -1;
+    double whole = -1;
+    const QByteArray out = BenchFixture::runProcess(program, args, &whole);
     bool ok = false;
-    const double own = p.readAllStandardOutput().trimmed().toDouble(&ok);
-    return printed ? (ok ? own : -1) : whole;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    const double own = out.trimmed().toDouble(&ok);
+    if (printed)
+        return ok ? own : -1;
+    return out.isNull() ? -1 : whole;
 }
 
 void print(const char *what, const std::vector<double> &v)
 {
-    std::printf("%-40s %10.1f %10.1f %10.1f\n", what, *std::min_element(v.begin(), v.end()), median(v),
-                *std::max_element(v.begin(), v.end()));
+    std::printf("%-40s %10.1f %10.1f %10.1f\n", what, BenchFixture::minOf(v), BenchFixture::median(v),
+                BenchFixture::maxOf(v));
 }
 }
 
@@ -201,7 +141,7 @@ int main(int argc, char *argv[])
     print("exit backup, one material changed", changed);
     print("exit backup, nothing changed", unchanged);
     print("cp of the two files (baseline)", cp);
-    std::printf("ratios of the medians to cp: changed %.2f, unchanged %.3f\n", median(changed) / median(cp),
-                median(unchanged) / median(cp));
+    std::printf("ratios of the medians to cp: changed %.2f, unchanged %.3f\n", BenchFixture::median(changed) / BenchFixture::median(cp),
+                BenchFixture::median(unchanged) / BenchFixture::median(cp));
     return 0;
 }

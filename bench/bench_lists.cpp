@@ -22,6 +22,7 @@
 // one to the middle, beside the same statements through QSqlQuery and beside the block at
 // that position counted off by OFFSET as the list read it before.
 #include "app/helpers/gridexport.h"
+#include "benchfixture.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"
 #include "app/helpers/tlistgrid.h"
@@ -56,9 +57,9 @@
 
 namespace {
 // category IDs in creation order: top a, then its 9 middles, each followed by its 10 leaves
-int topId(int a) { return 1 + a * 100; }
-int midId(int a, int b) { return topId(a) + 1 + b * 11; }
-int leafId(int a, int b, int c) { return midId(a, b) + 1 + c; }
+using BenchFixture::leafId;
+using BenchFixture::midId;
+using BenchFixture::topId;
 
 const QString SearchRare = QStringLiteral("特种钢");     // 1 % of the names
 const QString SearchTwo = QStringLiteral("特种");        // the same 1 %, two characters
@@ -100,74 +101,7 @@ bool run(QSqlDatabase db, const QString &sql)
     return false;
 }
 
-// Categories and materials, written by SQL so that a million rows take a minute, not an hour.
-bool fill(QSqlDatabase db, int n)
-{
-    db.transaction();
-    QSqlQuery cat(db);
-    cat.prepare(QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2, kmh, kmm) VALUES (?, ?, ?, ?, ?)"));
-    const auto add = [&cat](int id, int pid, const QString &caption) {
-        cat.addBindValue(id);
-        cat.addBindValue(pid);
-        cat.addBindValue(caption);
-        cat.addBindValue(QString::number(id));
-        cat.addBindValue(caption);
-        return cat.exec();
-    };
-    for (int a = 0; a < 20; ++a) {
-        add(topId(a), 0, QStringLiteral("类别%1").arg(a));
-        for (int b = 0; b < 9; ++b) {
-            add(midId(a, b), topId(a), QStringLiteral("类别%1-%2").arg(a).arg(b));
-            for (int c = 0; c < 10; ++c)
-                add(leafId(a, b, c), midId(a, b), QStringLiteral("类别%1-%2-%3").arg(a).arg(b).arg(c));
-        }
-    }
-    db.commit();
-    // material i lies in leaf i % 1800: a = L / 90, b = L % 90 / 10, c = L % 10
-    const QString leaf = QStringLiteral("(i % 1800)");
-    const QString a = QStringLiteral("(%1 / 90)").arg(leaf), b = QStringLiteral("(%1 % 90 / 10)").arg(leaf),
-                  c = QStringLiteral("(%1 % 10)").arg(leaf);
-    const QString top = QStringLiteral("(1 + %1 * 100)").arg(a);
-    const QString mid = QStringLiteral("(%1 + 1 + %2 * 11)").arg(top, b);
-    const QString node = QStringLiteral("(%1 + 1 + %2)").arg(mid, c);
-    const QString numbers =
-        pg() ? QStringLiteral("SELECT i FROM generate_series(0, %1) AS g(i)").arg(n - 1)
-             : QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
-                              "SELECT i FROM s")
-                   .arg(n - 1);
-    // (no QString::arg over these: "%07d" reads as a placeholder)
-    const QString code = pg() ? QStringLiteral("'M' || lpad(i::text, 7, '0')")
-                              : QStringLiteral("printf('M%") + QStringLiteral("07d', i)");
-    const QString txt = pg() ? QStringLiteral("i::text") : QStringLiteral("i");
-    const QString sql =
-        QStringLiteral(
-            "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, fid2, fid3, fid4, "
-            "fid5, "
-            "fid6, fid7, fid8) SELECT %1, CASE WHEN i % 100 = 0 THEN '特种钢材' ELSE '普通材料' END || %2, "
-            "CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || %2, 'Φ' || (i % 50) || '×' || (i % 13), '公斤', "
-            "(i % 5000) * 0.01, (i % 5000) * 0.01 + 1, '备注', '类别', %3, %4, %5, 0, 0, 0, 0, 0, 0 FROM (%6) nums")
-            .arg(code, txt, node, mid, top, numbers);
-    // customers, 4 % of them "华东…", and processes, one name each
-    const QString customers =
-        QStringLiteral(
-            "INSERT INTO dd_khmcb (khbh, khmc, pyzjh, khdz, lxr, lxdh, lb, jiid) SELECT 'K' || %1, "
-            "CASE WHEN i % 25 = 0 THEN '华东机械' ELSE '普通客户' END || %1, CASE WHEN i % 25 = 0 THEN 'hdjx' ELSE "
-            "'ptkh' END || %1, "
-            "'工业路' || (i % 900) || '号', '张' || (i % 97), '0571-' || (1000000 + i), '客户', 0 FROM (%2) nums")
-            .arg(txt, numbers);
-    const QString processes = QStringLiteral("INSERT INTO g_jgdjb (gxmc, pyzjh, dj2, dw, bzsm, mclb, jiid) SELECT CASE "
-                                             "i % 4 WHEN 0 THEN '车削' WHEN 1 THEN '铣削' "
-                                             "WHEN 2 THEN '磨削' ELSE '钻孔' END || %1, 'gx' || %1, (i % 300) * 0.25, "
-                                             "'件', '', '工序', 0 FROM (%2) nums")
-                                  .arg(txt, numbers);
-    return run(db, QStringLiteral("BEGIN")) && run(db, sql) && run(db, customers) && run(db, processes)
-           && run(db, QStringLiteral("COMMIT"))
-           && run(db, pg() ? QStringLiteral("VACUUM ANALYZE dd_khmcb") : QStringLiteral("ANALYZE dd_khmcb"))
-           && run(db, pg() ? QStringLiteral("VACUUM ANALYZE g_jgdjb") : QStringLiteral("ANALYZE g_jgdjb"))
-           // statistics as a database in use has them (PostgreSQL: and its visibility map)
-           && run(db, pg() ? QStringLiteral("VACUUM ANALYZE g_ycljgb") : QStringLiteral("ANALYZE g_ycljgb"))
-           && run(db, QStringLiteral("ANALYZE jf_qybcl"));
-}
+bool fill(QSqlDatabase db, int n) { return BenchFixture::fill(db, n, BenchFixture::Lists); }
 
 // Makes the filled database once; false when it cannot.
 bool prepare(int n)

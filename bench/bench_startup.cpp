@@ -3,12 +3,9 @@
 // Widgets program that shows a maximised QMainWindow with one label the same way. The children are
 // bench_startup_program (the real program with a first-paint watch) and bench_startup_bare.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_startup [runs]
-#include "core/data/apppaths.h"
-#include "core/data/schema.h"
+#include "benchfixture.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QProcess>
-#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -23,21 +20,6 @@ qint64 monotonicNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// A program folder as the build lays it out: the local database file exists.
-void layOutFolder(const QString &folder)
-{
-    AppPaths::setProgramFolder(folder);
-    QDir(folder).mkpath(QStringLiteral("dat"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_mk"));
-        db.setDatabaseName(AppPaths::localDatabaseFile());
-        db.open();
-        Schema::ensureLocal(db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_mk"));
-}
-
 // Spawn to first paint, in ms; negative when the child printed nothing.
 double run(const QString &self, const QStringList &args)
 {
@@ -50,12 +32,6 @@ double run(const QString &self, const QStringList &args)
     return ok ? double(painted - t0) / 1e6 : -1;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 }
 
 int main(int argc, char *argv[])
@@ -63,7 +39,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     QTemporaryDir dir;
-    layOutFolder(dir.path() + QLatin1Char('/'));
+    BenchFixture::layOutProgramFolder(dir.path() + QLatin1Char('/'));
     const QString here = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     const QString programExe = here + QStringLiteral("bench_startup_program");
     const QString bareExe = here + QStringLiteral("bench_startup_bare");
@@ -80,7 +56,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "a child did not paint\n");
         return 1;
     }
-    const double pm = median(p), bm = median(b);
+    const double pm = BenchFixture::median(p), bm = BenchFixture::median(b);
     std::printf("runs: %d (whole processes, spawn to first paint)\n", runs);
     std::printf("bare window + label:  median %7.1f ms  (min %.1f)\n", bm, *std::min_element(b.begin(), b.end()));
     std::printf("program main window:  median %7.1f ms  (min %.1f)\n", pm, *std::min_element(p.begin(), p.end()));

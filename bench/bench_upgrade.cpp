@@ -14,6 +14,7 @@
 // Each layout is built once (the areas' steps up to it over rows written by SQL) and kept in
 // $TMPDIR/qm_bench_upgrade under a name that follows the steps' layout, so a changed step
 // builds it anew; an upgrade works on a copy.
+#include "benchfixture.h"
 #include "core/data/schema.h"
 #include "core/data/tdbhouse.h"
 #include "core/system/operatorlogin.h"
@@ -30,9 +31,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cstdio>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 // the administrator's password, as the program folder's connection file gives it
@@ -43,31 +42,6 @@ QString cacheDir()
     const QString dir = QDir::tempPath() + QStringLiteral("/qm_bench_upgrade");
     QDir().mkpath(dir);
     return dir;
-}
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
-
-double peakMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
-bool run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(sql.left(300)), qPrintable(q.lastError().text()));
-    return false;
 }
 
 // The versions a layout stands at: the lists area at `lists`, the customers at their first
@@ -105,31 +79,6 @@ QString layoutFile(int lists, int rows)
     return cacheDir() + QStringLiteral("/lists%1_%2_%3.db").arg(lists).arg(rows).arg(QString::fromLatin1(hash));
 }
 
-// Materials and customers written by SQL, before the list indexes exist: a minute, not hours.
-bool fill(QSqlDatabase db, int n)
-{
-    const QString numbers =
-        QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
-                       "SELECT i FROM s")
-            .arg(n - 1);
-    // (no QString::arg over the printf formats: "%07d" reads as a placeholder)
-    const QString materials =
-        QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, fid2, "
-                       "fid3, fid4, fid5, fid6, fid7, fid8) SELECT printf('M%07d', i), CASE WHEN i % 100 = 0 THEN "
-                       "'特种钢材' ELSE '普通材料' END || i, CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || i, "
-                       "'Φ' || (i % 50) || '×' || (i % 13), '公斤', (i % 5000) * 0.01, (i % 5000) * 0.01 + 1, '备注', "
-                       "'类别', 0, 0, 0, 0, 0, 0, 0, 0, 0 FROM (")
-        + numbers + QStringLiteral(") nums");
-    const QString customers =
-        QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh, khdz, lxr, lxdh, lb, jiid) SELECT 'K' || i, "
-                       "CASE WHEN i % 25 = 0 THEN '华东机械' ELSE '普通客户' END || i, CASE WHEN i % 25 = 0 THEN "
-                       "'hdjx' ELSE 'ptkh' END || i, '工业路' || (i % 900) || '号', '张' || (i % 97), "
-                       "'0571-' || (1000000 + i), '客户', 0 FROM (")
-        + numbers + QStringLiteral(") nums");
-    return run(db, QStringLiteral("BEGIN")) && run(db, materials) && run(db, customers)
-           && run(db, QStringLiteral("COMMIT"));
-}
-
 // Runs `areas` over the file (made when missing, then filled); false when a step failed.
 bool stepFile(const QString &file, const std::vector<Schema::Area> &areas, int fillRows)
 {
@@ -139,11 +88,11 @@ bool stepFile(const QString &file, const std::vector<Schema::Area> &areas, int f
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         QString error;
-        ok = db.open() && run(db, QStringLiteral("PRAGMA journal_mode=WAL")) && Schema::ensure(db, areas, &error);
+        ok = db.open() && BenchFixture::run(db, QStringLiteral("PRAGMA journal_mode=WAL")) && Schema::ensure(db, areas, &error);
         if (!ok)
             std::fprintf(stderr, "building %s: %s\n", qPrintable(file), qPrintable(error));
         if (ok && fillRows > 0)
-            ok = fill(db, fillRows);
+            ok = BenchFixture::fill(db, fillRows, BenchFixture::Materials | BenchFixture::Customers, false);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -239,7 +188,7 @@ struct Folder {
 int childUpgrade(const QString &file)
 {
     Folder folder(file);
-    const double before = residentMb();
+    const double before = BenchFixture::residentMb();
     int told = 0;
     QElapsedTimer t;
     t.start();
@@ -251,7 +200,7 @@ int childUpgrade(const QString &file)
         return result;
     });
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    const double after = residentMb();
+    const double after = BenchFixture::residentMb();
     if (!ok) {
         std::fprintf(stderr, "upgrade failed: %s\n", qPrintable(error));
         return 3;
@@ -259,7 +208,7 @@ int childUpgrade(const QString &file)
     QElapsedTimer close;
     close.start();
     folder.env.data->disconnectServer();
-    const QJsonObject out{{"ms", ms},       {"peak", peakMb()}, {"before", before},
+    const QJsonObject out{{"ms", ms},       {"peak", BenchFixture::peakMb()}, {"before", before},
                           {"after", after}, {"progress", told}, {"closeMs", double(close.nsecsElapsed()) / 1e6}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     return 0;
