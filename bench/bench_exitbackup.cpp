@@ -76,7 +76,8 @@ int child(const QString &folder, bool change)
     }
     if (change) {
         QSqlQuery q(QSqlDatabase::database(Tdbhouse::serverConnectionName()));
-        if (!q.exec(QStringLiteral("UPDATE g_ycljgb SET dj1 = dj1 + 0.01 WHERE clbh = 'M17'")) || q.numRowsAffected() != 1) {
+        if (!q.exec(QStringLiteral("UPDATE g_ycljgb SET dj1 = dj1 + 0.01 WHERE clbh = 'M0000017'"))
+            || q.numRowsAffected() != 1) {
             std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
             return 1;
         }
@@ -95,13 +96,13 @@ int child(const QString &folder, bool change)
 
 double timed(const QString &program, const QStringList &args, bool printed)
 {
-    double whole = -1;
-    const QByteArray out = BenchFixture::runProcess(program, args, &whole);
+    QByteArray out;
+    const double whole = BenchFixture::runProcess(program, args, &out);
+    if (!printed || whole < 0)
+        return whole;
     bool ok = false;
     const double own = out.trimmed().toDouble(&ok);
-    if (printed)
-        return ok ? own : -1;
-    return out.isNull() ? -1 : whole;
+    return ok ? own : -1;
 }
 
 void print(const char *what, const std::vector<double> &v)
@@ -141,7 +142,8 @@ int main(int argc, char *argv[])
     print("exit backup, one material changed", changed);
     print("exit backup, nothing changed", unchanged);
     print("cp of the two files (baseline)", cp);
-    std::printf("ratios of the medians to cp: changed %.2f, unchanged %.3f\n", BenchFixture::median(changed) / BenchFixture::median(cp),
+    std::printf("ratios of the medians to cp: changed %.2f, unchanged %.3f\n",
+                BenchFixture::median(changed) / BenchFixture::median(cp),
                 BenchFixture::median(unchanged) / BenchFixture::median(cp));
     return 0;
 }

@@ -88,7 +88,8 @@ bool stepFile(const QString &file, const std::vector<Schema::Area> &areas, int f
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         QString error;
-        ok = db.open() && BenchFixture::run(db, QStringLiteral("PRAGMA journal_mode=WAL")) && Schema::ensure(db, areas, &error);
+        ok = db.open() && BenchFixture::run(db, QStringLiteral("PRAGMA journal_mode=WAL"))
+             && Schema::ensure(db, areas, &error);
         if (!ok)
             std::fprintf(stderr, "building %s: %s\n", qPrintable(file), qPrintable(error));
         if (ok && fillRows > 0)
@@ -208,8 +209,9 @@ int childUpgrade(const QString &file)
     QElapsedTimer close;
     close.start();
     folder.env.data->disconnectServer();
-    const QJsonObject out{{"ms", ms},       {"peak", BenchFixture::peakMb()}, {"before", before},
-                          {"after", after}, {"progress", told}, {"closeMs", double(close.nsecsElapsed()) / 1e6}};
+    const QJsonObject out{{"ms", ms},         {"peak", BenchFixture::peakMb()},
+                          {"before", before}, {"after", after},
+                          {"progress", told}, {"closeMs", double(close.nsecsElapsed()) / 1e6}};
     std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

@@ -26,7 +26,8 @@ QString numbers(const QSqlDatabase &db, qint64 first, qint64 last)
 {
     if (SqlDialect::isPostgres(db))
         return QStringLiteral("SELECT i FROM generate_series(%1, %2) AS g(i)").arg(first).arg(last);
-    return QStringLiteral("WITH RECURSIVE s(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM s WHERE i < %2) SELECT i FROM s")
+    return QStringLiteral(
+               "WITH RECURSIVE s(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM s WHERE i < %2) SELECT i FROM s")
         .arg(first)
         .arg(last);
 }
@@ -77,11 +78,12 @@ QString insertOf(const QSqlDatabase &db, Table table, const QString &nums)
         // (no QString::arg over these: "%07d" reads as a placeholder)
         const QString code = pg ? QStringLiteral("'M' || lpad(i::text, 7, '0')")
                                 : QStringLiteral("printf('M%") + QStringLiteral("07d', i)");
-        return QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, "
-                              "fid2, fid3, fid4, fid5, fid6, fid7, fid8) SELECT %1, CASE WHEN i % 100 = 0 THEN "
-                              "'特种钢材' ELSE '普通材料' END || %2, CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || "
-                              "%2, 'Φ' || (i % 50) || '×' || (i % 13), '公斤', (i % 5000) * 0.01, (i % 5000) * 0.01 + "
-                              "1, '备注', '类别', %3, %4, %5, 0, 0, 0, 0, 0, 0 FROM (%6) nums")
+        return QStringLiteral(
+                   "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dw, dj1, dj2, bzsm, cllb, jiid, fid, "
+                   "fid2, fid3, fid4, fid5, fid6, fid7, fid8) SELECT %1, CASE WHEN i % 100 = 0 THEN "
+                   "'特种钢材' ELSE '普通材料' END || %2, CASE WHEN i % 100 = 0 THEN 'tzgc' ELSE 'ptcl' END || "
+                   "%2, 'Φ' || (i % 50) || '×' || (i % 13), '公斤', (i % 5000) * 0.01, (i % 5000) * 0.01 + "
+                   "1, '备注', '类别', %3, %4, %5, 0, 0, 0, 0, 0, 0 FROM (%6) nums")
             .arg(code, txt, node, mid, top, nums);
     }
     case Customers:
@@ -102,7 +104,9 @@ QString insertOf(const QSqlDatabase &db, Table table, const QString &nums)
 
 QString tableName(Table t)
 {
-    return t == Materials ? QStringLiteral("g_ycljgb") : t == Customers ? QStringLiteral("dd_khmcb") : QStringLiteral("g_jgdjb");
+    return t == Materials   ? QStringLiteral("g_ycljgb")
+           : t == Customers ? QStringLiteral("dd_khmcb")
+                            : QStringLiteral("g_jgdjb");
 }
 }
 
@@ -181,7 +185,7 @@ bool layOutProgramFolder(const QString &folder)
     return ok;
 }
 
-QByteArray runProcess(const QString &program, const QStringList &args, double *ms, int timeoutMs)
+double runProcess(const QString &program, const QStringList &args, QByteArray *out, int timeoutMs)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -189,18 +193,19 @@ QByteArray runProcess(const QString &program, const QStringList &args, double *m
     t.start();
     p.start(program, args);
     const bool ended = p.waitForFinished(timeoutMs);
-    if (ms)
-        *ms = double(t.nsecsElapsed()) / 1e6;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
     if (!ended) {
         p.kill();
         p.waitForFinished();
-        return {};
+        return -1;
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s: exit %d\n", qPrintable(program), p.exitCode());
-        return {};
+        return -1;
     }
-    return p.readAllStandardOutput();
+    if (out)
+        *out = p.readAllStandardOutput();
+    return ms;
 }
 
 double median(std::vector<double> v)

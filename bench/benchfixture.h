@@ -11,7 +11,7 @@
 
 namespace BenchFixture {
 enum Table {
-    Materials = 0x1,    // "特种钢材…" 1 %, "普通材料…" the rest, coded M0000000 …, filed under the categories
+    Materials = 0x1,   // "特种钢材…" 1 %, "普通材料…" the rest, coded M0000000 …, filed under the categories
     Customers = 0x2,    // "华东机械…" 4 %, "普通客户…" the rest, coded K0 …
     Processes = 0x4,    // 车削/铣削/磨削/钻孔 and the number
     Categories = 0x8,   // 2,000 material categories: 20 top-level, 9 below each, 10 below those
@@ -37,9 +37,9 @@ QString keptDir(const QString &name);
 // A program folder as the build lays it out: its dat folder with the local database made.
 bool layOutProgramFolder(const QString &folder);
 
-// A fresh process: its standard output (its error output passed on), the wall time it took
-// in `ms` when asked; empty output when it failed or ran past `timeoutMs` (-1: no limit).
-QByteArray runProcess(const QString &program, const QStringList &args, double *ms = nullptr, int timeoutMs = -1);
+// A fresh process, its error output passed on: the wall time it took in ms, and its standard
+// output in `out` when asked; -1 when it failed or ran past `timeoutMs` (-1: no limit).
+double runProcess(const QString &program, const QStringList &args, QByteArray *out = nullptr, int timeoutMs = -1);
 // The median of the figures that were taken (negative ones were not); -1 when none was.
 double median(std::vector<double> v);
 double minOf(const std::vector<double> &v);

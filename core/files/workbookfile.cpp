@@ -819,7 +819,9 @@ struct RowCells {
     qint64 bytes = 0;   // of the records
     quint32 col(quint32 i) const
     {
-        return form == Wide ? wordAt(p + 8 * qsizetype(i)) : form == Narrow ? halfAt(p + 4 * qsizetype(i)) : halfAt(p) + i;
+        return form == Wide     ? wordAt(p + 8 * qsizetype(i))
+               : form == Narrow ? halfAt(p + 4 * qsizetype(i))
+                                : halfAt(p) + i;
     }
     quint32 end(quint32 i) const
     {

@@ -265,7 +265,8 @@ private slots:
             QSKIP("the server's database is not in the backup");
         TestEnv env;
         backUpFilled(env);
-        onFile(backupFile(env, true), {"DROP INDEX g_clbjhzb_list", "UPDATE schema_version SET version = 1 WHERE area = 'quotations'"});
+        onFile(backupFile(env, true),
+               {"DROP INDEX g_clbjhzb_list", "UPDATE schema_version SET version = 1 WHERE area = 'quotations'"});
         change(env);
         const QString holderName = QStringLiteral("other_desk");
         QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holderName);
@@ -304,14 +305,15 @@ private slots:
         QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
         QVERIFY(clock.isValid());
         QVERIFY(shown);
-        QVERIFY2(what.contains(QStringLiteral("正在升级数据库：第 1 步，共 1 步")), qPrintable(what.join(QLatin1Char('|'))));
+        QVERIFY2(what.contains(QStringLiteral("正在升级数据库：第 1 步，共 1 步")),
+                 qPrintable(what.join(QLatin1Char('|'))));
         QVERIFY2(repaints >= 3, qPrintable(QString::number(repaints)));
         QVERIFY(clock.elapsed() >= 1500);
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(w->objectName() != QLatin1String("upgradeProgress") || !w->isVisible());
         QCOMPARE(Schema::version(env.server(), QStringLiteral("quotations")), 2);
         QCOMPARE(TestEnv::scalar(env.server(), "SELECT dj1 FROM g_jgdjb").toDouble(), 15800.25);   // the backed-up row
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP INDEX g_clbjhzb_list")));   // it is back
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP INDEX g_clbjhzb_list")));         // it is back
     }
 
     // A chosen backup with a write-ahead log beside it is restored with the rows in the log.

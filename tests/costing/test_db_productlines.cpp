@@ -159,10 +159,9 @@ private slots:
         TestEnv env;
         QSqlDatabase db = env.server();
         const QString table = purchased ? QStringLiteral("g_wgjmxb") : QStringLiteral("g_plmxb");
-        QVERIFY(TestEnv::exec(db,
-                              QStringLiteral("INSERT INTO %1 (djh, %2 wlbh, wlmc, sl, dj, je, bzsm) VALUES "
-                                             "('BJ2024001', %3 'B-100', '螺母', 4, 1.5, 6, '现货')")
-                                  .arg(table, purchased ? "cpbh," : "", purchased ? "'P-001'," : "")));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO %1 (djh, %2 wlbh, wlmc, sl, dj, je, bzsm) VALUES "
+                                                 "('BJ2024001', %3 'B-100', '螺母', 4, 1.5, 6, '现货')")
+                                      .arg(table, purchased ? "cpbh," : "", purchased ? "'P-001'," : "")));
         const int iid = TestEnv::scalar(db, QStringLiteral("SELECT iid FROM %1").arg(table)).toInt();
         std::unique_ptr<TProductLinesWindow> w;
         if (purchased)
@@ -184,8 +183,7 @@ private slots:
             env.ui.dialogs << [&](QDialog *d) {
                 type(d, "Edit5", QStringLiteral("3"));
                 // desk B writes quantity 7 and its amount meanwhile
-                if (!TestEnv::exec(other, QStringLiteral("UPDATE %1 SET sl = 7, je = 10.5 WHERE iid = ?").arg(table),
-                                   {iid}))
+                if (!TestEnv::exec(other, QStringLiteral("UPDATE %1 SET sl = 7, je = 10.5 WHERE iid = ?").arg(table), {iid}))
                     return int(QDialog::Rejected);
                 click(d, "BitBtn3");
                 shown << QString::number(d->result()) << e(d, "Edit5")->text() << e(d, "Edit8")->text();
