@@ -35,21 +35,39 @@ QString pgType(TableDesc::Type type)
     return QStringLiteral("text");
 }
 
+// The key columns of `table` that may hold NULL.
+QSet<QString> nullableColumns(QSqlDatabase db, const QString &table, const QStringList &columns)
+{
+    QSet<QString> out(columns.cbegin(), columns.cend());
+    QSqlQuery q(db);
+    q.prepare(SqlDialect::isPostgres(db) ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                                          "table_schema = current_schema() AND table_name = ? AND "
+                                                          "is_nullable = 'NO'")
+                                         : QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\" = 1"));
+    q.addBindValue(table);
+    if (q.exec())
+        while (q.next())
+            out.remove(q.value(0).toString());
+    return out;
+}
+
 // The key test of the table's row `t` against the values `v` (prefixes with their dots, or
 // placeholders when `v` is empty): an empty key part past the first also finds an older row
-// that holds NULL there.
-QString keyTest(const QStringList &keys, const QString &t, const QString &v, QList<int> *order = nullptr)
+// that holds NULL there, where the column may hold NULL. A column that may not is tested by
+// equality alone, so the whole key's index serves the look-up.
+QString keyTest(const QStringList &keys, const QSet<QString> &nullable, const QString &t, const QString &v,
+                QList<int> *order = nullptr)
 {
     QStringList where;
     for (int i = 0; i < keys.size(); ++i) {
         const QString value = v.isEmpty() ? QStringLiteral("?") : v + keys[i];
-        if (i == 0)
+        if (i == 0 || !nullable.contains(keys[i]))
             where << QStringLiteral("%1%2 = %3").arg(t, keys[i], value);
         else
             where << QStringLiteral("(%1%2 = %3 OR (%1%2 IS NULL AND %3 = ''))").arg(t, keys[i], value);
         if (order) {
             *order << i;
-            if (i > 0)
+            if (i > 0 && nullable.contains(keys[i]))
                 *order << i;
         }
     }
@@ -89,7 +107,8 @@ public:
         }
         if (sets.isEmpty())
             sets << QStringLiteral("%1 = v.%1").arg(names.first());
-        const QString where = keyTest(names.mid(0, t.keys), QStringLiteral("t."), QStringLiteral("v."));
+        const QString where = keyTest(names.mid(0, t.keys), nullableColumns(db, t.table, names.mid(0, t.keys)),
+                                      QStringLiteral("t."), QStringLiteral("v."));
         const QString rows =
             QStringLiteral("WITH v AS (SELECT * FROM json_to_recordset(CAST(? AS json)) AS v(qm_o int, %1)), ")
                 .arg(types.join(QStringLiteral(", ")));
@@ -186,7 +205,9 @@ public:
         for (const Column &c : t.columns)
             names << c.name;
         QList<int> whereOrder;
-        const QString where = keyTest(names.mid(0, t.keys), QString(), QString(), &whereOrder);
+        const QString where =
+            keyTest(names.mid(0, t.keys), nullableColumns(db, t.table, names.mid(0, t.keys)), QString(), QString(),
+                    &whereOrder);
         QStringList sets, columns = names;
         for (int i = t.keys; i < names.size(); ++i) {
             sets << names[i] + QStringLiteral(" = ?");
