@@ -40,10 +40,11 @@ QSet<QString> nullableColumns(QSqlDatabase db, const QString &table, const QStri
 {
     QSet<QString> out(columns.cbegin(), columns.cend());
     QSqlQuery q(db);
-    q.prepare(SqlDialect::isPostgres(db) ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                                          "table_schema = current_schema() AND table_name = ? AND "
-                                                          "is_nullable = 'NO'")
-                                         : QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\" = 1"));
+    q.prepare(SqlDialect::isPostgres(db)
+                  ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                   "table_schema = current_schema() AND table_name = ? AND "
+                                   "is_nullable = 'NO'")
+                  : QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE \"notnull\" = 1"));
     q.addBindValue(table);
     if (q.exec())
         while (q.next())
@@ -205,9 +206,8 @@ public:
         for (const Column &c : t.columns)
             names << c.name;
         QList<int> whereOrder;
-        const QString where =
-            keyTest(names.mid(0, t.keys), nullableColumns(db, t.table, names.mid(0, t.keys)), QString(), QString(),
-                    &whereOrder);
+        const QString where = keyTest(names.mid(0, t.keys), nullableColumns(db, t.table, names.mid(0, t.keys)),
+                                      QString(), QString(), &whereOrder);
         QStringList sets, columns = names;
         for (int i = t.keys; i < names.size(); ++i) {
             sets << names[i] + QStringLiteral(" = ?");
