@@ -79,7 +79,7 @@ void TFormycljgdy::pictures()
 
 void TFormycljgdy::setWeightMode()
 {
-    if (const QSqlError error = MaterialList::setAllByWeight(dbhouse->adoacccon()); error.isValid()) {
+    if (const DbError error = MaterialList::setAllByWeight(dbhouse->adoacccon()); error.isError()) {
         DbFailure::show(QStringLiteral("设置计费方式"), error, this);
         return;
     }

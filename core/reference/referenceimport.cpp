@@ -107,14 +107,15 @@ bool numberValue(const QString &text, double *value)
 const TableDesc &ReferenceImport::specialSteel()
 {
     using T = TableDesc::Type;
-    static const TableDesc desc(QStringLiteral("g_tsjgb"), {
-                                                               {QStringLiteral("gclx"), T::Text, QStringLiteral("钢材类型")},
-                                                               {QStringLiteral("gcxh"), T::Text, QStringLiteral("钢材型号")},
-                                                               {QStringLiteral("mmzl"), T::Number},
-                                                               {QStringLiteral("dj"), T::Number},
-                                                               {QStringLiteral("drq"), T::DateTime},
-                                                               {QStringLiteral("pyzjh"), T::Text},
-                                                           });
+    static const TableDesc desc(QStringLiteral("g_tsjgb"),
+                                {
+                                    {QStringLiteral("gclx"), T::Text, QStringLiteral("钢材类型")},
+                                    {QStringLiteral("gcxh"), T::Text, QStringLiteral("钢材型号")},
+                                    {QStringLiteral("mmzl"), T::Number},
+                                    {QStringLiteral("dj"), T::Number},
+                                    {QStringLiteral("drq"), T::DateTime},
+                                    {QStringLiteral("pyzjh"), T::Text},
+                                });
     return desc;
 }
 
