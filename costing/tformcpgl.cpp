@@ -108,11 +108,11 @@ void TFormcpgl::BitBtn2Click()
     if (!ui->dbgrid1->isOpen() || ui->dbgrid1->currentRowIndex() < 0)
         return;
     // read afresh: another desk may have changed it since the list was read
-    QSqlError error;
+    DbError error;
     const QSqlRecord row = ListQuery::row(dbhouse->adoacccon(), ProductStore::listSource(),
                                           ui->dbgrid1->currentValue(QStringLiteral("iid")), &error);
     if (row.isEmpty()) {
-        if (error.isValid())
+        if (error.isError())
             DbFailure::show(QStringLiteral("读取产品"), error, this);
         else
             Services::info(TCategoryBrowser::RowGone, this);

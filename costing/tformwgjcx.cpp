@@ -2,7 +2,6 @@
 #include "ui_tformwgjcx.h"
 #include "app/helpers/gridexport.h"
 #include "app/helpers/services.h"
-#include "core/data/session.h"
 #include "costing/tformbjwgj.h"
 #include "costing/tformdrwgj.h"
 #include "costing/tformxgwgj.h"
@@ -19,10 +18,6 @@ TFormwgjcx::TFormwgjcx(QWidget *parent)
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TFormwgjcx::exportLines);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &QDialog::close);
     connect(ui->BitBtn6, &QPushButton::clicked, this, &TFormwgjcx::importLines);
-    connect(ui->dbgrid2, &TListGrid::currentRowChanged, this, [this] {
-        if (ui->dbgrid2->isOpen() && ui->dbgrid2->currentRowIndex() >= 0)
-            CurrentPurchasedPartCode = ui->dbgrid2->currentValue(QStringLiteral("wlbh")).toString();
-    });
 }
 
 TFormwgjcx::~TFormwgjcx() { delete ui; }

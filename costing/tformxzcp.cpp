@@ -135,9 +135,10 @@ void TFormxzcp::fillLists()
 
 void TFormxzcp::BitBtn7Click()
 {
-    const QString code = NewProductCode(dbhouse->adoacccon());
+    DbError error;
+    const QString code = NewProductCode(dbhouse->adoacccon(), &error);
     if (code.isEmpty()) {
-        Services::dbError(DocNumbers::lastDbError(), this);
+        Services::dbError(error, this);
         return;
     }
     ui->Edit1->setText(code);

@@ -52,9 +52,10 @@ void TFormxzljxx::chooseFile(QLineEdit *field)
 
 void TFormxzljxx::BitBtn8Click()
 {
-    const QString number = NewPartDocNo(dbhouse->adoacccon());
+    DbError error;
+    const QString number = NewPartDocNo(dbhouse->adoacccon(), &error);
     if (number.isEmpty()) {
-        DbFailure::show(QStringLiteral("生成零件编号"), DocNumbers::lastDbError(), this);
+        DbFailure::show(QStringLiteral("生成零件编号"), error, this);
         return;
     }
     ui->edjh->setText(number);

@@ -86,12 +86,12 @@ void TFormkhzlcx::editMember()
     if (!hasRows())
         return;
     // the row as stored now: another desk may have changed or deleted it
-    QSqlError error;
+    DbError error;
     TListSource source;
     source.table = MemberStore::Table;
     const QSqlRecord row =
         ListQuery::row(dbhouse->adoacccon(), source, ui->DBGrid1->currentValue(QStringLiteral("iid")), &error);
-    if (error.isValid()) {
+    if (error.isError()) {
         DbFailure::show(QStringLiteral("读取客户资料"), error, this);
         return;
     }

@@ -57,9 +57,10 @@ void TFormxzkhzl::clearForNext() { proposeNumber(); }
 
 bool TFormxzkhzl::proposeNumber()
 {
-    const QString number = NewMemberDocNo(dbhouse->adoacccon());
+    DbError error;
+    const QString number = NewMemberDocNo(dbhouse->adoacccon(), &error);
     if (number.isEmpty()) {
-        Services::dbError(DocNumbers::lastDbError(), this);
+        Services::dbError(error, this);
         return false;
     }
     ui->Edit8->setText(number);

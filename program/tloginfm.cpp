@@ -48,7 +48,6 @@ void Tloginfm::showEvent(QShowEvent *event)
         ui->Edit3->setText(Global->server_name);
         ui->Edit1->setText(Global->s_czy);
     }
-    LoginPasswordChecked = false;
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     ui->Edit1->setFocus();
@@ -104,7 +103,6 @@ void Tloginfm::BitBtn1Click()
         return;
     }
     LoginSucceeded = false;
-    LoginPasswordChecked = true;
 
     const OperatorLogin::Result r = OperatorLogin::check(dbhouse->adoacccon(), code, password);
     bool passed = false;

@@ -1,25 +1,27 @@
 #pragma once
 #include "app/helpers/tlistgrid.h"
+#include "core/reference/customerstore.h"
 
 // The columns of the two customer lists: the customers window shows the fax and puts the
-// mnemonic last; the pick dialog has no fax and shows the mnemonic before the note.
+// mnemonic last; the pick dialog has no fax and shows the mnemonic before the note. Captions
+// and widths are the table's where the lists give none of their own.
 enum class CustomerGrid { Window, Pick };
 
-inline QList<TGridColumn> customerGridColumns(CustomerGrid kind)
+inline void setCustomerGridColumns(TListGrid *grid, CustomerGrid kind)
 {
     QList<TGridColumn> columns{
-        {.field = QStringLiteral("khbh"), .caption = QStringLiteral("客户编号")},
-        {.field = QStringLiteral("khmc"), .caption = QStringLiteral("名称"), .width = 200},
-        {.field = QStringLiteral("khdz"), .caption = QStringLiteral("地址"), .width = 200},
-        {.field = QStringLiteral("lxr"), .caption = QStringLiteral("联系人")},
-        {.field = QStringLiteral("lxdh"), .caption = QStringLiteral("联系方式"), .width = 120},
+        {.field = QStringLiteral("khbh")},
+        {.field = QStringLiteral("khmc"), .caption = QStringLiteral("名称")},
+        {.field = QStringLiteral("khdz"), .caption = QStringLiteral("地址")},
+        {.field = QStringLiteral("lxr")},
+        {.field = QStringLiteral("lxdh"), .caption = QStringLiteral("联系方式")},
     };
-    const TGridColumn fax{QStringLiteral("czhm"), QStringLiteral("传真号"), 120};
-    const TGridColumn note{QStringLiteral("bzsm"), QStringLiteral("备注说明"), 160};
-    const TGridColumn mnemonic{QStringLiteral("pyzjh"), QStringLiteral("拼音助记符")};
+    const TGridColumn fax{.field = QStringLiteral("czhm")};
+    const TGridColumn note{.field = QStringLiteral("bzsm")};
+    const TGridColumn mnemonic{.field = QStringLiteral("pyzjh")};
     if (kind == CustomerGrid::Window)
         columns << fax << note << mnemonic;
     else
         columns << mnemonic << note;
-    return columns;
+    grid->setColumns(CustomerStore::table(), columns);
 }

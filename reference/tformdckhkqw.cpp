@@ -14,7 +14,7 @@ TFormdckhkqw::TFormdckhkqw(QWidget *parent) : QDialog(parent), ui(new Ui::TFormd
     ui->setupUi(this);
     ui->Panel2->hide();
     ui->splitter->setStretchFactor(1, 1);
-    ui->dbgrid3->setColumns(customerGridColumns(CustomerGrid::Pick));
+    setCustomerGridColumns(ui->dbgrid3, CustomerGrid::Pick);
     ui->dbgrid3->setWheelMovesRow(true);
     setEditButtonsVisible(false);
 

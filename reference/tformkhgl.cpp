@@ -4,7 +4,6 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "core/reference/customerstore.h"
 #include "reference/customergrid.h"
-#include "core/data/session.h"
 #include "reference/tformdrkh2.h"
 #include "reference/tformspcxts.h"
 #include "reference/tformxzddkh.h"
@@ -21,7 +20,7 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     ui->Panel2->hide();
     ui->splitter->setStretchFactor(1, 1);
     ui->dbgrid3->setWheelMovesRow(true);
-    ui->dbgrid3->setColumns(customerGridColumns(CustomerGrid::Window));
+    setCustomerGridColumns(ui->dbgrid3, CustomerGrid::Window);
 
     TCategoryBrowser::Options o;
     o.categoryTable = CustomerStore::CategoryTable;
@@ -60,10 +59,6 @@ TFormkhgl::TFormkhgl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhgl)
     connect(ui->dbgrid3, &QWidget::customContextMenuRequested, popup,
             [this, popup](const QPoint &pos) { popup->popup(ui->dbgrid3->viewport()->mapToGlobal(pos)); });
 
-    connect(ui->dbgrid3, &TListGrid::currentRowChanged, this, [this] {
-        if (ui->dbgrid3->isOpen() && ui->dbgrid3->rowCount() > 0)
-            CurrentCustomerCode = ui->dbgrid3->currentValue(QStringLiteral("khbh")).toString();
-    });
     connect(ui->BitBtn6, &QPushButton::clicked, this, &TFormkhgl::searchPrompt);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TFormkhgl::importCustomers);
 }

@@ -4,6 +4,7 @@
 #include "app/helpers/services.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "core/reference/materiallist.h"
+#include "core/reference/materialstore.h"
 #include "core/data/tdbhouse.h"
 #include "reference/tformqttp.h"
 #include "reference/tformxzclgg.h"
@@ -13,15 +14,17 @@ TFormycljgdy::TFormycljgdy(QWidget *parent) : QWidget(parent), ui(new Ui::TFormy
     ui->setupUi(this);
     ui->Panel2->hide();
     ui->BitBtn10->hide();
-    ui->dbgrid1->setColumns({
-        {.field = QStringLiteral("clbh"), .caption = QStringLiteral("材料编号")},
-        {.field = QStringLiteral("clmcgg"), .caption = QStringLiteral("材料名称"), .width = 200},
-        {.field = QStringLiteral("xhgg"), .caption = QStringLiteral("规格"), .width = 120},
-        {.field = QStringLiteral("dw"), .caption = QStringLiteral("单位")},
-        {.field = QStringLiteral("dj2"), .caption = QStringLiteral("单价")},
-        {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 160},
-        {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("材料名称助记符")},
-    });
+    // captions and widths from the table's description, where the list says no other
+    ui->dbgrid1->setColumns(MaterialStore::table(),
+                            {
+                                {.field = QStringLiteral("clbh")},
+                                {.field = QStringLiteral("clmcgg")},
+                                {.field = QStringLiteral("xhgg")},
+                                {.field = QStringLiteral("dw")},
+                                {.field = QStringLiteral("dj2"), .caption = QStringLiteral("单价")},
+                                {.field = QStringLiteral("bzsm")},
+                                {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("材料名称助记符")},
+                            });
 
     TCategoryBrowser::Options o;
     o.categoryTable = MaterialList::CategoryTable;
@@ -76,7 +79,7 @@ void TFormycljgdy::pictures()
 
 void TFormycljgdy::setWeightMode()
 {
-    if (const QSqlError error = MaterialList::setAllByWeight(dbhouse->adoacccon()); error.isValid()) {
+    if (const DbError error = MaterialList::setAllByWeight(dbhouse->adoacccon()); error.isError()) {
         DbFailure::show(QStringLiteral("设置计费方式"), error, this);
         return;
     }

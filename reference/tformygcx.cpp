@@ -13,12 +13,12 @@ TFormygcx::TFormygcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormygcx)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    ui->DBGrid1->setColumns({{.field = QStringLiteral("ygxm"), .caption = QStringLiteral("员工姓名"), .width = 100},
-                             {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("助记符"), .width = 80},
-                             {.field = QStringLiteral("gz"), .caption = QStringLiteral("工种"), .width = 100},
-                             {.field = QStringLiteral("cjmc"), .caption = QStringLiteral("车间名称"), .width = 120},
-                             {.field = QStringLiteral("lxdh"), .caption = QStringLiteral("联系方式"), .width = 120},
-                             {.field = QStringLiteral("bzsm"), .caption = QStringLiteral("备注说明"), .width = 200}});
+    ui->DBGrid1->setColumns(StaffStore::table(), {{.field = QStringLiteral("ygxm")},
+                                                  {.field = QStringLiteral("pyzjh"), .caption = QStringLiteral("助记符")},
+                                                  {.field = QStringLiteral("gz")},
+                                                  {.field = QStringLiteral("cjmc")},
+                                                  {.field = QStringLiteral("lxdh")},
+                                                  {.field = QStringLiteral("bzsm")}});
     ui->sb1->addWidget(new QLabel(QStringLiteral("总记录数："), ui->sb1));
     m_count = new QLabel(ui->sb1);
     m_count->setObjectName(QStringLiteral("sb1Count"));
@@ -89,11 +89,11 @@ void TFormygcx::editStaff()
 {
     if (!hasRows() || ui->DBGrid1->currentRowIndex() < 0)
         return;
-    QSqlError error;
+    DbError error;
     const QSqlRecord row = ListQuery::row(dbhouse->adoacccon(), StaffStore::listSource(),
                                           ui->DBGrid1->currentValue(QStringLiteral("iid")), &error);
     if (row.isEmpty()) {
-        if (error.isValid())
+        if (error.isError())
             DbFailure::show(QStringLiteral("读取员工资料"), error, this);
         else
             Services::info(TCategoryBrowser::RowGone, this);

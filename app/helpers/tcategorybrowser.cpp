@@ -310,11 +310,11 @@ void TCategoryBrowser::editRecord()
 
 QSqlRecord TCategoryBrowser::currentRecord()
 {
-    QSqlError error;
+    DbError error;
     const QSqlRecord row =
         ListQuery::row(dbhouse->adoacccon(), m_options.list, m_grid->currentValue(QStringLiteral("iid")), &error);
     if (row.isEmpty()) {
-        if (error.isValid())
+        if (error.isError())
             DbFailure::show(QStringLiteral("读取记录"), error, m_owner);
         else
             Services::info(RowGone, m_owner);
@@ -328,9 +328,9 @@ void TCategoryBrowser::deleteCurrentRow()
         return;
     if (!Services::ask(m_options.deleteQuestion, m_options.deleteQuestionTitle, m_owner))
         return;
-    const QSqlError error =
+    const DbError error =
         ListQuery::deleteRow(dbhouse->adoacccon(), m_options.list, m_grid->currentValue(QStringLiteral("iid")));
-    if (error.isValid()) {
+    if (error.isError()) {
         DbFailure::show(QStringLiteral("删除记录"), error, m_owner);
         return;
     }

@@ -16,6 +16,26 @@ namespace {
 bool isNumber(TGridKind k) { return k == TGridKind::Integer || k == TGridKind::Number; }
 }
 
+// Stored date-times show as dates in every list.
+TGridKind GridKindOf(TableDesc::Type type)
+{
+    switch (type) {
+    case TableDesc::Type::Text:
+        return TGridKind::Text;
+    case TableDesc::Type::Number:
+        return TGridKind::Number;
+    case TableDesc::Type::Integer:
+        return TGridKind::Integer;
+    case TableDesc::Type::DateTime:
+        return TGridKind::Date;
+    case TableDesc::Type::Bool:
+        return TGridKind::Bool;
+    case TableDesc::Type::Bytes:
+        break;
+    }
+    return TGridKind::Auto;
+}
+
 // ---- model
 
 TListGridModel::~TListGridModel() = default;
@@ -295,7 +315,29 @@ TListGrid::TListGrid(QWidget *parent) : QTableView(parent), m_model(new TListGri
     });
 }
 
-void TListGrid::setColumns(const QList<TGridColumn> &columns) { m_model->setColumns(columns); }
+void TListGrid::setColumns(const QList<TGridColumn> &columns)
+{
+    m_described = nullptr;
+    m_model->setColumns(columns);
+}
+
+void TListGrid::setColumns(const TableDesc &table, const QList<TGridColumn> &columns)
+{
+    QList<TGridColumn> described = columns;
+    for (TGridColumn &c : described) {
+        if (c.field.compare(table.identity(), Qt::CaseInsensitive) == 0)
+            continue;
+        const TableDesc::Column &d = table.require(c.field);
+        if (c.caption.isEmpty())
+            c.caption = d.caption.isEmpty() ? d.name : d.caption;
+        if (c.width == 0)
+            c.width = d.width;
+        if (c.kind == TGridKind::Auto)
+            c.kind = GridKindOf(d.type);
+    }
+    m_model->setColumns(described);
+    m_described = &table;
+}
 
 void TListGrid::applyColumns()
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/data/dberror.h"
+#include "core/data/tabledesc.h"
 #include "core/lists/gridquery.h"
 #include "core/lists/listpager.h"
 #include <QAbstractTableModel>
@@ -18,12 +19,15 @@ class QComboBox;
 class QLineEdit;
 class TListGridFind;
 
+// How a list grid shows a stored column of this type.
+TGridKind GridKindOf(TableDesc::Type type);
+
 // One column of a list grid: the query field it shows, its caption and width; hidden columns
 // stay in the grid (and leave a gap in the .xls export); check columns show a check box that
 // a click turns over.
 struct TGridColumn {
     QString field;
-    QString caption;
+    QString caption = {};
     int width = 0;   // 0: the view's default
     bool visible = true;
     bool check = false;
@@ -119,6 +123,11 @@ public:
 
     // Columns in grid order; with none set, every field of the query under its own name.
     void setColumns(const QList<TGridColumn> &columns);
+    // Columns of a stored table: each takes the caption, width and kind of its description
+    // where it gives none of its own; a column the table lacks stops the program (as
+    // TableDesc::require). The walk of every grid reads `describedTable()`.
+    void setColumns(const TableDesc &table, const QList<TGridColumn> &columns);
+    const TableDesc *describedTable() const { return m_described; }
     bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
     bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
     bool setQuery(const QSqlDatabase &db, const TGridQuery &query);
@@ -186,6 +195,7 @@ private:
     bool m_wheelMovesRow = false;
     int m_wheelRest = 0;   // eighths of a degree not yet turned into a row
     int m_pressRow = -1;   // the current row when the mouse was pressed
+    const TableDesc *m_described = nullptr;
 };
 Q_DECLARE_OPERATORS_FOR_FLAGS(TListGrid::LocateOptions)
 

@@ -161,9 +161,10 @@ void TRecordEditor::setKeyGenerator(QAbstractButton *button, std::function<DocNu
     m_kind = std::move(kind);
     m_numberField = numberField;
     connect(button, &QAbstractButton::clicked, this, [this] {
-        const QString number = DocNumbers::next(dbhouse->adoacccon(), m_kind());
+        DbError error;
+        const QString number = DocNumbers::next(dbhouse->adoacccon(), m_kind(), &error);
         if (number.isEmpty()) {
-            Services::dbError(DocNumbers::lastDbError(), this);
+            Services::dbError(error, this);
             return;
         }
         m_generated = number;

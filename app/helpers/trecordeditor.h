@@ -72,6 +72,9 @@ public:
     ~TRecordEditor() override;
 
     Mode mode() const { return m_mode; }
+    // What it declared, for the walk that checks every editor's columns against its table.
+    const QList<Field> &fields() const { return m_fields; }
+    const SaveRules &saveRules() const { return m_rules; }
 
     // The checks of a save over `fields` of `form`, for a dialog that writes by its own means:
     // keys and trimmed fields trimmed, then in table order the required ones, then each number

@@ -32,6 +32,7 @@ public:
     void setColumns(const QList<TRecordColumn> &columns);
     const QList<TRecordColumn> &columns() const { return m_columns; }
     const TableDesc &table() const { return *m_table; }
+    const TableDesc *described() const { return m_table; }   // null before setTable
     // Runs the select (every column of the table and iid) and keeps its rows; false with
     // lastDbError() when it failed (the list is then empty and closed).
     bool load(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);

@@ -133,10 +133,10 @@ bool TTreeUtils::run(QSqlQuery &q, const QString &sql, const QVariantList &value
 bool TTreeUtils::begin()
 {
     // an immediate start on SQLite, so a desk waits for another instead of failing midway
-    QSqlError error;
+    DbError error;
     if (SqlDialect::beginWrite(m_db, &error))
         return true;
-    m_error = DbAccess::writeFailed(m_db, error);
+    m_error = error;
     return false;
 }
 
@@ -203,8 +203,8 @@ QTreeWidgetItem *TTreeUtils::addNode(const QString &caption, QTreeWidgetItem *no
             failed(what);
             return nullptr;
         }
-        if (QSqlError lockError; !SqlDialect::lockNumbering(m_db, m_table, &lockError)) {
-            m_error = DbAccess::writeFailed(m_db, lockError);
+        if (DbError lockError; !SqlDialect::lockNumbering(m_db, m_table, &lockError)) {
+            m_error = lockError;
             m_db.rollback();
             failed(what);
             return nullptr;

@@ -154,9 +154,9 @@ int CostStore::addFromPriceList(CostList list, const CostProduct &product, const
     RecordStore store(m_db, table(list));
     int added = 0;
     for (int from = 0; from < rows.size(); from += BatchRows) {
-        QSqlError begun;
+        DbError begun;
         if (!SqlDialect::beginWrite(m_db, &begun)) {
-            m_error = DbAccess::writeFailed(m_db, begun);
+            m_error = begun;
             return -1;
         }
         bool ok = true;
@@ -252,9 +252,9 @@ bool CostStore::postEdits(CostList list, int iid, const QVariantMap &read, const
         m_error = store.lastDbError();
         return ok;
     }
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return false;
     }
     RecordStore store(m_db, table(list));

@@ -131,9 +131,9 @@ bool PartCopy::run(const QString &source, const Target &target, const Progress &
         m_error = DbError::failure(why);
         return false;
     }
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return false;
     }
     const bool ok = copy(source, target, progress);
@@ -167,9 +167,9 @@ public:
     bool lockNumbering()
     {
         for (const char *key : {"g_gyclxxb", "g_cpbjhzb"}) {
-            QSqlError locked;
+            DbError locked;
             if (!SqlDialect::lockNumbering(m_db, QLatin1String(key), &locked)) {
-                error = DbAccess::writeFailed(m_db, locked);
+                error = locked;
                 return false;
             }
         }
@@ -270,9 +270,9 @@ public:
 
 private:
     bool failed() { return false; }   // the runner kept the cause
-    bool refused(const QString &why)
+    bool refused(const DbError &why)
     {
-        error = DbError::failure(why);
+        error = why;
         return false;
     }
     QVariantMap source() const { return {{QStringLiteral(":s"), m_source}}; }
@@ -287,7 +287,7 @@ private:
         if (!r.rows(QStringLiteral("SELECT zdbh, %1 FROM g_gyclxxb WHERE cpbh = :s ORDER BY iid").arg(joined(MaterialCopied)),
                     source(), &m_lines))
             return failed();
-        QString numberError;
+        DbError numberError;
         m_numbers = DocNumbers::nextNumbers(m_db, DocNumbers::kindOf(DocNumbers::Doc::PartMaterial),
                                             int(m_lines.size()), &numberError);
         return m_numbers.size() == m_lines.size() || refused(numberError);
@@ -339,7 +339,7 @@ private:
             headerDocNo = kept.first().first().toString();
             return true;
         }
-        QString numberError;
+        DbError numberError;
         headerDocNo = DocNumbers::next(m_db, DocNumbers::kindOf(DocNumbers::Doc::PartQuoteDoc), &numberError);
         return !headerDocNo.isEmpty() || refused(numberError);
     }

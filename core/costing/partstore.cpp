@@ -63,27 +63,24 @@ QStringList PartStore::plannerNames()
 
 PartStore::Saved PartStore::insertPart(NewPart &part, QString *fresh)
 {
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return Saved::Failed;
     }
     const DocNumbers::Kind kind = DocNumbers::kindOf(DocNumbers::Doc::PartDoc);
     Saved result = Saved::Failed;
-    QSqlError locked;
+    DbError locked;
     if (!SqlDialect::lockNumbering(m_db, QStringLiteral("g_gyljxxb"), &locked)) {
-        m_error = DbAccess::writeFailed(m_db, locked);
+        m_error = locked;
     } else {
         const int same = count(QStringLiteral("SELECT COUNT(*) FROM g_gyljxxb WHERE ljbh = :ljbh AND cpbh = :cpbh"),
                                {{QStringLiteral(":ljbh"), part.ljbh}, {Cpbh, part.cpbh}});
         QString djh = part.djh;
-        QString error;
         if (same > 0) {
             result = Saved::Duplicate;
         } else if (same == 0 && djh.isEmpty()) {
-            djh = DocNumbers::next(m_db, kind, &error);
-            if (djh.isEmpty())
-                m_error = DbError::failure(error);
+            djh = DocNumbers::next(m_db, kind, &m_error);
         } else if (same == 0) {
             const QString free = DocNumbers::stillFree(m_db, kind, djh, nullptr, &m_error);
             if (!free.isEmpty() && free != djh) {
@@ -125,9 +122,9 @@ PartStore::Saved PartStore::insertPart(NewPart &part, QString *fresh)
 
 bool PartStore::deletePart(const QString &cpbh, const QString &djh, int iid)
 {
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return false;
     }
     bool ok = true;
@@ -147,15 +144,15 @@ bool PartStore::deletePart(const QString &cpbh, const QString &djh, int iid)
 PartStore::Saved PartStore::renamePart(const QString &cpbh, const QString &djh, const QString &ljbh,
                                        const QString &ljmc, const QString &gyr)
 {
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return Saved::Failed;
     }
     // the number is checked free and taken under the lock an insert of a part holds
-    QSqlError locked;
+    DbError locked;
     if (!SqlDialect::lockNumbering(m_db, QStringLiteral("g_gyljxxb"), &locked)) {
-        m_error = DbAccess::writeFailed(m_db, locked);
+        m_error = locked;
         m_db.rollback();
         return Saved::Failed;
     }
@@ -191,9 +188,9 @@ PartStore::Saved PartStore::renamePart(const QString &cpbh, const QString &djh, 
 
 bool PartStore::changeQuantity(const QString &cpbh, const QString &djh, double quantity)
 {
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return false;
     }
     const QVariantMap key{{Djh, djh}, {Cpbh, cpbh}};
@@ -258,16 +255,16 @@ bool PartStore::addDrawing(const QVariantMap &row)
 
 bool PartStore::deleteDrawing(int iid, QString *orphan)
 {
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return false;
     }
     // the rows naming a stored copy are counted while no other desk deletes one of them, so
     // the last row's delete always hands the copy back for removal
-    QSqlError locked;
+    DbError locked;
     if (!SqlDialect::lockKey(m_db, QStringLiteral("dd_bjwjb"), &locked)) {
-        m_error = DbAccess::writeFailed(m_db, locked);
+        m_error = locked;
         m_db.rollback();
         return false;
     }

@@ -83,9 +83,9 @@ bool ProductStore::writeExtras()
     m_codeTaken = false;
     if (m_newCode.isEmpty())
         return true;
-    QSqlError locked;
+    DbError locked;
     if (!SqlDialect::lockNumbering(database(), table().name(), &locked)) {
-        fail(DbAccess::writeFailed(database(), locked));
+        fail(locked);
         return false;
     }
     QSqlQuery q(database());

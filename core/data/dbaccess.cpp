@@ -1,8 +1,12 @@
 #include "core/data/dbaccess.h"
-#include "core/data/sqldialect.h"
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QVariant>
+
+namespace {
+// PostgreSQL, as SqlDialect::isPostgres tells it (sqldialect includes this unit, not the reverse)
+bool onServer(const QSqlDatabase &db) { return db.driverName().startsWith(QLatin1String("QPSQL")); }
+}
 
 bool DbAccess::connectionLost(const QSqlDatabase &db, const QSqlError &error)
 {
@@ -10,12 +14,12 @@ bool DbAccess::connectionLost(const QSqlDatabase &db, const QSqlError &error)
         return true;
     // after a drop the driver marks the connection closed and reports later statements
     // without any error text
-    return SqlDialect::isPostgres(db) && !db.isOpen();
+    return onServer(db) && !db.isOpen();
 }
 
 bool DbAccess::reopen(QSqlDatabase db)
 {
-    if (!SqlDialect::isPostgres(db))
+    if (!onServer(db))
         return db.isOpen();
     db.close();
     return db.open();
@@ -76,7 +80,7 @@ QHash<QString, int> DbAccess::textWidths(const QSqlDatabase &db, const QString &
 {
     QHash<QString, int> out;
     QSqlQuery q(db);
-    if (SqlDialect::isPostgres(db)) {
+    if (onServer(db)) {
         q.prepare(QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
                                  "WHERE table_schema = current_schema() AND table_name = :t "
                                  "AND character_maximum_length IS NOT NULL"));

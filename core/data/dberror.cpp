@@ -87,7 +87,7 @@ DbError::Kind DbError::classify(const QSqlError &error)
     return Kind::Other;
 }
 
-DbError::DbError(const QSqlError &error) : m_kind(classify(error)), m_details(joinedText(error))
+DbError::DbError(const QSqlError &error) : m_kind(classify(error)), m_details(joinedText(error)), m_driver(error)
 {
     if (m_kind == Kind::TooLong) {
         // "value too long for type character varying(200)"

@@ -41,6 +41,9 @@ public:
     int length() const { return m_length; }
     // The driver's own text, for the details of a box and for logs; may be empty.
     QString details() const { return m_details; }
+    // The driver's error it was made from (none for our own failures), for core/data's own
+    // reports of a schema step; nothing above core/data reads it.
+    QSqlError driverError() const { return m_driver; }
     // Our text. `duplicateMessage` is the window's own message for a duplicate key, when
     // it has one.
     QString message(const QString &duplicateMessage = QString()) const;
@@ -51,4 +54,5 @@ private:
     int m_length = 0;
     QString m_text;   // our own text of a failure()
     QString m_details;
+    QSqlError m_driver;
 };

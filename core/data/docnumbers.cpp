@@ -11,18 +11,6 @@
 
 namespace {
 
-QString &lastErrorText()
-{
-    static QString text;
-    return text;
-}
-
-DbError &lastFailure()
-{
-    static DbError failure;
-    return failure;
-}
-
 bool allDigits(QStringView s)
 {
     for (const QChar c : s)
@@ -33,18 +21,18 @@ bool allDigits(QStringView s)
 
 QString pad(qlonglong counter, int width) { return QString::number(counter).rightJustified(width, QLatin1Char('0')); }
 
-QString run(const QSqlDatabase &given, const DocNumbers::Kind &kind)
+QString run(const QSqlDatabase &given, const DocNumbers::Kind &kind, DbError *error)
 {
     // the data module's server connection, by its name (this library sits below the data module)
     const QSqlDatabase db = given.isValid() ? given : QSqlDatabase::database(QStringLiteral("adoacccon"), false);
-    return DocNumbers::next(db, kind, &lastErrorText());
+    return DocNumbers::next(db, kind, error);
 }
 
 QString year() { return Clock::today().toString(QStringLiteral("yyyy")); }
 
 }
 
-QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, QString *error)
+QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, DbError *error)
 {
     // Candidates in descending text order; the first whose counter is all digits is the
     // largest, so a hand-typed number of the same prefix cannot stop the numbering.
@@ -59,11 +47,8 @@ QString DocNumbers::next(const QSqlDatabase &db, const Kind &kind, QString *erro
     sql += QStringLiteral(" ORDER BY %1 DESC").arg(QLatin1String(kind.column));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!DbStatement::read(db, q, sql, values, &lastFailure())) {
-        if (error)
-            *error = lastFailure().message();
+    if (!DbStatement::read(db, q, sql, values, error))
         return QString();
-    }
     while (q.next()) {
         const QString v = q.value(0).toString();
         if (!v.startsWith(kind.prefix) || v.size() < kind.prefix.size() + kind.width)
@@ -121,12 +106,9 @@ QString DocNumbers::stillFree(const QSqlDatabase &db, const Kind &kind, const QS
         QString after = following(kind, candidate);
         if (step == 0) {
             // first clash: go on from where the kind has got to by now, if that is further
-            const QString reached = next(db, kind);
-            if (reached.isEmpty()) {
-                if (error)
-                    *error = lastFailure();
+            const QString reached = next(db, kind, error);
+            if (reached.isEmpty())
                 return {};
-            }
             if (after.isEmpty() || (reached.size() == after.size() && reached > after))
                 after = reached;
         }
@@ -169,19 +151,40 @@ DocNumbers::Kind DocNumbers::kindOf(Doc doc)
     return {"", "", QString(), 0};
 }
 
-QString NewProductDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::ProductDoc)); }
-QString NewProductCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::ProductCode)); }
-QString NewPartDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartDoc)); }
-QString NewPartMaterialNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartMaterial)); }
-QString NewCustomerCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::Customer)); }
-QString NewPurchasedPartNo(const QSqlDatabase &db)
+QString NewProductDocNo(const QSqlDatabase &db, DbError *error)
 {
-    return run(db, DocNumbers::kindOf(DocNumbers::Doc::PurchasedPart));
+    return run(db, DocNumbers::kindOf(DocNumbers::Doc::ProductDoc), error);
 }
-QString NewMaterialCode(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MaterialCode)); }
-QString NewMemberDocNo(const QSqlDatabase &db) { return run(db, DocNumbers::kindOf(DocNumbers::Doc::MemberDoc)); }
+QString NewProductCode(const QSqlDatabase &db, DbError *error)
+{
+    return run(db, DocNumbers::kindOf(DocNumbers::Doc::ProductCode), error);
+}
+QString NewPartDocNo(const QSqlDatabase &db, DbError *error)
+{
+    return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartDoc), error);
+}
+QString NewPartMaterialNo(const QSqlDatabase &db, DbError *error)
+{
+    return run(db, DocNumbers::kindOf(DocNumbers::Doc::PartMaterial), error);
+}
+QString NewCustomerCode(const QSqlDatabase &db, DbError *error)
+{
+    return run(db, DocNumbers::kindOf(DocNumbers::Doc::Customer), error);
+}
+QString NewPurchasedPartNo(const QSqlDatabase &db, DbError *error)
+{
+    return run(db, DocNumbers::kindOf(DocNumbers::Doc::PurchasedPart), error);
+}
+QString NewMaterialCode(const QSqlDatabase &db, DbError *error)
+{
+    return run(db, DocNumbers::kindOf(DocNumbers::Doc::MaterialCode), error);
+}
+QString NewMemberDocNo(const QSqlDatabase &db, DbError *error)
+{
+    return run(db, DocNumbers::kindOf(DocNumbers::Doc::MemberDoc), error);
+}
 
-QStringList DocNumbers::nextNumbers(const QSqlDatabase &db, const Kind &kind, int count, QString *error)
+QStringList DocNumbers::nextNumbers(const QSqlDatabase &db, const Kind &kind, int count, DbError *error)
 {
     QStringList out;
     if (count <= 0)
@@ -196,7 +199,3 @@ QStringList DocNumbers::nextNumbers(const QSqlDatabase &db, const Kind &kind, in
         out << kind.prefix + pad(++counter, kind.width);
     return out;
 }
-
-QString DocNumbers::lastError() { return lastErrorText(); }
-
-DbError DocNumbers::lastDbError() { return lastFailure(); }

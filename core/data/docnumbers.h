@@ -8,15 +8,15 @@
 // more than the largest numeric counter of that prefix in the table. A number is taken only
 // when the caller saves a row carrying it. The user ID is CurrentUserId and the date the
 // clock's, both at the time of the call. On a database error an empty text is returned and
-// DocNumbers::lastError() says why; the caller shows it.
-QString NewProductDocNo(const QSqlDatabase &db = QSqlDatabase());      // djh of g_cpxxb
-QString NewProductCode(const QSqlDatabase &db = QSqlDatabase());       // cpbh of g_cpxxb
-QString NewPartDocNo(const QSqlDatabase &db = QSqlDatabase());         // djh of g_gyljxxb
-QString NewPartMaterialNo(const QSqlDatabase &db = QSqlDatabase());    // zdbh of g_gyclxxb
-QString NewCustomerCode(const QSqlDatabase &db = QSqlDatabase());      // zdkhbh of dd_khmcb
-QString NewPurchasedPartNo(const QSqlDatabase &db = QSqlDatabase());   // zdbh of g_wgjb
-QString NewMaterialCode(const QSqlDatabase &db = QSqlDatabase());      // zdclbh of g_ycljgb
-QString NewMemberDocNo(const QSqlDatabase &db = QSqlDatabase());       // djh of jf_khzlb
+// *error (when given) says why; the caller shows it.
+QString NewProductDocNo(const QSqlDatabase &db = QSqlDatabase(), DbError *error = nullptr);      // djh of g_cpxxb
+QString NewProductCode(const QSqlDatabase &db = QSqlDatabase(), DbError *error = nullptr);       // cpbh of g_cpxxb
+QString NewPartDocNo(const QSqlDatabase &db = QSqlDatabase(), DbError *error = nullptr);         // djh of g_gyljxxb
+QString NewPartMaterialNo(const QSqlDatabase &db = QSqlDatabase(), DbError *error = nullptr);    // zdbh of g_gyclxxb
+QString NewCustomerCode(const QSqlDatabase &db = QSqlDatabase(), DbError *error = nullptr);      // zdkhbh of dd_khmcb
+QString NewPurchasedPartNo(const QSqlDatabase &db = QSqlDatabase(), DbError *error = nullptr);   // zdbh of g_wgjb
+QString NewMaterialCode(const QSqlDatabase &db = QSqlDatabase(), DbError *error = nullptr);      // zdclbh of g_ycljgb
+QString NewMemberDocNo(const QSqlDatabase &db = QSqlDatabase(), DbError *error = nullptr);       // djh of jf_khzlb
 
 namespace DocNumbers {
 // One kind of number; the generators above are instances of it.
@@ -43,11 +43,11 @@ enum class Doc {
 Kind kindOf(Doc doc);
 
 // The next number of a kind; empty with *error set when the database fails.
-QString next(const QSqlDatabase &db, const Kind &kind, QString *error = nullptr);
+QString next(const QSqlDatabase &db, const Kind &kind, DbError *error = nullptr);
 
 // `count` consecutive numbers after the largest of the kind, for rows written in one
 // transaction that holds the kind's numbering lock. Empty with *error set on failure.
-QStringList nextNumbers(const QSqlDatabase &db, const Kind &kind, int count, QString *error = nullptr);
+QStringList nextNumbers(const QSqlDatabase &db, const Kind &kind, int count, DbError *error = nullptr);
 
 // At save: a generated number may have been taken by another desk since it was proposed
 // (or typed by hand into the record's key column `keyColumn` of the same table). Returns
@@ -58,9 +58,4 @@ QString stillFree(const QSqlDatabase &db, const Kind &kind, const QString &propo
                   DbError *error = nullptr);
 // What an editor says when it proposes `fresh` in place of the generated `taken`.
 QString reproposedText(const QString &taken, const QString &fresh);
-
-// Why the last generator above returned an empty text.
-QString lastError();
-// The same failure with the driver's text, for the details of the box.
-DbError lastDbError();
 }

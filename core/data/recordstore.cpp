@@ -98,9 +98,9 @@ bool RecordStore::inTransaction(Work work)
 {
     // the write lock at once: a transaction that reads first cannot then fail on another
     // program's write
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return false;
     }
     const bool ok = writeExtras() && work();

@@ -1,6 +1,6 @@
 #include "core/data/schema.h"
+#include "core/data/categorypath.h"
 #include "core/data/dbstore.h"
-#include "core/lists/categoryfiling.h"
 #include "core/data/textsearch.h"
 #include "core/system/menutable.h"
 #include "core/system/passwordverifier.h"
@@ -16,9 +16,18 @@
 namespace {
 
 // Why the schema work stopped: a text for logs and tests, and the driver's error.
+// A transaction start's failure as the steps report theirs (a dropped connection has no
+// driver error of its own).
+QSqlError driverErrorOf(const DbError &e)
+{
+    return e.driverError().type() != QSqlError::NoError ? e.driverError()
+                                                        : QSqlError(e.details(), QString(), QSqlError::ConnectionError);
+}
+
 struct Failure {
     QString *text;
     QSqlError *sql;
+    bool set(const DbError &e) { return set(driverErrorOf(e)); }
     bool set(const QSqlError &e, const QString &context = QString())
     {
         if (text)
@@ -80,11 +89,20 @@ QString trigramSchema(QSqlDatabase &db)
     return schema;
 }
 
+// The columns that file a record in a category tree, as the steps made them (a step keeps
+// its own statements; the descriptions that TCategoryFiling gives are compared with them).
+const QStringList FilingColumns{QStringLiteral("jiid"), QStringLiteral("fid"),  QStringLiteral("fid2"),
+                                QStringLiteral("fid3"), QStringLiteral("fid4"), QStringLiteral("fid5"),
+                                QStringLiteral("fid6"), QStringLiteral("fid7"), QStringLiteral("fid8")};
+
 // A table filed in a category tree: its own columns, the filing columns, `after` and the
 // identity.
 QString filedTableDdl(const QString &table, const QString &columns, const QString &after = QString())
 {
-    QStringList all{columns, TCategoryFiling::columnsDdl()};
+    QStringList filing;
+    for (const QString &c : FilingColumns)
+        filing << c + QStringLiteral(" INTEGER");
+    QStringList all{columns, filing.join(QStringLiteral(", "))};
     if (!after.isEmpty())
         all << after;
     all << QStringLiteral("iid %IDENTITY%");
@@ -105,7 +123,7 @@ QString categoryTable(const QString &name)
 QStringList filingIndexes(const QString &table)
 {
     QStringList out;
-    for (const QString &c : TCategoryFiling::columns())
+    for (const QString &c : FilingColumns)
         out << QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2)").arg(table, c);
     return out;
 }
@@ -566,7 +584,7 @@ bool fillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, QSql
 {
     Failure failure{nullptr, error};
     const auto inTransaction = [&](const std::function<bool()> &work) {
-        QSqlError begun;
+        DbError begun;
         if (!SqlDialect::beginWrite(db, &begun))
             return failure.set(begun);
         if (work()) {
@@ -1329,8 +1347,7 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     // PostgreSQL counts a category's records from the index alone when it carries the
     // columns the path is made of
     ddl << QStringLiteral("CREATE INDEX %1_path ON %1 (%2)").arg(table, CategoryPathExpr(db))
-               + (pg ? QStringLiteral(" INCLUDE (%1)").arg(TCategoryFiling::columns().join(QStringLiteral(", ")))
-                     : QString());
+               + (pg ? QStringLiteral(" INCLUDE (%1)").arg(FilingColumns.join(QStringLiteral(", "))) : QString());
     return exec(db, ddl, failure) && addTextIndex(db, table, error);
 }
 
@@ -1531,7 +1548,7 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
                 memory.stepEnded();
                 tellStep();   // the step's own statements are still to run
             }
-            QSqlError begun;
+            DbError begun;
             if (!SqlDialect::beginWrite(db, &begun))
                 return failure.set(begun);
             // read again under the write lock: another desk may have got there first
@@ -1629,10 +1646,10 @@ QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
     if (indexExists(db, ProductCodeIndex))
         return twice;
     // upgraded while a code stood twice: the index comes once the codes are told apart
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(db, &begun)) {
         if (error)
-            *error = begun;
+            *error = driverErrorOf(begun);
         return twice;
     }
     const bool ok = indexExists(db, ProductCodeIndex) || uniqueProductCodes(db, &twice, error);

@@ -6,11 +6,8 @@
 extern QString CurrentOperatorCode;   // `dm` of userk; "admin" before login
 extern QString CurrentUserId;         // `userid` of userk; "001" before login
 extern bool LoginSucceeded;
-extern bool LoginPasswordChecked;
 extern int CurrentRecordIid;
 extern QString CurrentCategoryCaption;
-extern QString CurrentCustomerCode;
-extern QString CurrentPurchasedPartCode;
 extern bool SmsDeviceConnected;   // nothing sets it
 extern int ChildFormTop;
 extern int ChildFormLeft;

@@ -1,5 +1,6 @@
 #include "core/data/sqldialect.h"
 #include "core/data/appconst.h"
+#include "core/data/dbaccess.h"
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -182,7 +183,7 @@ void SqlDialect::refreshStatistics(QSqlDatabase &db)
     q.exec(QStringLiteral("PRAGMA optimize"));
 }
 
-bool SqlDialect::beginWrite(QSqlDatabase db, QSqlError *error)
+bool SqlDialect::beginWrite(QSqlDatabase db, DbError *error)
 {
     bool ok;
     QSqlError e;
@@ -195,22 +196,22 @@ bool SqlDialect::beginWrite(QSqlDatabase db, QSqlError *error)
         ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
         e = q.lastError();
     }
-    if (!ok && error)
-        *error = e;
-    return ok;
+    if (ok)
+        return true;
+    const DbError failed = DbAccess::writeFailed(db, e);
+    if (error)
+        *error = failed;
+    return false;
 }
 
-bool SqlDialect::lockNumbering(QSqlDatabase db, const QString &key, QSqlError *error)
-{
-    return lockKey(db, key, error);
-}
+bool SqlDialect::lockNumbering(QSqlDatabase db, const QString &key, DbError *error) { return lockKey(db, key, error); }
 
 QString SqlDialect::forUpdate(const QSqlDatabase &db)
 {
     return isPostgres(db) ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
-bool SqlDialect::lockKey(QSqlDatabase db, const QString &key, QSqlError *error)
+bool SqlDialect::lockKey(QSqlDatabase db, const QString &key, DbError *error)
 {
     if (!isPostgres(db))
         return true;
@@ -219,18 +220,9 @@ bool SqlDialect::lockKey(QSqlDatabase db, const QString &key, QSqlError *error)
     q.bindValue(QStringLiteral(":k"), key.toLower());
     if (q.exec())
         return true;
+    const DbError failed = DbAccess::writeFailed(db, q.lastError());
     if (error)
-        *error = q.lastError();
-    return false;
-}
-
-bool SqlDialect::finishTransaction(QSqlDatabase db, bool ok, QString *error)
-{
-    DbError failure;
-    if (finishTransaction(db, ok, &failure))
-        return true;
-    if (ok && error)
-        *error = failure.details();
+        *error = failed;
     return false;
 }
 

@@ -58,24 +58,23 @@ void refreshStatistics(QSqlDatabase &db);
 
 // Starts a transaction that will write. SQLite takes the write lock at once (waiting up to
 // the busy timeout), so a transaction that reads before it writes cannot fail half-way on
-// another program's write. On failure *error (when given) holds the driver's error.
-bool beginWrite(QSqlDatabase db, QSqlError *error = nullptr);
+// another program's write. On failure *error (when given) holds the cause; a connection the
+// server dropped is reopened for what follows.
+bool beginWrite(QSqlDatabase db, DbError *error = nullptr);
 // Inside a write transaction: waits until no other desk is numbering `key` (a table name),
 // so a largest-plus-one read and its insert are not raced. SQLite's immediate start already
 // serialises writers; PostgreSQL takes a lock held until the transaction ends.
-bool lockNumbering(QSqlDatabase db, const QString &key, QSqlError *error = nullptr);
+bool lockNumbering(QSqlDatabase db, const QString &key, DbError *error = nullptr);
 // Inside a write transaction: waits until no other desk holds `key` (a table name, or a table
 // and the key of the rows a command replaces, such as "g_clbjhzb:" + djh), and holds it until
 // the transaction ends. For a command that reads what it then deletes, rewrites or counts.
 // SQLite's immediate start already serialises writers.
-bool lockKey(QSqlDatabase db, const QString &key, QSqlError *error = nullptr);
+bool lockKey(QSqlDatabase db, const QString &key, DbError *error = nullptr);
 // Appended to a select inside a write transaction whose rows it then writes from what it
 // read: PostgreSQL locks them until the transaction ends (another desk's same read waits and
 // then sees the committed rows); SQLite's immediate start already holds the write lock.
 QString forUpdate(const QSqlDatabase &db);
 // Ends a transaction: commits when the work succeeded, otherwise (or when the commit fails)
-// rolls back and keeps the reason in `error`.
-bool finishTransaction(QSqlDatabase db, bool ok, QString *error);
-// The same, keeping a failed commit's reason as a classified error.
+// rolls back and keeps a failed commit's reason in `error`.
 bool finishTransaction(QSqlDatabase db, bool ok, DbError *error);
 }

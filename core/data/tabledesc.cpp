@@ -54,6 +54,22 @@ QString TableDesc::caption(const QString &column) const
     return column;
 }
 
+int TableDesc::width(const QString &column) const
+{
+    for (const Column &c : m_columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return c.width;
+    return 0;
+}
+
+const TableDesc::Column &TableDesc::require(const QString &column) const
+{
+    for (const Column &c : m_columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return c;
+    qFatal("%s has no column %s", qPrintable(m_table), qPrintable(column));
+}
+
 QString TableDesc::unknownColumn(const QStringList &columns) const
 {
     for (const QString &c : columns)

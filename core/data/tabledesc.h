@@ -12,7 +12,9 @@ class QSqlRecord;
 // One table as its stores see it: its name, its identity column and its columns with their
 // types. Stores build their select, insert and update from it and bind every value through
 // it, so a value reads back the same on both engines (dates as QDateTime, Booleans as bool,
-// numbers as double) and no column name comes from anywhere but code.
+// numbers as double) and no column name comes from anywhere but code. It is the one
+// description of the table: grids take their captions, widths and kinds from it, imports
+// their cell kinds, and every column a grid, editor or import names is checked against it.
 class TableDesc
 {
 public:
@@ -21,6 +23,7 @@ public:
         QString name;
         Type type;
         QString caption = {};   // what the windows call it; names a text that is too long
+        int width = 0;          // its width in a list grid; 0: the grid's default
     };
 
     TableDesc(const QString &table, const QList<Column> &columns, const QString &identity = QStringLiteral("iid"));
@@ -32,6 +35,10 @@ public:
     bool has(const QString &column) const;
     Type type(const QString &column) const;         // Integer for the identity
     QString caption(const QString &column) const;   // the column's name when it has none
+    int width(const QString &column) const;         // 0 when it has none
+    // The column, for code that names it: a name the table lacks is a fault of the program,
+    // which stops there with both names (in every build) rather than read or write nothing.
+    const Column &require(const QString &column) const;
 
     // "SELECT <columns> FROM <table> [WHERE …] [ORDER BY …]"; no columns: the identity and
     // every column. `where` and `orderBy` are code constants with named parameters.

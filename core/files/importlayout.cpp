@@ -14,7 +14,7 @@ Column skipped() { return {QString(), ImportLayout::NotRead}; }
 // in the order of ImportLayout::Import
 QList<Layout> makeLayouts()
 {
-    QList<Layout> l(8);
+    QList<Layout> l(int(Import::Count));
     l[int(Import::Customers)] = {QStringLiteral("客户资料导入格式"),
                                  {col("khbh", "客户编号"), col("khmc", "客户名称"), col("khdz", "地址"),
                                   col("lxr", "联系人"), col("lxdh", "联系电话"), skipped(), skipped(), skipped(),
@@ -41,6 +41,9 @@ QList<Layout> makeLayouts()
                                               col("sl", "数量"), col("dw", "单位"), col("dj", "单价"), skipped(),
                                               col("bzsm", "备注"), col("gysmc", "供货商名称"), skipped(),
                                               col("cpbh", "产品编号")}};
+    for (int i = 0; i < l.size(); ++i)
+        if (l[i].columns.isEmpty())
+            qFatal("import %d has no sheet layout", i);
     return l;
 }
 
@@ -53,8 +56,10 @@ const QList<Layout> &layouts()
 
 QList<Import> ImportLayout::all()
 {
-    return {Import::Customers,      Import::ProcessTerms, Import::Materials, Import::Processes,
-            Import::PurchasedParts, Import::SpecialSteel, Import::TermsList, Import::ProductPurchasedParts};
+    QList<Import> out;
+    for (int i = 0; i < int(Import::Count); ++i)
+        out << Import(i);
+    return out;
 }
 
 const Layout &ImportLayout::of(Import import) { return layouts()[int(import)]; }
@@ -65,7 +70,7 @@ int ImportLayout::column(Import import, const QString &field)
     for (int i = 0; i < columns.size(); ++i)
         if (!field.isEmpty() && columns[i].field == field)
             return i;
-    return -1;
+    qFatal("the sheet layout %s has no field %s", qPrintable(of(import).templateName), qPrintable(field));
 }
 
 QString ImportLayout::templateFile(Import import) { return of(import).templateName + QStringLiteral(".xlsx"); }

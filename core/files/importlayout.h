@@ -18,6 +18,7 @@ enum class Import {
     SpecialSteel,            // special-steel prices
     TermsList,               // process terms, from the reference list import
     ProductPurchasedParts,   // a product's purchased parts, "导入外购件"
+    Count                    // not an import: how many there are; a new one goes above
 };
 
 struct Column {
@@ -30,9 +31,11 @@ struct Layout {
     QList<Column> columns;   // A, B, …
 };
 
-QList<Import> all();
+QList<Import> all();   // every import, in the enum's order
 const Layout &of(Import import);
-// The sheet column (from 0) the import reads `field` from; -1 when it reads no such field.
+// The sheet column (from 0) the import reads `field` from. A field its layout lacks is a
+// fault of the program (a misspelt name would leave that field empty in every row): it stops
+// there with both names, in every build.
 int column(Import import, const QString &field);
 // The template's file name in the folder "导入模板".
 QString templateFile(Import import);

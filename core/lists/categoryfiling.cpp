@@ -13,12 +13,7 @@ int pidOf(DbStatement::Prepared &parent, int id)
 }
 }
 
-QStringList TCategoryFiling::columns()
-{
-    return {QStringLiteral("jiid"), QStringLiteral("fid"),  QStringLiteral("fid2"),
-            QStringLiteral("fid3"), QStringLiteral("fid4"), QStringLiteral("fid5"),
-            QStringLiteral("fid6"), QStringLiteral("fid7"), QStringLiteral("fid8")};
-}
+QStringList TCategoryFiling::columns() { return CategoryFilingColumns(); }
 
 QList<TableDesc::Column> TCategoryFiling::tableColumns(const QList<TableDesc::Column> &before,
                                                        const QList<TableDesc::Column> &after)
@@ -57,17 +52,6 @@ void TCategoryCondition::bindTo(QSqlQuery &q) const
 {
     for (auto it = values.begin(); it != values.end(); ++it)
         q.bindValue(it.key(), it.value());
-}
-
-QString CategoryPathExpr(const QSqlDatabase &db, const QString &alias)
-{
-    QStringList cols = TCategoryFiling::columns();
-    std::reverse(cols.begin(), cols.end());   // fid8 … fid, jiid
-    QString e = QStringLiteral("'/'");
-    for (const QString &c : cols)
-        e += QStringLiteral(" || CASE WHEN %1%2 > 0 THEN CAST(%1%2 AS TEXT) || '/' ELSE '' END").arg(alias, c);
-    // ranges of this text compare byte by byte, whatever the database's collation
-    return SqlDialect::isPostgres(db) ? QStringLiteral("((%1) COLLATE \"C\")").arg(e) : QStringLiteral("(%1)").arg(e);
 }
 
 TCategoryCondition CategoryCondition(const QSqlDatabase &db, const QString &categoryTable, const QString &recordTable,

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data/categorypath.h"
 #include "core/data/tabledesc.h"
 #include <QSqlDatabase>
 #include <QString>
@@ -41,10 +42,7 @@ TCategoryCondition CategoryCondition(const QSqlDatabase &db, const QString &cate
                                      int nodeId, const QString &alias = QString(),
                                      const QString &param = QStringLiteral("cat"));
 
-// A record's filing columns as one text, top-down: "/1/3/7/" for a record filed under 7
-// below 3 below the top-level 1, "/" for one filed nowhere. The schema indexes this very
-// expression, so the records under a category are one index range whatever the statistics.
-QString CategoryPathExpr(const QSqlDatabase &db, const QString &alias = QString());
+// CategoryPathExpr (core/data/categorypath.h): the filing path the list indexes hold.
 
 // The filing columns of a record put under category `nodeId`, its ancestors read from the
 // category table (an ID without a row gives 0 from there on).

@@ -95,7 +95,7 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
     return q;
 }
 
-QSqlRecord ListQuery::row(const QSqlDatabase &db, const TListSource &s, const QVariant &iid, QSqlError *error)
+QSqlRecord ListQuery::row(const QSqlDatabase &db, const TListSource &s, const QVariant &iid, DbError *error)
 {
     QSqlQuery q(db);
     const bool prepared = q.prepare(QStringLiteral("SELECT * FROM %1 WHERE iid = :iid").arg(s.table));
@@ -104,14 +104,14 @@ QSqlRecord ListQuery::row(const QSqlDatabase &db, const TListSource &s, const QV
         *error = q.lastError();
         return {};
     }
-    *error = QSqlError();
+    *error = DbError();
     return q.next() ? q.record() : QSqlRecord();
 }
 
-QSqlError ListQuery::deleteRow(const QSqlDatabase &db, const TListSource &s, const QVariant &iid)
+DbError ListQuery::deleteRow(const QSqlDatabase &db, const TListSource &s, const QVariant &iid)
 {
     QSqlQuery q(db);
     const bool prepared = q.prepare(QStringLiteral("DELETE FROM %1 WHERE iid = :iid").arg(s.table));
     q.bindValue(QStringLiteral(":iid"), iid);
-    return prepared && q.exec() ? QSqlError() : q.lastError();
+    return prepared && q.exec() ? DbError() : DbError(q.lastError());
 }

@@ -1,8 +1,8 @@
 #pragma once
+#include "core/data/dberror.h"
 #include "core/lists/gridquery.h"
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -47,8 +47,8 @@ TGridQuery category(const QSqlDatabase &db, const TListSource &source, const QSt
 // and "_" typed are wildcards); starts-with columns by the text as typed, then anything.
 TGridQuery search(const QSqlDatabase &db, const TListSource &source, const QString &text);
 // The whole row with this iid, for an editor. Empty when it cannot be read (`error` holds
-// why) or is gone, deleted meanwhile (`error` of type NoError).
-QSqlRecord row(const QSqlDatabase &db, const TListSource &source, const QVariant &iid, QSqlError *error);
-// Deletes the row with this iid; the error, of type NoError on success.
-QSqlError deleteRow(const QSqlDatabase &db, const TListSource &source, const QVariant &iid);
+// why) or is gone, deleted meanwhile (`error` no error).
+QSqlRecord row(const QSqlDatabase &db, const TListSource &source, const QVariant &iid, DbError *error);
+// Deletes the row with this iid; the error, no error on success.
+DbError deleteRow(const QSqlDatabase &db, const TListSource &source, const QVariant &iid);
 }

@@ -61,9 +61,9 @@ TListStatement MemberStore::bornOn(const QString &monthDay)
 
 bool MemberStore::remove(int iid, const QString &djh)
 {
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return false;
     }
     // an empty number would match every other record left without one

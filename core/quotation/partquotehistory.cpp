@@ -96,24 +96,26 @@ PartQuoteHistory::PartQuoteHistory(QSqlDatabase server) : m_db(server) {}
 
 // A write transaction that holds `key` until it ends: one command per product at a time, or
 // two desks saving at once could each leave a header.
-bool PartQuoteHistory::begin(const QString &key, QSqlError *e)
+// False with the cause kept.
+bool PartQuoteHistory::begin(const QString &key)
 {
-    if (!SqlDialect::beginWrite(m_db, e))
-        return false;
-    if (SqlDialect::lockNumbering(m_db, key, e))
+    DbError e;
+    if (!SqlDialect::beginWrite(m_db, &e))
+        return fail(e);
+    if (SqlDialect::lockNumbering(m_db, key, &e))
         return true;
     m_db.rollback();
-    return false;
+    return fail(e);
 }
 
-bool PartQuoteHistory::finish(bool ok, QSqlQuery &q, const QSqlError &e)
+// A failed statement kept its cause.
+bool PartQuoteHistory::finish(bool ok, QSqlQuery &q)
 {
     q.finish();   // an open result keeps SQLite from committing
     if (ok)
         return SqlDialect::finishTransaction(m_db, true, &m_error);
     m_db.rollback();
-    // a failed statement kept its cause; what failed before them did not
-    return e.isValid() ? fail(m_db, e) : false;
+    return false;
 }
 
 bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header, bool keepSavedPurchases)
@@ -127,9 +129,8 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header, bool
     // the saved copy keeps the header's document number, which its auxiliary materials use
     row.insert(QStringLiteral("djh"), header.value(QStringLiteral("djh")).toString());
 
-    QSqlError e;
-    if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh, &e))
-        return fail(m_db, e);
+    if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh))
+        return false;
     QSqlQuery q(m_db);
     bool ok = PartQuoteStore::completeHeader(m_db, cpbh, &row, &m_error);
     if (ok) {
@@ -148,35 +149,33 @@ bool PartQuoteHistory::save(const QString &cpbh, const QVariantMap &header, bool
              && run(m_db, q, copyPurchasedSql(), {{Cpbh, cpbh}});
     ok = ok && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE cpbh = :cpbh"), {{Cpbh, cpbh}});
     ok = ok && run(m_db, q, headers().insertSql(row.keys()), headers().params(m_db, row));
-    return finish(ok, q, e);
+    return finish(ok, q);
 }
 
 bool PartQuoteHistory::load(const QString &cpbh)
 {
     m_error = {};
-    QSqlError e;
-    if (!begin(PartQuote::rowsLockKey(cpbh), &e))
-        return fail(m_db, e);
+    if (!begin(PartQuote::rowsLockKey(cpbh)))
+        return false;
     QSqlQuery q(m_db);
     const bool ok =
         run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxb WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
         && run(m_db, q, copyRowsSql(QStringLiteral("g_cpbjmxbbakz"), QStringLiteral("g_cpbjmxb")), {{Cpbh, cpbh}});
-    return finish(ok, q, e);
+    return finish(ok, q);
 }
 
 bool PartQuoteHistory::remove(const QString &cpbh, int iid)
 {
     m_error = {};
-    QSqlError e;
-    if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh, &e))
-        return fail(m_db, e);
+    if (!begin(QStringLiteral("g_cpbjhzbbak:") + cpbh))
+        return false;
     QSqlQuery q(m_db);
     const bool ok =
         run(m_db, q, QStringLiteral("DELETE FROM g_cpbjmxbbakz WHERE cpbh = :cpbh"), {{Cpbh, cpbh}})
         && run(m_db, q, QStringLiteral("DELETE FROM %1 WHERE cpbh = :cpbh").arg(PartQuoteStore::SavedPurchasedTable),
                {{Cpbh, cpbh}})
         && run(m_db, q, QStringLiteral("DELETE FROM g_cpbjhzbbak WHERE iid = :iid"), {{QStringLiteral(":iid"), iid}});
-    return finish(ok, q, e);
+    return finish(ok, q);
 }
 
 QVariantMap PartQuoteHistory::savedHeader(int iid, bool *ok)

@@ -62,8 +62,8 @@ public:
 private:
     bool summarize(const QString &select, const QString &orderBy, const QString &firstColumn,
                    const QString &secondColumn, const QString &cpbh, bool outside, PartQuoteSummary *out);
-    bool begin(const QString &key, QSqlError *e);
-    bool finish(bool ok, QSqlQuery &q, const QSqlError &e);
+    bool begin(const QString &key);
+    bool finish(bool ok, QSqlQuery &q);
     QSqlDatabase m_db;
 };
 

@@ -454,13 +454,13 @@ bool PartQuoteStore::compute(const QString &cpbh, const Rates &rates, double *to
 {
     m_error = {};
     *totalPrice = 0;
-    QSqlError e;
+    DbError e;
     if (!SqlDialect::beginWrite(m_db, &e))
-        return fail(m_db, e);
+        return fail(e);
     // the base rows and the rows priced from them are those of one roll-up
     if (!SqlDialect::lockKey(m_db, PartQuote::rowsLockKey(cpbh), &e)) {
         m_db.rollback();
-        return fail(m_db, e);
+        return fail(e);
     }
     BaseRows rows;
     double result = 0;
@@ -479,14 +479,14 @@ bool PartQuoteStore::replaceHeader(const QString &keyColumn, const QString &key,
     m_error = {};
     const TableDesc &t = headers();
     QVariantMap values = row;
-    QSqlError e;
+    DbError e;
     if (!SqlDialect::beginWrite(m_db, &e))
-        return fail(m_db, e);
+        return fail(e);
     // one header per key: a second desk's delete waits for this insert and then sees it
     const QString lockKey = withTotals ? PartQuote::rowsLockKey(key) : QStringLiteral("g_cpbjhzb:") + key;
     if (!SqlDialect::lockKey(m_db, lockKey, &e)) {
         m_db.rollback();
-        return fail(m_db, e);
+        return fail(e);
     }
     // the total row read in the write, so the header matches the rows it was stored with
     if (withTotals && !completeHeader(m_db, key, &values, &m_error)) {

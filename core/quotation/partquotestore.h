@@ -3,7 +3,6 @@
 #include "core/data/tabledesc.h"
 #include "core/quotation/partfigures.h"
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <QVariantMap>
 #include <optional>

@@ -64,16 +64,16 @@ PartRollUp::PartRollUp(QSqlDatabase db) : m_db(std::move(db)) {}
 bool PartRollUp::run(const QString &cpbh, const Bases &bases, const Rates &rates, const Progress &progress)
 {
     m_error = {};
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_db, &begun)) {
-        m_error = DbAccess::writeFailed(m_db, begun);
+        m_error = begun;
         return false;
     }
     // one command on a product's quotation rows at a time: a second roll-up would otherwise
     // delete only the rows its statement saw and add its own beside this one's
-    QSqlError locked;
+    DbError locked;
     if (!SqlDialect::lockKey(m_db, PartQuote::rowsLockKey(cpbh), &locked)) {
-        m_error = DbAccess::writeFailed(m_db, locked);
+        m_error = locked;
         m_db.rollback();
         return false;
     }

@@ -1,7 +1,6 @@
 #pragma once
 #include "core/data/dbstore.h"
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <QVariantMap>
 #include <functional>

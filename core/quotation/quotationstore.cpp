@@ -226,12 +226,13 @@ QString QuotationStore::productPickSql(const QSqlDatabase &db, const QString &te
 
 QuotationStore::QuotationStore(QSqlDatabase server, QSqlDatabase local) : m_server(server), m_local(local) {}
 
-bool QuotationStore::lockSheet(const QString &djh, QSqlError *error)
+bool QuotationStore::lockSheet(const QString &djh)
 {
-    if (SqlDialect::lockKey(m_server, QStringLiteral("g_clbjhzb:") + djh, error))
+    DbError error;
+    if (SqlDialect::lockKey(m_server, QStringLiteral("g_clbjhzb:") + djh, &error))
         return true;
     m_server.rollback();
-    return false;
+    return fail(error);
 }
 
 bool QuotationStore::generate(const SheetProduct &product, double profitPercent, double rate, const QDateTime &date)
@@ -392,11 +393,12 @@ QuotationStore::SaveResult QuotationStore::save(const QDateTime &date, const QSt
     header.insert(QStringLiteral("qtje"), panelValue(sub.other));
     header.insert(QStringLiteral("wwjgje"), panelValue(sub.outsourced));
 
-    QSqlError begun;
-    if (!SqlDialect::beginWrite(m_server, &begun) || !lockSheet(djh, &begun)) {
-        fail(m_server, begun);
+    if (DbError begun; !SqlDialect::beginWrite(m_server, &begun)) {
+        fail(begun);
         return SaveResult::Failed;
     }
+    if (!lockSheet(djh))
+        return SaveResult::Failed;
     QSqlQuery q(m_server);
     ok = run(m_server, q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :djh"), {{Djh, djh}})
          && run(m_server, q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :djh"), {{Djh, djh}})
@@ -454,9 +456,9 @@ QVariantMap QuotationStore::storedHeader(const QString &djh, bool *ok)
 bool QuotationStore::remove(const QString &djh)
 {
     m_error = {};
-    QSqlError begun;
+    DbError begun;
     if (!SqlDialect::beginWrite(m_server, &begun))
-        return fail(m_server, begun);
+        return fail(begun);
     QSqlQuery q(m_server);
     const bool ok = run(m_server, q, QStringLiteral("DELETE FROM g_clbjhzb WHERE djh = :djh"), {{Djh, djh}})
                     && run(m_server, q, QStringLiteral("DELETE FROM g_clbjmxb WHERE djh = :djh"), {{Djh, djh}});
@@ -528,9 +530,10 @@ const TableDesc &stagedHeaders()
 bool QuotationStore::numberPrintGroups(const QString &djh, QList<QVariantMap> *rows)
 {
     // number the lines in iid order, one range statement per group of 400
-    QSqlError begun;
-    if (!SqlDialect::beginWrite(m_server, &begun) || !lockSheet(djh, &begun))
-        return fail(m_server, begun);
+    if (DbError begun; !SqlDialect::beginWrite(m_server, &begun))
+        return fail(begun);
+    if (!lockSheet(djh))
+        return false;
     QSqlQuery q(m_server);
     q.setForwardOnly(true);
     QList<int> iids;
@@ -625,9 +628,10 @@ bool QuotationStore::copyCostLists(const QString &sourceDjh, const QString &targ
         m_error = DbError::failure(QStringLiteral("新产品已被删除。"));
         return false;
     }
-    QSqlError begun;
-    if (!SqlDialect::beginWrite(m_server, &begun) || !lockSheet(targetDjh, &begun))
-        return fail(m_server, begun);
+    if (DbError begun; !SqlDialect::beginWrite(m_server, &begun))
+        return fail(begun);
+    if (!lockSheet(targetDjh))
+        return false;
     QSqlQuery q(m_server);
     const QVariantMap keys{{QStringLiteral(":s"), sourceDjh},
                            {QStringLiteral(":t"), targetDjh},

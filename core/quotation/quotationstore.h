@@ -100,7 +100,7 @@ private:
     // Inside a write: holds the product's sheet until the transaction ends, so a second desk
     // replacing it waits and then replaces this one's rather than adding its own beside it.
     // Rolls back on failure.
-    bool lockSheet(const QString &djh, QSqlError *error);
+    bool lockSheet(const QString &djh);   // false, rolled back, with the cause kept
     bool replaceWorkingCopy(const QList<QVariantMap> &heads, const QList<QVariantMap> &rows);
     SheetSubtotals subtotals(QSqlDatabase db, const QString &djh, bool *ok);
     // the two halves of stagePrint: the server's group numbers, then the local staging

@@ -11,10 +11,10 @@ TListSource MaterialList::source()
     return s;
 }
 
-QSqlError MaterialList::setAllByWeight(const QSqlDatabase &db)
+DbError MaterialList::setAllByWeight(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
     const bool ok = q.prepare(QStringLiteral("UPDATE g_ycljgb SET jffs = :jffs"));
     q.bindValue(QStringLiteral(":jffs"), QStringLiteral("重量"));
-    return ok && q.exec() ? QSqlError() : q.lastError();
+    return ok && q.exec() ? DbError() : DbError(q.lastError());
 }

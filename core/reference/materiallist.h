@@ -1,7 +1,7 @@
 #pragma once
+#include "core/data/dberror.h"
 #include "core/lists/listquery.h"
 #include <QSqlDatabase>
-#include <QSqlError>
 
 // The material price list g_ycljgb as the list windows and pickers read it.
 namespace MaterialList {
@@ -9,6 +9,6 @@ namespace MaterialList {
 // lists by name; cllb keeps the caption of the material's category.
 TListSource source();
 inline const QString CategoryTable = QStringLiteral("jf_qybcl");
-// Every material priced by weight (jffs "重量"); the error, of type NoError on success.
-QSqlError setAllByWeight(const QSqlDatabase &db);
+// Every material priced by weight (jffs "重量"); the error, no error on success.
+DbError setAllByWeight(const QSqlDatabase &db);
 }

@@ -4,6 +4,10 @@
 #include "core/data/pinyin.h"
 #include "core/data/sqldialect.h"
 #include "core/files/importwriter.h"
+#include "core/reference/materialstore.h"
+#include "core/reference/processstore.h"
+#include "core/reference/processtermstore.h"
+#include "core/reference/purchasedpartstore.h"
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
@@ -22,19 +26,29 @@ struct Column {
 // The columns the import reads, in the order of the sheet layout; the first `keys` of them
 // identify the row.
 struct Layout {
-    const char *table;
+    const TableDesc *table;
     QList<Column> columns;
     int keys;
     int mnemonicOf;   // the column whose mnemonic goes into pyzjh; -1: pyzjh empty text; -2: none
     bool dated;       // drq takes the import's day
 };
 
-Cell kindOf(const QString &field)
+// How a cell is read follows from its column's type; a field the table lacks stops here.
+Cell kindOf(const TableDesc &table, const QString &field)
 {
-    static const QStringList numbers{QStringLiteral("dj"),   QStringLiteral("dj1"),  QStringLiteral("dj2"),
-                                     QStringLiteral("tldj"), QStringLiteral("clbz"), QStringLiteral("mmzl")};
-    static const QStringList flags{QStringLiteral("sfzl"), QStringLiteral("sfrcl"), QStringLiteral("sfbmcl")};
-    return numbers.contains(field) ? Cell::Number : flags.contains(field) ? Cell::Flag : Cell::Text;
+    switch (table.require(field).type) {
+    case TableDesc::Type::Number:
+        return Cell::Number;
+    case TableDesc::Type::Bool:
+        return Cell::Flag;
+    case TableDesc::Type::Text:
+        return Cell::Text;
+    case TableDesc::Type::Integer:
+    case TableDesc::Type::DateTime:
+    case TableDesc::Type::Bytes:
+        break;
+    }
+    qFatal("%s.%s is no column a sheet fills", qPrintable(table.name()), qPrintable(field));
 }
 
 Layout layoutOf(ReferenceImport::List list)
@@ -43,32 +57,33 @@ Layout layoutOf(ReferenceImport::List list)
     using I = ImportLayout::Import;
     Layout l;
     I sheet = I::TermsList;
+    const TableDesc *table = &ReferenceImport::tableOf(list);
     switch (list) {
     case L::Materials:
-        l = {"g_ycljgb", {}, 2, 0, true};
+        l = {table, {}, 2, 0, true};
         sheet = I::Materials;
         break;
     case L::Processes:
-        l = {"g_jgdjb", {}, 1, 0, true};
+        l = {table, {}, 1, 0, true};
         sheet = I::Processes;
         break;
     case L::PurchasedParts:
-        l = {"g_wgjb", {}, 1, 1, true};
+        l = {table, {}, 1, 1, true};
         sheet = I::PurchasedParts;
         break;
     case L::SpecialSteel:
-        l = {"g_tsjgb", {}, 2, -1, true};
+        l = {table, {}, 2, -1, true};
         sheet = I::SpecialSteel;
         break;
     case L::ProcessTerms:
-        l = {"g_syb", {}, 2, 0, false};
+        l = {table, {}, 2, 0, false};
         sheet = I::TermsList;
         break;
     }
     const QList<ImportLayout::Column> &columns = ImportLayout::of(sheet).columns;
     for (int at = 0; at < columns.size(); ++at)
         if (!columns[at].field.isEmpty())
-            l.columns.append({columns[at].field, kindOf(columns[at].field), at});
+            l.columns.append({columns[at].field, kindOf(*table, columns[at].field), at});
     return l;
 }
 
@@ -89,6 +104,38 @@ bool numberValue(const QString &text, double *value)
 
 }   // namespace
 
+const TableDesc &ReferenceImport::specialSteel()
+{
+    using T = TableDesc::Type;
+    static const TableDesc desc(QStringLiteral("g_tsjgb"),
+                                {
+                                    {QStringLiteral("gclx"), T::Text, QStringLiteral("钢材类型")},
+                                    {QStringLiteral("gcxh"), T::Text, QStringLiteral("钢材型号")},
+                                    {QStringLiteral("mmzl"), T::Number},
+                                    {QStringLiteral("dj"), T::Number},
+                                    {QStringLiteral("drq"), T::DateTime},
+                                    {QStringLiteral("pyzjh"), T::Text},
+                                });
+    return desc;
+}
+
+const TableDesc &ReferenceImport::tableOf(List list)
+{
+    switch (list) {
+    case List::Materials:
+        return MaterialStore::table();
+    case List::Processes:
+        return ProcessStore::table();
+    case List::PurchasedParts:
+        return PurchasedPartStore::table();
+    case List::SpecialSteel:
+        return specialSteel();
+    case List::ProcessTerms:
+        break;
+    }
+    return ProcessTermStore::table();
+}
+
 bool ReferenceImport::flagValue(const QString &text)
 {
     // an Excel 97 file gives a truth value TRUE as the number 1
@@ -101,11 +148,9 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
 {
     Result result;
     const Layout layout = layoutOf(list);
-    ImportWriter::Target target{QLatin1String(layout.table), {}, layout.keys, ImportWriter::Mode::UpdateOrInsert, {}};
+    ImportWriter::Target target{layout.table->name(), {}, layout.keys, ImportWriter::Mode::UpdateOrInsert, {}};
     for (const Column &c : layout.columns)
-        target.columns << ImportWriter::Column{c.name, c.kind == Cell::Number ? TableDesc::Type::Number
-                                                       : c.kind == Cell::Flag ? TableDesc::Type::Bool
-                                                                              : TableDesc::Type::Text};
+        target.columns << ImportWriter::Column{c.name, layout.table->type(c.name)};
     if (layout.mnemonicOf != -2)
         target.columns << ImportWriter::Column{QStringLiteral("pyzjh"), TableDesc::Type::Text};
     if (layout.dated)

@@ -27,6 +27,12 @@ using Sheet = ImportSheet;
 
 using Result = ImportResult;
 
+// The table the list is imported into; every field of its sheet layout is a column of it, and
+// the column's type says how its cell is read (a number, a truth value or a text).
+const TableDesc &tableOf(List list);
+// g_tsjgb, the special-steel prices, which only this import writes.
+const TableDesc &specialSteel();
+
 // `day` is the date written into the rows; `feedback` hears of each sheet row taken and may
 // stop the import there.
 Result run(QSqlDatabase db, List list, const Sheet &sheet, const QDate &day, const ImportFeedback &feedback = {});

@@ -9,12 +9,12 @@ const TableDesc &StaffStore::table()
     using T = TableDesc::Type;
     static const TableDesc desc(QStringLiteral("jf_ygb"),
                                 {
-                                    {QStringLiteral("ygxm"), T::Text, QStringLiteral("员工姓名")},
-                                    {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符")},
-                                    {QStringLiteral("gz"), T::Text, QStringLiteral("工种")},
-                                    {QStringLiteral("cjmc"), T::Text, QStringLiteral("车间名称")},
-                                    {QStringLiteral("lxdh"), T::Text, QStringLiteral("联系方式")},
-                                    {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明")},
+                                    {QStringLiteral("ygxm"), T::Text, QStringLiteral("员工姓名"), 100},
+                                    {QStringLiteral("pyzjh"), T::Text, QStringLiteral("拼音助记符"), 80},
+                                    {QStringLiteral("gz"), T::Text, QStringLiteral("工种"), 100},
+                                    {QStringLiteral("cjmc"), T::Text, QStringLiteral("车间名称"), 120},
+                                    {QStringLiteral("lxdh"), T::Text, QStringLiteral("联系方式"), 120},
+                                    {QStringLiteral("bzsm"), T::Text, QStringLiteral("备注说明"), 200},
                                 });
     return desc;
 }

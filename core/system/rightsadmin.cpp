@@ -74,9 +74,9 @@ bool RightsAdmin::grant(const QString &code, const QList<Function> &functions, b
         return fail(m_db, m_db.lastError());
     // the operator's rows are replaced while no other desk grants to them, or both desks'
     // deletes would miss the other's inserts and leave a right twice
-    if (QSqlError locked; !SqlDialect::lockKey(m_db, QStringLiteral("yhqxb:") + code, &locked)) {
+    if (DbError locked; !SqlDialect::lockKey(m_db, QStringLiteral("yhqxb:") + code, &locked)) {
         m_db.rollback();
-        return fail(m_db, locked);
+        return fail(locked);
     }
     bool ok = !replaceAll
               || run(m_db, QStringLiteral("delete from yhqxb where loginuser=:c"), {{QStringLiteral(":c"), code}});

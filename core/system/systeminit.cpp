@@ -69,9 +69,9 @@ QStringList SystemInit::presentTables(const QSqlDatabase &db)
 
 DbError SystemInit::run(QSqlDatabase db)
 {
-    QSqlError begin;
+    DbError begin;
     if (!SqlDialect::beginWrite(db, &begin))
-        return DbAccess::writeFailed(db, begin);
+        return begin;
     DbError error;
     bool ok = true;
     // names from the list above only

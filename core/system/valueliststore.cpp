@@ -47,9 +47,9 @@ bool ValueListStore::save(const QString &flag, const QString &value)
     const QString bz = DbAccess::clean(flag).trimmed();
     const QString nr = DbAccess::clean(value).trimmed();
     QSqlDatabase db = database();
-    QSqlError begin;
+    DbError begin;
     if (!SqlDialect::beginWrite(db, &begin)) {
-        fail(DbAccess::writeFailed(db, begin));
+        fail(begin);
         return false;
     }
     bool ok = run(db, QStringLiteral("DELETE FROM x_fzb WHERE bz = :bz AND nr = :nr"),

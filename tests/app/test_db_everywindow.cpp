@@ -2,6 +2,13 @@
 // keep: Enter never presses a button by accident, and a screen reader can name every field,
 // list and button and reads the figures labels show.
 #include "core/system/menutable.h"
+#include "app/helpers/trecordeditor.h"
+#include "app/helpers/trecordgrid.h"
+#include "core/costing/productlinestore.h"
+#include "core/files/importlayout.h"
+#include "core/reference/customerstore.h"
+#include "core/reference/processtermstore.h"
+#include "core/reference/referenceimport.h"
 #include "app/tdialogfm.h"
 #include "app/tformqdlj2.h"
 #include "app/tformqtcs2.h"
@@ -211,6 +218,141 @@ QStringList faultsOf(QWidget *top)
     faults.removeDuplicates();
     return faults;
 }
+// The windows and dialogs the menu windows open, each made as its opener makes it.
+QList<QPair<const char *, std::function<QWidget *()>>> openedWindows()
+{
+    return {
+        {"TDialogfm",
+         [] {
+        return new TDialogfm;
+         }},
+        {"TFormqdlj2",
+         [] {
+        return new TFormqdlj2;
+         }},
+        {"TFormqtcs2", [] { return new TFormqtcs2; }}, {"TFormxtbf", [] { return new TFormxtbf; }},
+        {"TFormxtcsh", [] { return new TFormxtcsh; }}, {"TFormzxbz", [] { return new TFormzxbz; }},
+        {"Tmmlr1_fm", [] { return new Tmmlr1_fm; }}, {"Tqdljfm", [] { return new Tqdljfm; }},
+        {"Tuserfm", [] { return new Tuserfm; }}, {"Tyhsqglfm", [] { return new Tyhsqglfm; }},
+        {"TFormbjpl", [] { return new TFormbjpl; }}, {"TFormbjwgj", [] { return new TFormbjwgj; }},
+        {"TFormcpgl", [] { return new TFormcpgl; }}, {"TFormdccpxx", [] { return new TFormdccpxx; }},
+        {"TFormdcljxx", [] { return new TFormdcljxx; }}, {"TFormdrwgj", [] { return new TFormdrwgj; }},
+        {"TFormgygl2", [] { return new TFormgygl2; }}, {"TFormkbts", [] { return new TFormkbts; }},
+        {"TFormljthgl", [] { return new TFormljthgl; }}, {"TFormplgl", [] { return new TFormplgl; }},
+        {"TFormwgjcx", [] { return new TFormwgjcx; }}, {"TFormxgcl", [] { return new TFormxgcl; }},
+        {"TFormxgljsl", [] { return new TFormxgljsl; }}, {"TFormxgljxx", [] { return new TFormxgljxx; }},
+        {"TFormxgpl", [] { return new TFormxgpl; }}, {"TFormxgwgj", [] { return new TFormxgwgj; }},
+        {"TFormxzclgl", [] { return new TFormxzclgl; }}, {"TFormxzcp", [] { return new TFormxzcp; }},
+        {"TFormxzddwj", [] { return new TFormxzddwj; }}, {"TFormxzgxxx", [] { return new TFormxzgxxx; }},
+        {"TFormxzljxx", [] { return new TFormxzljxx; }}, {"TFormxzqtfy", [] { return new TFormxzqtfy; }},
+        {"TFormxzfymc", [] { return new TFormxzfymc; }}, {"TFormdxts", [] { return new TFormdxts; }},
+        {"TFormjfdhcx", [] { return new TFormjfdhcx; }}, {"TFormkhdhtj", [] { return new TFormkhdhtj; }},
+        {"TFormkhsrcx", [] { return new TFormkhsrcx; }}, {"TFormkhzlcx", [] { return new TFormkhzlcx; }},
+        {"TFormxhmxcx", [] { return new TFormxhmxcx; }}, {"TFormxhtj", [] { return new TFormxhtj; }},
+        {"TFormxzkhzl", [] { return new TFormxzkhzl; }}, {"TFormygyjcx", [] { return new TFormygyjcx; }},
+        {"TFormbjdsc", [] { return new TFormbjdsc; }}, {"TFormbjhzb", [] { return new TFormbjhzb; }},
+        {"TFormhjgscx", [] { return new TFormhjgscx; }}, {"TFormlsbjcx", [] { return new TFormlsbjcx; }},
+        {"Tformlsbjgl", [] { return new Tformlsbjgl; }},
+        {"TFormscbjgl", [] { return new TFormscbjgl(TFormscbjgl::View::Fresh); }},
+        {"TFormzztj", [] { return new TFormzztj; }}, {"TFormdcgys", [] { return new TFormdcgys; }},
+        {"TFormdckhkqw", [] { return new TFormdckhkqw; }}, {"TFormdcwgjxx", [] { return new TFormdcwgjxx; }},
+        {"TFormdcwgxx", [] { return new TFormdcwgxx; }}, {"TFormdrgys8", [] { return new TFormdrgys8; }},
+        {"TFormdrkh2", [] { return new TFormdrkh2; }}, {"TFormdyzl", [] { return new TFormdyzl; }},
+        {"TFormgxmcjgdj", [] { return new TFormgxmcjgdj; }}, {"TFormgysygl", [] { return new TFormgysygl; }},
+        {"TFormkhgl", [] { return new TFormkhgl; }}, {"TFormqttp", [] { return new TFormqttp; }},
+        {"TFormspcxts", [] { return new TFormspcxts; }}, {"TFormtpbj", [] { return new TFormtpbj; }},
+        {"TFormxzclgg", [] { return new TFormxzclgg; }}, {"TFormxzddkh", [] { return new TFormxzddkh; }},
+        {"TFormxzgysy", [] { return new TFormxzgysy; }}, {"TFormxzjgdj", [] { return new TFormxzjgdj; }},
+        {"TFormxzwgj", [] { return new TFormxzwgj; }}, {"TFormxzyg", [] { return new TFormxzyg; }},
+        {"TFormycljgdy", [] { return new TFormycljgdy; }}, {"TFormygcx", [] { return new TFormygcx; }},
+        {"TFormxggx", [] { return new TFormxggx(false); }}, {"TFormxggx outsourced", [] { return new TFormxggx(true); }},
+        };
+}
+
+// The table each import writes; every field its sheet layout reads is a column of it.
+const TableDesc &importTarget(ImportLayout::Import import)
+{
+    using I = ImportLayout::Import;
+    using L = ReferenceImport::List;
+    switch (import) {
+    case I::Customers:
+        return CustomerStore::table();
+    case I::ProcessTerms:
+        return ProcessTermStore::table();
+    case I::Materials:
+        return ReferenceImport::tableOf(L::Materials);
+    case I::Processes:
+        return ReferenceImport::tableOf(L::Processes);
+    case I::PurchasedParts:
+        return ReferenceImport::tableOf(L::PurchasedParts);
+    case I::SpecialSteel:
+        return ReferenceImport::tableOf(L::SpecialSteel);
+    case I::TermsList:
+        return ReferenceImport::tableOf(L::ProcessTerms);
+    case I::ProductPurchasedParts:
+        return ProductLineStore::tableOf(ProductLineStore::Kind::PurchasedParts);
+    case I::Count:
+        break;
+    }
+    qFatal("no table for import %d", int(import));
+}
+
+// Whether an editor field of this kind can hold a column of this type.
+bool kindFits(TRecordEditor::Kind kind, TableDesc::Type type)
+{
+    using K = TRecordEditor::Kind;
+    using T = TableDesc::Type;
+    switch (kind) {
+    case K::Text:
+    case K::Combo:
+        return type == T::Text;
+    case K::Number:
+        return type == T::Number || type == T::Integer;
+    case K::Date:
+        return type == T::DateTime;
+    case K::YesNo:
+        return type == T::Bool;
+    }
+    return false;
+}
+
+// The columns a window's grids and editors name that their tables lack, or hold in a
+// field of another kind.
+QStringList undescribedColumns(QWidget *top)
+{
+    QStringList faults;
+    const auto check = [&faults](const TableDesc &table, const QString &column, const QString &where) {
+        if (!table.has(column))
+            faults << QStringLiteral("%1: %2 has no column %3").arg(where, table.name(), column);
+    };
+    QList<QWidget *> widgets = top->findChildren<QWidget *>();
+    widgets.prepend(top);
+    for (QWidget *w : std::as_const(widgets)) {
+        if (auto *grid = qobject_cast<TListGrid *>(w); grid && grid->describedTable())
+            for (const TGridColumn &c : grid->gridModel()->columns()) {
+                check(*grid->describedTable(), c.field, grid->objectName());
+                if (grid->describedTable()->has(c.field) && c.field != grid->describedTable()->identity()
+                    && c.kind == TGridKind::Auto)
+                    faults << QStringLiteral("%1: %2 shown without its kind").arg(grid->objectName(), c.field);
+            }
+        if (auto *grid = qobject_cast<TRecordGrid *>(w); grid && grid->recordModel()->described())
+            for (const TRecordColumn &c : grid->recordModel()->columns())
+                check(*grid->recordModel()->described(), c.field, grid->objectName());
+        auto *editor = qobject_cast<TRecordEditor *>(w);
+        if (!editor || !editor->saveRules().table)
+            continue;
+        const TableDesc &table = *editor->saveRules().table;
+        for (const TRecordEditor::Field &f : editor->fields()) {
+            if (f.column.isEmpty())
+                continue;
+            const QString where = f.widget ? f.widget->objectName() : QStringLiteral("editor");
+            check(table, f.column, where);
+            if (table.has(f.column) && !kindFits(f.kind, table.type(f.column)))
+                faults << QStringLiteral("%1: %2 is no %3 column").arg(where, f.column).arg(int(f.kind));
+        }
+    }
+    return faults;
+}
 }
 
 class TestDbEveryWindow : public QObject
@@ -265,53 +407,7 @@ private slots:
     void openedWindowsKeepEnterAndNames()
     {
         TestEnv env;
-        const QList<QPair<const char *, std::function<QWidget *()>>> windows{
-            {"TDialogfm",
-             [] {
-            return new TDialogfm;
-             }},
-            {"TFormqdlj2",
-             [] {
-            return new TFormqdlj2;
-             }},
-            {"TFormqtcs2", [] { return new TFormqtcs2; }}, {"TFormxtbf", [] { return new TFormxtbf; }},
-            {"TFormxtcsh", [] { return new TFormxtcsh; }}, {"TFormzxbz", [] { return new TFormzxbz; }},
-            {"Tmmlr1_fm", [] { return new Tmmlr1_fm; }}, {"Tqdljfm", [] { return new Tqdljfm; }},
-            {"Tuserfm", [] { return new Tuserfm; }}, {"Tyhsqglfm", [] { return new Tyhsqglfm; }},
-            {"TFormbjpl", [] { return new TFormbjpl; }}, {"TFormbjwgj", [] { return new TFormbjwgj; }},
-            {"TFormcpgl", [] { return new TFormcpgl; }}, {"TFormdccpxx", [] { return new TFormdccpxx; }},
-            {"TFormdcljxx", [] { return new TFormdcljxx; }}, {"TFormdrwgj", [] { return new TFormdrwgj; }},
-            {"TFormgygl2", [] { return new TFormgygl2; }}, {"TFormkbts", [] { return new TFormkbts; }},
-            {"TFormljthgl", [] { return new TFormljthgl; }}, {"TFormplgl", [] { return new TFormplgl; }},
-            {"TFormwgjcx", [] { return new TFormwgjcx; }}, {"TFormxgcl", [] { return new TFormxgcl; }},
-            {"TFormxgljsl", [] { return new TFormxgljsl; }}, {"TFormxgljxx", [] { return new TFormxgljxx; }},
-            {"TFormxgpl", [] { return new TFormxgpl; }}, {"TFormxgwgj", [] { return new TFormxgwgj; }},
-            {"TFormxzclgl", [] { return new TFormxzclgl; }}, {"TFormxzcp", [] { return new TFormxzcp; }},
-            {"TFormxzddwj", [] { return new TFormxzddwj; }}, {"TFormxzgxxx", [] { return new TFormxzgxxx; }},
-            {"TFormxzljxx", [] { return new TFormxzljxx; }}, {"TFormxzqtfy", [] { return new TFormxzqtfy; }},
-            {"TFormxzfymc", [] { return new TFormxzfymc; }}, {"TFormdxts", [] { return new TFormdxts; }},
-            {"TFormjfdhcx", [] { return new TFormjfdhcx; }}, {"TFormkhdhtj", [] { return new TFormkhdhtj; }},
-            {"TFormkhsrcx", [] { return new TFormkhsrcx; }}, {"TFormkhzlcx", [] { return new TFormkhzlcx; }},
-            {"TFormxhmxcx", [] { return new TFormxhmxcx; }}, {"TFormxhtj", [] { return new TFormxhtj; }},
-            {"TFormxzkhzl", [] { return new TFormxzkhzl; }}, {"TFormygyjcx", [] { return new TFormygyjcx; }},
-            {"TFormbjdsc", [] { return new TFormbjdsc; }}, {"TFormbjhzb", [] { return new TFormbjhzb; }},
-            {"TFormhjgscx", [] { return new TFormhjgscx; }}, {"TFormlsbjcx", [] { return new TFormlsbjcx; }},
-            {"Tformlsbjgl", [] { return new Tformlsbjgl; }},
-            {"TFormscbjgl", [] { return new TFormscbjgl(TFormscbjgl::View::Fresh); }},
-            {"TFormzztj", [] { return new TFormzztj; }}, {"TFormdcgys", [] { return new TFormdcgys; }},
-            {"TFormdckhkqw", [] { return new TFormdckhkqw; }}, {"TFormdcwgjxx", [] { return new TFormdcwgjxx; }},
-            {"TFormdcwgxx", [] { return new TFormdcwgxx; }}, {"TFormdrgys8", [] { return new TFormdrgys8; }},
-            {"TFormdrkh2", [] { return new TFormdrkh2; }}, {"TFormdyzl", [] { return new TFormdyzl; }},
-            {"TFormgxmcjgdj", [] { return new TFormgxmcjgdj; }}, {"TFormgysygl", [] { return new TFormgysygl; }},
-            {"TFormkhgl", [] { return new TFormkhgl; }}, {"TFormqttp", [] { return new TFormqttp; }},
-            {"TFormspcxts", [] { return new TFormspcxts; }}, {"TFormtpbj", [] { return new TFormtpbj; }},
-            {"TFormxzclgg", [] { return new TFormxzclgg; }}, {"TFormxzddkh", [] { return new TFormxzddkh; }},
-            {"TFormxzgysy", [] { return new TFormxzgysy; }}, {"TFormxzjgdj", [] { return new TFormxzjgdj; }},
-            {"TFormxzwgj", [] { return new TFormxzwgj; }}, {"TFormxzyg", [] { return new TFormxzyg; }},
-            {"TFormycljgdy", [] { return new TFormycljgdy; }}, {"TFormygcx", [] { return new TFormygcx; }},
-            {"TFormxggx", [] { return new TFormxggx(false); }},
-            {"TFormxggx outsourced", [] { return new TFormxggx(true); }},
-            };
+        const QList<QPair<const char *, std::function<QWidget *()>>> windows = openedWindows();
         QStringList faults;
         for (const auto &[name, make] : windows) {
             std::unique_ptr<QWidget> w(make());
@@ -325,6 +421,33 @@ private slots:
         preview.show();
         for (QString f : faultsOf(&preview))
             faults << f.prepend(QStringLiteral("TReportPreview / "));
+        if (!faults.isEmpty())
+            qWarning().noquote() << faults.join(QLatin1Char('\n'));
+        QCOMPARE(faults.size(), 0);
+    }
+
+    // Every column a grid, an editor or an import names is a column of its table's one
+    // description, held in a field of its kind; a misspelt name fails here instead of
+    // showing or importing nothing.
+    void namedColumnsAreDescribed()
+    {
+        TestEnv env;
+        QStringList faults;
+        int described = 0;
+        for (const auto &[name, make] : openedWindows()) {
+            std::unique_ptr<QWidget> w(make());
+            for (QString f : undescribedColumns(w.get()))
+                faults << f.prepend(QLatin1String(name) + QStringLiteral(" / "));
+            described += int(w->findChildren<TListGrid *>().size()) + (qobject_cast<TRecordEditor *>(w.get()) ? 1 : 0);
+        }
+        QVERIFY(described > 10);
+        for (const ImportLayout::Import import : ImportLayout::all()) {
+            const TableDesc &table = importTarget(import);
+            for (const ImportLayout::Column &c : ImportLayout::of(import).columns)
+                if (!c.field.isEmpty() && !table.has(c.field))
+                    faults << QStringLiteral("import %1: %2 has no column %3")
+                                  .arg(ImportLayout::of(import).templateName, table.name(), c.field);
+        }
         if (!faults.isEmpty())
             qWarning().noquote() << faults.join(QLatin1Char('\n'));
         QCOMPARE(faults.size(), 0);

@@ -314,9 +314,7 @@ private slots:
         QVERIFY(login.windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(login.focusTimer()->interval(), 500);
         QVERIFY(login.focusTimer()->isActive());
-        LoginPasswordChecked = true;
         login.show();
-        QVERIFY(!LoginPasswordChecked);
         auto *edit1 = login.findChild<QLineEdit *>("Edit1");
         auto *edit2 = login.findChild<QLineEdit *>("Edit2");
         QCOMPARE(login.findChild<QLineEdit *>("Edit3")->text(), QStringLiteral("desk-7"));

@@ -56,7 +56,7 @@ private slots:
         struct Target {
             const char *table;
             const char *column;
-            QString (*gen)(const QSqlDatabase &);
+            QString (*gen)(const QSqlDatabase &, DbError *);
             const char *key = nullptr;
         };
         const QHash<QString, Target> targets{
@@ -82,8 +82,8 @@ private slots:
                             .arg(QLatin1String(t.table), QLatin1String(t.column), QLatin1String(t.key))
                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(QLatin1String(t.table), QLatin1String(t.column)),
                 t.key ? QVariantList{v, v} : QVariantList{v}));
-        QCOMPARE(t.gen(QSqlDatabase()), expected);   // the data module's connection by default
-        QCOMPARE(t.gen(env.server()), expected);     // a proposal: asking again gives the same
+        QCOMPARE(t.gen(QSqlDatabase(), nullptr), expected);   // the data module's connection by default
+        QCOMPARE(t.gen(env.server(), nullptr), expected);     // a proposal: asking again gives the same
         QVERIFY(env.ui.shown.isEmpty());
     }
 
@@ -157,8 +157,9 @@ private slots:
         TestEnv env;
         CurrentUserId = QStringLiteral("007");
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP TABLE dd_khmcb")));
-        QVERIFY(NewCustomerCode().isEmpty());   // no dd_khmcb table
-        QVERIFY(!DocNumbers::lastError().isEmpty());
+        DbError error;
+        QVERIFY(NewCustomerCode({}, &error).isEmpty());   // no dd_khmcb table
+        QVERIFY(!error.message().isEmpty());
         QVERIFY(env.ui.shown.isEmpty());   // the window that asked shows it
     }
 };

@@ -1,4 +1,13 @@
 #include "core/costing/coststore.h"
+#include "core/costing/productlinestore.h"
+#include "core/membership/memberstore.h"
+#include "core/quotation/partquotestore.h"
+#include "core/quotation/quotationstore.h"
+#include "core/reference/customerstore.h"
+#include "core/reference/processstore.h"
+#include "core/reference/processtermstore.h"
+#include "core/reference/purchasedpartstore.h"
+#include "core/reference/referenceimport.h"
 #include "core/reference/materialstore.h"
 #include "core/files/picturestore.h"
 #include "core/costing/productstore.h"
@@ -10,10 +19,31 @@
 #include <QtTest>
 
 namespace {
-const TableDesc &(*const Described[])() = {&MaterialStore::table,  &PictureStore::table,   &StaffStore::table,
-                                           &ValueListStore::table, &ProductStore::table,   &CostStore::materials,
-                                           &CostStore::processing, &CostStore::outsourced, &CostStore::others,
-                                           &CostStore::itemNames};
+// Every stored table's description.
+const TableDesc &(*const Described[])() = {
+    &MaterialStore::table,
+    &PictureStore::table,
+    &StaffStore::table,
+    &ValueListStore::table,
+    &ProductStore::table,
+    &CostStore::materials,
+    &CostStore::processing,
+    &CostStore::outsourced,
+    &CostStore::others,
+    &CostStore::itemNames,
+    &CustomerStore::table,
+    &MemberStore::table,
+    &ProcessStore::table,
+    &ProcessTermStore::table,
+    &PurchasedPartStore::table,
+    &ReferenceImport::specialSteel,
+    []() -> const TableDesc & { return ProductLineStore::tableOf(ProductLineStore::Kind::PurchasedParts); },
+    []() -> const TableDesc & { return ProductLineStore::tableOf(ProductLineStore::Kind::AuxiliaryMaterials); },
+    &PartQuoteStore::headers,
+    &PartQuoteStore::savedHeaders,
+    &QuotationStore::headers,
+    &QuotationStore::lines,
+};
 }
 
 class TestDbRecordStore : public QObject

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(win.grid->rowCount(), 5);
 
         win.clickRow(1);
-        QCOMPARE(CurrentCustomerCode, QStringLiteral("20001"));
+        QCOMPARE(win.grid->currentValue(QStringLiteral("khbh")).toString(), QStringLiteral("20001"));
         QVERIFY(child<QAction>(&win.w, "N3")->isVisible());
         QVERIFY(!child<QAction>(&win.w, "N9")->isVisible());   // "修改期初积分" is hidden …
         child<QAction>(&win.w, "N9")->trigger();               // … and does nothing

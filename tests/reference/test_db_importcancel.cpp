@@ -67,6 +67,8 @@ QString tableOf(Import import)
         return QStringLiteral("g_syb");
     case Import::ProductPurchasedParts:
         return QStringLiteral("g_wgjmxb");
+    case Import::Count:
+        break;
     }
     return {};
 }
