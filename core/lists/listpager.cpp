@@ -278,14 +278,16 @@ QString TListPager::withSource(const QString &selectFromQ, const QString &narrow
     return (with.isEmpty() ? QString() : QStringLiteral("WITH ") + with + QLatin1Char(' ')) + selectFromQ.arg(rows);
 }
 
-bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query)
+bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query, Count when)
 {
     m_db = db;
     m_query = query;
+    m_when = when;
     m_blocks.clear();
     m_open = false;
     m_narrow = false;
     m_count = 0;
+    m_counted = true;
     m_error = DbError();
     m_order.clear();
     for (QString term : query.orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -313,23 +315,27 @@ bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query)
             m_keyField = query.key.isEmpty() ? -1 : int(m_fieldNames.indexOf(query.key.toLower()));
         }
     }
-    if (ok) {
-        QSqlQuery count(db);
-        const QString filter = m_query.indexedWhere.isEmpty() ? m_query.where : m_query.indexedWhere;
-        QString sql = m_query.countSql;
-        if (sql.isEmpty())
-            sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_query.from)
-                  + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
-        ok = exec(count, sql) && count.next();
-        if (ok)
-            m_count = count.value(0).toInt();
+    // rows no index narrows: the first block as a plain search reads it, in order until it
+    // is full (a common text fills it at once), and the count that tests every row after it
+    const bool later = when == Count::Later && m_query.indexedWhere.isEmpty() && !m_query.where.isEmpty();
+    if (ok && later) {
+        Block b;
+        ok = readRows(withSource(QStringLiteral("SELECT * FROM %1") + orderClause()), {}, kBlockRows, &b.rows);
+        if (ok) {
+            m_count = int(b.rows.size());
+            m_counted = m_count < kBlockRows;   // fewer than a block: every row
+            storeBlock(0, std::move(b));
+        }
+    } else if (ok) {
+        ok = readCount(&m_count);
+        m_narrow = ok && !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && m_count <= kNarrowRows
+                   && fewOfTable(m_count);
+        if (ok && m_count > 0)
+            ok = fetchBlock(0);
     }
-    m_narrow = ok && !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && m_count <= kNarrowRows
-               && fewOfTable(m_count);
-    if (ok && m_count > 0)
-        ok = fetchBlock(0);
     if (!ok) {
         m_count = 0;
+        m_counted = true;
         m_blocks.clear();
         m_fieldNames.clear();
         m_fieldTypes.clear();
@@ -374,14 +380,39 @@ bool TListPager::reload()
     if (m_query.from.isEmpty())
         return false;
     const TGridQuery q = m_query;
-    return load(m_db, q);
+    return load(m_db, q, m_when);
 }
 
 void TListPager::clear()
 {
     m_blocks.clear();
     m_count = 0;
+    m_counted = true;
     m_open = false;
+}
+
+QString TListPager::countStatement() const
+{
+    if (!m_query.countSql.isEmpty())
+        return m_query.countSql;
+    const QString filter = m_query.indexedWhere.isEmpty() ? m_query.where : m_query.indexedWhere;
+    return QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_query.from)
+           + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
+}
+
+bool TListPager::readCount(int *rows) const
+{
+    QSqlQuery count(m_db);
+    if (!exec(count, countStatement()) || !count.next())
+        return false;
+    *rows = count.value(0).toInt();
+    return true;
+}
+
+void TListPager::setCounted(int rows)
+{
+    m_count = rows;
+    m_counted = true;
 }
 
 void TListPager::sortBy(const QString &field, bool descending)
@@ -784,7 +815,7 @@ bool TListPager::streamRows(const std::function<bool(int, Row &)> &row, QString 
             }
             const int n = int(m_fieldNames.size());
             Row r(n);
-            for (int i = 0; ok && i < m_count && q.next(); ++i) {
+            for (int i = 0; ok && (i < m_count || !m_counted) && q.next(); ++i) {
                 for (int f = 0; f < n; ++f)
                     r[f] = q.value(f);
                 if (!row(i, r))
