@@ -258,6 +258,10 @@ Plain plainOf(const QString &action, const QString &like)
                 {}};
     if (action == QLatin1String("search 0.01%"))
         return search(SearchRarest);
+    if (action == QLatin1String("search 3 chars 1%"))
+        return search(SearchRare);
+    if (action == QLatin1String("search 3 chars 99%"))
+        return search(SearchCommon);
     if (action == QLatin1String("search 2 chars 1%"))
         return search(SearchTwo);
     if (action == QLatin1String("search 1 char 1%"))
@@ -301,6 +305,8 @@ struct SearchAction {
 };
 const SearchAction SearchActions[] = {
     {"search 0.01%", false, SearchRarest},
+    {"search 3 chars 1%", false, SearchRare},
+    {"search 3 chars 99%", false, SearchCommon},
     {"search 2 chars 1%", false, SearchTwo},
     {"search 1 char 1%", false, SearchOne},
     {"search 2 chars 99%", false, SearchCommonTwo},

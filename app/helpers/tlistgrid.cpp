@@ -61,7 +61,7 @@ bool TListGridModel::reload()
     if (m_pager.query().from.isEmpty())
         return false;
     const TGridQuery q = m_pager.query();
-    return load(m_pager.database(), q);
+    return load(m_pager.database(), q, m_pager.counts());
 }
 
 bool TListGridModel::countRows()

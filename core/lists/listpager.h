@@ -53,6 +53,7 @@ public:
     bool isOpen() const { return m_open; }
     int count() const { return m_count; }
     bool counted() const { return m_counted; }
+    Count counts() const { return m_when; }
     // The rows of the list as they are counted now; false with lastError() when it fails.
     bool readCount(int *rows) const;
     void setCounted(int rows);

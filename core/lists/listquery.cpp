@@ -60,7 +60,9 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         const QString like = SqlDialect::likeOperator(db);
         for (int i = 0; i < starts.size(); ++i) {
             const QString name = QStringLiteral(":sw%1").arg(i);
-            where << QStringLiteral("%1 %2 %3%4").arg(starts[i], like, name, QLatin1String(SqlDialect::LikeEscape));
+            // first: a beginning is decided at the value's first characters, and a row it
+            // takes is not tested further
+            where.insert(i, QStringLiteral("%1 %2 %3%4").arg(starts[i], like, name, QLatin1String(SqlDialect::LikeEscape)));
             q.values.insert(name, SqlDialect::startsWithPattern(text));
         }
     }

@@ -292,6 +292,17 @@ private slots:
         QVERIFY(w.grid->locate(QStringLiteral("khbh"), QStringLiteral("P350")));
         QCOMPARE(w.grid->currentRowIndex(), 250);
         QCOMPARE(w.count(), QStringLiteral("300"));
+
+        // a count that fails after its first screen says so in our words
+        QVERIFY(env.ui.shown.isEmpty());
+        w.edit->setText(QStringLiteral("普通"));
+        w.button(6);
+        QVERIFY(!w.grid->gridModel()->counted());
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("ALTER TABLE fx_kh RENAME TO fx_kh_gone")));
+        QTRY_COMPARE(env.ui.shown.size(), 1);
+        QVERIFY2(env.ui.lastText().startsWith(QStringLiteral("查询")), qPrintable(env.ui.lastText()));
+        QCOMPARE(env.ui.shown.last().icon, QMessageBox::Critical);
+        QCOMPARE(w.count(), QString());
     }
 
     void deleteThenSearchAgain()
