@@ -489,8 +489,14 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     // all to find those of the columns searched.
     const auto rareOf = [&](const QStringList &found, const QVariantMap &values) {
         QStringList rare;
+        // each spelling's range read on its own: their OR would gather the entries into a set
+        // first (they are distinct anyway), costing ten times the reading
+        const QString each = QStringLiteral(" UNION ALL SELECT 1 FROM %1 WHERE ").arg(ix.gramTable());
         for (const QString &f : found)
-            if (!common(db, ix, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f), values))
+            if (!common(
+                    db, ix,
+                    QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f.split(QStringLiteral(" OR ")).join(each)),
+                    values))
                 rare << f;
         return rare;
     };
