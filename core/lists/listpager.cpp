@@ -86,6 +86,7 @@ namespace {
 constexpr int kBlockRows = TListPager::BlockRows;
 constexpr int kMaxBlocks = 32;       // about 4,000 rows held
 constexpr int kNarrowRows = 20000;   // up to this many: read through the index, sort after
+constexpr int kWalkRows = 4096;      // a search's first screen looked for among the first rows in order
 constexpr int kFindAhead = 512;      // rows the find looks at before asking SQL
 constexpr int kFindTries = 100;      // SQL candidates the display text may turn down
 
@@ -315,18 +316,32 @@ bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query, Count whe
             m_keyField = query.key.isEmpty() ? -1 : int(m_fieldNames.indexOf(query.key.toLower()));
         }
     }
-    // rows no index narrows: the first block as a plain search reads it, in order until it
-    // is full (a common text fills it at once), and the count that tests every row after it
-    const bool later = when == Count::Later && m_query.indexedWhere.isEmpty() && !m_query.where.isEmpty();
+    // rows no index narrows: the first block as a plain search reads it, in order (a common
+    // text fills it at once), and the count that tests every row after it. A table's order is
+    // walked for the first kWalkRows rows only: a text that does not fill the screen there is
+    // counted first and read among its own rows, as one the index narrows.
+    bool later = when == Count::Later && m_query.indexedWhere.isEmpty() && !m_query.where.isEmpty();
     if (ok && later) {
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        const bool bounded = m_keyField >= 0 && plainName.match(m_query.from).hasMatch();
+        // (the walked rows keep the table's name: the list's columns and condition name it)
+        const QString sql = bounded ? QStringLiteral("SELECT * FROM (SELECT ") + m_query.columns
+                                          + QStringLiteral(" FROM (SELECT * FROM ") + m_query.from + orderClause()
+                                          + QStringLiteral(" LIMIT ") + QString::number(kWalkRows)
+                                          + QStringLiteral(") ") + m_query.from + QStringLiteral(" WHERE ")
+                                          + m_query.where + QStringLiteral(") q") + orderClause()
+                                    : withSource(QStringLiteral("SELECT * FROM %1") + orderClause());
         Block b;
-        ok = readRows(withSource(QStringLiteral("SELECT * FROM %1") + orderClause()), {}, kBlockRows, &b.rows);
-        if (ok) {
+        ok = readRows(sql, {}, kBlockRows, &b.rows);
+        if (ok && (b.rows.size() == kBlockRows || !bounded)) {
             m_count = int(b.rows.size());
-            m_counted = m_count < kBlockRows;   // fewer than a block: every row
+            m_counted = m_count < kBlockRows;   // fewer than a block, every row read: all of them
             storeBlock(0, std::move(b));
+        } else {
+            later = false;
         }
-    } else if (ok) {
+    }
+    if (ok && !later) {
         ok = readCount(&m_count);
         m_narrow = ok && !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && m_count <= kNarrowRows
                    && fewOfTable(m_count);
