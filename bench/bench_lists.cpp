@@ -5,12 +5,13 @@
 // top-level category and on "所有", a header sort, Ctrl+F for a text found nowhere, the
 // return to a row after an edit and an .xls export; each beside the same query run straight
 // through QSqlQuery to its first 100 rows (the export: to its last row); and the resident
-// memory the open window adds. The open, the searches of one and two characters, the
-// customer search "华东" (4 % of as many customers), the common searches of one and two
-// characters ("普通" 99 % and "材" every material; "普通" 96 % and "K" every customer) and the
-// process window's open (as many processes) are set beside their plain statements (the count and the first 128 rows, as
-// a plain LIKE reads them) run cold, each in a fresh process of its own; these print
-// min/median/max.
+// memory the open window adds. The open and the process window's open (as many processes)
+// are set beside their plain statements (the count and the first 128 rows) run cold, each in
+// a fresh process of its own. Every search of the text index's kinds (one, two and more
+// characters; 0.01 %, 1 %, 99 % and 100 % of the rows) on the materials' and on the
+// customers' window is timed in a fresh process of its own, to its first screen painted and
+// to its count shown, beside a plain LIKE's first 128 rows in the list's order and its count
+// (fresh processes too); these print min/median/max.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_lists [sizes] [runs]
 //   sizes: comma-separated row counts (default 10000,100000,1000000); runs: default 5.
 //   QM_TEST_ENGINE=postgresql with TEST_PG_* measures PostgreSQL instead.
@@ -33,6 +34,7 @@
 #include "core/reference/customerstore.h"
 #include "core/lists/listquery.h"
 #include "reference/tformgxmcjgdj.h"
+#include "reference/tformkhgl.h"
 #include "reference/tformycljgdy.h"
 #include "testenv.h"
 #include <QApplication>
@@ -71,6 +73,8 @@ const QString SearchEvery = QStringLiteral("材");              // every materia
 const QString SearchCustomerCommon = QStringLiteral("普通");   // 96 % of the customers
 const QString SearchCustomerEvery = QStringLiteral("K");       // every customer: the code's beginning
 const QString Missing = QStringLiteral("不存在的材料");
+const QString SearchRarest = QStringLiteral("tzgc12");           // 111 materials, 0.01 %
+const QString SearchCustomerRarest = QStringLiteral("hdjx12");   // 444 customers, 0.04 %
 
 bool pg() { return TestEnv::wantsPostgres(); }
 
@@ -186,6 +190,12 @@ Plain plainOf(const QString &action, const QString &like)
                 QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY clmcgg LIMIT 128").arg(MaterialCols),
                 QString(),
                 {}};
+    if (action == QLatin1String("search 0.01%"))
+        return search(SearchRarest);
+    if (action == QLatin1String("search 3 chars 1%"))
+        return search(SearchRare);
+    if (action == QLatin1String("search 3 chars 99%"))
+        return search(SearchCommon);
     if (action == QLatin1String("search 2 chars 1%"))
         return search(SearchTwo);
     if (action == QLatin1String("search 1 char 1%"))
@@ -203,9 +213,11 @@ Plain plainOf(const QString &action, const QString &like)
                      QString(),
                      {{":s", text + QLatin1Char('%')}, {":a", p}, {":b", p}}};
     };
-    if (action == QLatin1String("customer search 华东"))
+    if (action == QLatin1String("customer search 0.04%"))
+        return customers(SearchCustomerRarest);
+    if (action == QStringLiteral("customer search 华东"))
         return customers(SearchCustomer);
-    if (action == QLatin1String("customer search 普通 96%"))
+    if (action == QStringLiteral("customer search 普通 96%"))
         return customers(SearchCustomerCommon);
     if (action == QLatin1String("customer search K 100%"))
         return customers(SearchCustomerEvery);
@@ -216,15 +228,28 @@ Plain plainOf(const QString &action, const QString &like)
             {}};
 }
 
-const char *const PlainActions[] = {"open",
-                                    "search 2 chars 1%",
-                                    "search 1 char 1%",
-                                    "search 2 chars 99%",
-                                    "search 1 char 100%",
-                                    "customer search 华东",
-                                    "customer search 普通 96%",
-                                    "customer search K 100%",
-                                    "process window open"};
+const char *const PlainActions[] = {"open", "process window open"};
+
+// The searches timed each in a fresh process of its own through the real window: the
+// materials' price list (its search box) and the customers' list (its browser's search).
+struct SearchAction {
+    const char *name;
+    bool customers;
+    QString text;
+};
+const SearchAction SearchActions[] = {
+    {"search 0.01%", false, SearchRarest},
+    {"search 3 chars 1%", false, SearchRare},
+    {"search 3 chars 99%", false, SearchCommon},
+    {"search 2 chars 1%", false, SearchTwo},
+    {"search 1 char 1%", false, SearchOne},
+    {"search 2 chars 99%", false, SearchCommonTwo},
+    {"search 1 char 100%", false, SearchEvery},
+    {"customer search 0.04%", true, SearchCustomerRarest},
+    {"customer search 华东", true, SearchCustomer},
+    {"customer search 普通 96%", true, SearchCustomerCommon},
+    {"customer search K 100%", true, SearchCustomerEvery},
+};
 
 void settle()
 {
@@ -328,23 +353,6 @@ int child(int n)
     search("search 1 char 1%", SearchOne);
     search("search 2 chars 99%", SearchCommonTwo);
     search("search 1 char 100%", SearchEvery);
-    // the customers' list as their window searches it
-    const auto customerSearch = [&](const char *what, const QString &text) {
-        TListSource source = CustomerStore::listSource();
-        source.columns = QStringLiteral("iid, khbh, khmc, pyzjh, lxr, lxdh");
-        TListGrid customers;
-        customers.resize(1000, 600);
-        customers.show();
-        settle();
-        QElapsedTimer s;
-        s.start();
-        customers.setQuery(db, ListQuery::search(db, source, text));
-        settle();
-        put(what, ms(s), -1, customers.rowCount());
-    };
-    customerSearch("customer search 华东", SearchCustomer);
-    customerSearch("customer search 普通 96%", SearchCustomerCommon);
-    customerSearch("customer search K 100%", SearchCustomerEvery);
     // the process window, with its list of every process and its name box
     {
         QElapsedTimer s;
@@ -466,8 +474,13 @@ int plainChild(int n, const QString &action)
         return 3;
     QSqlDatabase db = env.server();
     const Plain p = plainOf(action, SqlDialect::likeOperator(db));
+    // the first screen, then the count, as the list now reads them
     QElapsedTimer t;
     t.start();
+    straight(db, p.rows, p.values, -1);
+    if (!p.names.isEmpty())
+        straight(db, p.names, {}, -1);
+    const double r = ms(t);
     int count = 0;
     {
         QSqlQuery q(db);
@@ -478,11 +491,89 @@ int plainChild(int n, const QString &action)
         if (q.exec() && q.next())
             count = q.value(0).toInt();
     }
-    straight(db, p.rows, p.values, -1);
-    if (!p.names.isEmpty())
-        straight(db, p.names, {}, -1);
     const double d = ms(t);
-    std::printf("%s\n", QJsonDocument(QJsonObject{{"d", d}, {"rows", count}}).toJson(QJsonDocument::Compact).constData());
+    std::printf("%s\n", QJsonDocument(QJsonObject{{"d", d}, {"r", r}, {"c", d - r}, {"rows", count}})
+                            .toJson(QJsonDocument::Compact)
+                            .constData());
+    return 0;
+}
+
+// Records when the grid's rows are first painted after start().
+class PaintClock : public QObject
+{
+public:
+    explicit PaintClock(QWidget *viewport) { viewport->installEventFilter(this); }
+    void start()
+    {
+        m_at = -1;
+        m_t.start();
+    }
+    double at() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && m_at < 0 && m_t.isValid())
+            m_at = ms(m_t);
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QElapsedTimer m_t;
+    double m_at = -1;
+};
+
+// One fresh process: one search through its real window, timed to the first screen painted
+// and to the count shown.
+int searchChild(int n, const QString &action)
+{
+    const SearchAction *a = nullptr;
+    for (const SearchAction &s : SearchActions)
+        if (action == QString::fromUtf8(s.name))
+            a = &s;
+    if (!a)
+        return 5;
+    TestEnv env(filledOptions(pgSchemaFor(n)));
+    if (const int rc = openFilled(env, cacheFile(n)))
+        return rc;
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("日常管理"))->addAction(QStringLiteral("原材料价格定义"));
+    main.setCentralWidget(new QLabel(QStringLiteral("产品报价管理系统 操作员：admin 2024-03-05")));
+    main.resize(1024, 700);
+    main.show();
+    settle();
+    QWidget *w = a->customers ? static_cast<QWidget *>(new TFormkhgl) : new TFormycljgdy;
+    w->resize(1024, 700);
+    w->show();
+    settle();
+    auto *grid = w->findChild<TListGrid *>(a->customers ? QStringLiteral("dbgrid3") : QStringLiteral("dbgrid1"));
+    auto *browser = w->findChild<TCategoryBrowser *>(QStringLiteral("categoryBrowser"));
+    if (!grid || !browser)
+        return 6;
+    PaintClock clock(grid->viewport());
+    QElapsedTimer s;
+    double counted = -1;
+    QObject::connect(grid, &TListGrid::rowsCounted, grid, [&] { counted = ms(s); });
+    if (!a->customers)
+        w->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(a->text);
+    clock.start();
+    s.start();
+    if (a->customers)
+        browser->searchFor(a->text);
+    else
+        w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    const double returned = ms(s);
+    if (grid->gridModel()->counted() && counted < 0)
+        counted = returned;   // counted before its first screen
+    while (!grid->gridModel()->counted() || clock.at() < 0) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (s.elapsed() > 120000)
+            return 7;
+    }
+    std::printf("%s\n", QJsonDocument(QJsonObject{{"first", clock.at()}, {"count", counted}, {"rows", grid->rowCount()}})
+                            .toJson(QJsonDocument::Compact)
+                            .constData());
+    delete w;
     return 0;
 }
 
@@ -744,6 +835,8 @@ int main(int argc, char **argv)
         return historyMain(args);
     if (args.size() > 3 && args[1] == QLatin1String("--plain"))
         return plainChild(args[2].toInt(), args[3]);
+    if (args.size() > 3 && args[1] == QLatin1String("--search"))
+        return searchChild(args[2].toInt(), args[3]);
 
     QList<int> sizes{10000, 100000, 1000000};
     if (args.size() > 1) {
@@ -759,9 +852,6 @@ int main(int argc, char **argv)
                            "search 1 char 1%",
                            "search 2 chars 99%",
                            "search 1 char 100%",
-                           "customer search 华东",
-                           "customer search 普通 96%",
-                           "customer search K 100%",
                            "process window open",
                            "click leaf",
                            "click top-level",
@@ -785,6 +875,8 @@ int main(int argc, char **argv)
         QMap<QString, int> rows;
         QList<double> memOpen, memEnd;
         QMap<QString, QList<double>> plain;
+        QMap<QString, QList<double>> searchFirst, searchCount, plainRows, plainCount;
+        QMap<QString, int> searchRows, plainCounted;
         for (int r = 0; r < runs; ++r) {
             const QJsonObject o = runChild({QStringLiteral("--child"), QString::number(n)});
             if (o.isEmpty()) {
@@ -794,6 +886,17 @@ int main(int argc, char **argv)
             for (const char *a : PlainActions) {
                 const QJsonObject po = runChild({QStringLiteral("--plain"), QString::number(n), QString::fromUtf8(a)});
                 plain[QString::fromUtf8(a)] << po.value("d").toDouble(-1);
+            }
+            for (const SearchAction &a : SearchActions) {
+                const QString key = QString::fromUtf8(a.name);
+                const QJsonObject so = runChild({QStringLiteral("--search"), QString::number(n), key});
+                const QJsonObject po = runChild({QStringLiteral("--plain"), QString::number(n), key});
+                searchFirst[key] << so.value("first").toDouble(-1);
+                searchCount[key] << so.value("count").toDouble(-1);
+                plainRows[key] << po.value("r").toDouble(-1);
+                plainCount[key] << po.value("c").toDouble(-1);
+                searchRows[key] = so.value("rows").toInt();
+                plainCounted[key] = po.value("rows").toInt();
             }
             for (auto it = o.begin(); it != o.end(); ++it) {
                 const QJsonObject v = it.value().toObject();
@@ -835,6 +938,21 @@ int main(int argc, char **argv)
             std::printf("%-24s window %7.1f %7.1f %7.1f   plain %7.1f %7.1f %7.1f   ratio %6.2f  rows %d\n", a,
                         wv.first(), median(wv), wv.last(), pv.first(), median(pv), pv.last(),
                         median(pv) > 0 ? median(wv) / median(pv) : 0.0, rows[key]);
+        }
+        std::printf("\n%d rows; searches, each in a fresh process through its window: the first screen painted and "
+                    "the count shown, beside a plain LIKE in a fresh process (its first 128 rows in the list's order, "
+                    "then its count); min/median/max ms of %d\n%-24s %22s %22s %6s %22s %22s %6s %8s\n",
+                    n, runs, "search", "first screen", "plain first 128", "ratio", "count shown", "plain count",
+                    "ratio", "rows");
+        for (const SearchAction &a : SearchActions) {
+            const QString key = QString::fromUtf8(a.name);
+            const double f = median(searchFirst[key]), pr = median(plainRows[key]);
+            const double c = median(searchCount[key]), pc = median(plainCount[key]);
+            std::printf("%-24s %22s %22s %6.2f %22s %22s %6.2f %8d%s\n", a.name,
+                        qPrintable(minMedMax(searchFirst[key])), qPrintable(minMedMax(plainRows[key])),
+                        pr > 0 ? f / pr : 0.0, qPrintable(minMedMax(searchCount[key])),
+                        qPrintable(minMedMax(plainCount[key])), pc > 0 ? c / pc : 0.0, searchRows[key],
+                        searchRows[key] == plainCounted[key] ? "" : " (plain count differs)");
         }
     }
     // growth from one size to the next

@@ -40,6 +40,12 @@ constexpr int kXlsMaxRows = 65535;   // data rows below the header; row numbers 
 bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QString *error)
 {
     TListGridModel *m = grid->gridModel();
+    // a list whose count was left for later is counted now: its length decides
+    if (!m->countRows()) {
+        if (error)
+            *error = m->lastError();
+        return false;
+    }
     if (m->rowCount() > kXlsMaxRows) {
         if (error)
             *error = GridExportText::XlsTooManyRows;
@@ -123,7 +129,8 @@ QString WorkbookFileName(const QString &chosen, const QString &extension)
 
 bool ExportGridToXls(TListGrid *grid, XlsGridKind kind)
 {
-    if (!grid || !grid->isOpen() || grid->rowCount() == 0)
+    // (a count that fails is shown by the list's window)
+    if (!grid || !grid->isOpen() || !grid->gridModel()->countRows() || grid->rowCount() == 0)
         return false;
     if (grid->rowCount() > kXlsMaxRows) {
         Services::notice(GridExportText::XlsTooManyRows, QStringLiteral("提示"), grid, QMessageBox::Warning);

@@ -63,6 +63,13 @@ TCategoryBrowser::TCategoryBrowser(QWidget *owner, const Options &options)
         });
     }
     wireButtons();
+    // a search's count, after its first screen
+    connect(m_grid, &TListGrid::rowsCounted, this, [this](bool ok) {
+        if (!ok)
+            DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), m_owner);
+        else if (m_count)
+            m_count->setText(QString::number(m_grid->rowCount()));
+    });
     owner->installEventFilter(this);
 }
 
@@ -158,14 +165,14 @@ void TCategoryBrowser::select(const TCategorySelection &s)
             label->setText(text);
 }
 
-bool TCategoryBrowser::load(const TGridQuery &query, bool count)
+bool TCategoryBrowser::load(const TGridQuery &query, bool count, TListPager::Count when)
 {
-    if (!m_grid->setQuery(dbhouse->adoacccon(), query)) {
+    if (!m_grid->setQuery(dbhouse->adoacccon(), query, when)) {
         DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), m_owner);
         return false;
     }
     if (count && m_count)
-        m_count->setText(QString::number(m_grid->rowCount()));
+        m_count->setText(m_grid->gridModel()->counted() ? QString::number(m_grid->rowCount()) : QString());
     return true;
 }
 
@@ -182,7 +189,8 @@ void TCategoryBrowser::search()
 
 void TCategoryBrowser::searchFor(const QString &text)
 {
-    load(ListQuery::search(dbhouse->adoacccon(), m_options.list, text), true);
+    // the first screen at once; a count that tests every row after it
+    load(ListQuery::search(dbhouse->adoacccon(), m_options.list, text), true, TListPager::Count::Later);
 }
 
 void TCategoryBrowser::showAll() { load(ListQuery::all(m_options.list), true); }

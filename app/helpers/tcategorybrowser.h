@@ -1,5 +1,6 @@
 #pragma once
 #include "app/helpers/tcategorytree.h"
+#include "core/lists/listpager.h"
 #include "core/lists/listquery.h"
 #include <QObject>
 #include <QSqlRecord>
@@ -109,7 +110,7 @@ protected:
 
 private:
     void firstShow();
-    bool load(const TGridQuery &query, bool count);
+    bool load(const TGridQuery &query, bool count, TListPager::Count when = TListPager::Count::First);
     bool takeSelectedCaption();
     bool checkSelected();
     void select(const TCategorySelection &s);

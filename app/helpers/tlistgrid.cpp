@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -50,11 +51,12 @@ void TListGridModel::setColumns(const QList<TGridColumn> &columns)
     endResetModel();
 }
 
-bool TListGridModel::load(const QSqlDatabase &db, const TGridQuery &query)
+bool TListGridModel::load(const QSqlDatabase &db, const TGridQuery &query, TListPager::Count when)
 {
     beginResetModel();
+    ++m_loadSerial;
     m_overlay.clear();
-    if (!m_pager.load(db, query)) {
+    if (!m_pager.load(db, query, when)) {
         m_fieldKinds.clear();
         m_colField.fill(-1);
         endResetModel();
@@ -79,12 +81,38 @@ bool TListGridModel::reload()
     if (m_pager.query().from.isEmpty())
         return false;
     const TGridQuery q = m_pager.query();
-    return load(m_pager.database(), q);
+    return load(m_pager.database(), q, m_pager.counts());
+}
+
+bool TListGridModel::countRows()
+{
+    if (m_pager.counted())
+        return true;
+    int rows = 0;
+    if (!m_pager.readCount(&rows)) {
+        emit rowsCounted(false);
+        return false;
+    }
+    const int held = m_pager.count();
+    if (rows > held) {
+        beginInsertRows({}, held, rows - 1);
+        m_pager.setCounted(rows);
+        endInsertRows();
+    } else if (rows < held) {   // rows deleted meanwhile
+        beginRemoveRows({}, rows, held - 1);
+        m_pager.setCounted(rows);
+        endRemoveRows();
+    } else {
+        m_pager.setCounted(rows);
+    }
+    emit rowsCounted(true);
+    return true;
 }
 
 void TListGridModel::clearRows()
 {
     beginResetModel();
+    ++m_loadSerial;
     m_pager.clear();
     m_overlay.clear();
     endResetModel();
@@ -268,6 +296,7 @@ void TListGridModel::sort(int column, Qt::SortOrder order)
     const int f = fieldOfColumn(column);
     if (f < 0 || !isOpen())
         return;
+    countRows();   // the current record is found again by its position
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     m_pager.sortBy(m_pager.fieldNames()[f], order == Qt::DescendingOrder);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -287,6 +316,7 @@ TListGrid::TListGrid(QWidget *parent) : QTableView(parent), m_model(new TListGri
     verticalHeader()->setVisible(true);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(m_model, &TListGridModel::checkToggled, this, &TListGrid::checkToggled);
+    connect(m_model, &TListGridModel::rowsCounted, this, &TListGrid::rowsCounted);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TListGrid::applyColumns);
     // a sort keeps the current record current
     connect(m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
@@ -366,7 +396,26 @@ bool TListGrid::setQuery(const QSqlDatabase &db, const QString &sql, const QVari
     return m_model->loadNamed(db, sql, values);
 }
 
-bool TListGrid::setQuery(const QSqlDatabase &db, const TGridQuery &query) { return m_model->load(db, query); }
+bool TListGrid::setQuery(const QSqlDatabase &db, const TGridQuery &query, TListPager::Count when)
+{
+    const bool ok = m_model->load(db, query, when);
+    countLater();
+    return ok;
+}
+
+// The rows painted first, then the count, unless another list comes before it.
+void TListGrid::countLater()
+{
+    if (m_model->counted())
+        return;
+    if (isVisible())
+        viewport()->repaint();
+    const quint64 serial = m_model->loadSerial();
+    QTimer::singleShot(0, this, [this, serial] {
+        if (m_model->loadSerial() == serial)
+            m_model->countRows();
+    });
+}
 
 bool TListGrid::refresh()
 {
@@ -375,6 +424,7 @@ bool TListGrid::refresh()
     const bool ok = m_model->reload();
     if (ok && current.isValid())
         locate(key, current);
+    countLater();
     return ok;
 }
 
@@ -414,6 +464,7 @@ bool TListGrid::locate(const QString &field, const QVariant &value, LocateOption
     const bool byKey = field.compare(m_model->keyName(), Qt::CaseInsensitive) == 0 && !(options & PartialKey);
     if (byKey && currentRowIndex() >= 0 && currentValue(field) == value)
         return true;   // there already
+    m_model->countRows();   // a row past the first block needs the list's length
     const int row = byKey ? m_model->rowOfKey(value)
                           : m_model->locateRow(field, value, options & CaseInsensitive, options & PartialKey);
     if (row < 0)
@@ -438,6 +489,7 @@ QString TListGrid::columnField(int column) const { return m_model->columns().val
 bool TListGrid::findNext(const QString &text, int column)
 {
     const QList<int> cols = column >= 0 ? QList<int>{column} : visibleColumns();
+    m_model->countRows();
     const int r = m_model->findRow(text, cols, currentRowIndex());
     if (r < 0)
         return false;

@@ -47,8 +47,8 @@ public:
     void setColumns(const QList<TGridColumn> &columns);
     const QList<TGridColumn> &columns() const { return m_columns; }
     // Counts the rows and reads the first block; false with lastError() when it fails (the
-    // list is then empty).
-    bool load(const QSqlDatabase &db, const TGridQuery &query);
+    // list is then empty). Count::Later: see TListPager; countRows() adds the rows counted.
+    bool load(const QSqlDatabase &db, const TGridQuery &query, TListPager::Count when = TListPager::Count::First);
     // A whole select, its ORDER BY last, with positional or named values.
     bool load(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
     {
@@ -60,6 +60,12 @@ public:
     }
     bool reload();   // the same query again, in its own order
     void clearRows();
+    bool counted() const { return m_pager.counted(); }
+    // The count of a list loaded with its count later: the rows past the first block
+    // arrive, rowsCounted() says so (false: the count failed, lastError() says why).
+    bool countRows();
+    // Goes up with every load and clear: a count asked for an earlier list is not made.
+    quint64 loadSerial() const { return m_loadSerial; }
     // Why the last load failed, in our words; lastDbError() has the driver's text too.
     QString lastError() const { return m_pager.lastError(); }
     DbError lastDbError() const { return m_pager.lastDbError(); }
@@ -99,6 +105,7 @@ public:
 
 signals:
     void checkToggled(int row, const QString &field, bool checked);
+    void rowsCounted(bool ok);
 
 private:
     using Row = TListPager::Row;
@@ -111,6 +118,7 @@ private:
     QVector<TGridKind> m_fieldKinds;                  // from the field types
     QVector<int> m_colField;                          // grid column -> field index
     QHash<QString, QHash<int, QVariant>> m_overlay;   // ticks by row key
+    quint64 m_loadSerial = 0;
 };
 
 // The list grid every list window uses: row numbers in the vertical header, whole-row
@@ -130,7 +138,9 @@ public:
     const TableDesc *describedTable() const { return m_described; }
     bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
     bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
-    bool setQuery(const QSqlDatabase &db, const TGridQuery &query);
+    // Count::Later: the first screen is painted before the rows are counted, the count
+    // comes when the events waiting are done (rowsCounted()); another query drops it.
+    bool setQuery(const QSqlDatabase &db, const TGridQuery &query, TListPager::Count when = TListPager::Count::First);
     bool refresh();   // runs the last query again and tries to stay on the same key
     void clear();
     QString lastError() const { return m_model->lastError(); }
@@ -178,6 +188,8 @@ signals:
     // a click that moves the row says so as currentRowChanged alone).
     void currentRowClicked(int row);
     void checkToggled(int row, const QString &field, bool checked);
+    // A list loaded with its count later has been counted (false: the count failed).
+    void rowsCounted(bool ok);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -186,6 +198,7 @@ protected:
 
 private:
     void applyColumns();
+    void countLater();
 
     TListGridModel *m_model;
     QVariant m_keptKey;   // the current row's key across a sort

@@ -30,13 +30,20 @@ TPickList::TPickList(QDialog *owner, const Options &options) : QObject(owner), m
     if (options.cancelButton)
         connect(options.cancelButton, &QAbstractButton::clicked, owner, &QDialog::reject);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &TPickList::accept);
+    connect(m_grid, &TListGrid::rowsCounted, this, [this](bool ok) {
+        if (!ok)
+            DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), m_owner);
+    });
     m_grid->installEventFilter(this);
     owner->installEventFilter(this);
 }
 
 bool TPickList::searchFor(const QString &text)
 {
-    if (m_grid->setQuery(dbhouse->adoacccon(), ListQuery::search(dbhouse->adoacccon(), m_options.list, text)))
+    // the first screen at once (fewer rows than a screen are counted as read: none or one
+    // is known at once), a count that tests every row after it
+    if (m_grid->setQuery(dbhouse->adoacccon(), ListQuery::search(dbhouse->adoacccon(), m_options.list, text),
+                         TListPager::Count::Later))
         return true;
     DbFailure::show(QStringLiteral("查询"), m_grid->lastDbError(), m_owner);
     return false;

@@ -386,6 +386,30 @@ bool common(const QSqlDatabase &db, const TTextIndex &ix, const QString &sql, co
     return q.exec() && q.next() && q.value(0).toLongLong() >= enough;
 }
 
+// PostgreSQL: whether every gram of the search (`names`, bound in `values`) stands in at least
+// kScanShare of the rows of a table of at least kScanTableRows rows, by the statistics the
+// server keeps of the gram index (its most common grams); none gathered yet: not common.
+bool commonOnServer(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &names, const QVariantMap &values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral("SELECT coalesce(bool_and(coalesce(s.f, 0) >= %1), false) AND (SELECT reltuples FROM pg_class "
+                       "WHERE oid = to_regclass(:qm_ct)) >= %2 FROM unnest(qm_search_grams(%3)) AS g(gram) LEFT JOIN "
+                       "(SELECT unnest(most_common_elems::text::text[]) AS gram, unnest(most_common_elem_freqs) AS f "
+                       "FROM pg_stats WHERE schemaname = current_schema() AND tablename = :qm_ci) s ON s.gram = g.gram")
+            .arg(1.0 / double(kScanShare))
+            .arg(kScanTableRows)
+            .arg(names.join(QStringLiteral(", ")));
+    if (!q.prepare(sql))
+        return false;
+    q.bindValue(QStringLiteral(":qm_ct"), ix.table);
+    q.bindValue(QStringLiteral(":qm_ci"), ix.gramTable());
+    for (const QString &n : names)
+        q.bindValue(n, values.value(n));
+    return q.exec() && q.next() && q.value(0).toBool();
+}
+
 TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &columns,
                           const QStringList &runs, bool whole, TTextCondition c, const QString &alias, const QString &param)
 {
@@ -404,13 +428,19 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     QStringList parts;
     if (SqlDialect::isPostgres(db)) {
         QStringList cols, names;
+        QVariantMap grams;
         for (const QString &col : ix.columns)
             cols << alias + col;
         for (int i = 0; i < use.size(); ++i) {
             const QString name = QStringLiteral(":%1g%2x").arg(param).arg(i);
             names << name;
-            c.values.insert(name, use[i]);
+            grams.insert(name, use[i]);
         }
+        // grams in most rows: a scan finds them sooner than the index, whose candidates are
+        // tested again by computing each row's grams
+        if (commonOnServer(db, ix, names, grams))
+            return c;
+        c.values.insert(grams);
         // the expression of the index itself, so that the planner finds it
         parts << QStringLiteral("qm_text_grams(%1) @> qm_search_grams(%2)")
                      .arg(cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
@@ -459,8 +489,14 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     // all to find those of the columns searched.
     const auto rareOf = [&](const QStringList &found, const QVariantMap &values) {
         QStringList rare;
+        // each spelling's range read on its own: their OR would gather the entries into a set
+        // first (they are distinct anyway), costing ten times the reading
+        const QString each = QStringLiteral(" UNION ALL SELECT 1 FROM %1 WHERE ").arg(ix.gramTable());
         for (const QString &f : found)
-            if (!common(db, ix, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f), values))
+            if (!common(
+                    db, ix,
+                    QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f.split(QStringLiteral(" OR ")).join(each)),
+                    values))
                 rare << f;
         return rare;
     };

@@ -86,6 +86,7 @@ namespace {
 constexpr int kBlockRows = TListPager::BlockRows;
 constexpr int kMaxBlocks = 32;       // about 4,000 rows held
 constexpr int kNarrowRows = 20000;   // up to this many: read through the index, sort after
+constexpr int kWalkRows = 4096;      // a search's first screen looked for among the first rows in order
 constexpr int kFindAhead = 512;      // rows the find looks at before asking SQL
 constexpr int kFindTries = 100;      // SQL candidates the display text may turn down
 
@@ -278,14 +279,16 @@ QString TListPager::withSource(const QString &selectFromQ, const QString &narrow
     return (with.isEmpty() ? QString() : QStringLiteral("WITH ") + with + QLatin1Char(' ')) + selectFromQ.arg(rows);
 }
 
-bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query)
+bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query, Count when)
 {
     m_db = db;
     m_query = query;
+    m_when = when;
     m_blocks.clear();
     m_open = false;
     m_narrow = false;
     m_count = 0;
+    m_counted = true;
     m_error = DbError();
     m_order.clear();
     for (QString term : query.orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -313,23 +316,41 @@ bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query)
             m_keyField = query.key.isEmpty() ? -1 : int(m_fieldNames.indexOf(query.key.toLower()));
         }
     }
-    if (ok) {
-        QSqlQuery count(db);
-        const QString filter = m_query.indexedWhere.isEmpty() ? m_query.where : m_query.indexedWhere;
-        QString sql = m_query.countSql;
-        if (sql.isEmpty())
-            sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_query.from)
-                  + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
-        ok = exec(count, sql) && count.next();
-        if (ok)
-            m_count = count.value(0).toInt();
+    // rows no index narrows: the first block as a plain search reads it, in order (a common
+    // text fills it at once), and the count that tests every row after it. A table's order is
+    // walked for the first kWalkRows rows only: a text that does not fill the screen there is
+    // counted first and read among its own rows, as one the index narrows.
+    bool later = when == Count::Later && m_query.indexedWhere.isEmpty() && !m_query.where.isEmpty();
+    if (ok && later) {
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        const bool bounded = m_keyField >= 0 && plainName.match(m_query.from).hasMatch();
+        // (the walked rows keep the table's name: the list's columns and condition name it)
+        const QString sql = bounded ? QStringLiteral("SELECT * FROM (SELECT ") + m_query.columns
+                                          + QStringLiteral(" FROM (SELECT * FROM ") + m_query.from + orderClause()
+                                          + QStringLiteral(" LIMIT ") + QString::number(kWalkRows)
+                                          + QStringLiteral(") ") + m_query.from + QStringLiteral(" WHERE ")
+                                          + m_query.where + QStringLiteral(") q") + orderClause()
+                                    : withSource(QStringLiteral("SELECT * FROM %1") + orderClause());
+        Block b;
+        ok = readRows(sql, {}, kBlockRows, &b.rows);
+        if (ok && (b.rows.size() == kBlockRows || !bounded)) {
+            m_count = int(b.rows.size());
+            m_counted = m_count < kBlockRows;   // fewer than a block, every row read: all of them
+            storeBlock(0, std::move(b));
+        } else {
+            later = false;
+        }
     }
-    m_narrow = ok && !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && m_count <= kNarrowRows
-               && fewOfTable(m_count);
-    if (ok && m_count > 0)
-        ok = fetchBlock(0);
+    if (ok && !later) {
+        ok = readCount(&m_count);
+        m_narrow = ok && !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && m_count <= kNarrowRows
+                   && fewOfTable(m_count);
+        if (ok && m_count > 0)
+            ok = fetchBlock(0);
+    }
     if (!ok) {
         m_count = 0;
+        m_counted = true;
         m_blocks.clear();
         m_fieldNames.clear();
         m_fieldTypes.clear();
@@ -374,14 +395,39 @@ bool TListPager::reload()
     if (m_query.from.isEmpty())
         return false;
     const TGridQuery q = m_query;
-    return load(m_db, q);
+    return load(m_db, q, m_when);
 }
 
 void TListPager::clear()
 {
     m_blocks.clear();
     m_count = 0;
+    m_counted = true;
     m_open = false;
+}
+
+QString TListPager::countStatement() const
+{
+    if (!m_query.countSql.isEmpty())
+        return m_query.countSql;
+    const QString filter = m_query.indexedWhere.isEmpty() ? m_query.where : m_query.indexedWhere;
+    return QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_query.from)
+           + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
+}
+
+bool TListPager::readCount(int *rows) const
+{
+    QSqlQuery count(m_db);
+    if (!exec(count, countStatement()) || !count.next())
+        return false;
+    *rows = count.value(0).toInt();
+    return true;
+}
+
+void TListPager::setCounted(int rows)
+{
+    m_count = rows;
+    m_counted = true;
 }
 
 void TListPager::sortBy(const QString &field, bool descending)
@@ -784,7 +830,7 @@ bool TListPager::streamRows(const std::function<bool(int, Row &)> &row, QString 
             }
             const int n = int(m_fieldNames.size());
             Row r(n);
-            for (int i = 0; ok && i < m_count && q.next(); ++i) {
+            for (int i = 0; ok && (i < m_count || !m_counted) && q.next(); ++i) {
                 for (int f = 0; f < n; ++f)
                     r[f] = q.value(f);
                 if (!row(i, r))

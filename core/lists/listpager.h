@@ -39,13 +39,24 @@ public:
         TGridKind kind = TGridKind::Text;
     };
 
+    // When a list's rows are counted: before its first block, or (a search the index does not
+    // narrow, whose count tests every row) after it, when asked.
+    enum class Count { First, Later };
+
     // Counts the rows and reads the first block; false with lastError() when it fails (the
-    // list is then empty).
-    bool load(const QSqlDatabase &db, const TGridQuery &query);
+    // list is then empty). Count::Later: a list without an indexed condition reads its first
+    // block alone, as a plain search does (in order, up to a block); count() is then the rows
+    // read until readCount() and setCounted().
+    bool load(const QSqlDatabase &db, const TGridQuery &query, Count when = Count::First);
     bool reload();   // the same query again, in its own order
     void clear();    // no rows; reload() reads them again
     bool isOpen() const { return m_open; }
     int count() const { return m_count; }
+    bool counted() const { return m_counted; }
+    Count counts() const { return m_when; }
+    // The rows of the list as they are counted now; false with lastError() when it fails.
+    bool readCount(int *rows) const;
+    void setCounted(int rows);
     const TGridQuery &query() const { return m_query; }
     QSqlDatabase database() const { return m_db; }
 
@@ -71,7 +82,8 @@ public:
     // The next row after `from` (wrapping, `from` itself last) for which `shows` holds,
     // candidates found in SQL through the columns' text; -1 when none.
     int findRow(const QString &text, const QList<FindColumn> &columns, int from, const std::function<bool(int)> &shows) const;
-    // Every row from the database in the list's order (nothing held), as many as counted;
+    // Every row from the database in the list's order (nothing held), as many as counted (all
+    // of them before the count);
     // `row` gets its position and fields and returns false to stop.
     bool streamRows(const std::function<bool(int, Row &)> &row, QString *error) const;
 
@@ -102,6 +114,7 @@ private:
     QString orderClause(bool reversed = false) const;
     bool fetchBlockAround(int pos, const Row &x) const;
     bool fewOfTable(int rows) const;
+    QString countStatement() const;
     void storeBlock(int block, Block b) const;
     QList<OrderTerm> terms() const;
     QStringList orderParts(const Row &row, bool before, const QString &param, QVariantMap *binds) const;
@@ -122,6 +135,8 @@ private:
     QVector<QMetaType> m_fieldTypes;
     int m_keyField = -1;
     int m_count = 0;
+    bool m_counted = true;
+    Count m_when = Count::First;
     mutable QHash<int, Block> m_blocks;
     mutable quint64 m_clock = 0;
     bool m_open = false;

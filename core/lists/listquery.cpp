@@ -60,7 +60,9 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         const QString like = SqlDialect::likeOperator(db);
         for (int i = 0; i < starts.size(); ++i) {
             const QString name = QStringLiteral(":sw%1").arg(i);
-            where << QStringLiteral("%1 %2 %3%4").arg(starts[i], like, name, QLatin1String(SqlDialect::LikeEscape));
+            // first: a beginning is decided at the value's first characters, and a row it
+            // takes is not tested further
+            where.insert(i, QStringLiteral("%1 %2 %3%4").arg(starts[i], like, name, QLatin1String(SqlDialect::LikeEscape)));
             q.values.insert(name, SqlDialect::startsWithPattern(text));
         }
     }
@@ -68,8 +70,11 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
     if (!contains.isEmpty() && !starts.isEmpty()) {
         // SQLite: the contains-columns' rows found by the index alone; a code's beginning
         // decided among the rows whose code contains the text, and those the index cannot cut
-        const TTextCondition b = TextSearch::contains(db, s.table, starts, text, TextSearch::Wildcards::Literal,
-                                                      QString(), QStringLiteral("tb"));
+        // (a text the index gave up on as common is the same text over the code: not asked again)
+        const TTextCondition b = found.keys.isEmpty()
+                                     ? TTextCondition()
+                                     : TextSearch::contains(db, s.table, starts, text, TextSearch::Wildcards::Literal,
+                                                            QString(), QStringLiteral("tb"));
         if (!found.keys.isEmpty() && !b.keys.isEmpty()) {
             QStringList maybe{b.keys};
             for (const QString &k : {b.recheckKeys, found.recheckKeys})
@@ -85,8 +90,10 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         }
         // a value that begins with the text contains its runs between wildcards: the text
         // index over both kinds of column names every candidate, the whole condition decides
-        const TTextCondition c = TextSearch::contains(db, s.table, contains + starts, text,
-                                                      TextSearch::Wildcards::Typed, QString(), QStringLiteral("tx"));
+        const TTextCondition c = found.indexedWhere.isEmpty() ? TTextCondition()
+                                                              : TextSearch::contains(db, s.table, contains + starts,
+                                                                                     text, TextSearch::Wildcards::Typed,
+                                                                                     QString(), QStringLiteral("tx"));
         if (!c.indexedWhere.isEmpty()) {
             q.indexedWhere = QStringLiteral("(%1) AND (%2)").arg(c.indexedWhere, q.where);
             q.values.insert(c.values);

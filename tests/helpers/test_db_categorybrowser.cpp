@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -217,6 +218,91 @@ private slots:
 
         w.button(4);
         QVERIFY(!w.isVisible());
+    }
+
+    // A search the index does not narrow: its first screen is painted before its rows are
+    // counted, the count follows into the status bar, and a newer search drops a count the
+    // older one still had to make.
+    void searchRowsComeBeforeTheirCountAndANewerSearchWins()
+    {
+        TestEnv env;
+        fixture(env.server());
+        // 300 ordinary customers under 华南, P100 … P399
+        QVERIFY(TestEnv::exec(
+            env.server(), QStringLiteral("INSERT INTO fx_kh (khbh, khmc, lb, jiid, fid, fid2, fid3, fid4, fid5, fid6, "
+                                         "fid7, fid8) WITH RECURSIVE s(n) AS (SELECT 100 UNION ALL SELECT n + 1 "
+                                         "FROM s WHERE n < 399) SELECT 'P' || n, '普通客户' || n, '华南', 2, 0, 0, "
+                                         "0, 0, 0, 0, 0, 0 FROM s")));
+        Fixture w;
+        TCategoryBrowser::Options o;
+        o.statusBar = w.status;
+        o.searchField = w.edit;
+        o.buttons.search = w.bitBtn(6);
+        w.make(o);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // whether the list was counted when its rows were painted
+        struct Paints : QObject {
+            TListGrid *grid;
+            QList<bool> counted;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint && grid->rowCount() > 0)
+                    counted << grid->gridModel()->counted();
+                return false;
+            }
+        } paints;
+        paints.grid = w.grid;
+        w.grid->viewport()->installEventFilter(&paints);
+        QSignalSpy counts(w.grid, &TListGrid::rowsCounted);
+
+        w.edit->setText(QStringLiteral("普通"));
+        w.button(6);
+        // back from the click: the first screen painted, in order, the count still to come
+        QVERIFY(!paints.counted.isEmpty());
+        QCOMPARE(paints.counted.first(), false);
+        QCOMPARE(w.grid->rowCount(), int(TListPager::BlockRows));
+        QCOMPARE(w.grid->value(0, QStringLiteral("khbh")).toString(), QStringLiteral("P100"));
+        QCOMPARE(w.count(), QString());
+        QVERIFY(counts.isEmpty());
+        QTRY_COMPARE(counts.size(), 1);
+        QCOMPARE(counts.first().first().toBool(), true);
+        QCOMPARE(w.grid->rowCount(), 300);
+        QCOMPARE(w.count(), QStringLiteral("300"));
+        QCOMPARE(w.grid->value(299, QStringLiteral("khbh")).toString(), QStringLiteral("P399"));
+
+        // a newer search before the older one's count: the older count is never made
+        counts.clear();
+        w.edit->setText(QStringLiteral("普通"));
+        w.button(6);
+        QVERIFY(!w.grid->gridModel()->counted());
+        w.edit->setText(QStringLiteral("客户2"));
+        w.button(6);
+        QCOMPARE(w.grid->rowCount(), 100);   // fewer than a screen: counted as read
+        QCOMPARE(w.count(), QStringLiteral("100"));
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QVERIFY(counts.isEmpty());
+        QCOMPARE(w.grid->rowCount(), 100);
+        QCOMPARE(w.count(), QStringLiteral("100"));
+        QCOMPARE(w.grid->value(99, QStringLiteral("khbh")).toString(), QStringLiteral("P299"));
+
+        // and one that needs the list's length (the return to a row) counts it then
+        w.edit->setText(QStringLiteral("普通"));
+        w.button(6);
+        QVERIFY(w.grid->locate(QStringLiteral("khbh"), QStringLiteral("P350")));
+        QCOMPARE(w.grid->currentRowIndex(), 250);
+        QCOMPARE(w.count(), QStringLiteral("300"));
+
+        // a count that fails after its first screen says so in our words
+        QVERIFY(env.ui.shown.isEmpty());
+        w.edit->setText(QStringLiteral("普通"));
+        w.button(6);
+        QVERIFY(!w.grid->gridModel()->counted());
+        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("ALTER TABLE fx_kh RENAME TO fx_kh_gone")));
+        QTRY_COMPARE(env.ui.shown.size(), 1);
+        QVERIFY2(env.ui.lastText().startsWith(QStringLiteral("查询")), qPrintable(env.ui.lastText()));
+        QCOMPARE(env.ui.shown.last().icon, QMessageBox::Critical);
+        QCOMPARE(w.count(), QString());
     }
 
     void deleteThenSearchAgain()

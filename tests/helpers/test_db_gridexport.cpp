@@ -186,6 +186,28 @@ private slots:
         QVERIFY(!ExportGridToXls(&grid));
         QCOMPARE(env.ui.texts(), QStringList{GridExportText::XlsTooManyRows});
         QVERIFY(env.ui.unexpected.isEmpty());
+        // the same rows as a search shows them, its first screen before its count: counted
+        // before the refusal, not taken for one screen
+        env.ui.clear();
+        TGridQuery later;
+        later.columns = QStringLiteral("n");
+        later.from = QStringLiteral("(WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 65536) "
+                                    "SELECT n FROM s) nums");
+        later.where = QStringLiteral("n > 0");
+        later.orderBy = QStringLiteral("n");
+        later.key = QStringLiteral("n");
+        for (bool dialog : {true, false}) {
+            QVERIFY(grid.setQuery(server(), later, TListPager::Count::Later));
+            QCOMPARE(grid.rowCount(), int(TListPager::BlockRows));
+            QString error;
+            QVERIFY(dialog ? !ExportGridToXls(&grid)
+                           : !WriteGridXls(&grid, XlsGridKind::DataGrid, env.path("later.xls"), &error));
+            QCOMPARE(grid.rowCount(), 65536);
+            if (!dialog)
+                QCOMPARE(error, GridExportText::XlsTooManyRows);
+        }
+        QCOMPARE(env.ui.texts(), QStringList{GridExportText::XlsTooManyRows});
+        QVERIFY(env.ui.unexpected.isEmpty());
     }
 
     // Whatever the engine stores (SQLite: ISO text and 1, PostgreSQL: a timestamp and true),

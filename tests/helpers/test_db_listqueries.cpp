@@ -408,6 +408,61 @@ private slots:
         }
     }
 
+    // The customers' list among thousands of ordinary customers: a common text (a code's
+    // beginning and a name's part) is read as a plain search reads it, its first screen in
+    // the list's order before its count; rare ones still through the index. Every one lists
+    // and counts the rows of a plain LIKE.
+    void commonCustomerSearchesListTheRowsOfAPlainLike()
+    {
+        TestEnv env;
+        QSqlDatabase db = server();
+        const bool pg = SqlDialect::isPostgres(db);
+        QVERIFY(
+            TestEnv::exec(db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh, lxdh) WITH RECURSIVE s(n) AS "
+                                             "(SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 5100) SELECT 'K' || "
+                                             "(100000 + n), CASE WHEN n % 50 = 0 THEN '华东机械' ELSE '普通客户' END "
+                                             "|| n, 'ptkh' || n, '0571-8' || n FROM s")));
+        QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh) VALUES (?, ?, ?)"),
+                              {QStringLiteral("X9"), QStringLiteral("西北重工 k"), QStringLiteral("xbzg")}));
+        // PostgreSQL: the gram index's statistics say which grams are common
+        if (pg)
+            QVERIFY(TestEnv::exec(db, QStringLiteral("ANALYZE dd_khmcb")));
+        const QList<std::pair<QString, bool>> searches{{QStringLiteral("普通"), false}, {QStringLiteral("K"), false},
+                                                       {QStringLiteral("k"), false},    {QStringLiteral("客"), false},
+                                                       {QStringLiteral("华东"), true},  {QStringLiteral("西北"), true}};
+        for (const auto &[text, indexed] : searches) {
+            TListSource source = CustomerStore::listSource();
+            source.columns = QStringLiteral("iid, khbh, khmc, pyzjh");
+            const TGridQuery q = ListQuery::search(db, source, text);
+            QVERIFY2(q.indexedWhere.isEmpty() != indexed, qPrintable(text));
+            const QString rows = QStringLiteral("SELECT iid FROM dd_khmcb WHERE ") + q.where;
+            const Ids expected = select(db, rows, q.values);
+            QVERIFY2(!expected.isEmpty() && !expected.contains(-1), qPrintable(text));
+            TListGrid grid;
+            QVERIFY2(grid.setQuery(db, q, TListPager::Count::Later), qPrintable(grid.lastError()));
+            // the first screen: the first rows in the list's order
+            const int first = grid.rowCount();
+            QCOMPARE(grid.gridModel()->counted(), expected.size() < TListPager::BlockRows || !q.indexedWhere.isEmpty());
+            QVERIFY(first == expected.size() || first == TListPager::BlockRows);
+            QSqlQuery ordered(db);
+            QVERIFY(ordered.prepare(rows + QStringLiteral(" ORDER BY khbh, khmc, iid")));
+            for (auto it = q.values.begin(); it != q.values.end(); ++it)
+                if (rows.contains(it.key()))
+                    ordered.bindValue(it.key(), it.value());
+            QVERIFY(ordered.exec());
+            for (int r = 0; r < first && ordered.next(); ++r)
+                QCOMPARE(grid.value(r, QStringLiteral("iid")).toInt(), ordered.value(0).toInt());
+            // then the count and every row
+            QVERIFY(grid.gridModel()->countRows());
+            QCOMPARE(grid.rowCount(), int(expected.size()));
+            Ids shown;
+            for (int r = 0; r < grid.rowCount(); ++r)
+                shown << grid.value(r, QStringLiteral("iid")).toInt();
+            std::sort(shown.begin(), shown.end());
+            QCOMPARE(shown, expected);
+        }
+    }
+
     // SQLite: a database whose grams were filed without their column gets them filed by
     // column at the upgrade, and short searches count exactly the rows of a plain LIKE.
     void gramsFiledWithoutColumnAreFiledAgain()
