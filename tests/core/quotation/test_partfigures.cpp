@@ -30,8 +30,8 @@ private slots:
         QTest::newRow("BG-02 untaxed") << 30.25 << 12.6 << 0.0 << 3.5 << 0.35 << 1.0 << 0.0 << true << 2.3 << 4.6
                                        << 52.9 << 52.9;
         // profit on processing, heat, surface and scrap only: 65.8005 × 10 %; 123.4505 × 1.13
-        QTest::newRow("BG-01 profit on processing") << 45.5 << 38.2 << 22.0005 << 6.8 << 1.2 << 2.0 << 13.0 << false
-                                                    << 5.57 << 6.58 << 139.499 << 278.998;
+        QTest::newRow("BG-01 profit on processing")
+            << 45.5 << 38.2 << 22.0005 << 6.8 << 1.2 << 2.0 << 13.0 << false << 5.57 << 6.58 << 139.499 << 278.998;
     }
     void partPrice()
     {
