@@ -78,4 +78,4 @@ private slots:
 };
 
 QTEST_MAIN(TestDbPartDesks)
-#include "test_db_partdesks.moc"
+#include "test_db_partstore.moc"

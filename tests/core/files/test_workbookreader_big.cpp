@@ -86,4 +86,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestWorkbookBig)
-#include "test_workbookbig.moc"
+#include "test_workbookreader_big.moc"

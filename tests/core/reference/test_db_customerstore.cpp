@@ -1,6 +1,6 @@
 #include "core/reference/customerstore.h"
 #include "core/data/dberror.h"
-#include "customerfixture.h"
+#include "tests/reference/customerfixture.h"
 #include "core/data/sqldialect.h"
 #include "coreenv.h"
 #include <QtTest>

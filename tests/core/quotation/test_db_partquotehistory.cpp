@@ -1,7 +1,7 @@
 #include "core/quotation/partquotehistory.h"
 #include "core/data/sqldialect.h"
 #include "core/data/tglobal.h"
-#include "partquotefixture.h"
+#include "tests/quotation/partquotefixture.h"
 #include "desk.h"
 #include <QSqlQuery>
 #include <QSqlRecord>

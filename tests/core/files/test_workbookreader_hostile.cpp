@@ -447,4 +447,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestWorkbookHostile)
-#include "test_workbookhostile.moc"
+#include "test_workbookreader_hostile.moc"

@@ -240,4 +240,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(TestSettings)
-#include "test_settings.moc"
+#include "test_inifile.moc"

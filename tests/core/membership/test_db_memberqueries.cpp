@@ -2,7 +2,7 @@
 #include "core/membership/memberstore.h"
 #include "core/data/session.h"
 #include "core/reference/staffstore.h"
-#include "memberfixture.h"
+#include "tests/membership/memberfixture.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>

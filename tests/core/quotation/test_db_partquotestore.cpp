@@ -1,5 +1,5 @@
 #include "core/quotation/partquotestore.h"
-#include "partquotedesk.h"
+#include "tests/quotation/partquotedesk.h"
 #include "coreenv.h"
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "core/quotation/partquoteprint.h"
 #include "core/data/tdbhouse.h"
-#include "partprintfixture.h"
+#include "tests/quotation/partprintfixture.h"
 #include "desk.h"
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,6 +1,6 @@
 #include "core/quotation/quotationstore.h"
 #include "core/data/sqldialect.h"
-#include "sheetfixture.h"
+#include "tests/quotation/sheetfixture.h"
 #include "desk.h"
 #include "deskthread.h"
 #include <QSqlQuery>
