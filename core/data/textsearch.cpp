@@ -123,10 +123,14 @@ QString sqliteGramsOf(const TTextIndex &ix, const QString &row)
         .arg(values.join(QStringLiteral(" UNION ALL ")), kGramSeq);
 }
 
-// The grams of the table's rows with keys after `afterKey` up to `upToKey` (parameters or
-// subqueries; empty: no bound), one row per gram and row with its columns' bits, in key order:
-// a filled table is written page after page.
-QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString(), const QString &upToKey = QString())
+// The grams left out of a table's index, as a subquery over gram.
+QString leftOut(const TTextIndex &ix)
+{
+    return QStringLiteral("SELECT gram FROM %1 WHERE tbl = '%2'").arg(TextIndex::CommonGramTable, ix.table);
+}
+}
+
+QString TextIndex::sqliteGramRows(const TTextIndex &ix, const QString &afterKey, const QString &upToKey)
 {
     QStringList bounds;
     if (!afterKey.isEmpty())
@@ -136,16 +140,26 @@ QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString()
     const QString where = bounds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND "));
     QStringList rows;
     for (int i = 0; i < ix.gramColumns.size(); ++i)
-        rows << QStringLiteral("SELECT %1 AS k, %2 AS t, %3 AS b FROM %4%5")
+        rows << QStringLiteral("SELECT %1 AS r, %2 AS t, %3 AS b FROM %4%5")
                     .arg(ix.key, ix.gramColumns[i])
                     .arg(1 << i)
                     .arg(ix.table, where);
-    return QStringLiteral("INSERT OR REPLACE INTO %1 (gram, rid, cols) SELECT gram, k, sum(b) FROM (SELECT DISTINCT "
-                          "CASE WHEN length(v.t) > %2 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.k AS k, v.b AS b "
-                          "FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2)) GROUP BY gram, k ORDER BY gram, k")
-        .arg(ix.gramTable())
+    return QStringLiteral("SELECT gram, (r << %5) | sum(b) AS k FROM (SELECT DISTINCT "
+                          "CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.r AS r, v.b AS b "
+                          "FROM (%2) v JOIN %3 s ON s.n <= min(length(v.t), %1)) GROUP BY gram, r")
         .arg(kGramChars)
-        .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq);
+        .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq)
+        .arg(GramBits);
+}
+
+namespace {
+// The index rows of the table's rows with keys after `afterKey`, less the grams left out, in
+// key order: a filled table is written page after page.
+QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString())
+{
+    return QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) SELECT gram, k FROM (%2) WHERE gram NOT IN (%3) "
+                          "ORDER BY gram, k")
+        .arg(ix.gramTable(), TextIndex::sqliteGramRows(ix, afterKey), leftOut(ix));
 }
 }
 
@@ -154,34 +168,37 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix) { return sqlit
 QStringList TextIndex::sqliteGramLayout(const TTextIndex &ix)
 {
     const QString gt = ix.gramTable();
-    // a gram once per row, the columns it is in as bits: repeats (a code's digits in its
-    // mnemonic) cost nothing
-    const QString insertNew = QStringLiteral("INSERT OR REPLACE INTO %1 (gram, rid, cols) SELECT gram, new.%2, sum(b) "
-                                             "FROM (SELECT DISTINCT gram, b FROM (%3)) GROUP BY gram;")
-                                  .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("new")));
-    // by the old values' grams, so that the (gram, rid) key finds them without a second index
-    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.%2 AND gram IN (SELECT gram FROM (%3));")
-                                  .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("old")));
+    // a gram once per row, the columns it is in as the key's low bits: repeats (a code's
+    // digits in its mnemonic) cost nothing, and a row's entries lie in one range of keys
+    const QString insertNew =
+        QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) SELECT gram, (new.%2 << %3) | sum(b) "
+                       "FROM (SELECT DISTINCT gram, b FROM (%4)) WHERE gram NOT IN (%5) GROUP BY gram;")
+            .arg(gt, ix.key)
+            .arg(GramBits)
+            .arg(sqliteGramsOf(ix, QStringLiteral("new")), leftOut(ix));
+    // by the old values' grams and the row's range of keys: no second index
+    const QString deleteOld =
+        QStringLiteral("DELETE FROM %1 WHERE gram IN (SELECT gram FROM (%2)) AND k >= (old.%3 << %4) AND k < "
+                       "((old.%3 + 1) << %4);")
+            .arg(gt, sqliteGramsOf(ix, QStringLiteral("old")), ix.key)
+            .arg(GramBits);
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY)").arg(kGramSeq),
         QStringLiteral("INSERT OR IGNORE INTO %1 (n) WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
                        "WHERE n < %2) SELECT n FROM s")
             .arg(kGramSeq)
             .arg(kGramChars),
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, cols INTEGER NOT NULL, "
-            "PRIMARY KEY (gram, rid)) WITHOUT ROWID")
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, PRIMARY KEY "
+                       "(tbl, gram)) WITHOUT ROWID")
+            .arg(CommonGramTable),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL, PRIMARY KEY (gram, k)) "
+                       "WITHOUT ROWID")
             .arg(gt),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
             .arg(gt, ix.key, ix.gramColumns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
     };
-}
-
-QString TextIndex::sqliteGramFillBetween(const TTextIndex &ix, const QString &afterKey, const QString &upToKey)
-{
-    return sqliteGramFill(ix, afterKey, upToKey);
 }
 
 QStringList TextIndex::postgresGramFunctions()
@@ -423,7 +440,8 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
             if (ix.gramColumns[i].compare(col, Qt::CaseInsensitive) == 0)
                 mask |= 1 << i;
     const QString inColumns =
-        mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1") : QStringLiteral("(cols & %1) <> 0").arg(mask);
+        mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1") : QStringLiteral("(k & %1) <> 0").arg(mask);
+    const QString rid = QStringLiteral("k >> %1").arg(TextIndex::GramBits);
     // per run of `runs`: the grams that name its rows (the pairs of a run of two, the grams
     // that begin with the one character of a run of one), and the values they bind
     const auto gramTests = [&](const QStringList &runs, bool single, const QString &tag, QVariantMap *values) {
@@ -457,10 +475,26 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     // to LIKE (when every pair is common, the single characters may still narrow), and with
     // none left the search is the scan itself. Counted in every column: the index reads them
     // all to find those of the columns searched.
+    // A gram left out of the index is as common as that: its runs, and a character that
+    // begins it, are left to LIKE.
+    const auto leftOutOf = [&](const QString &found, const QVariantMap &values) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE tbl = :%2t AND (%3) LIMIT 1")
+                                .arg(TextIndex::CommonGramTable, param, found);
+        if (!q.prepare(sql))
+            return false;
+        q.bindValue(QStringLiteral(":%1t").arg(param), ix.table);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (sql.contains(it.key()))
+                q.bindValue(it.key(), it.value());
+        return q.exec() && q.next();
+    };
     const auto rareOf = [&](const QStringList &found, const QVariantMap &values) {
         QStringList rare;
         for (const QString &f : found)
-            if (!common(db, ix, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f), values))
+            if (!leftOutOf(f, values)
+                && !common(db, ix, QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f), values))
                 rare << f;
         return rare;
     };
@@ -474,17 +508,19 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         whole = false;
     }
     // '' files the values too long to cut
-    const QString longValues = QStringLiteral("SELECT rid FROM %1 WHERE gram = '' AND %2").arg(ix.gramTable(), inColumns);
+    const QString longValues =
+        QStringLiteral("SELECT %1 FROM %2 WHERE gram = '' AND %3").arg(rid, ix.gramTable(), inColumns);
     QString from = ix.table;
     if (!alias.isEmpty())
         from += QLatin1Char(' ') + alias.chopped(1);
     // a pair in one spelling names each of its rows once: their number straight from the index,
     // with the long values that hold it and not the pair beside
-    const bool onePair = whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1;
+    const bool onePair =
+        whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1 && !leftOutOf(found.value(0), values);
     const QString pairCount =
         onePair ? QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND (%3)) + (SELECT count(*) FROM %4 WHERE "
-                                 "%5 IN (%6) AND %5 NOT IN (SELECT rid FROM %1 WHERE %2 AND (%3)) AND %7)")
-                      .arg(ix.gramTable(), inColumns, found.value(0), from, key, longValues, where)
+                                 "%5 IN (%6) AND %5 NOT IN (SELECT %8 FROM %1 WHERE %2 AND (%3)) AND %7)")
+                      .arg(ix.gramTable(), inColumns, found.value(0), from, key, longValues, where, rid)
                 : QString();
     if (rare.isEmpty()) {
         // the rows as a plain search reads them; a pair's number still from the index
@@ -500,7 +536,7 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         whole = false;
     }
     if (whole && use.size() == 1) {
-        c.keys = QStringLiteral("SELECT rid FROM %1 WHERE %2 AND (%3)").arg(ix.gramTable(), inColumns, found[0]);
+        c.keys = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4)").arg(rid, ix.gramTable(), inColumns, found[0]);
         c.recheckKeys = longValues;
         c.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND %4))").arg(key, c.keys, c.recheckKeys, where);
         c.countSql = onePair
@@ -510,8 +546,8 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         return c;
     }
     for (const QString &f : std::as_const(found))
-        parts << QStringLiteral("%1 IN (SELECT rid FROM %2 WHERE %3 AND (gram = '' OR %4))")
-                     .arg(key, ix.gramTable(), inColumns, f);
+        parts << QStringLiteral("%1 IN (SELECT %5 FROM %2 WHERE %3 AND (gram = '' OR %4))")
+                     .arg(key, ix.gramTable(), inColumns, f, rid);
     c.indexedWhere = parts.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + where;
     return c;
 }

@@ -18,11 +18,17 @@ struct TTextIndex {
     QStringList columns;
     QStringList gramColumns;   // SQLite: those of the grams, the list's search box's
     QString ftsTable() const { return table + QStringLiteral("_fts"); }
-    // one row per gram and row, with the columns it is in as bits
-    QString gramTable() const { return table + QStringLiteral("_grams"); }
+    // one row per gram and row: (gram, k), k the row's key shifted by TextIndex::GramBits with
+    // the columns the gram is in as the low bits
+    QString gramTable() const { return table + QStringLiteral("_gramk"); }
 };
 
 namespace TextIndex {
+// The low bits of a gram entry's key that name its columns (a table has up to four).
+constexpr int GramBits = 4;
+// SQLite: the grams left out of a table's gram index, being in so many of its rows that a
+// search of them reads the table instead: (tbl, gram).
+inline const QString CommonGramTable = QStringLiteral("qm_gram_common");
 // The index of a table; nullptr when it has none.
 const TTextIndex *of(const QString &table);
 QList<TTextIndex> all();
@@ -33,10 +39,11 @@ QStringList postgresStatements(const TTextIndex &index, const QString &trgmSchem
 // The gram index: SQLite its table, triggers and first fill; PostgreSQL the gram function
 // and the index over it. Each statement may run again on a database that has it.
 QStringList sqliteGramStatements(const TTextIndex &index);
-// SQLite: the gram table and its triggers without the fill; the fill of the rows whose keys lie
-// after `afterKey` up to `upToKey` (SQL expressions), in one statement.
+// SQLite: the gram table and its triggers without the fill; the index rows (gram, k) of the
+// table's rows whose keys lie after `afterKey` up to `upToKey` (SQL expressions; empty: no
+// bound), common grams included, as a select.
 QStringList sqliteGramLayout(const TTextIndex &index);
-QString sqliteGramFillBetween(const TTextIndex &index, const QString &afterKey, const QString &upToKey);
+QString sqliteGramRows(const TTextIndex &index, const QString &afterKey = QString(), const QString &upToKey = QString());
 QStringList postgresGramStatements(const TTextIndex &index);
 // PostgreSQL: the two gram functions alone (their grams never change, so indexes stay valid).
 QStringList postgresGramFunctions();
