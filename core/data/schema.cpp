@@ -655,11 +655,11 @@ Schema::Step step8()
 
 // SQLite, step 9: the grams with the row and its columns in one key (TextIndex::sqliteGramLayout),
 // and without the grams in so many rows that a search of them reads the table anyway.
-// Rows are cut into grams in batches that commit on their own into a plain table (appended,
-// never sorted); qm_gram_fill remembers the last batch, so an interrupted fill goes on from
+// Rows are cut into grams (TextIndex::cutGrams) in batches that commit on their own into a
+// plain table (appended, never sorted); qm_gram_fill remembers the last batch, so an interrupted fill goes on from
 // there. The grams' counts gather as the batches go. Then one statement writes the index in
 // its order (SQLite's sorter, on disk) and the plain table goes.
-constexpr int GramFillRows = 20000;
+constexpr int GramFillRows = 10000;
 const QString GramStage = QStringLiteral("qm_gram_stage");
 const QString GramCount = QStringLiteral("qm_gram_count");
 
@@ -709,12 +709,13 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
     qint64 rows = q.value(1).toLongLong();
     const qint64 lastKey = q.value(2).toLongLong();
     q.finish();
+    const QString source = TextIndex::sqliteGramSource(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
     const QString stage =
-        QStringLiteral("INSERT INTO %1 (gram, k) %2")
-            .arg(GramStage, TextIndex::sqliteGramRows(ix, QStringLiteral(":after"), QStringLiteral(":upto")));
-    const QString count = QStringLiteral("INSERT INTO %1 (gram, n) SELECT gram, count(*) FROM %2 WHERE rowid > :from "
-                                         "GROUP BY gram ORDER BY gram ON CONFLICT (gram) DO UPDATE SET n = n + excluded.n")
-                              .arg(GramCount, GramStage);
+        QStringLiteral("INSERT INTO %1 (gram, k) %2").arg(GramStage, TextIndex::sqliteGramsFromJson(QStringLiteral(":g")));
+    const QString count =
+        QStringLiteral("INSERT INTO %1 (gram, n) SELECT * FROM (%2) WHERE 1 ON CONFLICT (gram) DO UPDATE SET n = n + "
+                       "excluded.n")
+            .arg(GramCount, TextIndex::sqliteGramsFromJson(QStringLiteral(":c")));
     for (;;) {
         progress(what, rows, total);
         if (!DbStatement::run(
@@ -733,12 +734,19 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
         if (!inTransaction(db, failure, [&] {
                 QSqlQuery w(db);
                 w.setForwardOnly(true);
-                if (!w.exec(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM %1").arg(GramStage)) || !w.next())
+                if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}}))
                     return failure.set(w.lastError());
-                const qint64 from = w.value(0).toLongLong();
+                const QList<TGramEntry> entries = TextIndex::cutGrams(w, int(ix.gramColumns.size()));
                 w.finish();
-                return (DbStatement::run(db, w, stage, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}})
-                        && DbStatement::run(db, w, count, {{QStringLiteral(":from"), from}})
+                // each gram's rows in this batch (the entries come by gram)
+                QList<TGramEntry> counts;
+                for (const TGramEntry &e : entries) {
+                    if (counts.isEmpty() || counts.last().gram != e.gram)
+                        counts.append({e.gram, 0});
+                    ++counts.last().k;
+                }
+                return (DbStatement::run(db, w, stage, {{QStringLiteral(":g"), TextIndex::gramJson(entries)}})
+                        && DbStatement::run(db, w, count, {{QStringLiteral(":c"), TextIndex::gramJson(counts)}})
                         && DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
                                             {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}}))
                        || failure.set(w.lastError());
@@ -750,7 +758,7 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
     progress(what, total, total);
     // a gram in as many rows as a search reads the table for is left out (TextIndex); a small
     // table keeps every gram, as its searches always use them
-    const qint64 common = lastKey >= 5000 ? lastKey / 8 : std::numeric_limits<qint64>::max();
+    const qint64 common = lastKey >= TextIndex::LeaveOutRows ? lastKey / 8 : std::numeric_limits<qint64>::max();
     return inTransaction(db, failure, [&] {
         QSqlQuery w(db);
         return exec(db, TextIndex::sqliteGramLayout(ix), failure)

@@ -2,6 +2,7 @@
 #include "core/data/dbstore.h"
 #include "core/data/sqldialect.h"
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 // The gram columns are those the list's search box reads (the short searches of the grid's
@@ -130,37 +131,114 @@ QString leftOut(const TTextIndex &ix)
 }
 }
 
-QString TextIndex::sqliteGramRows(const TTextIndex &ix, const QString &afterKey, const QString &upToKey)
+namespace {
+// The index rows of the table's rows, less the grams left out, in the index's order: a filled
+// table is written page after page. One pass and one sort: a column's bit counted once per gram.
+QString sqliteGramFill(const TTextIndex &ix)
+{
+    QStringList rows;
+    for (int i = 0; i < ix.gramColumns.size(); ++i)
+        rows << QStringLiteral("SELECT %1 AS r, %2 AS t, %3 AS b FROM %4").arg(ix.key, ix.gramColumns[i]).arg(1 << i).arg(ix.table);
+    return QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
+                          "substr(v.t, s.n, 2) END AS gram, (v.r << %3) | sum(DISTINCT v.b) FROM (%4) v JOIN %5 s ON "
+                          "s.n <= min(length(v.t), %2) WHERE gram NOT IN (%6) GROUP BY 1, v.r ORDER BY 1, v.r")
+        .arg(ix.gramTable())
+        .arg(kGramChars)
+        .arg(TextIndex::GramBits)
+        .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq, leftOut(ix));
+}
+}
+
+QString TextIndex::sqliteGramSource(const TTextIndex &ix, const QString &afterKey, const QString &upToKey)
 {
     QStringList bounds;
     if (!afterKey.isEmpty())
         bounds << QStringLiteral("%1 > %2").arg(ix.key, afterKey);
     if (!upToKey.isEmpty())
         bounds << QStringLiteral("%1 <= %2").arg(ix.key, upToKey);
-    const QString where = bounds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND "));
-    QStringList rows;
-    for (int i = 0; i < ix.gramColumns.size(); ++i)
-        rows << QStringLiteral("SELECT %1 AS r, %2 AS t, %3 AS b FROM %4%5")
-                    .arg(ix.key, ix.gramColumns[i])
-                    .arg(1 << i)
-                    .arg(ix.table, where);
-    return QStringLiteral("SELECT gram, (r << %5) | sum(b) AS k FROM (SELECT DISTINCT "
-                          "CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.r AS r, v.b AS b "
-                          "FROM (%2) v JOIN %3 s ON s.n <= min(length(v.t), %1)) GROUP BY gram, r")
-        .arg(kGramChars)
-        .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq)
-        .arg(GramBits);
+    QStringList columns{ix.key};
+    // as text, the way the triggers' substr reads a number
+    for (const QString &c : ix.gramColumns)
+        columns << QStringLiteral("CAST(%1 AS TEXT)").arg(c);
+    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+        .arg(columns.join(QStringLiteral(", ")), ix.table,
+             bounds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND ")), ix.key);
 }
 
-namespace {
-// The index rows of the table's rows with keys after `afterKey`, less the grams left out, in
-// key order: a filled table is written page after page.
-QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString())
+QList<TGramEntry> TextIndex::cutGrams(QSqlQuery &rows, int columns)
 {
-    return QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) SELECT gram, k FROM (%2) WHERE gram NOT IN (%3) "
-                          "ORDER BY gram, k")
-        .arg(ix.gramTable(), TextIndex::sqliteGramRows(ix, afterKey), leftOut(ix));
+    QList<TGramEntry> out;
+    QList<TGramEntry> row;   // one row's grams with the bit of each column they are in
+    QList<int> starts;
+    while (rows.next()) {
+        const qint64 key = rows.value(0).toLongLong() << GramBits;
+        row.clear();
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = rows.value(c + 1);
+            if (v.isNull())
+                continue;
+            const QByteArray text = v.toString().toUtf8();
+            // where each character begins, as SQLite counts them in UTF-8
+            starts.clear();
+            for (int i = 0; i < text.size(); ++i)
+                if ((uchar(text[i]) & 0xC0) != 0x80)
+                    starts << i;
+            const int n = int(starts.size());
+            if (n == 0)
+                continue;
+            if (n > kGramChars) {
+                row.append({QByteArray(""), qint64(1) << c});
+                continue;
+            }
+            starts << int(text.size());
+            for (int i = 0; i < n; ++i)
+                row.append({text.mid(starts[i], starts[std::min(i + 2, n)] - starts[i]), qint64(1) << c});
+        }
+        std::sort(row.begin(), row.end(), [](const TGramEntry &a, const TGramEntry &b) { return a.gram < b.gram; });
+        for (int i = 0; i < row.size();) {
+            TGramEntry e{row[i].gram, key};
+            for (; i < row.size() && row[i].gram == e.gram; ++i)
+                e.k |= row[i].k;
+            out.append(e);
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const TGramEntry &a, const TGramEntry &b) { return a.gram < b.gram || (a.gram == b.gram && a.k < b.k); });
+    return out;
 }
+
+QString TextIndex::gramJson(const QList<TGramEntry> &entries)
+{
+    QByteArray json;
+    json.reserve(entries.size() * 20 + 2);
+    json += '[';
+    for (const TGramEntry &e : entries) {
+        if (json.size() > 1)
+            json += ',';
+        json += "[\"";
+        for (const char ch : e.gram) {
+            if (ch == '"' || ch == '\\') {
+                json += '\\';
+                json += ch;
+            } else if (uchar(ch) < 0x20) {
+                json += "\\u00";
+                json += "0123456789abcdef"[uchar(ch) >> 4];
+                json += "0123456789abcdef"[uchar(ch) & 15];
+            } else {
+                json += ch;
+            }
+        }
+        json += "\",";
+        json += QByteArray::number(e.k);
+        json += ']';
+    }
+    json += ']';
+    return QString::fromUtf8(json);
+}
+
+QString TextIndex::sqliteGramsFromJson(const QString &json)
+{
+    return QStringLiteral("SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]') FROM json_each(%1)").arg(json);
 }
 
 QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix) { return sqliteGramLayout(ix) << sqliteGramFill(ix); }
@@ -171,8 +249,8 @@ QStringList TextIndex::sqliteGramLayout(const TTextIndex &ix)
     // a gram once per row, the columns it is in as the key's low bits: repeats (a code's
     // digits in its mnemonic) cost nothing, and a row's entries lie in one range of keys
     const QString insertNew =
-        QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) SELECT gram, (new.%2 << %3) | sum(b) "
-                       "FROM (SELECT DISTINCT gram, b FROM (%4)) WHERE gram NOT IN (%5) GROUP BY gram;")
+        QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) SELECT gram, (new.%2 << %3) | sum(DISTINCT b) "
+                       "FROM (%4) WHERE gram NOT IN (%5) GROUP BY gram;")
             .arg(gt, ix.key)
             .arg(GramBits)
             .arg(sqliteGramsOf(ix, QStringLiteral("new")), leftOut(ix));
@@ -258,6 +336,16 @@ bool TTextIndexDeferral::open(DbError *error)
         return true;
     if (!readLastKey(error))
         return false;
+    m_grams = names.contains(m_index->gramTable() + QStringLiteral("_ai"));
+    m_common.clear();
+    if (m_grams) {
+        if (!DbStatement::run(m_db, q, QStringLiteral("SELECT gram FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
+                              {{QStringLiteral(":t"), m_index->table}}, error))
+            return false;
+        while (q.next())
+            m_common.insert(q.value(0).toString().toUtf8());
+        q.finish();
+    }
     for (const QString &name : std::as_const(names))
         if (!DbStatement::run(m_db, q, QStringLiteral("DROP TRIGGER %1").arg(name), {}, error))
             return false;
@@ -282,22 +370,79 @@ bool TTextIndexDeferral::catchUp(DbError *error)
     if (!m_active)
         return true;
     const TTextIndex &ix = *m_index;
-    QStringList fill;
-    for (const QString &t : std::as_const(m_triggers)) {
-        if (t.contains(ix.ftsTable() + QStringLiteral("_ai"))) {
-            fill << QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %2 FROM %4 WHERE %3 > (SELECT v FROM a)")
-                        .arg(ix.ftsTable(), ix.columns.join(QStringLiteral(", ")), ix.key, ix.table);
-        } else {
-            fill << sqliteGramFill(ix, QStringLiteral("(SELECT v FROM a)"));
-        }
-    }
     QSqlQuery q(m_db);
-    for (const QString &sql : std::as_const(fill))
-        // the key bound once, read by every part of the statement
-        if (!DbStatement::run(m_db, q, QStringLiteral("WITH a(v) AS (SELECT :after) ") + sql,
-                              {{QStringLiteral(":after"), m_after}}, error))
+    for (const QString &t : std::as_const(m_triggers))
+        if (t.contains(ix.ftsTable() + QStringLiteral("_ai"))
+            && !DbStatement::run(m_db, q,
+                                 QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %2 FROM %4 WHERE %3 > :after")
+                                     .arg(ix.ftsTable(), ix.columns.join(QStringLiteral(", ")), ix.key, ix.table),
+                                 {{QStringLiteral(":after"), m_after}}, error))
             return false;
-    return readLastKey(error);
+    return (!m_grams || catchUpGrams(error)) && readLastKey(error);
+}
+
+// The grams of the rows added, cut here and written in the index's order. A gram that the
+// new rows put in an eighth of the table's rows is left out from now on (and its entries go):
+// soon, so that a long import writes and deletes few of them.
+bool TTextIndexDeferral::catchUpGrams(DbError *error)
+{
+    const TTextIndex &ix = *m_index;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!DbStatement::run(m_db, q, TextIndex::sqliteGramSource(ix, QStringLiteral(":after")),
+                          {{QStringLiteral(":after"), m_after}}, error))
+        return false;
+    QList<TGramEntry> entries = TextIndex::cutGrams(q, int(ix.gramColumns.size()));
+    q.finish();
+    if (entries.isEmpty())
+        return true;
+    if (!DbStatement::run(m_db, q, QStringLiteral("SELECT max(%1), count(*) FROM %2 WHERE %1 > :after").arg(ix.key, ix.table),
+                          {{QStringLiteral(":after"), m_after}}, error)
+        || !q.next())
+        return false;
+    const qint64 rows = q.value(0).toLongLong();
+    const qint64 added = q.value(1).toLongLong();
+    q.finish();
+    const qint64 enough = rows / kScanShare;
+    QList<TGramEntry> kept;
+    kept.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size();) {
+        qsizetype end = i;
+        while (end < entries.size() && entries[end].gram == entries[i].gram)
+            ++end;
+        const QByteArray &gram = entries[i].gram;
+        bool common = m_common.contains(gram);
+        // in an eighth of the new rows: perhaps in an eighth of the table
+        if (!common && rows >= TextIndex::LeaveOutRows && !gram.isEmpty() && (end - i) * kScanShare >= added) {
+            if (!DbStatement::run(m_db, q,
+                                  QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram = :g LIMIT :n)")
+                                      .arg(ix.gramTable()),
+                                  {{QStringLiteral(":g"), QString::fromUtf8(gram)}, {QStringLiteral(":n"), enough}}, error)
+                || !q.next())
+                return false;
+            common = q.value(0).toLongLong() + (end - i) >= enough;
+            q.finish();
+            if (common) {
+                const QVariantMap g{{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), QString::fromUtf8(gram)}};
+                if (!DbStatement::run(m_db, q,
+                                      QStringLiteral("INSERT OR IGNORE INTO %1 (tbl, gram) VALUES (:t, :g)")
+                                          .arg(TextIndex::CommonGramTable),
+                                      g, error)
+                    || !DbStatement::run(m_db, q, QStringLiteral("DELETE FROM %1 WHERE gram = :g").arg(ix.gramTable()),
+                                         {{QStringLiteral(":g"), g.value(QStringLiteral(":g"))}}, error))
+                    return false;
+                m_common.insert(gram);
+            }
+        }
+        if (!common)
+            kept.append(entries.mid(i, end - i));
+        i = end;
+    }
+    return kept.isEmpty()
+           || DbStatement::run(m_db, q,
+                               QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) %2")
+                                   .arg(ix.gramTable(), TextIndex::sqliteGramsFromJson(QStringLiteral(":g"))),
+                               {{QStringLiteral(":g"), TextIndex::gramJson(kept)}}, error);
 }
 
 bool TTextIndexDeferral::close(DbError *error)

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/data/dberror.h"
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSet>
 #include <QVariant>
 #include <QString>
 #include <QStringList>
@@ -23,12 +25,22 @@ struct TTextIndex {
     QString gramTable() const { return table + QStringLiteral("_gramk"); }
 };
 
+// A gram index entry: the gram (UTF-8) and its key.
+struct TGramEntry {
+    QByteArray gram;
+    qint64 k;
+};
+
 namespace TextIndex {
 // The low bits of a gram entry's key that name its columns (a table has up to four).
 constexpr int GramBits = 4;
 // SQLite: the grams left out of a table's gram index, being in so many of its rows that a
 // search of them reads the table instead: (tbl, gram).
 inline const QString CommonGramTable = QStringLiteral("qm_gram_common");
+// A gram is left out when it is in an eighth of the rows of a table of at least this many: a
+// search of it reads the table, which at that size costs next to nothing, and above 5,000 rows
+// the search would read the table for it anyway.
+constexpr qint64 LeaveOutRows = 1000;
 // The index of a table; nullptr when it has none.
 const TTextIndex *of(const QString &table);
 QList<TTextIndex> all();
@@ -39,11 +51,17 @@ QStringList postgresStatements(const TTextIndex &index, const QString &trgmSchem
 // The gram index: SQLite its table, triggers and first fill; PostgreSQL the gram function
 // and the index over it. Each statement may run again on a database that has it.
 QStringList sqliteGramStatements(const TTextIndex &index);
-// SQLite: the gram table and its triggers without the fill; the index rows (gram, k) of the
-// table's rows whose keys lie after `afterKey` up to `upToKey` (SQL expressions; empty: no
-// bound), common grams included, as a select.
+// SQLite: the gram table and its triggers without the fill.
 QStringList sqliteGramLayout(const TTextIndex &index);
-QString sqliteGramRows(const TTextIndex &index, const QString &afterKey = QString(), const QString &upToKey = QString());
+// SQLite, the grams cut here rather than by SQL (a tenth of the time): the select of the rows
+// whose keys lie after `afterKey` up to `upToKey` (SQL expressions; empty: no bound), their key
+// and gram columns; the entries of the rows it gives, exactly as the triggers cut them, each
+// gram once per row, in the index's order; those entries as a JSON array, and the select of
+// (gram, k) rows from it as the parameter `json` holds it.
+QString sqliteGramSource(const TTextIndex &index, const QString &afterKey, const QString &upToKey = QString());
+QList<TGramEntry> cutGrams(QSqlQuery &rows, int columns);
+QString gramJson(const QList<TGramEntry> &entries);
+QString sqliteGramsFromJson(const QString &json);
 QStringList postgresGramStatements(const TTextIndex &index);
 // PostgreSQL: the two gram functions alone (their grams never change, so indexes stay valid).
 QStringList postgresGramFunctions();
@@ -73,11 +91,14 @@ public:
 
 private:
     bool readLastKey(DbError *error);
+    bool catchUpGrams(DbError *error);
 
     QSqlDatabase m_db;
     const TTextIndex *m_index;
     QStringList m_triggers;   // the set-aside triggers' own statements
     QVariant m_after;         // the largest key before the rows not yet indexed
+    bool m_grams = false;     // the gram trigger is set aside
+    QSet<QByteArray> m_common;   // the grams left out of the table's gram index
     bool m_active = false;
 };
 
