@@ -655,69 +655,23 @@ Schema::Step step8()
 
 // SQLite, step 9: the grams with the row and its columns in one key (TextIndex::sqliteGramLayout),
 // and without the grams in so many rows that a search of them reads the table anyway.
-// Rows are cut into grams (TextIndex::cutGrams) in batches that commit on their own into a
-// plain table (appended, never sorted); qm_gram_fill remembers the last batch, so an interrupted fill goes on from
-// there. The grams' counts gather as the batches go. Then one statement writes the index in
-// its order (SQLite's sorter, on disk) and the plain table goes.
+// First the rows are read once to count their grams (nothing written: an interruption starts
+// it again), and the common ones are recorded with the start of the fill. Then the rows are cut
+// into grams (TextIndex::cutGrams) in batches that commit on their own into a plain table
+// (appended, never sorted); qm_gram_fill remembers the last batch, so an interrupted fill goes on
+// from there. Then one statement writes the index in its order (SQLite's sorter, on disk) and
+// the plain table goes.
 constexpr int GramFillRows = 10000;
 const QString GramStage = QStringLiteral("qm_gram_stage");
-const QString GramCount = QStringLiteral("qm_gram_count");
 
-bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Failure &failure,
-                const Schema::Progress &progress)
+// The table's rows in batches of keys: `work` gets the rows after `done` up to the batch's last
+// key, which it returns through `done`; false when a query or `work` failed.
+bool inBatches(QSqlDatabase &db, const TTextIndex &ix, qint64 &done, Failure &failure,
+               const std::function<bool(qint64 upTo, qint64 rows)> &work)
 {
-    const QString gt = ix.gramTable();
-    const QVariantMap table{{QStringLiteral(":t"), ix.table}};
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const bool started = SqlDialect::tableExists(db, QStringLiteral("qm_gram_fill"))
-                         && DbStatement::run(db, q, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = :t"), table)
-                         && q.next();
-    qint64 done = started ? q.value(0).toLongLong() : 0;
-    q.finish();
-    if (!started) {
-        if (SqlDialect::tableExists(db, gt))
-            return true;   // filled
-        // the table of step 8 goes first: its pages are free for the new one
-        if (!dropGramTable(db, ix.table + QStringLiteral("_grams"), failure) || !inTransaction(db, failure, [&] {
-                QSqlQuery w(db);
-                return exec(db,
-                            {QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
-                                            "KEY, done INTEGER NOT NULL)"),
-                             QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL)")
-                                 .arg(GramStage),
-                             QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL PRIMARY KEY, n INTEGER "
-                                            "NOT NULL) WITHOUT ROWID")
-                                 .arg(GramCount),
-                             QStringLiteral("DELETE FROM %1").arg(GramStage), QStringLiteral("DELETE FROM %1").arg(GramCount)},
-                            failure)
-                       && (DbStatement::run(db, w, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"),
-                                            table)
-                           || failure.set(w.lastError()));
-            }))
-            return false;
-    }
-    if (!DbStatement::run(
-            db, q,
-            QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT count(*) FROM %1 WHERE %2 <= :d), "
-                           "(SELECT coalesce(max(%2), 0) FROM %1)")
-                .arg(ix.table, ix.key),
-            {{QStringLiteral(":d"), done}})
-        || !q.next())
-        return failure.set(q.lastError());
-    const qint64 total = q.value(0).toLongLong();
-    qint64 rows = q.value(1).toLongLong();
-    const qint64 lastKey = q.value(2).toLongLong();
-    q.finish();
-    const QString source = TextIndex::sqliteGramSource(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
-    const QString stage =
-        QStringLiteral("INSERT INTO %1 (gram, k) %2").arg(GramStage, TextIndex::sqliteGramsFromJson(QStringLiteral(":g")));
-    const QString count =
-        QStringLiteral("INSERT INTO %1 (gram, n) SELECT * FROM (%2) WHERE 1 ON CONFLICT (gram) DO UPDATE SET n = n + "
-                       "excluded.n")
-            .arg(GramCount, TextIndex::sqliteGramsFromJson(QStringLiteral(":c")));
     for (;;) {
-        progress(what, rows, total);
         if (!DbStatement::run(
                 db, q,
                 QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > :d ORDER BY %1 LIMIT %3)")
@@ -726,56 +680,140 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
                 {{QStringLiteral(":d"), done}})
             || !q.next())
             return failure.set(q.lastError());
-        const qint64 batch = q.value(1).toLongLong();
+        const qint64 rows = q.value(1).toLongLong();
         const qint64 upTo = q.value(0).toLongLong();
         q.finish();
-        if (batch == 0)
-            break;
-        if (!inTransaction(db, failure, [&] {
+        if (rows == 0)
+            return true;
+        if (!work(upTo, rows))
+            return false;
+        done = upTo;
+    }
+}
+
+bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Failure &failure,
+                const Schema::Progress &progress)
+{
+    const QString gt = ix.gramTable();
+    const QVariantMap table{{QStringLiteral(":t"), ix.table}};
+    const QString source = TextIndex::sqliteGramSource(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
+    const int columns = int(ix.gramColumns.size());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool started = SqlDialect::tableExists(db, QStringLiteral("qm_gram_fill"))
+                         && DbStatement::run(db, q, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = :t"), table)
+                         && q.next();
+    qint64 done = started ? q.value(0).toLongLong() : 0;
+    q.finish();
+    if (!DbStatement::run(db, q,
+                          QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT coalesce(max(%2), 0) FROM %1)")
+                              .arg(ix.table, ix.key))
+        || !q.next())
+        return failure.set(q.lastError());
+    const qint64 total = q.value(0).toLongLong();
+    const qint64 lastKey = q.value(1).toLongLong();
+    q.finish();
+    if (!started) {
+        if (SqlDialect::tableExists(db, gt))
+            return true;   // filled
+        // a gram in an eighth of the rows is left out (TextIndex::LeaveOutRows)
+        QHash<QPair<quint64, quint8>, qint64> counted;
+        qint64 read = 0, from = 0;
+        const bool count = lastKey >= TextIndex::LeaveOutRows;
+        if (count && !inBatches(db, ix, from, failure, [&](qint64 upTo, qint64 rows) {
+                progress(what, read / 2, total);
+                QSqlQuery w(db);
+                w.setForwardOnly(true);
+                if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), from}, {QStringLiteral(":upto"), upTo}}))
+                    return failure.set(w.lastError());
+                for (const TGramEntry &e : TextIndex::cutGrams(w, columns, false))
+                    ++counted[{e.gram, e.size}];
+                read += rows;
+                // bounded: a gram dropped here is not left out, which costs room, never rows
+                if (counted.size() > 1000000)
+                    counted.removeIf([&](const auto &c) { return c.value() * 64 < read; });
+                return true;
+            }))
+            return false;
+        QStringList common;
+        for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+            if (it.key().second > 0 && it.value() >= lastKey / 8)
+                common << QString::fromUtf8(TGramEntry{it.key().first, it.key().second, 0}.text());
+        // the table of step 8 goes first: its pages are free for the new one
+        if (!dropGramTable(db, ix.table + QStringLiteral("_grams"), failure) || !inTransaction(db, failure, [&] {
+                QSqlQuery w(db);
+                if (!exec(db,
+                          {QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
+                                          "KEY, done INTEGER NOT NULL)"),
+                           QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL)")
+                               .arg(GramStage),
+                           QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
+                                          "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
+                               .arg(TextIndex::CommonGramTable),
+                           QStringLiteral("DELETE FROM %1").arg(GramStage)},
+                          failure)
+                    || !DbStatement::run(db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
+                                         table))
+                    return failure.set(w.lastError());
+                for (const QString &gram : std::as_const(common))
+                    if (!DbStatement::run(db, w,
+                                          QStringLiteral("INSERT INTO %1 (tbl, gram) VALUES (:t, :g)")
+                                              .arg(TextIndex::CommonGramTable),
+                                          {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
+                        return failure.set(w.lastError());
+                return DbStatement::run(db, w, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table)
+                       || failure.set(w.lastError());
+            }))
+            return false;
+    }
+    // the grams left out, as the entries hold them
+    QSet<QPair<quint64, quint8>> common;
+    if (!DbStatement::run(db, q, QStringLiteral("SELECT gram FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
+                          table))
+        return failure.set(q.lastError());
+    while (q.next()) {
+        const TGramEntry e = TGramEntry::of(q.value(0).toString().toUtf8());
+        common.insert({e.gram, e.size});
+    }
+    q.finish();
+    if (!DbStatement::run(db, q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <= :d").arg(ix.table, ix.key),
+                          {{QStringLiteral(":d"), done}})
+        || !q.next())
+        return failure.set(q.lastError());
+    qint64 rows = q.value(0).toLongLong();
+    q.finish();
+    const QString stage = QStringLiteral("INSERT INTO %1 (gram, k) VALUES (?1, ?2)").arg(GramStage);
+    const bool counting = !started && lastKey >= TextIndex::LeaveOutRows;
+    if (!inBatches(db, ix, done, failure, [&](qint64 upTo, qint64 batch) {
+            progress(what, counting ? (total + rows) / 2 : rows, total);
+            const bool ok = inTransaction(db, failure, [&] {
                 QSqlQuery w(db);
                 w.setForwardOnly(true);
                 if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}}))
                     return failure.set(w.lastError());
-                const QList<TGramEntry> entries = TextIndex::cutGrams(w, int(ix.gramColumns.size()));
+                QList<TGramEntry> grams = TextIndex::cutGrams(w, columns, false);
                 w.finish();
-                // each gram's rows in this batch (the entries come by gram)
-                QList<TGramEntry> counts;
-                for (const TGramEntry &e : entries) {
-                    if (counts.isEmpty() || counts.last().gram != e.gram)
-                        counts.append({e.gram, 0});
-                    ++counts.last().k;
-                }
-                return (DbStatement::run(db, w, stage, {{QStringLiteral(":g"), TextIndex::gramJson(entries)}})
-                        && DbStatement::run(db, w, count, {{QStringLiteral(":c"), TextIndex::gramJson(counts)}})
-                        && DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
-                                            {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}}))
+                grams.removeIf([&](const TGramEntry &e) { return common.contains({e.gram, e.size}); });
+                QSqlError e;
+                if (!TextIndex::sqliteWriteGrams(db, stage, grams, false, &e))
+                    return failure.set(e);
+                return DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
+                                        {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}})
                        || failure.set(w.lastError());
-            }))
-            return false;
-        done = upTo;
-        rows += batch;
-    }
-    progress(what, total, total);
-    // a gram in as many rows as a search reads the table for is left out (TextIndex); a small
-    // table keeps every gram, as its searches always use them
-    const qint64 common = lastKey >= TextIndex::LeaveOutRows ? lastKey / 8 : std::numeric_limits<qint64>::max();
+            });
+            rows += batch;
+            return ok;
+        }))
+        return false;
+    progress(what + QStringLiteral("：按顺序写入"), total, total);
     return inTransaction(db, failure, [&] {
         QSqlQuery w(db);
         return exec(db, TextIndex::sqliteGramLayout(ix), failure)
-               && ((DbStatement::run(db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
-                                     table)
-                    && DbStatement::run(db, w,
-                                        QStringLiteral("INSERT INTO %1 (tbl, gram) SELECT :t, gram FROM %2 WHERE n >= :n "
-                                                       "AND gram <> ''")
-                                            .arg(TextIndex::CommonGramTable, GramCount),
-                                        {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":n"), common}})
-                    && DbStatement::run(db, w,
-                                        QStringLiteral("INSERT INTO %1 (gram, k) SELECT gram, k FROM %2 WHERE gram NOT IN "
-                                                       "(SELECT gram FROM %3 WHERE tbl = :t) ORDER BY gram, k")
-                                            .arg(gt, GramStage, TextIndex::CommonGramTable),
-                                        table)
+               && ((DbStatement::run(db, w,
+                                     QStringLiteral("INSERT INTO %1 (gram, k) SELECT gram, k FROM %2 ORDER BY gram, k")
+                                         .arg(gt, GramStage),
+                                     {})
                     && DbStatement::run(db, w, QStringLiteral("DELETE FROM %1").arg(GramStage), {})
-                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM %1").arg(GramCount), {})
                     && DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table))
                    || failure.set(w.lastError()));
     });
@@ -798,8 +836,7 @@ Schema::Step step9()
         });
         return ok;
     };
-    s.ddl = {QStringLiteral("DROP TABLE IF EXISTS qm_gram_fill"), QStringLiteral("DROP TABLE IF EXISTS qm_gram_stage"),
-             QStringLiteral("DROP TABLE IF EXISTS qm_gram_count")};
+    s.ddl = {QStringLiteral("DROP TABLE IF EXISTS qm_gram_fill"), QStringLiteral("DROP TABLE IF EXISTS qm_gram_stage")};
     return s;
 }
 }   // namespace lists

@@ -1,7 +1,9 @@
 #include "core/data/textsearch.h"
 #include "core/data/dbstore.h"
 #include "core/data/sqldialect.h"
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <sqlite3.h>
 #include <algorithm>
 
 namespace {
@@ -165,7 +167,30 @@ QString TextIndex::sqliteGramSource(const TTextIndex &ix, const QString &afterKe
              bounds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND ")), ix.key);
 }
 
-QList<TGramEntry> TextIndex::cutGrams(QSqlQuery &rows, int columns)
+QByteArray TGramEntry::text() const
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        out[i] = char(gram >> (8 * (7 - i)));
+    return out;
+}
+
+TGramEntry TGramEntry::of(const QByteArray &text)
+{
+    TGramEntry e{0, quint8(std::min<qsizetype>(text.size(), 8)), 0};
+    for (int j = 0; j < e.size; ++j)
+        e.gram |= quint64(uchar(text[j])) << (8 * (7 - j));
+    return e;
+}
+
+namespace {
+bool gramOrder(const TGramEntry &a, const TGramEntry &b)
+{
+    return a.gram != b.gram ? a.gram < b.gram : a.size != b.size ? a.size < b.size : a.k < b.k;
+}
+}
+
+QList<TGramEntry> TextIndex::cutGrams(QSqlQuery &rows, int columns, bool ordered)
 {
     QList<TGramEntry> out;
     QList<TGramEntry> row;   // one row's grams with the bit of each column they are in
@@ -187,58 +212,68 @@ QList<TGramEntry> TextIndex::cutGrams(QSqlQuery &rows, int columns)
             if (n == 0)
                 continue;
             if (n > kGramChars) {
-                row.append({QByteArray(""), qint64(1) << c});
+                row.append({0, 0, qint64(1) << c});
                 continue;
             }
             starts << int(text.size());
-            for (int i = 0; i < n; ++i)
-                row.append({text.mid(starts[i], starts[std::min(i + 2, n)] - starts[i]), qint64(1) << c});
+            for (int i = 0; i < n; ++i) {
+                const int from = starts[i], size = std::min(starts[std::min(i + 2, n)] - from, 8);
+                quint64 packed = 0;
+                for (int j = 0; j < size; ++j)
+                    packed |= quint64(uchar(text[from + j])) << (8 * (7 - j));
+                row.append({packed, quint8(size), qint64(1) << c});
+            }
         }
-        std::sort(row.begin(), row.end(), [](const TGramEntry &a, const TGramEntry &b) { return a.gram < b.gram; });
-        for (int i = 0; i < row.size();) {
-            TGramEntry e{row[i].gram, key};
-            for (; i < row.size() && row[i].gram == e.gram; ++i)
+        std::sort(row.begin(), row.end(), gramOrder);
+        for (qsizetype i = 0; i < row.size();) {
+            TGramEntry e{row[i].gram, row[i].size, key};
+            for (; i < row.size() && row[i].sameGram(e); ++i)
                 e.k |= row[i].k;
             out.append(e);
         }
     }
-    std::sort(out.begin(), out.end(),
-              [](const TGramEntry &a, const TGramEntry &b) { return a.gram < b.gram || (a.gram == b.gram && a.k < b.k); });
+    if (ordered)
+        std::sort(out.begin(), out.end(), gramOrder);
     return out;
 }
 
-QString TextIndex::gramJson(const QList<TGramEntry> &entries)
+bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, bool counts,
+                                 QSqlError *error)
 {
-    QByteArray json;
-    json.reserve(entries.size() * 20 + 2);
-    json += '[';
-    for (const TGramEntry &e : entries) {
-        if (json.size() > 1)
-            json += ',';
-        json += "[\"";
-        for (const char ch : e.gram) {
-            if (ch == '"' || ch == '\\') {
-                json += '\\';
-                json += ch;
-            } else if (uchar(ch) < 0x20) {
-                json += "\\u00";
-                json += "0123456789abcdef"[uchar(ch) >> 4];
-                json += "0123456789abcdef"[uchar(ch) & 15];
-            } else {
-                json += ch;
-            }
-        }
-        json += "\",";
-        json += QByteArray::number(e.k);
-        json += ']';
+    // straight through SQLite's own interface: a few hundred thousand rows a batch, where the
+    // driver's binding and JSON cost several times the writing itself
+    const QVariant handle = db.driver()->handle();
+    sqlite3 *h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.data())
+                                                                                : nullptr;
+    const auto failed = [&](const QString &why) {
+        if (error)
+            *error = QSqlError(QStringLiteral("grams not written"), why, QSqlError::StatementError);
+        return false;
+    };
+    if (!h)
+        return failed(QStringLiteral("no SQLite connection"));
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        return failed(QString::fromUtf8(sqlite3_errmsg(h)));
+    bool ok = true;
+    for (qsizetype i = 0; ok && i < entries.size();) {
+        qsizetype end = i + 1;
+        if (counts)
+            while (end < entries.size() && entries[end].sameGram(entries[i]))
+                ++end;
+        char text[8];
+        for (int j = 0; j < entries[i].size; ++j)
+            text[j] = char(entries[i].gram >> (8 * (7 - j)));
+        sqlite3_bind_text(st, 1, text, entries[i].size, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, counts ? end - i : entries[i].k);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        i = end;
     }
-    json += ']';
-    return QString::fromUtf8(json);
-}
-
-QString TextIndex::sqliteGramsFromJson(const QString &json)
-{
-    return QStringLiteral("SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]') FROM json_each(%1)").arg(json);
+    if (!ok)
+        failed(QString::fromUtf8(sqlite3_errmsg(h)));
+    sqlite3_finalize(st);
+    return ok;
 }
 
 QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix) { return sqliteGramLayout(ix) << sqliteGramFill(ix); }
@@ -408,9 +443,9 @@ bool TTextIndexDeferral::catchUpGrams(DbError *error)
     kept.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size();) {
         qsizetype end = i;
-        while (end < entries.size() && entries[end].gram == entries[i].gram)
+        while (end < entries.size() && entries[end].sameGram(entries[i]))
             ++end;
-        const QByteArray &gram = entries[i].gram;
+        const QByteArray gram = entries[i].text();
         bool common = m_common.contains(gram);
         // in an eighth of the new rows: perhaps in an eighth of the table
         if (!common && rows >= TextIndex::LeaveOutRows && !gram.isEmpty() && (end - i) * kScanShare >= added) {
@@ -438,11 +473,14 @@ bool TTextIndexDeferral::catchUpGrams(DbError *error)
             kept.append(entries.mid(i, end - i));
         i = end;
     }
-    return kept.isEmpty()
-           || DbStatement::run(m_db, q,
-                               QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) %2")
-                                   .arg(ix.gramTable(), TextIndex::sqliteGramsFromJson(QStringLiteral(":g"))),
-                               {{QStringLiteral(":g"), TextIndex::gramJson(kept)}}, error);
+    QSqlError written;
+    if (kept.isEmpty()
+        || TextIndex::sqliteWriteGrams(m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) VALUES (?1, ?2)").arg(ix.gramTable()),
+                                       kept, false, &written))
+        return true;
+    if (error)
+        *error = DbError(written);
+    return false;
 }
 
 bool TTextIndexDeferral::close(DbError *error)

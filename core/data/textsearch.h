@@ -25,10 +25,15 @@ struct TTextIndex {
     QString gramTable() const { return table + QStringLiteral("_gramk"); }
 };
 
-// A gram index entry: the gram (UTF-8) and its key.
+// A gram index entry: the gram's UTF-8 bytes (two characters at most: up to 8 bytes, packed
+// from the high end, so that numbers order as the bytes do) and its key.
 struct TGramEntry {
-    QByteArray gram;
+    quint64 gram;
+    quint8 size;
     qint64 k;
+    bool sameGram(const TGramEntry &o) const { return gram == o.gram && size == o.size; }
+    QByteArray text() const;
+    static TGramEntry of(const QByteArray &text);   // k 0
 };
 
 namespace TextIndex {
@@ -56,12 +61,13 @@ QStringList sqliteGramLayout(const TTextIndex &index);
 // SQLite, the grams cut here rather than by SQL (a tenth of the time): the select of the rows
 // whose keys lie after `afterKey` up to `upToKey` (SQL expressions; empty: no bound), their key
 // and gram columns; the entries of the rows it gives, exactly as the triggers cut them, each
-// gram once per row, in the index's order; those entries as a JSON array, and the select of
-// (gram, k) rows from it as the parameter `json` holds it.
+// gram once per row, in the index's order (or in the rows' order, not `ordered`); and the writing of entries through `sql`, an
+// insert that binds ?1 to the gram and ?2 to the key, or with `counts` to each gram's number
+// of entries.
 QString sqliteGramSource(const TTextIndex &index, const QString &afterKey, const QString &upToKey = QString());
-QList<TGramEntry> cutGrams(QSqlQuery &rows, int columns);
-QString gramJson(const QList<TGramEntry> &entries);
-QString sqliteGramsFromJson(const QString &json);
+QList<TGramEntry> cutGrams(QSqlQuery &rows, int columns, bool ordered = true);
+bool sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, bool counts,
+                      QSqlError *error);
 QStringList postgresGramStatements(const TTextIndex &index);
 // PostgreSQL: the two gram functions alone (their grams never change, so indexes stay valid).
 QStringList postgresGramFunctions();
