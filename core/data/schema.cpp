@@ -795,7 +795,7 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
                 w.finish();
                 grams.removeIf([&](const TGramEntry &e) { return common.contains({e.gram, e.size}); });
                 QSqlError e;
-                if (!TextIndex::sqliteWriteGrams(db, stage, grams, false, &e))
+                if (!TextIndex::sqliteWriteGrams(db, stage, grams, &e))
                     return failure.set(e);
                 return DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
                                         {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}})

@@ -237,8 +237,7 @@ QList<TGramEntry> TextIndex::cutGrams(QSqlQuery &rows, int columns, bool ordered
     return out;
 }
 
-bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, bool counts,
-                                 QSqlError *error)
+bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, QSqlError *error)
 {
     // straight through SQLite's own interface: a few hundred thousand rows a batch, where the
     // driver's binding and JSON cost several times the writing itself
@@ -256,19 +255,16 @@ bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QLis
     if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
         return failed(QString::fromUtf8(sqlite3_errmsg(h)));
     bool ok = true;
-    for (qsizetype i = 0; ok && i < entries.size();) {
-        qsizetype end = i + 1;
-        if (counts)
-            while (end < entries.size() && entries[end].sameGram(entries[i]))
-                ++end;
+    for (const TGramEntry &e : entries) {
         char text[8];
-        for (int j = 0; j < entries[i].size; ++j)
-            text[j] = char(entries[i].gram >> (8 * (7 - j)));
-        sqlite3_bind_text(st, 1, text, entries[i].size, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 2, counts ? end - i : entries[i].k);
+        for (int j = 0; j < e.size; ++j)
+            text[j] = char(e.gram >> (8 * (7 - j)));
+        sqlite3_bind_text(st, 1, text, e.size, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, e.k);
         ok = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
-        i = end;
+        if (!ok)
+            break;
     }
     if (!ok)
         failed(QString::fromUtf8(sqlite3_errmsg(h)));
@@ -476,7 +472,7 @@ bool TTextIndexDeferral::catchUpGrams(DbError *error)
     QSqlError written;
     if (kept.isEmpty()
         || TextIndex::sqliteWriteGrams(m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) VALUES (?1, ?2)").arg(ix.gramTable()),
-                                       kept, false, &written))
+                                       kept, &written))
         return true;
     if (error)
         *error = DbError(written);

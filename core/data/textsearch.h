@@ -12,8 +12,9 @@
 // more: on SQLite an FTS5 table with the trigram tokenizer over the table's rows, kept in
 // step by triggers; on PostgreSQL a pg_trgm GIN index per column. One or two characters: the
 // grams, every character with the one after it (the last alone); on SQLite a table of
-// (gram, column, row) kept by triggers, on PostgreSQL a GIN index over the array of each row's
-// grams and characters.
+// (gram, row and columns) kept by triggers, without the grams common enough that a search of
+// them reads the table, on PostgreSQL a GIN index over the array of each row's grams and
+// characters.
 struct TTextIndex {
     QString table;
     QString key;   // the integer identity column (the FTS rowid)
@@ -61,13 +62,11 @@ QStringList sqliteGramLayout(const TTextIndex &index);
 // SQLite, the grams cut here rather than by SQL (a tenth of the time): the select of the rows
 // whose keys lie after `afterKey` up to `upToKey` (SQL expressions; empty: no bound), their key
 // and gram columns; the entries of the rows it gives, exactly as the triggers cut them, each
-// gram once per row, in the index's order (or in the rows' order, not `ordered`); and the writing of entries through `sql`, an
-// insert that binds ?1 to the gram and ?2 to the key, or with `counts` to each gram's number
-// of entries.
+// gram once per row, in the index's order (or as they come, not `ordered`); and the writing of
+// entries through `sql`, an insert that binds ?1 to the gram and ?2 to the key.
 QString sqliteGramSource(const TTextIndex &index, const QString &afterKey, const QString &upToKey = QString());
 QList<TGramEntry> cutGrams(QSqlQuery &rows, int columns, bool ordered = true);
-bool sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, bool counts,
-                      QSqlError *error);
+bool sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, QSqlError *error);
 QStringList postgresGramStatements(const TTextIndex &index);
 // PostgreSQL: the two gram functions alone (their grams never change, so indexes stay valid).
 QStringList postgresGramFunctions();
