@@ -705,9 +705,9 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
                          && q.next();
     qint64 done = started ? q.value(0).toLongLong() : 0;
     q.finish();
-    if (!DbStatement::run(db, q,
-                          QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT coalesce(max(%2), 0) FROM %1)")
-                              .arg(ix.table, ix.key))
+    if (!DbStatement::run(
+            db, q,
+            QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT coalesce(max(%2), 0) FROM %1)").arg(ix.table, ix.key))
         || !q.next())
         return failure.set(q.lastError());
     const qint64 total = q.value(0).toLongLong();
@@ -720,56 +720,57 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
         QHash<QPair<quint64, quint8>, qint64> counted;
         qint64 read = 0, from = 0;
         const bool count = lastKey >= TextIndex::LeaveOutRows;
-        if (count && !inBatches(db, ix, from, failure, [&](qint64 upTo, qint64 rows) {
-                progress(what, read / 2, total);
-                QSqlQuery w(db);
-                w.setForwardOnly(true);
-                if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), from}, {QStringLiteral(":upto"), upTo}}))
-                    return failure.set(w.lastError());
-                for (const TGramEntry &e : TextIndex::cutGrams(w, columns, false))
-                    ++counted[{e.gram, e.size}];
-                read += rows;
-                // bounded: a gram dropped here is not left out, which costs room, never rows
-                if (counted.size() > 1000000)
-                    counted.removeIf([&](const auto &c) { return c.value() * 64 < read; });
-                return true;
-            }))
+        if (count
+            && !inBatches(db, ix, from, failure,
+                          [&](qint64 upTo, qint64 rows) {
+            progress(what, read / 2, total);
+            QSqlQuery w(db);
+            w.setForwardOnly(true);
+            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), from}, {QStringLiteral(":upto"), upTo}}))
+                return failure.set(w.lastError());
+            for (const TGramEntry &e : TextIndex::cutGrams(w, columns, false))
+                ++counted[{e.gram, e.size}];
+            read += rows;
+            // bounded: a gram dropped here is not left out, which costs room, never rows
+            if (counted.size() > 1000000)
+                counted.removeIf([&](const auto &c) { return c.value() * 64 < read; });
+            return true;
+               }))
             return false;
         QStringList common;
         for (auto it = counted.cbegin(); it != counted.cend(); ++it)
             if (it.key().second > 0 && it.value() >= lastKey / 8)
                 common << QString::fromUtf8(TGramEntry{it.key().first, it.key().second, 0}.text());
         // the table of step 8 goes first: its pages are free for the new one
-        if (!dropGramTable(db, ix.table + QStringLiteral("_grams"), failure) || !inTransaction(db, failure, [&] {
-                QSqlQuery w(db);
-                if (!exec(db,
-                          {QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
-                                          "KEY, done INTEGER NOT NULL)"),
-                           QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL)")
-                               .arg(GramStage),
-                           QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
-                                          "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
-                               .arg(TextIndex::CommonGramTable),
-                           QStringLiteral("DELETE FROM %1").arg(GramStage)},
-                          failure)
-                    || !DbStatement::run(db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
-                                         table))
+        if (!dropGramTable(db, ix.table + QStringLiteral("_grams"), failure)
+            || !inTransaction(db, failure,
+                              [&] {
+            QSqlQuery w(db);
+            if (!exec(db,
+                      {QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
+                                      "KEY, done INTEGER NOT NULL)"),
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL)").arg(GramStage),
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
+                                      "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
+                           .arg(TextIndex::CommonGramTable),
+                       QStringLiteral("DELETE FROM %1").arg(GramStage)},
+                      failure)
+                || !DbStatement::run(
+                    db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable), table))
+                return failure.set(w.lastError());
+            for (const QString &gram : std::as_const(common))
+                if (!DbStatement::run(
+                        db, w, QStringLiteral("INSERT INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
+                        {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
                     return failure.set(w.lastError());
-                for (const QString &gram : std::as_const(common))
-                    if (!DbStatement::run(db, w,
-                                          QStringLiteral("INSERT INTO %1 (tbl, gram) VALUES (:t, :g)")
-                                              .arg(TextIndex::CommonGramTable),
-                                          {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
-                        return failure.set(w.lastError());
-                return DbStatement::run(db, w, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table)
-                       || failure.set(w.lastError());
-            }))
+            return DbStatement::run(db, w, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table)
+                   || failure.set(w.lastError());
+               }))
             return false;
     }
     // the grams left out, as the entries hold them
     QSet<QPair<quint64, quint8>> common;
-    if (!DbStatement::run(db, q, QStringLiteral("SELECT gram FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
-                          table))
+    if (!DbStatement::run(db, q, QStringLiteral("SELECT gram FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable), table))
         return failure.set(q.lastError());
     while (q.next()) {
         const TGramEntry e = TGramEntry::of(q.value(0).toString().toUtf8());
@@ -786,20 +787,21 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
     const bool counting = !started && lastKey >= TextIndex::LeaveOutRows;
     if (!inBatches(db, ix, done, failure, [&](qint64 upTo, qint64 batch) {
             progress(what, counting ? (total + rows) / 2 : rows, total);
-            const bool ok = inTransaction(db, failure, [&] {
-                QSqlQuery w(db);
-                w.setForwardOnly(true);
-                if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}}))
-                    return failure.set(w.lastError());
-                QList<TGramEntry> grams = TextIndex::cutGrams(w, columns, false);
-                w.finish();
-                grams.removeIf([&](const TGramEntry &e) { return common.contains({e.gram, e.size}); });
-                QSqlError e;
-                if (!TextIndex::sqliteWriteGrams(db, stage, grams, &e))
-                    return failure.set(e);
-                return DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
-                                        {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}})
-                       || failure.set(w.lastError());
+            const bool ok = inTransaction(db, failure,
+                                          [&] {
+            QSqlQuery w(db);
+            w.setForwardOnly(true);
+            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}}))
+                return failure.set(w.lastError());
+            QList<TGramEntry> grams = TextIndex::cutGrams(w, columns, false);
+            w.finish();
+            grams.removeIf([&](const TGramEntry &e) { return common.contains({e.gram, e.size}); });
+            QSqlError e;
+            if (!TextIndex::sqliteWriteGrams(db, stage, grams, &e))
+                return failure.set(e);
+            return DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
+                                    {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}})
+                   || failure.set(w.lastError());
             });
             rows += batch;
             return ok;
@@ -809,10 +811,10 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
     return inTransaction(db, failure, [&] {
         QSqlQuery w(db);
         return exec(db, TextIndex::sqliteGramLayout(ix), failure)
-               && ((DbStatement::run(db, w,
-                                     QStringLiteral("INSERT INTO %1 (gram, k) SELECT gram, k FROM %2 ORDER BY gram, k")
-                                         .arg(gt, GramStage),
-                                     {})
+               && ((DbStatement::run(
+                        db, w,
+                        QStringLiteral("INSERT INTO %1 (gram, k) SELECT gram, k FROM %2 ORDER BY gram, k").arg(gt, GramStage),
+                        {})
                     && DbStatement::run(db, w, QStringLiteral("DELETE FROM %1").arg(GramStage), {})
                     && DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table))
                    || failure.set(w.lastError()));

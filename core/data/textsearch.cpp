@@ -242,8 +242,9 @@ bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QLis
     // straight through SQLite's own interface: a few hundred thousand rows a batch, where the
     // driver's binding and JSON cost several times the writing itself
     const QVariant handle = db.driver()->handle();
-    sqlite3 *h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.data())
-                                                                                : nullptr;
+    sqlite3 *h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3 *const *>(handle.data())
+                     : nullptr;
     const auto failed = [&](const QString &why) {
         if (error)
             *error = QSqlError(QStringLiteral("grams not written"), why, QSqlError::StatementError);
@@ -445,20 +446,20 @@ bool TTextIndexDeferral::catchUpGrams(DbError *error)
         bool common = m_common.contains(gram);
         // in an eighth of the new rows: perhaps in an eighth of the table
         if (!common && rows >= TextIndex::LeaveOutRows && !gram.isEmpty() && (end - i) * kScanShare >= added) {
-            if (!DbStatement::run(m_db, q,
-                                  QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram = :g LIMIT :n)")
-                                      .arg(ix.gramTable()),
-                                  {{QStringLiteral(":g"), QString::fromUtf8(gram)}, {QStringLiteral(":n"), enough}}, error)
+            if (!DbStatement::run(
+                    m_db, q,
+                    QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram = :g LIMIT :n)").arg(ix.gramTable()),
+                    {{QStringLiteral(":g"), QString::fromUtf8(gram)}, {QStringLiteral(":n"), enough}}, error)
                 || !q.next())
                 return false;
             common = q.value(0).toLongLong() + (end - i) >= enough;
             q.finish();
             if (common) {
                 const QVariantMap g{{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), QString::fromUtf8(gram)}};
-                if (!DbStatement::run(m_db, q,
-                                      QStringLiteral("INSERT OR IGNORE INTO %1 (tbl, gram) VALUES (:t, :g)")
-                                          .arg(TextIndex::CommonGramTable),
-                                      g, error)
+                if (!DbStatement::run(
+                        m_db, q,
+                        QStringLiteral("INSERT OR IGNORE INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
+                        g, error)
                     || !DbStatement::run(m_db, q, QStringLiteral("DELETE FROM %1 WHERE gram = :g").arg(ix.gramTable()),
                                          {{QStringLiteral(":g"), g.value(QStringLiteral(":g"))}}, error))
                     return false;
@@ -471,8 +472,8 @@ bool TTextIndexDeferral::catchUpGrams(DbError *error)
     }
     QSqlError written;
     if (kept.isEmpty()
-        || TextIndex::sqliteWriteGrams(m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) VALUES (?1, ?2)").arg(ix.gramTable()),
-                                       kept, &written))
+        || TextIndex::sqliteWriteGrams(
+            m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) VALUES (?1, ?2)").arg(ix.gramTable()), kept, &written))
         return true;
     if (error)
         *error = DbError(written);
@@ -659,8 +660,8 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     const auto leftOutOf = [&](const QString &found, const QVariantMap &values) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE tbl = :%2t AND (%3) LIMIT 1")
-                                .arg(TextIndex::CommonGramTable, param, found);
+        const QString sql =
+            QStringLiteral("SELECT 1 FROM %1 WHERE tbl = :%2t AND (%3) LIMIT 1").arg(TextIndex::CommonGramTable, param, found);
         if (!q.prepare(sql))
             return false;
         q.bindValue(QStringLiteral(":%1t").arg(param), ix.table);
@@ -694,8 +695,7 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         from += QLatin1Char(' ') + alias.chopped(1);
     // a pair in one spelling names each of its rows once: their number straight from the index,
     // with the long values that hold it and not the pair beside
-    const bool onePair =
-        whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1 && !leftOutOf(found.value(0), values);
+    const bool onePair = whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1 && !leftOutOf(found.value(0), values);
     const QString pairCount =
         onePair ? QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND (%3)) + (SELECT count(*) FROM %4 WHERE "
                                  "%5 IN (%6) AND %5 NOT IN (SELECT %8 FROM %1 WHERE %2 AND (%3)) AND %7)")

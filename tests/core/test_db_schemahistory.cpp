@@ -217,14 +217,14 @@ bool gramsAsFilledFromScratch(QSqlDatabase db)
     return run(db, QStringLiteral("CREATE TEMP TABLE qm_kept AS SELECT * FROM %1").arg(ix.gramTable()))
            && run(db, QStringLiteral("DELETE FROM %1").arg(ix.gramTable()))
            && run(db, TextIndex::sqliteGramStatements(ix).last())
-           && run(db, QStringLiteral("CREATE TEMP TABLE qm_differ AS SELECT * FROM (SELECT * FROM qm_kept EXCEPT SELECT * "
-                                     "FROM %1) UNION ALL SELECT * FROM (SELECT * FROM %1 EXCEPT SELECT * FROM qm_kept)")
-                          .arg(ix.gramTable()))
+           && run(db,
+                  QStringLiteral("CREATE TEMP TABLE qm_differ AS SELECT * FROM (SELECT * FROM qm_kept EXCEPT SELECT * "
+                                 "FROM %1) UNION ALL SELECT * FROM (SELECT * FROM %1 EXCEPT SELECT * FROM qm_kept)")
+                      .arg(ix.gramTable()))
            && CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM qm_differ")).toInt() == 0
            && CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM qm_kept")).toInt() > 1000
            && run(db, QStringLiteral("DROP TABLE temp.qm_kept")) && run(db, QStringLiteral("DROP TABLE temp.qm_differ"));
 }
-
 }
 
 class TestDbSchemaHistory : public QObject
@@ -334,11 +334,12 @@ private slots:
             QString error;
             QVERIFY2(Schema::ensure(db, upTo(areas, versions), &error), qPrintable(error));
             // 25,000 materials: three batches; one in a hundred is 特种, the rest 普通
-            QVERIFY(run(db, QStringLiteral(
-                                "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('M-%05d', i), CASE "
-                                "WHEN i % 100 = 0 THEN '特种圆钢' ELSE '普通扁钢' END || (i % 50), CASE WHEN i % 100 = 0 "
-                                "THEN 'tzyg' ELSE 'ptbg' END, 'Φ' || (i % 40), 15800.25 FROM (WITH RECURSIVE s(i) AS "
-                                "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 25000) SELECT i FROM s)")));
+            QVERIFY(
+                run(db, QStringLiteral(
+                            "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('M-%05d', i), CASE "
+                            "WHEN i % 100 = 0 THEN '特种圆钢' ELSE '普通扁钢' END || (i % 50), CASE WHEN i % 100 = 0 "
+                            "THEN 'tzyg' ELSE 'ptbg' END, 'Φ' || (i % 40), 15800.25 FROM (WITH RECURSIVE s(i) AS "
+                            "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 25000) SELECT i FROM s)")));
             // the second batch of the materials stops half-way
             QVERIFY(run(db, QStringLiteral("CREATE TABLE qm_gram_stage (gram TEXT NOT NULL, k INTEGER NOT NULL)")));
             QVERIFY(run(db, QStringLiteral("CREATE TRIGGER qm_stop BEFORE INSERT ON qm_gram_stage WHEN "
@@ -349,16 +350,15 @@ private slots:
             QCOMPARE(Schema::version(db, QStringLiteral("lists")), 8);
             QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = 'g_ycljgb'")).toInt(),
                      10000);
-            QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT max(k >> %1) FROM qm_gram_stage").arg(TextIndex::GramBits))
-                         .toInt(),
-                     10000);
+            QCOMPARE(
+                CoreEnv::scalar(db, QStringLiteral("SELECT max(k >> %1) FROM qm_gram_stage").arg(TextIndex::GramBits)).toInt(),
+                10000);
             QVERIFY(!SqlDialect::tableExists(db, QStringLiteral("g_ycljgb_grams")));
             QVERIFY(!SqlDialect::tableExists(db, QStringLiteral("g_ycljgb_gramk")));
 
             QVERIFY(run(db, QStringLiteral("DROP TRIGGER qm_stop")));
             QStringList what;
-            QVERIFY2(Schema::ensure(db, areas, &error, nullptr,
-                                    [&what](const QString &w, qint64, qint64) { what << w; }),
+            QVERIFY2(Schema::ensure(db, areas, &error, nullptr, [&what](const QString &w, qint64, qint64) { what << w; }),
                      qPrintable(error));
             QVERIFY(what.contains(QStringLiteral("重建原材料的查询索引")));
             QCOMPARE(Schema::pendingSteps(db, areas), 0);
@@ -379,18 +379,18 @@ private slots:
             QVERIFY(run(db, QStringLiteral("BEGIN IMMEDIATE")));
             TTextIndexDeferral deferral(db, QStringLiteral("g_ycljgb"));
             QVERIFY(deferral.open(nullptr));
-            QVERIFY(run(db, QStringLiteral(
-                                "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('C-%05d', i), "
-                                "'紫铜棒' || (i % 30), 'ztb', 'Φ' || (i % 7), 15800.25 FROM (WITH RECURSIVE s(i) AS "
-                                "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 4000) SELECT i FROM s)")));
+            QVERIFY(run(
+                db, QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('C-%05d', i), "
+                                   "'紫铜棒' || (i % 30), 'ztb', 'Φ' || (i % 7), 15800.25 FROM (WITH RECURSIVE s(i) AS "
+                                   "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 4000) SELECT i FROM s)")));
             QVERIFY(deferral.close(nullptr));
             QVERIFY(run(db, QStringLiteral("COMMIT")));
             QCOMPARE(CoreEnv::scalar(db, common.arg(QStringLiteral("紫铜"))).toInt(), 1);
             QVERIFY(gramsAsFilledFromScratch(db));
-            for (const QString &text : {QStringLiteral("普通"), QStringLiteral("普"), QStringLiteral("特种"),
-                                        QStringLiteral("特"), QStringLiteral("紫铜"), QStringLiteral("铜"),
-                                        QStringLiteral("调质"), QStringLiteral("Φ3"), QStringLiteral("tz"),
-                                        QStringLiteral("圆钢")})
+            for (const QString &text :
+                 {QStringLiteral("普通"), QStringLiteral("普"), QStringLiteral("特种"), QStringLiteral("特"),
+                  QStringLiteral("紫铜"), QStringLiteral("铜"), QStringLiteral("调质"), QStringLiteral("Φ3"),
+                  QStringLiteral("tz"), QStringLiteral("圆钢")})
                 searchGivesTheRowsOfLike(db, text);
             db.close();
         }
