@@ -109,9 +109,9 @@ int main(int argc, char **argv)
             TestEnv bare;
             const QStringList drop = TestEnv::wantsPostgres()
                                          ? QStringList{QStringLiteral("DROP INDEX g_ycljgb_grams")}
-                                         : QStringList{QStringLiteral("DROP TRIGGER g_ycljgb_grams_ai"),
-                                                       QStringLiteral("DROP TRIGGER g_ycljgb_grams_au"),
-                                                       QStringLiteral("DROP TRIGGER g_ycljgb_grams_ad")};
+                                         : QStringList{QStringLiteral("DROP TRIGGER g_ycljgb_gramk_ai"),
+                                                       QStringLiteral("DROP TRIGGER g_ycljgb_gramk_au"),
+                                                       QStringLiteral("DROP TRIGGER g_ycljgb_gramk_ad")};
             for (const QString &sql : drop)
                 TestEnv::exec(bare.server(), sql);
             QElapsedTimer b;

@@ -194,9 +194,18 @@ int childUpgrade(const QString &file)
     QElapsedTimer t;
     t.start();
     QString error;
-    const bool ok = folder.env.data->openServer(QStringLiteral("127.0.0.1"), &error, [&told](const auto &work) {
+    // each part of the work as it starts, on stderr: when it began and the peak so far
+    QString last;
+    const auto hear = [&](const QString &what, qint64, qint64) {
+        ++told;
+        if (what == last)
+            return;
+        last = what;
+        std::fprintf(stderr, "  %8.1f s %6.0f MB peak  %s\n", double(t.nsecsElapsed()) / 1e9, peakMb(), qPrintable(what));
+    };
+    const bool ok = folder.env.data->openServer(QStringLiteral("127.0.0.1"), &error, [&hear](const auto &work) {
         bool result = false;
-        std::thread worker([&] { result = work([&told](const QString &, qint64, qint64) { ++told; }); });
+        std::thread worker([&] { result = work(hear); });
         worker.join();
         return result;
     });

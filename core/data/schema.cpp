@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <limits>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -574,110 +575,271 @@ Schema::Step step7()
     return s;
 }
 
-// SQLite: the grams of the search boxes' columns only, a gram once per row with its columns as
-// bits, in a table of their own (TextIndex::sqliteGramLayout) that replaces the one filed by
-// column. Filled in batches that commit on their own; an interrupted fill goes on from the
-// last batch, which qm_gram_fill remembers until the step is done.
-constexpr int GramFillRows = 5000;
-
-bool fillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, QSqlError *error, const Schema::Progress &progress)
+// SQLite, step 8: the grams of a row's values (old. or new.) as (gram, b) rows, b the column's
+// bit among the gram columns.
+QString gramsOfV8(const TTextIndex &ix, const QString &row)
 {
-    Failure failure{nullptr, error};
-    const auto inTransaction = [&](const std::function<bool()> &work) {
-        DbError begun;
-        if (!SqlDialect::beginWrite(db, &begun))
-            return failure.set(begun);
-        if (work()) {
-            if (db.commit())
-                return true;
-            failure.set(db.lastError());
-        }
-        db.rollback();
-        return false;
+    QStringList values;
+    for (int i = 0; i < ix.gramColumns.size(); ++i)
+        values << QStringLiteral("SELECT %1.%2 AS t, %3 AS b").arg(row, ix.gramColumns[i]).arg(1 << i);
+    return QStringLiteral("SELECT CASE WHEN length(v.t) > %1 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.b AS b "
+                          "FROM (%2) v JOIN %3 s ON s.n <= min(length(v.t), %1)")
+        .arg(GramChars)
+        .arg(values.join(QStringLiteral(" UNION ALL ")), GramSeq);
+}
+
+// SQLite, step 8: the grams of the search boxes' columns only, a gram once per row with its
+// columns as bits (gram, rid, cols), and its triggers.
+QStringList gramLayoutV8(const TTextIndex &ix)
+{
+    const QString gt = ix.table + QStringLiteral("_grams");
+    const QString insertNew = QStringLiteral("INSERT OR REPLACE INTO %1 (gram, rid, cols) SELECT gram, new.%2, sum(b) "
+                                             "FROM (SELECT DISTINCT gram, b FROM (%3)) GROUP BY gram;")
+                                  .arg(gt, ix.key, gramsOfV8(ix, QStringLiteral("new")));
+    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.%2 AND gram IN (SELECT gram FROM (%3));")
+                                  .arg(gt, ix.key, gramsOfV8(ix, QStringLiteral("old")));
+    return gramSequence() << QStringList{
+               QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, cols INTEGER NOT NULL, "
+                   "PRIMARY KEY (gram, rid)) WITHOUT ROWID")
+                   .arg(gt),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
+               QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
+                   .arg(gt, ix.key, ix.gramColumns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
+           };
+}
+
+bool inTransaction(QSqlDatabase &db, Failure &failure, const std::function<bool()> &work)
+{
+    DbError begun;
+    if (!SqlDialect::beginWrite(db, &begun))
+        return failure.set(begun);
+    if (work()) {
+        if (db.commit())
+            return true;
+        failure.set(db.lastError());
+    }
+    db.rollback();
+    return false;
+}
+
+// Drops a gram table with its three triggers, when it is there.
+bool dropGramTable(QSqlDatabase &db, const QString &table, Failure &failure)
+{
+    return !SqlDialect::tableExists(db, table) || inTransaction(db, failure, [&] {
+        return exec(db,
+                    {QStringLiteral("DROP TRIGGER IF EXISTS %1_ai").arg(table),
+                     QStringLiteral("DROP TRIGGER IF EXISTS %1_ad").arg(table),
+                     QStringLiteral("DROP TRIGGER IF EXISTS %1_au").arg(table), QStringLiteral("DROP TABLE %1").arg(table)},
+                    failure);
+    });
+}
+
+// The temporaries of a long step live on disk whatever the connection says: the drop of a long
+// table keeps every page it frees in the statement journal, and a sort spills its rows.
+void withTemporariesOnDisk(QSqlDatabase &db, const std::function<void()> &work)
+{
+    QSqlQuery q(db);
+    const QVariant temp = q.exec(QStringLiteral("PRAGMA temp_store")) && q.next() ? q.value(0) : QVariant(0);
+    q.finish();
+    q.exec(QStringLiteral("PRAGMA temp_store=FILE"));
+    work();
+    q.exec(QStringLiteral("PRAGMA temp_store=%1").arg(temp.toInt()));
+}
+
+// Step 8 replaced the tables filed by column with (gram, rid, cols). Its fill is left to step 9,
+// which files every row anew; a database never stands at version 8 while the program uses it.
+Schema::Step step8()
+{
+    Schema::Step s;
+    s.batched = [](QSqlDatabase &db, QSqlError *error, const Schema::Progress &) {
+        if (SqlDialect::isPostgres(db))
+            return true;
+        Failure failure{nullptr, error};
+        bool ok = true;
+        withTemporariesOnDisk(db, [&] {
+            for (const TTextIndex &ix : TextIndex::all()) {
+                ok = ok && dropGramTable(db, ix.table + QStringLiteral("_gram"), failure)
+                     && (SqlDialect::tableExists(db, ix.table + QStringLiteral("_grams"))
+                         || inTransaction(db, failure, [&] { return exec(db, gramLayoutV8(ix), failure); }));
+            }
+        });
+        return ok;
     };
-    const QString old = ix.table + QStringLiteral("_gram");
-    const QString fresh = ix.gramTable();
-    // the table filed by column goes first: its pages are free for the new one
-    if (SqlDialect::tableExists(db, old) && !inTransaction([&] {
-            return exec(db,
-                        {QStringLiteral("DROP TRIGGER IF EXISTS %1_ai").arg(old),
-                         QStringLiteral("DROP TRIGGER IF EXISTS %1_ad").arg(old),
-                         QStringLiteral("DROP TRIGGER IF EXISTS %1_au").arg(old), QStringLiteral("DROP TABLE %1").arg(old)},
-                        failure);
-        }))
-        return false;
-    // the new table with its triggers, which keep every row written from now on
-    if (!SqlDialect::tableExists(db, fresh) && !inTransaction([&] {
-            QSqlQuery q(db);
-            return exec(db, TextIndex::sqliteGramLayout(ix), failure)
-                   && exec(
-                       db,
-                       QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY KEY, "
-                                      "done INTEGER NOT NULL)"),
-                       failure)
-                   && (DbStatement::run(db, q, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"),
-                                        {{QStringLiteral(":t"), ix.table}})
-                       || failure.set(q.lastError()));
-        }))
-        return false;
-    if (!SqlDialect::tableExists(db, QStringLiteral("qm_gram_fill")))
-        return true;
+    s.ddl = {QStringLiteral("DROP TABLE IF EXISTS qm_gram_fill")};
+    return s;
+}
+
+// SQLite, step 9: the grams with the row and its columns in one key (TextIndex::sqliteGramLayout),
+// and without the grams in so many rows that a search of them reads the table anyway.
+// First the rows are read once to count their grams (nothing written: an interruption starts
+// it again), and the common ones are recorded with the start of the fill. Then the rows are cut
+// into grams (TextIndex::cutGrams) in batches that commit on their own into a plain table
+// (appended, never sorted); qm_gram_fill remembers the last batch, so an interrupted fill goes on
+// from there. Then one statement writes the index in its order (SQLite's sorter, on disk) and
+// the plain table goes.
+constexpr int GramFillRows = 10000;
+const QString GramStage = QStringLiteral("qm_gram_stage");
+
+// The table's rows in batches of keys: `work` gets the rows after `done` up to the batch's last
+// key, which it returns through `done`; false when a query or `work` failed.
+bool inBatches(QSqlDatabase &db, const TTextIndex &ix, qint64 &done, Failure &failure,
+               const std::function<bool(qint64 upTo, qint64 rows)> &work)
+{
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    const QVariantMap table{{QStringLiteral(":t"), ix.table}};
-    if (!DbStatement::run(db, q, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = :t"), table))
-        return failure.set(q.lastError());
-    if (!q.next())
-        return true;   // filled
-    qint64 done = q.value(0).toLongLong();
-    q.finish();
-    if (!DbStatement::run(
-            db, q,
-            QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT count(*) FROM %1 WHERE %2 <= :d)").arg(ix.table, ix.key),
-            {{QStringLiteral(":d"), done}})
-        || !q.next())
-        return failure.set(q.lastError());
-    const qint64 total = q.value(0).toLongLong();
-    qint64 rows = q.value(1).toLongLong();
-    q.finish();
-    const QString fill = TextIndex::sqliteGramFillBetween(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
     for (;;) {
-        progress(what, rows, total);
-        // the key that ends the next batch
         if (!DbStatement::run(
                 db, q,
-                QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > :d ORDER BY %1 "
-                               "LIMIT %3)")
+                QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > :d ORDER BY %1 LIMIT %3)")
                     .arg(ix.key, ix.table)
                     .arg(GramFillRows),
                 {{QStringLiteral(":d"), done}})
             || !q.next())
             return failure.set(q.lastError());
-        const qint64 batch = q.value(1).toLongLong();
+        const qint64 rows = q.value(1).toLongLong();
         const qint64 upTo = q.value(0).toLongLong();
         q.finish();
-        if (batch == 0)
-            break;
-        if (!inTransaction([&] {
-                QSqlQuery w(db);
-                return (DbStatement::run(db, w, fill, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}})
-                        && DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
-                                            {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}}))
-                       || failure.set(w.lastError());
-            }))
+        if (rows == 0)
+            return true;
+        if (!work(upTo, rows))
             return false;
         done = upTo;
-        rows += batch;
     }
-    progress(what, total, total);
-    return inTransaction([&] {
+}
+
+bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Failure &failure,
+                const Schema::Progress &progress)
+{
+    const QString gt = ix.gramTable();
+    const QVariantMap table{{QStringLiteral(":t"), ix.table}};
+    const QString source = TextIndex::sqliteGramSource(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
+    const int columns = int(ix.gramColumns.size());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const bool started = SqlDialect::tableExists(db, QStringLiteral("qm_gram_fill"))
+                         && DbStatement::run(db, q, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = :t"), table)
+                         && q.next();
+    qint64 done = started ? q.value(0).toLongLong() : 0;
+    q.finish();
+    if (!DbStatement::run(
+            db, q,
+            QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT coalesce(max(%2), 0) FROM %1)").arg(ix.table, ix.key))
+        || !q.next())
+        return failure.set(q.lastError());
+    const qint64 total = q.value(0).toLongLong();
+    const qint64 lastKey = q.value(1).toLongLong();
+    q.finish();
+    if (!started) {
+        if (SqlDialect::tableExists(db, gt))
+            return true;   // filled
+        // a gram in an eighth of the rows is left out (TextIndex::LeaveOutRows)
+        QHash<QPair<quint64, quint8>, qint64> counted;
+        qint64 read = 0, from = 0;
+        const bool count = lastKey >= TextIndex::LeaveOutRows;
+        if (count
+            && !inBatches(db, ix, from, failure,
+                          [&](qint64 upTo, qint64 rows) {
+            progress(what, read / 2, total);
+            QSqlQuery w(db);
+            w.setForwardOnly(true);
+            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), from}, {QStringLiteral(":upto"), upTo}}))
+                return failure.set(w.lastError());
+            for (const TGramEntry &e : TextIndex::cutGrams(w, columns, false))
+                ++counted[{e.gram, e.size}];
+            read += rows;
+            // bounded: a gram dropped here is not left out, which costs room, never rows
+            if (counted.size() > 1000000)
+                counted.removeIf([&](const auto &c) { return c.value() * 64 < read; });
+            return true;
+               }))
+            return false;
+        QStringList common;
+        for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+            if (it.key().second > 0 && it.value() >= lastKey / 8)
+                common << QString::fromUtf8(TGramEntry{it.key().first, it.key().second, 0}.text());
+        // the table of step 8 goes first: its pages are free for the new one
+        if (!dropGramTable(db, ix.table + QStringLiteral("_grams"), failure)
+            || !inTransaction(db, failure,
+                              [&] {
+            QSqlQuery w(db);
+            if (!exec(db,
+                      {QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
+                                      "KEY, done INTEGER NOT NULL)"),
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL)").arg(GramStage),
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
+                                      "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
+                           .arg(TextIndex::CommonGramTable),
+                       QStringLiteral("DELETE FROM %1").arg(GramStage)},
+                      failure)
+                || !DbStatement::run(
+                    db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable), table))
+                return failure.set(w.lastError());
+            for (const QString &gram : std::as_const(common))
+                if (!DbStatement::run(
+                        db, w, QStringLiteral("INSERT INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
+                        {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
+                    return failure.set(w.lastError());
+            return DbStatement::run(db, w, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table)
+                   || failure.set(w.lastError());
+               }))
+            return false;
+    }
+    // the grams left out, as the entries hold them
+    QSet<QPair<quint64, quint8>> common;
+    if (!DbStatement::run(db, q, QStringLiteral("SELECT gram FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable), table))
+        return failure.set(q.lastError());
+    while (q.next()) {
+        const TGramEntry e = TGramEntry::of(q.value(0).toString().toUtf8());
+        common.insert({e.gram, e.size});
+    }
+    q.finish();
+    if (!DbStatement::run(db, q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <= :d").arg(ix.table, ix.key),
+                          {{QStringLiteral(":d"), done}})
+        || !q.next())
+        return failure.set(q.lastError());
+    qint64 rows = q.value(0).toLongLong();
+    q.finish();
+    const QString stage = QStringLiteral("INSERT INTO %1 (gram, k) VALUES (?1, ?2)").arg(GramStage);
+    const bool counting = !started && lastKey >= TextIndex::LeaveOutRows;
+    if (!inBatches(db, ix, done, failure, [&](qint64 upTo, qint64 batch) {
+            progress(what, counting ? (total + rows) / 2 : rows, total);
+            const bool ok = inTransaction(db, failure,
+                                          [&] {
+            QSqlQuery w(db);
+            w.setForwardOnly(true);
+            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}}))
+                return failure.set(w.lastError());
+            QList<TGramEntry> grams = TextIndex::cutGrams(w, columns, false);
+            w.finish();
+            grams.removeIf([&](const TGramEntry &e) { return common.contains({e.gram, e.size}); });
+            QSqlError e;
+            if (!TextIndex::sqliteWriteGrams(db, stage, grams, &e))
+                return failure.set(e);
+            return DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
+                                    {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}})
+                   || failure.set(w.lastError());
+            });
+            rows += batch;
+            return ok;
+        }))
+        return false;
+    progress(what + QStringLiteral("：按顺序写入"), total, total);
+    return inTransaction(db, failure, [&] {
         QSqlQuery w(db);
-        return DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table)
-               || failure.set(w.lastError());
+        return exec(db, TextIndex::sqliteGramLayout(ix), failure)
+               && ((DbStatement::run(
+                        db, w,
+                        QStringLiteral("INSERT INTO %1 (gram, k) SELECT gram, k FROM %2 ORDER BY gram, k").arg(gt, GramStage),
+                        {})
+                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM %1").arg(GramStage), {})
+                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table))
+                   || failure.set(w.lastError()));
     });
 }
 
-Schema::Step step8()
+Schema::Step step9()
 {
     Schema::Step s;
     s.batched = [](QSqlDatabase &db, QSqlError *error, const Schema::Progress &progress) {
@@ -685,20 +847,16 @@ Schema::Step step8()
             return true;
         const QStringList what{QStringLiteral("原材料"), QStringLiteral("外购件"), QStringLiteral("供应商"),
                                QStringLiteral("客户")};
-        // the drop of a long table keeps every page it frees in the statement journal, which
-        // lives where the temporaries do: on disk for this work, whatever the connection says
-        QSqlQuery q(db);
-        const QVariant temp = q.exec(QStringLiteral("PRAGMA temp_store")) && q.next() ? q.value(0) : QVariant(0);
-        q.finish();
-        q.exec(QStringLiteral("PRAGMA temp_store=FILE"));
+        Failure failure{nullptr, error};
         const QList<TTextIndex> all = TextIndex::all();
         bool ok = true;
-        for (int i = 0; ok && i < all.size(); ++i)
-            ok = fillGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), error, progress);
-        q.exec(QStringLiteral("PRAGMA temp_store=%1").arg(temp.toInt()));
+        withTemporariesOnDisk(db, [&] {
+            for (int i = 0; ok && i < all.size(); ++i)
+                ok = stageGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), failure, progress);
+        });
         return ok;
     };
-    s.ddl = {QStringLiteral("DROP TABLE IF EXISTS qm_gram_fill")};
+    s.ddl = {QStringLiteral("DROP TABLE IF EXISTS qm_gram_fill"), QStringLiteral("DROP TABLE IF EXISTS qm_gram_stage")};
     return s;
 }
 }   // namespace lists
@@ -707,7 +865,7 @@ Schema::Area listsServer()
 {
     return {QStringLiteral("lists"),
             {lists::step1(), lists::step2(), lists::step3(), lists::step4(), lists::step5(), lists::step6(),
-             lists::step7(), lists::step8()}};
+             lists::step7(), lists::step8(), lists::step9()}};
 }
 
 // ---- server: machining processes with their unit prices, and the process terms

@@ -1,7 +1,10 @@
 #include "core/data/textsearch.h"
 #include "core/data/dbstore.h"
 #include "core/data/sqldialect.h"
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <sqlite3.h>
+#include <algorithm>
 
 namespace {
 // The gram columns are those the list's search box reads (the short searches of the grid's
@@ -123,30 +126,151 @@ QString sqliteGramsOf(const TTextIndex &ix, const QString &row)
         .arg(values.join(QStringLiteral(" UNION ALL ")), kGramSeq);
 }
 
-// The grams of the table's rows with keys after `afterKey` up to `upToKey` (parameters or
-// subqueries; empty: no bound), one row per gram and row with its columns' bits, in key order:
-// a filled table is written page after page.
-QString sqliteGramFill(const TTextIndex &ix, const QString &afterKey = QString(), const QString &upToKey = QString())
+// The grams left out of a table's index, as a subquery over gram.
+QString leftOut(const TTextIndex &ix)
+{
+    return QStringLiteral("SELECT gram FROM %1 WHERE tbl = '%2'").arg(TextIndex::CommonGramTable, ix.table);
+}
+}
+
+namespace {
+// The index rows of the table's rows, less the grams left out, in the index's order: a filled
+// table is written page after page. One pass and one sort: a column's bit counted once per gram.
+QString sqliteGramFill(const TTextIndex &ix)
+{
+    QStringList rows;
+    for (int i = 0; i < ix.gramColumns.size(); ++i)
+        rows << QStringLiteral("SELECT %1 AS r, %2 AS t, %3 AS b FROM %4").arg(ix.key, ix.gramColumns[i]).arg(1 << i).arg(ix.table);
+    return QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) SELECT CASE WHEN length(v.t) > %2 THEN '' ELSE "
+                          "substr(v.t, s.n, 2) END AS gram, (v.r << %3) | sum(DISTINCT v.b) FROM (%4) v JOIN %5 s ON "
+                          "s.n <= min(length(v.t), %2) WHERE gram NOT IN (%6) GROUP BY 1, v.r ORDER BY 1, v.r")
+        .arg(ix.gramTable())
+        .arg(kGramChars)
+        .arg(TextIndex::GramBits)
+        .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq, leftOut(ix));
+}
+}
+
+QString TextIndex::sqliteGramSource(const TTextIndex &ix, const QString &afterKey, const QString &upToKey)
 {
     QStringList bounds;
     if (!afterKey.isEmpty())
         bounds << QStringLiteral("%1 > %2").arg(ix.key, afterKey);
     if (!upToKey.isEmpty())
         bounds << QStringLiteral("%1 <= %2").arg(ix.key, upToKey);
-    const QString where = bounds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND "));
-    QStringList rows;
-    for (int i = 0; i < ix.gramColumns.size(); ++i)
-        rows << QStringLiteral("SELECT %1 AS k, %2 AS t, %3 AS b FROM %4%5")
-                    .arg(ix.key, ix.gramColumns[i])
-                    .arg(1 << i)
-                    .arg(ix.table, where);
-    return QStringLiteral("INSERT OR REPLACE INTO %1 (gram, rid, cols) SELECT gram, k, sum(b) FROM (SELECT DISTINCT "
-                          "CASE WHEN length(v.t) > %2 THEN '' ELSE substr(v.t, s.n, 2) END AS gram, v.k AS k, v.b AS b "
-                          "FROM (%3) v JOIN %4 s ON s.n <= min(length(v.t), %2)) GROUP BY gram, k ORDER BY gram, k")
-        .arg(ix.gramTable())
-        .arg(kGramChars)
-        .arg(rows.join(QStringLiteral(" UNION ALL ")), kGramSeq);
+    QStringList columns{ix.key};
+    // as text, the way the triggers' substr reads a number
+    for (const QString &c : ix.gramColumns)
+        columns << QStringLiteral("CAST(%1 AS TEXT)").arg(c);
+    return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+        .arg(columns.join(QStringLiteral(", ")), ix.table,
+             bounds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND ")), ix.key);
 }
+
+QByteArray TGramEntry::text() const
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        out[i] = char(gram >> (8 * (7 - i)));
+    return out;
+}
+
+TGramEntry TGramEntry::of(const QByteArray &text)
+{
+    TGramEntry e{0, quint8(std::min<qsizetype>(text.size(), 8)), 0};
+    for (int j = 0; j < e.size; ++j)
+        e.gram |= quint64(uchar(text[j])) << (8 * (7 - j));
+    return e;
+}
+
+namespace {
+bool gramOrder(const TGramEntry &a, const TGramEntry &b)
+{
+    return a.gram != b.gram ? a.gram < b.gram : a.size != b.size ? a.size < b.size : a.k < b.k;
+}
+}
+
+QList<TGramEntry> TextIndex::cutGrams(QSqlQuery &rows, int columns, bool ordered)
+{
+    QList<TGramEntry> out;
+    QList<TGramEntry> row;   // one row's grams with the bit of each column they are in
+    QList<int> starts;
+    while (rows.next()) {
+        const qint64 key = rows.value(0).toLongLong() << GramBits;
+        row.clear();
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = rows.value(c + 1);
+            if (v.isNull())
+                continue;
+            const QByteArray text = v.toString().toUtf8();
+            // where each character begins, as SQLite counts them in UTF-8
+            starts.clear();
+            for (int i = 0; i < text.size(); ++i)
+                if ((uchar(text[i]) & 0xC0) != 0x80)
+                    starts << i;
+            const int n = int(starts.size());
+            if (n == 0)
+                continue;
+            if (n > kGramChars) {
+                row.append({0, 0, qint64(1) << c});
+                continue;
+            }
+            starts << int(text.size());
+            for (int i = 0; i < n; ++i) {
+                const int from = starts[i], size = std::min(starts[std::min(i + 2, n)] - from, 8);
+                quint64 packed = 0;
+                for (int j = 0; j < size; ++j)
+                    packed |= quint64(uchar(text[from + j])) << (8 * (7 - j));
+                row.append({packed, quint8(size), qint64(1) << c});
+            }
+        }
+        std::sort(row.begin(), row.end(), gramOrder);
+        for (qsizetype i = 0; i < row.size();) {
+            TGramEntry e{row[i].gram, row[i].size, key};
+            for (; i < row.size() && row[i].sameGram(e); ++i)
+                e.k |= row[i].k;
+            out.append(e);
+        }
+    }
+    if (ordered)
+        std::sort(out.begin(), out.end(), gramOrder);
+    return out;
+}
+
+bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, QSqlError *error)
+{
+    // straight through SQLite's own interface: a few hundred thousand rows a batch, where the
+    // driver's binding and JSON cost several times the writing itself
+    const QVariant handle = db.driver()->handle();
+    sqlite3 *h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                     ? *static_cast<sqlite3 *const *>(handle.data())
+                     : nullptr;
+    const auto failed = [&](const QString &why) {
+        if (error)
+            *error = QSqlError(QStringLiteral("grams not written"), why, QSqlError::StatementError);
+        return false;
+    };
+    if (!h)
+        return failed(QStringLiteral("no SQLite connection"));
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        return failed(QString::fromUtf8(sqlite3_errmsg(h)));
+    bool ok = true;
+    for (const TGramEntry &e : entries) {
+        char text[8];
+        for (int j = 0; j < e.size; ++j)
+            text[j] = char(e.gram >> (8 * (7 - j)));
+        sqlite3_bind_text(st, 1, text, e.size, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, e.k);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        if (!ok)
+            break;
+    }
+    if (!ok)
+        failed(QString::fromUtf8(sqlite3_errmsg(h)));
+    sqlite3_finalize(st);
+    return ok;
 }
 
 QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix) { return sqliteGramLayout(ix) << sqliteGramFill(ix); }
@@ -154,34 +278,37 @@ QStringList TextIndex::sqliteGramStatements(const TTextIndex &ix) { return sqlit
 QStringList TextIndex::sqliteGramLayout(const TTextIndex &ix)
 {
     const QString gt = ix.gramTable();
-    // a gram once per row, the columns it is in as bits: repeats (a code's digits in its
-    // mnemonic) cost nothing
-    const QString insertNew = QStringLiteral("INSERT OR REPLACE INTO %1 (gram, rid, cols) SELECT gram, new.%2, sum(b) "
-                                             "FROM (SELECT DISTINCT gram, b FROM (%3)) GROUP BY gram;")
-                                  .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("new")));
-    // by the old values' grams, so that the (gram, rid) key finds them without a second index
-    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE rid = old.%2 AND gram IN (SELECT gram FROM (%3));")
-                                  .arg(gt, ix.key, sqliteGramsOf(ix, QStringLiteral("old")));
+    // a gram once per row, the columns it is in as the key's low bits: repeats (a code's
+    // digits in its mnemonic) cost nothing, and a row's entries lie in one range of keys
+    const QString insertNew =
+        QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) SELECT gram, (new.%2 << %3) | sum(DISTINCT b) "
+                       "FROM (%4) WHERE gram NOT IN (%5) GROUP BY gram;")
+            .arg(gt, ix.key)
+            .arg(GramBits)
+            .arg(sqliteGramsOf(ix, QStringLiteral("new")), leftOut(ix));
+    // by the old values' grams and the row's range of keys: no second index
+    const QString deleteOld =
+        QStringLiteral("DELETE FROM %1 WHERE gram IN (SELECT gram FROM (%2)) AND k >= (old.%3 << %4) AND k < "
+                       "((old.%3 + 1) << %4);")
+            .arg(gt, sqliteGramsOf(ix, QStringLiteral("old")), ix.key)
+            .arg(GramBits);
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n INTEGER PRIMARY KEY)").arg(kGramSeq),
         QStringLiteral("INSERT OR IGNORE INTO %1 (n) WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
                        "WHERE n < %2) SELECT n FROM s")
             .arg(kGramSeq)
             .arg(kGramChars),
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, rid INTEGER NOT NULL, cols INTEGER NOT NULL, "
-            "PRIMARY KEY (gram, rid)) WITHOUT ROWID")
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, PRIMARY KEY "
+                       "(tbl, gram)) WITHOUT ROWID")
+            .arg(CommonGramTable),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL, PRIMARY KEY (gram, k)) "
+                       "WITHOUT ROWID")
             .arg(gt),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(gt, ix.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(gt, ix.table, deleteOld),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
             .arg(gt, ix.key, ix.gramColumns.join(QStringLiteral(", ")), ix.table, deleteOld, insertNew),
     };
-}
-
-QString TextIndex::sqliteGramFillBetween(const TTextIndex &ix, const QString &afterKey, const QString &upToKey)
-{
-    return sqliteGramFill(ix, afterKey, upToKey);
 }
 
 QStringList TextIndex::postgresGramFunctions()
@@ -241,6 +368,16 @@ bool TTextIndexDeferral::open(DbError *error)
         return true;
     if (!readLastKey(error))
         return false;
+    m_grams = names.contains(m_index->gramTable() + QStringLiteral("_ai"));
+    m_common.clear();
+    if (m_grams) {
+        if (!DbStatement::run(m_db, q, QStringLiteral("SELECT gram FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
+                              {{QStringLiteral(":t"), m_index->table}}, error))
+            return false;
+        while (q.next())
+            m_common.insert(q.value(0).toString().toUtf8());
+        q.finish();
+    }
     for (const QString &name : std::as_const(names))
         if (!DbStatement::run(m_db, q, QStringLiteral("DROP TRIGGER %1").arg(name), {}, error))
             return false;
@@ -265,22 +402,82 @@ bool TTextIndexDeferral::catchUp(DbError *error)
     if (!m_active)
         return true;
     const TTextIndex &ix = *m_index;
-    QStringList fill;
-    for (const QString &t : std::as_const(m_triggers)) {
-        if (t.contains(ix.ftsTable() + QStringLiteral("_ai"))) {
-            fill << QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %2 FROM %4 WHERE %3 > (SELECT v FROM a)")
-                        .arg(ix.ftsTable(), ix.columns.join(QStringLiteral(", ")), ix.key, ix.table);
-        } else {
-            fill << sqliteGramFill(ix, QStringLiteral("(SELECT v FROM a)"));
-        }
-    }
     QSqlQuery q(m_db);
-    for (const QString &sql : std::as_const(fill))
-        // the key bound once, read by every part of the statement
-        if (!DbStatement::run(m_db, q, QStringLiteral("WITH a(v) AS (SELECT :after) ") + sql,
-                              {{QStringLiteral(":after"), m_after}}, error))
+    for (const QString &t : std::as_const(m_triggers))
+        if (t.contains(ix.ftsTable() + QStringLiteral("_ai"))
+            && !DbStatement::run(m_db, q,
+                                 QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %2 FROM %4 WHERE %3 > :after")
+                                     .arg(ix.ftsTable(), ix.columns.join(QStringLiteral(", ")), ix.key, ix.table),
+                                 {{QStringLiteral(":after"), m_after}}, error))
             return false;
-    return readLastKey(error);
+    return (!m_grams || catchUpGrams(error)) && readLastKey(error);
+}
+
+// The grams of the rows added, cut here and written in the index's order. A gram that the
+// new rows put in an eighth of the table's rows is left out from now on (and its entries go):
+// soon, so that a long import writes and deletes few of them.
+bool TTextIndexDeferral::catchUpGrams(DbError *error)
+{
+    const TTextIndex &ix = *m_index;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!DbStatement::run(m_db, q, TextIndex::sqliteGramSource(ix, QStringLiteral(":after")),
+                          {{QStringLiteral(":after"), m_after}}, error))
+        return false;
+    QList<TGramEntry> entries = TextIndex::cutGrams(q, int(ix.gramColumns.size()));
+    q.finish();
+    if (entries.isEmpty())
+        return true;
+    if (!DbStatement::run(m_db, q, QStringLiteral("SELECT max(%1), count(*) FROM %2 WHERE %1 > :after").arg(ix.key, ix.table),
+                          {{QStringLiteral(":after"), m_after}}, error)
+        || !q.next())
+        return false;
+    const qint64 rows = q.value(0).toLongLong();
+    const qint64 added = q.value(1).toLongLong();
+    q.finish();
+    const qint64 enough = rows / kScanShare;
+    QList<TGramEntry> kept;
+    kept.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size();) {
+        qsizetype end = i;
+        while (end < entries.size() && entries[end].sameGram(entries[i]))
+            ++end;
+        const QByteArray gram = entries[i].text();
+        bool common = m_common.contains(gram);
+        // in an eighth of the new rows: perhaps in an eighth of the table
+        if (!common && rows >= TextIndex::LeaveOutRows && !gram.isEmpty() && (end - i) * kScanShare >= added) {
+            if (!DbStatement::run(
+                    m_db, q,
+                    QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram = :g LIMIT :n)").arg(ix.gramTable()),
+                    {{QStringLiteral(":g"), QString::fromUtf8(gram)}, {QStringLiteral(":n"), enough}}, error)
+                || !q.next())
+                return false;
+            common = q.value(0).toLongLong() + (end - i) >= enough;
+            q.finish();
+            if (common) {
+                const QVariantMap g{{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), QString::fromUtf8(gram)}};
+                if (!DbStatement::run(
+                        m_db, q,
+                        QStringLiteral("INSERT OR IGNORE INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
+                        g, error)
+                    || !DbStatement::run(m_db, q, QStringLiteral("DELETE FROM %1 WHERE gram = :g").arg(ix.gramTable()),
+                                         {{QStringLiteral(":g"), g.value(QStringLiteral(":g"))}}, error))
+                    return false;
+                m_common.insert(gram);
+            }
+        }
+        if (!common)
+            kept.append(entries.mid(i, end - i));
+        i = end;
+    }
+    QSqlError written;
+    if (kept.isEmpty()
+        || TextIndex::sqliteWriteGrams(
+            m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) VALUES (?1, ?2)").arg(ix.gramTable()), kept, &written))
+        return true;
+    if (error)
+        *error = DbError(written);
+    return false;
 }
 
 bool TTextIndexDeferral::close(DbError *error)
@@ -453,7 +650,8 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
             if (ix.gramColumns[i].compare(col, Qt::CaseInsensitive) == 0)
                 mask |= 1 << i;
     const QString inColumns =
-        mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1") : QStringLiteral("(cols & %1) <> 0").arg(mask);
+        mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1") : QStringLiteral("(k & %1) <> 0").arg(mask);
+    const QString rid = QStringLiteral("k >> %1").arg(TextIndex::GramBits);
     // per run of `runs`: the grams that name its rows (the pairs of a run of two, the grams
     // that begin with the one character of a run of one), and the values they bind
     const auto gramTests = [&](const QStringList &runs, bool single, const QString &tag, QVariantMap *values) {
@@ -487,13 +685,29 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     // to LIKE (when every pair is common, the single characters may still narrow), and with
     // none left the search is the scan itself. Counted in every column: the index reads them
     // all to find those of the columns searched.
+    // A gram left out of the index is as common as that: its runs, and a character that
+    // begins it, are left to LIKE.
+    const auto leftOutOf = [&](const QString &found, const QVariantMap &values) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        const QString sql =
+            QStringLiteral("SELECT 1 FROM %1 WHERE tbl = :%2t AND (%3) LIMIT 1").arg(TextIndex::CommonGramTable, param, found);
+        if (!q.prepare(sql))
+            return false;
+        q.bindValue(QStringLiteral(":%1t").arg(param), ix.table);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (sql.contains(it.key()))
+                q.bindValue(it.key(), it.value());
+        return q.exec() && q.next();
+    };
     const auto rareOf = [&](const QStringList &found, const QVariantMap &values) {
         QStringList rare;
         // each spelling's range read on its own: their OR would gather the entries into a set
         // first (they are distinct anyway), costing ten times the reading
         const QString each = QStringLiteral(" UNION ALL SELECT 1 FROM %1 WHERE ").arg(ix.gramTable());
         for (const QString &f : found)
-            if (!common(
+            if (!leftOutOf(f, values)
+                && !common(
                     db, ix,
                     QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f.split(QStringLiteral(" OR ")).join(each)),
                     values))
@@ -510,17 +724,18 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         whole = false;
     }
     // '' files the values too long to cut
-    const QString longValues = QStringLiteral("SELECT rid FROM %1 WHERE gram = '' AND %2").arg(ix.gramTable(), inColumns);
+    const QString longValues =
+        QStringLiteral("SELECT %1 FROM %2 WHERE gram = '' AND %3").arg(rid, ix.gramTable(), inColumns);
     QString from = ix.table;
     if (!alias.isEmpty())
         from += QLatin1Char(' ') + alias.chopped(1);
     // a pair in one spelling names each of its rows once: their number straight from the index,
     // with the long values that hold it and not the pair beside
-    const bool onePair = whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1;
+    const bool onePair = whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1 && !leftOutOf(found.value(0), values);
     const QString pairCount =
         onePair ? QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND (%3)) + (SELECT count(*) FROM %4 WHERE "
-                                 "%5 IN (%6) AND %5 NOT IN (SELECT rid FROM %1 WHERE %2 AND (%3)) AND %7)")
-                      .arg(ix.gramTable(), inColumns, found.value(0), from, key, longValues, where)
+                                 "%5 IN (%6) AND %5 NOT IN (SELECT %8 FROM %1 WHERE %2 AND (%3)) AND %7)")
+                      .arg(ix.gramTable(), inColumns, found.value(0), from, key, longValues, where, rid)
                 : QString();
     if (rare.isEmpty()) {
         // the rows as a plain search reads them; a pair's number still from the index
@@ -536,7 +751,7 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         whole = false;
     }
     if (whole && use.size() == 1) {
-        c.keys = QStringLiteral("SELECT rid FROM %1 WHERE %2 AND (%3)").arg(ix.gramTable(), inColumns, found[0]);
+        c.keys = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4)").arg(rid, ix.gramTable(), inColumns, found[0]);
         c.recheckKeys = longValues;
         c.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND %4))").arg(key, c.keys, c.recheckKeys, where);
         c.countSql = onePair
@@ -546,8 +761,8 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         return c;
     }
     for (const QString &f : std::as_const(found))
-        parts << QStringLiteral("%1 IN (SELECT rid FROM %2 WHERE %3 AND (gram = '' OR %4))")
-                     .arg(key, ix.gramTable(), inColumns, f);
+        parts << QStringLiteral("%1 IN (SELECT %5 FROM %2 WHERE %3 AND (gram = '' OR %4))")
+                     .arg(key, ix.gramTable(), inColumns, f, rid);
     c.indexedWhere = parts.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + where;
     return c;
 }

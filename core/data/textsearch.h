@@ -1,6 +1,8 @@
 #pragma once
 #include "core/data/dberror.h"
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSet>
 #include <QVariant>
 #include <QString>
 #include <QStringList>
@@ -10,19 +12,41 @@
 // more: on SQLite an FTS5 table with the trigram tokenizer over the table's rows, kept in
 // step by triggers; on PostgreSQL a pg_trgm GIN index per column. One or two characters: the
 // grams, every character with the one after it (the last alone); on SQLite a table of
-// (gram, column, row) kept by triggers, on PostgreSQL a GIN index over the array of each row's
-// grams and characters.
+// (gram, row and columns) kept by triggers, without the grams common enough that a search of
+// them reads the table, on PostgreSQL a GIN index over the array of each row's grams and
+// characters.
 struct TTextIndex {
     QString table;
     QString key;   // the integer identity column (the FTS rowid)
     QStringList columns;
     QStringList gramColumns;   // SQLite: those of the grams, the list's search box's
     QString ftsTable() const { return table + QStringLiteral("_fts"); }
-    // one row per gram and row, with the columns it is in as bits
-    QString gramTable() const { return table + QStringLiteral("_grams"); }
+    // one row per gram and row: (gram, k), k the row's key shifted by TextIndex::GramBits with
+    // the columns the gram is in as the low bits
+    QString gramTable() const { return table + QStringLiteral("_gramk"); }
+};
+
+// A gram index entry: the gram's UTF-8 bytes (two characters at most: up to 8 bytes, packed
+// from the high end, so that numbers order as the bytes do) and its key.
+struct TGramEntry {
+    quint64 gram;
+    quint8 size;
+    qint64 k;
+    bool sameGram(const TGramEntry &o) const { return gram == o.gram && size == o.size; }
+    QByteArray text() const;
+    static TGramEntry of(const QByteArray &text);   // k 0
 };
 
 namespace TextIndex {
+// The low bits of a gram entry's key that name its columns (a table has up to four).
+constexpr int GramBits = 4;
+// SQLite: the grams left out of a table's gram index, being in so many of its rows that a
+// search of them reads the table instead: (tbl, gram).
+inline const QString CommonGramTable = QStringLiteral("qm_gram_common");
+// A gram is left out when it is in an eighth of the rows of a table of at least this many: a
+// search of it reads the table, which at that size costs next to nothing, and above 5,000 rows
+// the search would read the table for it anyway.
+constexpr qint64 LeaveOutRows = 1000;
 // The index of a table; nullptr when it has none.
 const TTextIndex *of(const QString &table);
 QList<TTextIndex> all();
@@ -33,10 +57,16 @@ QStringList postgresStatements(const TTextIndex &index, const QString &trgmSchem
 // The gram index: SQLite its table, triggers and first fill; PostgreSQL the gram function
 // and the index over it. Each statement may run again on a database that has it.
 QStringList sqliteGramStatements(const TTextIndex &index);
-// SQLite: the gram table and its triggers without the fill; the fill of the rows whose keys lie
-// after `afterKey` up to `upToKey` (SQL expressions), in one statement.
+// SQLite: the gram table and its triggers without the fill.
 QStringList sqliteGramLayout(const TTextIndex &index);
-QString sqliteGramFillBetween(const TTextIndex &index, const QString &afterKey, const QString &upToKey);
+// SQLite, the grams cut here rather than by SQL (a tenth of the time): the select of the rows
+// whose keys lie after `afterKey` up to `upToKey` (SQL expressions; empty: no bound), their key
+// and gram columns; the entries of the rows it gives, exactly as the triggers cut them, each
+// gram once per row, in the index's order (or as they come, not `ordered`); and the writing of
+// entries through `sql`, an insert that binds ?1 to the gram and ?2 to the key.
+QString sqliteGramSource(const TTextIndex &index, const QString &afterKey, const QString &upToKey = QString());
+QList<TGramEntry> cutGrams(QSqlQuery &rows, int columns, bool ordered = true);
+bool sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, QSqlError *error);
 QStringList postgresGramStatements(const TTextIndex &index);
 // PostgreSQL: the two gram functions alone (their grams never change, so indexes stay valid).
 QStringList postgresGramFunctions();
@@ -66,11 +96,14 @@ public:
 
 private:
     bool readLastKey(DbError *error);
+    bool catchUpGrams(DbError *error);
 
     QSqlDatabase m_db;
     const TTextIndex *m_index;
     QStringList m_triggers;   // the set-aside triggers' own statements
     QVariant m_after;         // the largest key before the rows not yet indexed
+    bool m_grams = false;     // the gram trigger is set aside
+    QSet<QByteArray> m_common;   // the grams left out of the table's gram index
     bool m_active = false;
 };
 

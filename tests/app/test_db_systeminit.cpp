@@ -22,7 +22,7 @@ QMap<QString, int> counts(QSqlDatabase db)
                                       // a text index follows its table: not a table of its own here
                                       : QStringLiteral("SELECT name FROM sqlite_master m WHERE type = 'table' "
                                                        "AND name NOT LIKE 'sqlite%' AND sql NOT LIKE 'CREATE VIRTUAL%' "
-                                                       "AND rtrim(name, 's') NOT LIKE '%\\_gram' ESCAPE '\\' "
+                                                       "AND rtrim(name, 'sk') NOT LIKE '%\\_gram' ESCAPE '\\' "
                                                        "AND NOT EXISTS (SELECT 1 FROM sqlite_master v WHERE "
                                                        "v.sql LIKE 'CREATE VIRTUAL%' AND m.name LIKE v.name || '_%')"));
     QMap<QString, int> out;

@@ -472,8 +472,8 @@ private slots:
         if (SqlDialect::isPostgres(db))
             QSKIP("the grams are a table of SQLite's");
         materials(db);
-        for (const char *sql : {"DROP TRIGGER g_ycljgb_grams_ai", "DROP TRIGGER g_ycljgb_grams_ad",
-                                "DROP TRIGGER g_ycljgb_grams_au", "DROP TABLE g_ycljgb_grams",
+        for (const char *sql : {"DROP TRIGGER g_ycljgb_gramk_ai", "DROP TRIGGER g_ycljgb_gramk_ad",
+                                "DROP TRIGGER g_ycljgb_gramk_au", "DROP TABLE g_ycljgb_gramk",
                                 "CREATE TABLE g_ycljgb_gram (gram TEXT NOT NULL, rid INTEGER NOT NULL, "
                                 "PRIMARY KEY (gram, rid)) WITHOUT ROWID",
                                 "INSERT INTO g_ycljgb_gram (gram, rid) SELECT substr(clmcgg, 1, 2), iid FROM g_ycljgb "

@@ -182,6 +182,49 @@ void searchesFindTheRows(QSqlDatabase db)
         }
     }
 }
+// The rows of a search through the index, beside those of its plain LIKE, and its count.
+void searchGivesTheRowsOfLike(QSqlDatabase db, const QString &text)
+{
+    const QStringList cols{QStringLiteral("clmcgg"), QStringLiteral("pyzjh"), QStringLiteral("xhgg")};
+    const TTextCondition c = TextSearch::contains(db, QStringLiteral("g_ycljgb"), cols, text);
+    const auto rows = [&](const QString &sql) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            return QList<int>{-1};
+        for (auto it = c.values.cbegin(); it != c.values.cend(); ++it)
+            if (sql.contains(it.key()))
+                q.bindValue(it.key(), it.value());
+        QList<int> out;
+        if (!q.exec())
+            return QList<int>{-2};
+        while (q.next())
+            out << q.value(0).toInt();
+        return out;
+    };
+    const QList<int> like = rows(QStringLiteral("SELECT iid FROM g_ycljgb WHERE %1 ORDER BY iid").arg(c.where));
+    QVERIFY2(!like.isEmpty() && like.first() > 0, qPrintable(text));
+    const QString filter = c.indexedWhere.isEmpty() ? c.where : c.indexedWhere;
+    QCOMPARE(rows(QStringLiteral("SELECT iid FROM g_ycljgb WHERE %1 ORDER BY iid").arg(filter)), like);
+    if (!c.countSql.isEmpty())
+        QCOMPARE(rows(c.countSql), QList<int>{int(like.size())});
+}
+
+// The gram index as a fill from scratch makes it: no entry more, none missing.
+bool gramsAsFilledFromScratch(QSqlDatabase db)
+{
+    const TTextIndex &ix = *TextIndex::of(QStringLiteral("g_ycljgb"));
+    return run(db, QStringLiteral("CREATE TEMP TABLE qm_kept AS SELECT * FROM %1").arg(ix.gramTable()))
+           && run(db, QStringLiteral("DELETE FROM %1").arg(ix.gramTable()))
+           && run(db, TextIndex::sqliteGramStatements(ix).last())
+           && run(db,
+                  QStringLiteral("CREATE TEMP TABLE qm_differ AS SELECT * FROM (SELECT * FROM qm_kept EXCEPT SELECT * "
+                                 "FROM %1) UNION ALL SELECT * FROM (SELECT * FROM %1 EXCEPT SELECT * FROM qm_kept)")
+                      .arg(ix.gramTable()))
+           && CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM qm_differ")).toInt() == 0
+           && CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM qm_kept")).toInt() > 1000
+           && run(db, QStringLiteral("DROP TABLE temp.qm_kept")) && run(db, QStringLiteral("DROP TABLE temp.qm_differ"));
+}
 }
 
 class TestDbSchemaHistory : public QObject
@@ -266,6 +309,92 @@ private slots:
                      return now;
                  }()));
         searchesFindTheRows(env.server());
+    }
+
+    // SQLite: from the layout before, the grams are filed anew in batches that an interruption
+    // keeps, and the next start goes on from the last of them. Grams in an eighth of the rows
+    // are left out (the first fill and an import decide it alike), and searches of them give
+    // the rows of LIKE.
+    void gramsFiledAnewGoOnAfterAnInterruption()
+    {
+        CoreEnv::Options o;
+        o.openServer = false;
+        CoreEnv env(o);
+        if (CoreEnv::wantsPostgres())
+            QSKIP("the grams are a table of SQLite's");
+        const std::vector<Schema::Area> areas = Schema::serverAreas({});
+        QMap<QString, int> versions;
+        for (const Schema::Area &a : areas)
+            versions.insert(a.name, a.name == QLatin1String("lists") ? 8 : int(a.steps.size()));
+        const QString c = QStringLiteral("qm_test_grams");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
+            db.setDatabaseName(env.path(QStringLiteral("dat/wexogydb.db")));
+            QVERIFY(db.open());
+            QString error;
+            QVERIFY2(Schema::ensure(db, upTo(areas, versions), &error), qPrintable(error));
+            // 25,000 materials: three batches; one in a hundred is 特种, the rest 普通
+            QVERIFY(
+                run(db, QStringLiteral(
+                            "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('M-%05d', i), CASE "
+                            "WHEN i % 100 = 0 THEN '特种圆钢' ELSE '普通扁钢' END || (i % 50), CASE WHEN i % 100 = 0 "
+                            "THEN 'tzyg' ELSE 'ptbg' END, 'Φ' || (i % 40), 15800.25 FROM (WITH RECURSIVE s(i) AS "
+                            "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 25000) SELECT i FROM s)")));
+            // the second batch of the materials stops half-way
+            QVERIFY(run(db, QStringLiteral("CREATE TABLE qm_gram_stage (gram TEXT NOT NULL, k INTEGER NOT NULL)")));
+            QVERIFY(run(db, QStringLiteral("CREATE TRIGGER qm_stop BEFORE INSERT ON qm_gram_stage WHEN "
+                                           "new.k >> %1 > 15000 BEGIN SELECT RAISE(ABORT, 'interrupted'); END")
+                                .arg(TextIndex::GramBits)));
+            QVERIFY(!Schema::ensure(db, areas, &error));
+            QVERIFY2(error.contains(QStringLiteral("interrupted")), qPrintable(error));
+            QCOMPARE(Schema::version(db, QStringLiteral("lists")), 8);
+            QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = 'g_ycljgb'")).toInt(),
+                     10000);
+            QCOMPARE(
+                CoreEnv::scalar(db, QStringLiteral("SELECT max(k >> %1) FROM qm_gram_stage").arg(TextIndex::GramBits)).toInt(),
+                10000);
+            QVERIFY(!SqlDialect::tableExists(db, QStringLiteral("g_ycljgb_grams")));
+            QVERIFY(!SqlDialect::tableExists(db, QStringLiteral("g_ycljgb_gramk")));
+
+            QVERIFY(run(db, QStringLiteral("DROP TRIGGER qm_stop")));
+            QStringList what;
+            QVERIFY2(Schema::ensure(db, areas, &error, nullptr, [&what](const QString &w, qint64, qint64) { what << w; }),
+                     qPrintable(error));
+            QVERIFY(what.contains(QStringLiteral("重建原材料的查询索引")));
+            QCOMPARE(Schema::pendingSteps(db, areas), 0);
+            for (const char *t : {"qm_gram_fill", "qm_gram_stage", "qm_gram_count", "g_ycljgb_grams"})
+                QVERIFY2(!SqlDialect::tableExists(db, QLatin1String(t)), t);
+            QVERIFY(gramsAsFilledFromScratch(db));
+            const QString common =
+                QStringLiteral("SELECT count(*) FROM qm_gram_common WHERE tbl = 'g_ycljgb' AND gram = '%1'");
+            QCOMPARE(CoreEnv::scalar(db, common.arg(QStringLiteral("普通"))).toInt(), 1);
+            QCOMPARE(CoreEnv::scalar(db, common.arg(QStringLiteral("特种"))).toInt(), 0);
+            QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_ycljgb_gramk WHERE gram = '普通'")).toInt(),
+                     0);
+
+            // rows written since: through the triggers, and an import's batch of 4,000 rows
+            // that makes a new gram common
+            QVERIFY(run(db, QStringLiteral("UPDATE g_ycljgb SET clmcgg = '普通圆钢调质' WHERE clbh = 'M-00300'")));
+            QVERIFY(run(db, QStringLiteral("DELETE FROM g_ycljgb WHERE clbh = 'M-00500'")));
+            QVERIFY(run(db, QStringLiteral("BEGIN IMMEDIATE")));
+            TTextIndexDeferral deferral(db, QStringLiteral("g_ycljgb"));
+            QVERIFY(deferral.open(nullptr));
+            QVERIFY(run(
+                db, QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('C-%05d', i), "
+                                   "'紫铜棒' || (i % 30), 'ztb', 'Φ' || (i % 7), 15800.25 FROM (WITH RECURSIVE s(i) AS "
+                                   "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 4000) SELECT i FROM s)")));
+            QVERIFY(deferral.close(nullptr));
+            QVERIFY(run(db, QStringLiteral("COMMIT")));
+            QCOMPARE(CoreEnv::scalar(db, common.arg(QStringLiteral("紫铜"))).toInt(), 1);
+            QVERIFY(gramsAsFilledFromScratch(db));
+            for (const QString &text :
+                 {QStringLiteral("普通"), QStringLiteral("普"), QStringLiteral("特种"), QStringLiteral("特"),
+                  QStringLiteral("紫铜"), QStringLiteral("铜"), QStringLiteral("调质"), QStringLiteral("Φ3"),
+                  QStringLiteral("tz"), QStringLiteral("圆钢")})
+                searchGivesTheRowsOfLike(db, text);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(c);
     }
 
     void upgraded_data()

@@ -350,12 +350,12 @@ private slots:
         QCOMPARE(CoreEnv::scalar(db, triggers).toString(), before);
         QVERIFY(CoreEnv::exec(
             db, QStringLiteral("INSERT INTO g_ycljgb_fts (g_ycljgb_fts, rank) VALUES ('integrity-check', 1)")));
-        QVERIFY(CoreEnv::exec(db, QStringLiteral("CREATE TEMP TABLE grams AS SELECT * FROM g_ycljgb_grams")));
-        QVERIFY(CoreEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb_grams")));
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("CREATE TEMP TABLE grams AS SELECT * FROM g_ycljgb_gramk")));
+        QVERIFY(CoreEnv::exec(db, QStringLiteral("DELETE FROM g_ycljgb_gramk")));
         QVERIFY(CoreEnv::exec(db, TextIndex::sqliteGramStatements(*TextIndex::of(QStringLiteral("g_ycljgb"))).last()));
         QCOMPARE(
             CoreEnv::scalar(db, QStringLiteral("SELECT (SELECT count(*) FROM (SELECT * FROM grams EXCEPT SELECT * FROM "
-                                               "g_ycljgb_grams)) + (SELECT count(*) FROM (SELECT * FROM g_ycljgb_grams "
+                                               "g_ycljgb_gramk)) + (SELECT count(*) FROM (SELECT * FROM g_ycljgb_gramk "
                                                "EXCEPT SELECT * FROM grams))"))
                 .toInt(),
             0);
