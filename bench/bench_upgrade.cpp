@@ -201,7 +201,8 @@ int childUpgrade(const QString &file)
         if (what == last)
             return;
         last = what;
-        std::fprintf(stderr, "  %8.1f s %6.0f MB peak  %s\n", double(t.nsecsElapsed()) / 1e9, BenchFixture::peakMb(), qPrintable(what));
+        std::fprintf(stderr, "  %8.1f s %6.0f MB peak  %s\n", double(t.nsecsElapsed()) / 1e9, BenchFixture::peakMb(),
+                     qPrintable(what));
     };
     const bool ok = folder.env.data->openServer(QStringLiteral("127.0.0.1"), &error, [&hear](const auto &work) {
         bool result = false;
