@@ -96,14 +96,7 @@ double residentMb()
     return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-bool run(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (q.exec(sql))
-        return true;
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(sql.left(300)), qPrintable(q.lastError().text()));
-    return false;
-}
+using BenchFixture::run;
 
 bool fill(QSqlDatabase db, int n) { return BenchFixture::fill(db, n, BenchFixture::Lists); }
 
