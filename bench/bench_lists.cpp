@@ -87,14 +87,7 @@ QString cacheFile(int n)
 
 QString pgSchemaFor(int n) { return QStringLiteral("qm_bench_lists2_%1").arg(n); }
 
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
-}
+using BenchFixture::residentMb;
 
 using BenchFixture::run;
 

@@ -334,8 +334,8 @@ QStringList TextIndex::postgresGramFunctions()
 QStringList TextIndex::postgresGramStatements(const TTextIndex &ix)
 {
     return postgresGramFunctions() << QStringLiteral(
-                                          "CREATE INDEX IF NOT EXISTS %1_grams ON %1 USING gin (qm_text_grams(%2))")
-                                          .arg(ix.table, ix.columns.join(QStringLiteral(", ")));
+                                          "CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (qm_text_grams(%3))")
+                                          .arg(ix.gramIndex(), ix.table, ix.columns.join(QStringLiteral(", ")));
 }
 
 TTextIndexDeferral::TTextIndexDeferral(QSqlDatabase db, const QString &table) : m_db(db), m_index(TextIndex::of(table))
@@ -601,7 +601,7 @@ bool commonOnServer(const QSqlDatabase &db, const TTextIndex &ix, const QStringL
     if (!q.prepare(sql))
         return false;
     q.bindValue(QStringLiteral(":qm_ct"), ix.table);
-    q.bindValue(QStringLiteral(":qm_ci"), ix.gramTable());
+    q.bindValue(QStringLiteral(":qm_ci"), ix.gramIndex());
     for (const QString &n : names)
         q.bindValue(n, values.value(n));
     return q.exec() && q.next() && q.value(0).toBool();

@@ -24,6 +24,8 @@ struct TTextIndex {
     // one row per gram and row: (gram, k), k the row's key shifted by TextIndex::GramBits with
     // the columns the gram is in as the low bits
     QString gramTable() const { return table + QStringLiteral("_gramk"); }
+    // PostgreSQL: the GIN index over each row's grams
+    QString gramIndex() const { return table + QStringLiteral("_grams"); }
 };
 
 // A gram index entry: the gram's UTF-8 bytes (two characters at most: up to 8 bytes, packed

@@ -3,8 +3,11 @@
 #include "testenv.h"
 #include "program/tformmain.h"
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -49,4 +52,32 @@ inline ScriptedResponder::DialogHandler attempts(QList<Attempt> list, QList<bool
         return d->result();
     };
 }
+
+// Watches the upgrade's progress window every 50 ms while a login or a restore runs: whether it
+// was shown, each text it said, and how often this thread's timers ran meanwhile (a frozen
+// window would stop them). `tick` runs at each sample (a test's other desk lets go there).
+struct UpgradeWindowWatch {
+    bool shown = false;
+    QStringList what;
+    int repaints = 0;
+    QTimer sample;
+    std::function<void()> tick;
+    void start()
+    {
+        sample.setInterval(50);
+        QObject::connect(&sample, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("upgradeProgress") && w->isVisible()) {
+                    shown = true;
+                    const QString now = w->findChild<QLabel *>(QStringLiteral("upgradeWhat"))->text();
+                    if (what.isEmpty() || what.last() != now)
+                        what << now;
+                    ++repaints;
+                }
+            if (tick)
+                tick();
+        });
+        sample.start();
+    }
+};
 }

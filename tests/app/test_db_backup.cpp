@@ -276,38 +276,26 @@ private slots:
             if (replaced == 1 && holder.open() && TestEnv::exec(holder, QStringLiteral("BEGIN IMMEDIATE")))
                 clock.start();
         };
-        bool shown = false;
-        QStringList what;   // each text the window showed
-        int repaints = 0;
-        QTimer sample;
-        sample.setInterval(50);
-        QObject::connect(&sample, &QTimer::timeout, [&] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("upgradeProgress") && w->isVisible()) {
-                    shown = true;
-                    const QString now = w->findChild<QLabel *>(QStringLiteral("upgradeWhat"))->text();
-                    if (what.isEmpty() || what.last() != now)
-                        what << now;
-                    ++repaints;   // the timers of this thread still run: nothing is frozen
-                }
+        LoginKit::UpgradeWindowWatch watch;
+        watch.tick = [&] {
             if (clock.isValid() && clock.elapsed() >= 1500 && holder.isOpen()) {
                 TestEnv::exec(holder, QStringLiteral("ROLLBACK"));
                 holder.close();
             }
-        });
-        sample.start();
+        };
+        watch.start();
         restoreAnsweringYes(env, env.path("bak/darerir.mdb"));
         DatabaseBackup::afterFileReplaced = nullptr;
-        sample.stop();
+        watch.sample.stop();
         holder = QSqlDatabase();
         QSqlDatabase::removeDatabase(holderName);
 
         QCOMPARE(env.ui.texts(), (QStringList{Ask, Restored}));
         QVERIFY(clock.isValid());
-        QVERIFY(shown);
-        QVERIFY2(what.contains(QStringLiteral("正在升级数据库：第 1 步，共 1 步")),
-                 qPrintable(what.join(QLatin1Char('|'))));
-        QVERIFY2(repaints >= 3, qPrintable(QString::number(repaints)));
+        QVERIFY(watch.shown);
+        QVERIFY2(watch.what.contains(QStringLiteral("正在升级数据库：第 1 步，共 1 步")),
+                 qPrintable(watch.what.join(QLatin1Char('|'))));
+        QVERIFY2(watch.repaints >= 3, qPrintable(QString::number(watch.repaints)));
         QVERIFY(clock.elapsed() >= 1500);
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(w->objectName() != QLatin1String("upgradeProgress") || !w->isVisible());

@@ -381,19 +381,10 @@ private slots:
         QVERIFY(TestEnv::exec(holder, hold, pg ? QVariantList{env.pgSchema} : QVariantList{}));
         QElapsedTimer clock;
         clock.start();
-        bool shown = false;
-        QString what;
-        int repaints = 0;
-        QTimer sample;
-        sample.setInterval(50);
-        QObject::connect(&sample, &QTimer::timeout, [&] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == QLatin1String("upgradeProgress") && w->isVisible()) {
-                    shown = true;
-                    what = w->findChild<QLabel *>(QStringLiteral("upgradeWhat"))->text();
-                    ++repaints;   // the timers of this thread still run: nothing is frozen
-                }
+        LoginKit::UpgradeWindowWatch watch;
+        watch.tick = [&] {
             if (clock.elapsed() >= 1500 && holder.isOpen()) {
+                watch.sample.stop();
                 TestEnv::exec(holder,
                               pg ? QStringLiteral("SELECT pg_advisory_unlock(hashtext('quotation manager schema'), "
                                                   "hashtext(?))")
@@ -401,10 +392,9 @@ private slots:
                               pg ? QVariantList{env.pgSchema} : QVariantList{});
                 if (!pg)
                     holder.close();
-                sample.stop();
             }
-        });
-        sample.start();
+        };
+        watch.start();
         auto m = LoginKit::shownMain();
         env.ui.dialogs << LoginKit::attempts({{"admin", "1"}});
         m->Timer1Timer();
@@ -414,10 +404,12 @@ private slots:
         if (!pg)
             QSqlDatabase::removeDatabase(holderName);
 
-        QVERIFY(shown);
+        watch.sample.stop();
+        QVERIFY(watch.shown);
         // SQLite waits at the step, PostgreSQL for the upgrade lock, before it is told
-        QCOMPARE(what, pg ? QStringLiteral("正在升级数据库") : QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
-        QVERIFY2(repaints >= 3, qPrintable(QString::number(repaints)));
+        QCOMPARE(watch.what.value(watch.what.size() - 1),
+                 pg ? QStringLiteral("正在升级数据库") : QStringLiteral("正在升级数据库：第 1 步，共 1 步"));
+        QVERIFY2(watch.repaints >= 3, qPrintable(QString::number(watch.repaints)));
         QVERIFY(clock.elapsed() >= 1500);
         QVERIFY(LoginSucceeded);
         QVERIFY(env.ui.shown.isEmpty());
