@@ -709,6 +709,87 @@ bool inBatches(QSqlDatabase &db, const TTextIndex &ix, qint64 &done, Failure &fa
     }
 }
 
+// The grams in an eighth of the rows or more (TextIndex::LeaveOutRows), counted in one read of
+// the table that writes nothing: an interruption starts it again.
+bool commonGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, qint64 total, qint64 lastKey,
+                 Failure &failure, const Schema::Progress &progress, QStringList *common)
+{
+    const QString source = TextIndex::sqliteGramSource(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
+    const int columns = int(ix.gramColumns.size());
+    QHash<QPair<quint64, quint8>, qint64> counted;
+    qint64 read = 0, from = 0;
+    const bool count = lastKey >= TextIndex::LeaveOutRows;
+    if (count && !inBatches(db, ix, from, failure, [&](qint64 upTo, qint64 rows) {
+            progress(what, read / 2, total);
+            QSqlQuery w(db);
+            w.setForwardOnly(true);
+            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), from}, {QStringLiteral(":upto"), upTo}}))
+                return failure.set(w.lastError());
+            for (const TGramEntry &e : TextIndex::cutGrams(w, columns, false))
+                ++counted[{e.gram, e.size}];
+            read += rows;
+            // bounded: a gram dropped here is not left out, which costs room, never rows
+            if (counted.size() > 1000000)
+                counted.removeIf([&](const auto &c) { return c.value() * 64 < read; });
+            return true;
+        }))
+        return false;
+    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+        if (it.key().second > 0 && it.value() >= lastKey / 8)
+            *common << QString::fromUtf8(TGramEntry{it.key().first, it.key().second, 0}.text());
+    return true;
+}
+
+// The start of the fill: the table of step 8 dropped (its pages are free for the new one), the
+// common grams recorded, the stage emptied and the fill's progress begun, in one transaction.
+bool startGramFill(QSqlDatabase &db, const TTextIndex &ix, const QStringList &common, Failure &failure)
+{
+    const QVariantMap table{{QStringLiteral(":t"), ix.table}};
+    return dropGramTable(db, ix.table + QStringLiteral("_grams"), failure)
+           && inTransaction(db, failure,
+                            [&] {
+        QSqlQuery w(db);
+        if (!exec(db,
+                  {QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
+                                  "KEY, done INTEGER NOT NULL)"),
+                   QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL)").arg(GramStage),
+                   QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
+                                  "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
+                       .arg(TextIndex::CommonGramTable),
+                   QStringLiteral("DELETE FROM %1").arg(GramStage)},
+                  failure)
+            || !DbStatement::run(db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
+                                 table))
+            return failure.set(w.lastError());
+        for (const QString &gram : std::as_const(common))
+            if (!DbStatement::run(
+                    db, w, QStringLiteral("INSERT INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
+                    {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
+                return failure.set(w.lastError());
+        return DbStatement::run(db, w, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table)
+               || failure.set(w.lastError());
+              });
+}
+
+// The index written in its order from the stage (SQLite's sorter, on disk), and the stage emptied.
+bool writeGramIndex(QSqlDatabase &db, const TTextIndex &ix, const QString &what, qint64 total, Failure &failure,
+                    const Schema::Progress &progress)
+{
+    const QVariantMap table{{QStringLiteral(":t"), ix.table}};
+    progress(what + QStringLiteral("：按顺序写入"), total, total);
+    return inTransaction(db, failure, [&] {
+        QSqlQuery w(db);
+        return exec(db, TextIndex::sqliteGramLayout(ix), failure)
+               && ((DbStatement::run(db, w,
+                                     QStringLiteral("INSERT INTO %1 (gram, k) SELECT gram, k FROM %2 ORDER BY gram, k")
+                                         .arg(ix.gramTable(), GramStage),
+                                     {})
+                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM %1").arg(GramStage), {})
+                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table))
+                   || failure.set(w.lastError()));
+    });
+}
+
 bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Failure &failure,
                 const Schema::Progress &progress)
 {
@@ -734,56 +815,9 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
     if (!started) {
         if (SqlDialect::tableExists(db, gt))
             return true;   // filled
-        // a gram in an eighth of the rows is left out (TextIndex::LeaveOutRows)
-        QHash<QPair<quint64, quint8>, qint64> counted;
-        qint64 read = 0, from = 0;
-        const bool count = lastKey >= TextIndex::LeaveOutRows;
-        if (count
-            && !inBatches(db, ix, from, failure,
-                          [&](qint64 upTo, qint64 rows) {
-            progress(what, read / 2, total);
-            QSqlQuery w(db);
-            w.setForwardOnly(true);
-            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), from}, {QStringLiteral(":upto"), upTo}}))
-                return failure.set(w.lastError());
-            for (const TGramEntry &e : TextIndex::cutGrams(w, columns, false))
-                ++counted[{e.gram, e.size}];
-            read += rows;
-            // bounded: a gram dropped here is not left out, which costs room, never rows
-            if (counted.size() > 1000000)
-                counted.removeIf([&](const auto &c) { return c.value() * 64 < read; });
-            return true;
-               }))
-            return false;
-        QStringList common;
-        for (auto it = counted.cbegin(); it != counted.cend(); ++it)
-            if (it.key().second > 0 && it.value() >= lastKey / 8)
-                common << QString::fromUtf8(TGramEntry{it.key().first, it.key().second, 0}.text());
-        // the table of step 8 goes first: its pages are free for the new one
-        if (!dropGramTable(db, ix.table + QStringLiteral("_grams"), failure)
-            || !inTransaction(db, failure,
-                              [&] {
-            QSqlQuery w(db);
-            if (!exec(db,
-                      {QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
-                                      "KEY, done INTEGER NOT NULL)"),
-                       QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL)").arg(GramStage),
-                       QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
-                                      "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
-                           .arg(TextIndex::CommonGramTable),
-                       QStringLiteral("DELETE FROM %1").arg(GramStage)},
-                      failure)
-                || !DbStatement::run(
-                    db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable), table))
-                return failure.set(w.lastError());
-            for (const QString &gram : std::as_const(common))
-                if (!DbStatement::run(
-                        db, w, QStringLiteral("INSERT INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
-                        {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
-                    return failure.set(w.lastError());
-            return DbStatement::run(db, w, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table)
-                   || failure.set(w.lastError());
-               }))
+        QStringList leftOut;
+        if (!commonGrams(db, ix, what, total, lastKey, failure, progress, &leftOut)
+            || !startGramFill(db, ix, leftOut, failure))
             return false;
     }
     // the grams left out, as the entries hold them
@@ -825,18 +859,7 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
             return ok;
         }))
         return false;
-    progress(what + QStringLiteral("：按顺序写入"), total, total);
-    return inTransaction(db, failure, [&] {
-        QSqlQuery w(db);
-        return exec(db, TextIndex::sqliteGramLayout(ix), failure)
-               && ((DbStatement::run(
-                        db, w,
-                        QStringLiteral("INSERT INTO %1 (gram, k) SELECT gram, k FROM %2 ORDER BY gram, k").arg(gt, GramStage),
-                        {})
-                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM %1").arg(GramStage), {})
-                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table))
-                   || failure.set(w.lastError()));
-    });
+    return writeGramIndex(db, ix, what, total, failure, progress);
 }
 
 Schema::Step step9()

@@ -607,6 +607,79 @@ bool commonOnServer(const QSqlDatabase &db, const TTextIndex &ix, const QStringL
     return q.exec() && q.next() && q.value(0).toBool();
 }
 
+// PostgreSQL: the runs through the GIN index over each row's grams, unless they are common.
+TTextCondition serverGramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &use, TTextCondition c,
+                                const QString &alias, const QString &param)
+{
+    QStringList cols, names;
+    QVariantMap grams;
+    for (const QString &col : ix.columns)
+        cols << alias + col;
+    for (int i = 0; i < use.size(); ++i) {
+        const QString name = QStringLiteral(":%1g%2x").arg(param).arg(i);
+        names << name;
+        grams.insert(name, use[i]);
+    }
+    // grams in most rows: a scan finds them sooner than the index, whose candidates are
+    // tested again by computing each row's grams
+    if (commonOnServer(db, ix, names, grams))
+        return c;
+    c.values.insert(grams);
+    // the expression of the index itself, so that the planner finds it
+    c.indexedWhere = QStringLiteral("qm_text_grams(%1) @> qm_search_grams(%2) AND ")
+                         .arg(cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")))
+                     + c.where;
+    return c;
+}
+
+// Per run of `runs`: the grams that name its rows (the pairs of a run of two, the grams that
+// begin with the one character of a run of one), and the values they bind.
+QStringList gramTests(const QStringList &runs, bool single, const QString &param, const QString &tag, QVariantMap *values)
+{
+    QStringList found;
+    for (int i = 0; i < runs.size(); ++i) {
+        QStringList tests;
+        const QStringList spellings = asciiCases(runs[i]);
+        for (int j = 0; j < spellings.size(); ++j) {
+            // no name the beginning of another: the drivers bind by name
+            const QString name = QStringLiteral(":%1g%2%3_%4a").arg(param, tag).arg(i).arg(j);
+            values->insert(name, spellings[j]);
+            if (single) {
+                const QString next = nextCharacter(spellings[j].toUcs4().value(0));
+                if (next.isEmpty()) {
+                    tests << QStringLiteral("gram >= %1").arg(name);
+                } else {
+                    QString upTo = name;
+                    upTo.back() = QLatin1Char('z');
+                    values->insert(upTo, next);
+                    tests << QStringLiteral("(gram >= %1 AND gram < %2)").arg(name, upTo);
+                }
+            } else {
+                tests << QStringLiteral("gram = %1").arg(name);
+            }
+        }
+        found << tests.join(QStringLiteral(" OR "));
+    }
+    return found;
+}
+
+// SQLite: whether a gram `found` tests for was left out of the index as too common.
+bool leftOutOf(const QSqlDatabase &db, const TTextIndex &ix, const QString &param, const QString &found,
+               const QVariantMap &values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral("SELECT 1 FROM %1 WHERE tbl = :%2t AND (%3) LIMIT 1").arg(TextIndex::CommonGramTable, param, found);
+    if (!q.prepare(sql))
+        return false;
+    q.bindValue(QStringLiteral(":%1t").arg(param), ix.table);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (sql.contains(it.key()))
+            q.bindValue(it.key(), it.value());
+    return q.exec() && q.next();
+}
+
 TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &columns,
                           const QStringList &runs, bool whole, TTextCondition c, const QString &alias, const QString &param)
 {
@@ -620,30 +693,11 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     const QStringList &use = pairs.isEmpty() ? singles : pairs;
     if (use.isEmpty())
         return c;
+    if (SqlDialect::isPostgres(db))
+        return serverGramSearch(db, ix, use, c, alias, param);
     const QString where = c.where;
     const QString key = alias + ix.key;
     QStringList parts;
-    if (SqlDialect::isPostgres(db)) {
-        QStringList cols, names;
-        QVariantMap grams;
-        for (const QString &col : ix.columns)
-            cols << alias + col;
-        for (int i = 0; i < use.size(); ++i) {
-            const QString name = QStringLiteral(":%1g%2x").arg(param).arg(i);
-            names << name;
-            grams.insert(name, use[i]);
-        }
-        // grams in most rows: a scan finds them sooner than the index, whose candidates are
-        // tested again by computing each row's grams
-        if (commonOnServer(db, ix, names, grams))
-            return c;
-        c.values.insert(grams);
-        // the expression of the index itself, so that the planner finds it
-        parts << QStringLiteral("qm_text_grams(%1) @> qm_search_grams(%2)")
-                     .arg(cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
-        c.indexedWhere = parts.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + where;
-        return c;
-    }
     int mask = 0;
     for (const QString &col : columns)
         for (int i = 0; i < ix.gramColumns.size(); ++i)
@@ -652,61 +706,19 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     const QString inColumns =
         mask == (1 << ix.gramColumns.size()) - 1 ? QStringLiteral("1") : QStringLiteral("(k & %1) <> 0").arg(mask);
     const QString rid = QStringLiteral("k >> %1").arg(TextIndex::GramBits);
-    // per run of `runs`: the grams that name its rows (the pairs of a run of two, the grams
-    // that begin with the one character of a run of one), and the values they bind
-    const auto gramTests = [&](const QStringList &runs, bool single, const QString &tag, QVariantMap *values) {
-        QStringList found;
-        for (int i = 0; i < runs.size(); ++i) {
-            QStringList tests;
-            const QStringList spellings = asciiCases(runs[i]);
-            for (int j = 0; j < spellings.size(); ++j) {
-                // no name the beginning of another: the drivers bind by name
-                const QString name = QStringLiteral(":%1g%2%3_%4a").arg(param, tag).arg(i).arg(j);
-                values->insert(name, spellings[j]);
-                if (single) {
-                    const QString next = nextCharacter(spellings[j].toUcs4().value(0));
-                    if (next.isEmpty()) {
-                        tests << QStringLiteral("gram >= %1").arg(name);
-                    } else {
-                        QString upTo = name;
-                        upTo.back() = QLatin1Char('z');
-                        values->insert(upTo, next);
-                        tests << QStringLiteral("(gram >= %1 AND gram < %2)").arg(name, upTo);
-                    }
-                } else {
-                    tests << QStringLiteral("gram = %1").arg(name);
-                }
-            }
-            found << tests.join(QStringLiteral(" OR "));
-        }
-        return found;
-    };
     // a gram found in many rows names more candidates than a scan reads: those runs are left
     // to LIKE (when every pair is common, the single characters may still narrow), and with
     // none left the search is the scan itself. Counted in every column: the index reads them
     // all to find those of the columns searched.
     // A gram left out of the index is as common as that: its runs, and a character that
     // begins it, are left to LIKE.
-    const auto leftOutOf = [&](const QString &found, const QVariantMap &values) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        const QString sql =
-            QStringLiteral("SELECT 1 FROM %1 WHERE tbl = :%2t AND (%3) LIMIT 1").arg(TextIndex::CommonGramTable, param, found);
-        if (!q.prepare(sql))
-            return false;
-        q.bindValue(QStringLiteral(":%1t").arg(param), ix.table);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            if (sql.contains(it.key()))
-                q.bindValue(it.key(), it.value());
-        return q.exec() && q.next();
-    };
     const auto rareOf = [&](const QStringList &found, const QVariantMap &values) {
         QStringList rare;
         // each spelling's range read on its own: their OR would gather the entries into a set
         // first (they are distinct anyway), costing ten times the reading
         const QString each = QStringLiteral(" UNION ALL SELECT 1 FROM %1 WHERE ").arg(ix.gramTable());
         for (const QString &f : found)
-            if (!leftOutOf(f, values)
+            if (!leftOutOf(db, ix, param, f, values)
                 && !common(
                     db, ix,
                     QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f.split(QStringLiteral(" OR ")).join(each)),
@@ -715,11 +727,11 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         return rare;
     };
     QVariantMap values = c.values;
-    QStringList found = gramTests(use, pairs.isEmpty(), QString(), &values);
+    QStringList found = gramTests(use, pairs.isEmpty(), param, QString(), &values);
     QStringList rare = rareOf(found, values);
     if (rare.isEmpty() && !pairs.isEmpty() && !singles.isEmpty()) {
         values = c.values;
-        found = gramTests(singles, true, QStringLiteral("s"), &values);
+        found = gramTests(singles, true, param, QStringLiteral("s"), &values);
         rare = rareOf(found, values);
         whole = false;
     }
@@ -731,7 +743,8 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         from += QLatin1Char(' ') + alias.chopped(1);
     // a pair in one spelling names each of its rows once: their number straight from the index,
     // with the long values that hold it and not the pair beside
-    const bool onePair = whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1 && !leftOutOf(found.value(0), values);
+    const bool onePair = whole && !pairs.isEmpty() && asciiCases(use[0]).size() == 1
+                         && !leftOutOf(db, ix, param, found.value(0), values);
     const QString pairCount =
         onePair ? QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND (%3)) + (SELECT count(*) FROM %4 WHERE "
                                  "%5 IN (%6) AND %5 NOT IN (SELECT %8 FROM %1 WHERE %2 AND (%3)) AND %7)")
