@@ -279,6 +279,41 @@ QString TListPager::withSource(const QString &selectFromQ, const QString &narrow
     return (with.isEmpty() ? QString() : QStringLiteral("WITH ") + with + QLatin1Char(' ')) + selectFromQ.arg(rows);
 }
 
+namespace {
+// SQLite reports expressions and columns of undeclared or unusual types (NUMERIC, BIGINT) as
+// text or nothing; its values carry their real storage class, so a column whose first values
+// are all numbers is one.
+void settleFieldTypes(QVector<QMetaType> &types, const QVector<QVector<QVariant>> &first)
+{
+    const int n = int(types.size());
+    for (int i = 0; i < n; ++i) {
+        const int id = types[i].id();
+        if (id != QMetaType::QString && id != QMetaType::UnknownType)
+            continue;
+        int numeric = 0;
+        bool anyDouble = false, other = false;
+        QMetaType seen;
+        for (const QVector<QVariant> &r : first) {
+            if (r[i].isNull())
+                continue;
+            const int vid = r[i].metaType().id();
+            if (!seen.isValid())
+                seen = r[i].metaType();
+            if (vid == QMetaType::LongLong || vid == QMetaType::Int)
+                ++numeric;
+            else if (vid == QMetaType::Double)
+                ++numeric, anyDouble = true;
+            else
+                other = true;
+        }
+        if (!other && numeric > 0)
+            types[i] = QMetaType(anyDouble ? QMetaType::Double : QMetaType::LongLong);
+        else if (id == QMetaType::UnknownType && seen.isValid())
+            types[i] = seen;
+    }
+}
+}
+
 bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query, Count when)
 {
     m_db = db;
@@ -356,36 +391,7 @@ bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query, Count whe
         m_fieldTypes.clear();
         return false;
     }
-    const int n = int(m_fieldNames.size());
-    // SQLite reports expressions and columns of undeclared or unusual types (NUMERIC,
-    // BIGINT) as text or nothing; its values carry their real storage class, so a column
-    // whose first values are all numbers is one
-    const QVector<Row> &first = m_blocks.value(0).rows;
-    for (int i = 0; i < n; ++i) {
-        const int id = m_fieldTypes[i].id();
-        if (id != QMetaType::QString && id != QMetaType::UnknownType)
-            continue;
-        int numeric = 0;
-        bool anyDouble = false, other = false;
-        QMetaType seen;
-        for (const Row &r : first) {
-            if (r[i].isNull())
-                continue;
-            const int vid = r[i].metaType().id();
-            if (!seen.isValid())
-                seen = r[i].metaType();
-            if (vid == QMetaType::LongLong || vid == QMetaType::Int)
-                ++numeric;
-            else if (vid == QMetaType::Double)
-                ++numeric, anyDouble = true;
-            else
-                other = true;
-        }
-        if (!other && numeric > 0)
-            m_fieldTypes[i] = QMetaType(anyDouble ? QMetaType::Double : QMetaType::LongLong);
-        else if (id == QMetaType::UnknownType && seen.isValid())
-            m_fieldTypes[i] = seen;
-    }
+    settleFieldTypes(m_fieldTypes, m_blocks.value(0).rows);
     m_open = true;
     return true;
 }
