@@ -429,7 +429,7 @@ int child(int n)
         const QString sql = grid->rowCount() == n ? QStringLiteral("SELECT %1 FROM g_ycljgb ORDER BY iid").arg(cols)
                                                   : categorySql(topId(3), &values);
         const QString file = env.path(QStringLiteral("export.xls"));
-        QString error;
+        DbError error;
         QElapsedTimer s;
         s.start();
         const bool ok = WriteGridXls(grid, XlsGridKind::DataGrid, file, &error);

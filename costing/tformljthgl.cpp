@@ -89,10 +89,10 @@ void TFormljthgl::AddPartDrawing()
         return;
     }
     // the product's drawings folder; a copy never replaces another row's file
-    QString error;
+    DbError error;
     const QString stored = Attachments::copyBeside(dialog.path(), ui->Edit1->text(), &error);
     if (stored.isEmpty()) {
-        Services::info(error, this);
+        Services::info(error.message(), this);
         return;
     }
     PartStore store(dbhouse->adoacccon());

@@ -222,10 +222,10 @@ bool TFormxzcp::beforeWrite()
         const QString source = files[i]->text();
         if (source.isEmpty())
             continue;
-        QString error;
+        DbError error;
         m_copies[i] = Attachments::copyInto(QDir::fromNativeSeparators(source), folder, now, &error);
         if (m_copies[i].isEmpty())
-            Services::info(QStringLiteral("附件没有复制，它的路径不会保存：%1").arg(error), this);
+            Services::info(QStringLiteral("附件没有复制，它的路径不会保存：%1").arg(error.message()), this);
     }
     return true;
 }

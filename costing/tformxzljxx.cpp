@@ -118,10 +118,10 @@ void TFormxzljxx::SavePart()
     for (int i = 0; i < 3; ++i) {
         if (files[i]->text().trimmed().isEmpty())
             continue;
-        QString error;
+        DbError error;
         *paths[i] = Attachments::copyInto(files[i]->text().trimmed(), folder, Services::now(), &error);
         if (paths[i]->isEmpty()) {
-            Services::info(error, this);
+            Services::info(error.message(), this);
             return;
         }
     }

@@ -88,7 +88,7 @@ QList<QVariantMap> TPricePicker::pickedRows(DbError *error) const
     for (const QString &c : m_setup.picked)
         fields << model->fieldIndex(c);
     // the list as it stands, its ticks included, streamed rather than held
-    QString why;
+    DbError why;
     const bool ok = model->streamRows(
         [&](const QVector<QVariant> &row) {
         if (!GridCellBool(row.value(tick)))
@@ -101,7 +101,7 @@ QList<QVariantMap> TPricePicker::pickedRows(DbError *error) const
         },
         &why);
     if (!ok) {
-        *error = DbError::failure(QStringLiteral("没有读到选择的记录。"), why);
+        *error = DbError::failure(QStringLiteral("没有读到选择的记录。"), why.message());
         return {};
     }
     return out;

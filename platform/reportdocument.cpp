@@ -28,10 +28,10 @@ bool ReportDocument::load(const QString &templatePath, QWidget *parent)
     m_template = {};
     m_path = Report::templateFileName(templatePath);
     m_error.clear();
-    QString error;
+    DbError error;
     if (!m_template.load(m_path, &error)) {
         m_template = {};
-        return fail(error, parent);
+        return fail(error.message(), parent);
     }
     m_loaded = true;
     return true;
@@ -51,10 +51,10 @@ bool ReportDocument::prepare(QWidget *parent)
     m_prepareDone = false;
     if (!m_loaded)
         return fail(m_error.isEmpty() ? QStringLiteral("没有载入报表模板") : m_error, parent);
-    QString error;
+    DbError error;
     Report::DataSource &src = m_source ? *m_source : static_cast<Report::DataSource &>(m_database);
     if (!Report::prepare(m_template, QFileInfo(m_path).absolutePath(), src, Services::today(), &m_prepared, &error))
-        return fail(QStringLiteral("报表“%1”无法生成：%2").arg(QFileInfo(m_path).fileName(), error), parent);
+        return fail(QStringLiteral("报表“%1”无法生成：%2").arg(QFileInfo(m_path).fileName(), error.message()), parent);
     m_prepareDone = true;
     return true;
 }
@@ -81,9 +81,9 @@ bool ReportDocument::exportPdf(const QString &path, QWidget *parent)
 {
     if (!m_prepareDone && !prepare(parent))
         return false;
-    QString error;
+    DbError error;
     if (!Report::writePdf(m_prepared, path, &error))
-        return fail(error, parent);
+        return fail(error.message(), parent);
     return true;
 }
 
@@ -91,9 +91,9 @@ bool ReportDocument::exportPictures(const QString &path, const char *format, QWi
 {
     if (!m_prepareDone && !prepare(parent))
         return false;
-    QString error;
+    DbError error;
     if (!Report::writePictures(m_prepared, path, format, 150, nullptr, &error))
-        return fail(error, parent);
+        return fail(error.message(), parent);
     return true;
 }
 
@@ -101,14 +101,14 @@ bool ReportDocument::exportSpreadsheet(const QString &path, QWidget *parent)
 {
     if (!m_prepareDone && !prepare(parent))
         return false;
-    QString error;
+    DbError error;
     if (!Report::writeWorkbook(m_prepared, path, &error))
-        return fail(error, parent);
+        return fail(error.message(), parent);
     Services::openFile(path);
     return true;
 }
 
-bool Report::writePdf(const PreparedReport &r, const QString &path, QString *error)
+bool Report::writePdf(const PreparedReport &r, const QString &path, DbError *error)
 {
     QPdfWriter pdf(path);
     pdf.setPageLayout(pageLayout(r.page));
@@ -118,7 +118,7 @@ bool Report::writePdf(const PreparedReport &r, const QString &path, QString *err
         QPainter p;
         if (!p.begin(&pdf)) {
             if (error)
-                *error = QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(path));
+                *error = DbError::file(QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(path)));
             return false;
         }
         paintPages(&p, &pdf, r, pdf.resolution() / 25.4);

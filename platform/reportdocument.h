@@ -59,5 +59,5 @@ private:
 
 namespace Report {
 // Writes prepared pages to a PDF file; false with the reason.
-bool writePdf(const PreparedReport &r, const QString &path, QString *error);
+bool writePdf(const PreparedReport &r, const QString &path, DbError *error);
 }

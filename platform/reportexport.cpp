@@ -41,13 +41,13 @@ QImage pageImage(const PreparedReport &r, int page, int dpi)
 }
 
 bool writePictures(const PreparedReport &r, const QString &path, const char *format, int dpi, QStringList *files,
-                   QString *error)
+                   DbError *error)
 {
     const QStringList names = pictureFileNames(path, r.pageCount());
     for (int i = 0; i < r.pageCount(); ++i) {
         if (!pageImage(r, i, dpi).save(names[i], format, 90)) {
             if (error)
-                *error = QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(names[i]));
+                *error = DbError::file(QStringLiteral("无法写入文件“%1”").arg(QDir::toNativeSeparators(names[i])));
             return false;
         }
         if (files)
@@ -174,7 +174,7 @@ void writePage(XlsxBook &book, const PreparedReport &r, int page)
 }
 }
 
-bool writeWorkbook(const PreparedReport &r, const QString &path, QString *error)
+bool writeWorkbook(const PreparedReport &r, const QString &path, DbError *error)
 {
     XlsxBook book;
     bool ok = book.open(path, false);
@@ -185,7 +185,8 @@ bool writeWorkbook(const PreparedReport &r, const QString &path, QString *error)
     }
     ok = book.close() && ok;
     if (!ok && error)
-        *error = QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), book.errorString());
+        *error =
+            DbError::file(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), book.errorString()));
     return ok;
 }
 

@@ -14,9 +14,8 @@ QStringList pictureFileNames(const QString &path, int pages);
 QImage pageImage(const PreparedReport &r, int page, int dpi);
 // format "JPG" or "BMP"; false with the reason (the files written so far stay).
 bool writePictures(const PreparedReport &r, const QString &path, const char *format, int dpi, QStringList *files,
-                   QString *error);
+                   DbError *error);
 // Every page on a sheet of its own ("第1页" …): texts in cells placed as on the page, framed
 // texts with frames, numbers as numbers keeping their decimals, pictures where they stand.
-bool writeWorkbook(const PreparedReport &r, const QString &path, QString *error);
-
+bool writeWorkbook(const PreparedReport &r, const QString &path, DbError *error);
 }

@@ -98,12 +98,12 @@ QStringList PipeRegistry::columns(const QString &name) const
     return l;
 }
 
-bool DatabaseSource::fetch(const QString &pipe, PipeData *out, QString *error)
+bool DatabaseSource::fetch(const QString &pipe, PipeData *out, DbError *error)
 {
     const PipeDef *p = PipeRegistry::instance().find(pipe);
     if (!p) {
         if (error)
-            *error = QStringLiteral("报表数据管道“%1”不存在").arg(pipe);
+            *error = DbError::file(QStringLiteral("报表数据管道“%1”不存在").arg(pipe));
         return false;
     }
     QSqlDatabase db = PipeRegistry::connection(p->connection);
@@ -114,8 +114,10 @@ bool DatabaseSource::fetch(const QString &pipe, PipeData *out, QString *error)
         sql += QStringLiteral(" ORDER BY ") + p->order.join(QLatin1Char(','));
     if (!db.isOpen() || !q.exec(sql)) {
         if (error)
-            *error = QStringLiteral("报表数据管道“%1”无法读取：%2")
-                         .arg(pipe, db.isOpen() ? DbError(q.lastError()).message() : QStringLiteral("数据库未连接"));
+            *error = DbError::failure(
+                QStringLiteral("报表数据管道“%1”无法读取：%2")
+                    .arg(pipe, db.isOpen() ? DbError(q.lastError()).message() : QStringLiteral("数据库未连接")),
+                db.isOpen() ? DbError(q.lastError()).details() : QString());
         return false;
     }
     const QSqlRecord rec = q.record();
@@ -133,12 +135,12 @@ bool DatabaseSource::fetch(const QString &pipe, PipeData *out, QString *error)
     return true;
 }
 
-bool MemorySource::fetch(const QString &pipe, PipeData *out, QString *error)
+bool MemorySource::fetch(const QString &pipe, PipeData *out, DbError *error)
 {
     auto it = pipes.constFind(pipe);
     if (it == pipes.constEnd()) {
         if (error)
-            *error = QStringLiteral("报表数据管道“%1”不存在").arg(pipe);
+            *error = DbError::file(QStringLiteral("报表数据管道“%1”不存在").arg(pipe));
         return false;
     }
     *out = *it;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data/dberror.h"
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
@@ -51,14 +52,14 @@ class DataSource
 {
 public:
     virtual ~DataSource() = default;
-    virtual bool fetch(const QString &pipe, PipeData *out, QString *error) = 0;
+    virtual bool fetch(const QString &pipe, PipeData *out, DbError *error) = 0;
     virtual QStringList columns(const QString &pipe) = 0;   // for the designer's field list
 };
 
 class DatabaseSource : public DataSource
 {
 public:
-    bool fetch(const QString &pipe, PipeData *out, QString *error) override;
+    bool fetch(const QString &pipe, PipeData *out, DbError *error) override;
     QStringList columns(const QString &pipe) override { return PipeRegistry::instance().columns(pipe); }
 };
 
@@ -66,7 +67,7 @@ class MemorySource : public DataSource
 {
 public:
     QHash<QString, PipeData> pipes;
-    bool fetch(const QString &pipe, PipeData *out, QString *error) override;
+    bool fetch(const QString &pipe, PipeData *out, DbError *error) override;
     QStringList columns(const QString &pipe) override { return pipes.value(pipe).columns; }
 };
 

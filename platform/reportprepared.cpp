@@ -127,11 +127,11 @@ public:
         : t(t), dir(dir), src(src), today(today), out(out)
     {
     }
-    bool run(QString *error);
+    bool run(DbError *error);
 
 private:
-    int pipeIndex(const QString &name, QString *error);
-    bool compile(const Band &b, CompiledBand *cb, QString *error);
+    int pipeIndex(const QString &name, DbError *error);
+    bool compile(const Band &b, CompiledBand *cb, DbError *error);
     QString evaluate(const CompiledObject &co) const;
     double textHeight(const CompiledObject &co, const QString &text) const;
     double growth(const CompiledBand &cb) const;
@@ -143,8 +143,8 @@ private:
     void accumulate(int pipe, const QVector<QVariant> &row);
     // the steps of run()
     const CompiledBand *band(BandType type) const;
-    bool compileBands(QString *error);
-    bool groupDetailRows(QString *error);
+    bool compileBands(DbError *error);
+    bool groupDetailRows(DbError *error);
     void placeMasterRecord(int mi);
     void placeDetailRows();
 
@@ -178,7 +178,7 @@ private:
     QHash<QString, QVector<int>> groups;    // detail rows by link value
 };
 
-int Preparer::pipeIndex(const QString &name, QString *error)
+int Preparer::pipeIndex(const QString &name, DbError *error)
 {
     int i = pipeNames.indexOf(name);
     if (i >= 0)
@@ -192,7 +192,7 @@ int Preparer::pipeIndex(const QString &name, QString *error)
     return pipeNames.size() - 1;
 }
 
-bool Preparer::compile(const Band &b, CompiledBand *cb, QString *error)
+bool Preparer::compile(const Band &b, CompiledBand *cb, DbError *error)
 {
     static const QRegularExpression ref(QStringLiteral("\\[([^\\[\\]]+)\\]"));
     static const QRegularExpression field(
@@ -259,7 +259,8 @@ bool Preparer::compile(const Band &b, CompiledBand *cb, QString *error)
                     const int c = data[p].column(fm.captured(3));
                     if (c < 0) {
                         if (error)
-                            *error = QStringLiteral("报表数据管道“%1”没有字段“%2”").arg(fm.captured(2), fm.captured(3));
+                            *error = DbError::file(
+                                QStringLiteral("报表数据管道“%1”没有字段“%2”").arg(fm.captured(2), fm.captured(3)));
                         return false;
                     }
                     if (!fm.captured(5).isEmpty())
@@ -429,7 +430,7 @@ void Preparer::accumulate(int pipe, const QVector<QVariant> &row)
         }
 }
 
-bool Preparer::run(QString *error)
+bool Preparer::run(DbError *error)
 {
     out->page = t.page;
     if (!compileBands(error) || !groupDetailRows(error))
@@ -456,7 +457,7 @@ const CompiledBand *Preparer::band(BandType type) const
     return it == bands.constEnd() ? nullptr : &*it;
 }
 
-bool Preparer::compileBands(QString *error)
+bool Preparer::compileBands(DbError *error)
 {
     for (const Band &b : t.bands) {
         CompiledBand cb;
@@ -482,7 +483,7 @@ bool Preparer::compileBands(QString *error)
 }
 
 // the detail rows of each master record, in the pipe's order
-bool Preparer::groupDetailRows(QString *error)
+bool Preparer::groupDetailRows(DbError *error)
 {
     if (!detail || !master)
         return true;
@@ -493,8 +494,8 @@ bool Preparer::groupDetailRows(QString *error)
     detailLink = data[dp].column(def->link);
     if (masterLink < 0 || detailLink < 0) {
         if (error)
-            *error =
-                QStringLiteral("报表数据管道“%1”与“%2”无法按“%3”关联").arg(detail->band->pipe, master->band->pipe, def->link);
+            *error = DbError::file(
+                QStringLiteral("报表数据管道“%1”与“%2”无法按“%3”关联").arg(detail->band->pipe, master->band->pipe, def->link));
         return false;
     }
     const auto &rows = data[dp].rows;
@@ -579,7 +580,7 @@ QStringList PreparedReport::pageTexts(int page) const
 QString PreparedReport::pageText(int page) const { return pageTexts(page).join(QLatin1Char('\n')); }
 
 bool prepare(const Template &t, const QString &templateDir, DataSource &source, const QDate &today, PreparedReport *out,
-             QString *error)
+             DbError *error)
 {
     *out = PreparedReport{};
     Preparer p(t, templateDir, source, today, out);

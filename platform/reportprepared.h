@@ -49,7 +49,7 @@ struct PreparedReport {
 // Lays the template out over the rows the source gives; false with the reason when a pipe
 // cannot be read or a reference names a field the pipe lacks.
 bool prepare(const Template &t, const QString &templateDir, DataSource &source, const QDate &today, PreparedReport *out,
-             QString *error);
+             DbError *error);
 
 // Draws one prepared page; the painter's origin is the page's top-left corner and
 // pxPerMm converts millimetres to the painter's units.

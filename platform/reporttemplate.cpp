@@ -162,11 +162,11 @@ QJsonObject Band::toJson() const
     return o;
 }
 
-Band Band::fromJson(const QJsonObject &o, QString *error)
+Band Band::fromJson(const QJsonObject &o, DbError *error)
 {
     Band b;
     if (!bandTypeFromName(o.value("type").toString(), &b.type) && error)
-        *error = QStringLiteral("未知的带区类型“%1”").arg(o.value("type").toString());
+        *error = DbError::file(QStringLiteral("未知的带区类型“%1”").arg(o.value("type").toString()));
     b.height = o.value("height").toDouble(b.height);
     b.pipe = o.value("pipe").toString();
     b.newPage = o.value("newPage").toBool();
@@ -190,20 +190,20 @@ QByteArray Template::toJson() const
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool Template::fromJson(const QByteArray &data, QString *error)
+bool Template::fromJson(const QByteArray &data, DbError *error)
 {
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(data, &pe);
     const QJsonObject root = doc.object();
     if (pe.error != QJsonParseError::NoError || !doc.isObject() || root.value("format").toString() != FormatName) {
         if (error)
-            *error = QStringLiteral("不是报表模板文件");
+            *error = DbError::file(QStringLiteral("不是报表模板文件"));
         return false;
     }
     if (root.value("version").toInt() > FormatVersion) {
         if (error)
-            *error =
-                QStringLiteral("报表模板版本 %1 过新，本程序只能读取版本 %2").arg(root.value("version").toInt()).arg(FormatVersion);
+            *error = DbError::file(
+                QStringLiteral("报表模板版本 %1 过新，本程序只能读取版本 %2").arg(root.value("version").toInt()).arg(FormatVersion));
         return false;
     }
     Template t;
@@ -220,13 +220,13 @@ bool Template::fromJson(const QByteArray &data, QString *error)
     }
     if (t.page.width <= t.page.left + t.page.right || t.page.height <= t.page.top + t.page.bottom) {
         if (error)
-            *error = QStringLiteral("报表模板的页面设置无效");
+            *error = DbError::file(QStringLiteral("报表模板的页面设置无效"));
         return false;
     }
-    QString bandError;
+    DbError bandError;
     for (const QJsonValue &v : root.value("bands").toArray()) {
         Band b = Band::fromJson(v.toObject(), &bandError);
-        if (!bandError.isEmpty()) {
+        if (bandError.isError()) {
             if (error)
                 *error = bandError;
             return false;
@@ -234,7 +234,7 @@ bool Template::fromJson(const QByteArray &data, QString *error)
         b.height = std::max(0.0, b.height);
         if (t.band(b.type)) {
             if (error)
-                *error = QStringLiteral("带区“%1”重复").arg(bandTypeCaption(b.type));
+                *error = DbError::file(QStringLiteral("带区“%1”重复").arg(bandTypeCaption(b.type)));
             return false;
         }
         t.bands << b;
@@ -244,36 +244,39 @@ bool Template::fromJson(const QByteArray &data, QString *error)
     return true;
 }
 
-bool Template::load(const QString &path, QString *error)
+bool Template::load(const QString &path, DbError *error)
 {
     const QString name = QDir::toNativeSeparators(path);
     QFile f(path);
     if (!QFileInfo(path).isFile()) {
         if (error)
-            *error = QStringLiteral("报表模板文件“%1”不存在").arg(name);
+            *error = DbError::file(QStringLiteral("报表模板文件“%1”不存在").arg(name));
         return false;
     }
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("无法读取报表模板文件“%1”：%2").arg(name, f.errorString());
+            *error = DbError::file(QStringLiteral("无法读取报表模板文件“%1”：%2").arg(name, f.errorString()));
         return false;
     }
-    QString why;
+    DbError why;
     if (!fromJson(f.readAll(), &why)) {
         if (error)
-            *error =
-                QStringLiteral("文件“%1”%2").arg(name, why.startsWith(QStringLiteral("不是")) ? why : QStringLiteral("：") + why);
+            *error = DbError::file(QStringLiteral("文件“%1”%2")
+                                       .arg(name, why.message().startsWith(QStringLiteral("不是"))
+                                                      ? why.message()
+                                                      : QStringLiteral("：") + why.message()));
         return false;
     }
     return true;
 }
 
-bool Template::save(const QString &path, QString *error) const
+bool Template::save(const QString &path, DbError *error) const
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(toJson()) < 0 || !f.commit()) {
         if (error)
-            *error = QStringLiteral("无法保存报表模板文件“%1”：%2").arg(QDir::toNativeSeparators(path), f.errorString());
+            *error = DbError::file(
+                QStringLiteral("无法保存报表模板文件“%1”：%2").arg(QDir::toNativeSeparators(path), f.errorString()));
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data/dberror.h"
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -54,7 +55,7 @@ struct Band {
     QList<ReportObject> objects;
 
     QJsonObject toJson() const;
-    static Band fromJson(const QJsonObject &o, QString *error);
+    static Band fromJson(const QJsonObject &o, DbError *error);
 };
 
 struct PageSetup {
@@ -72,10 +73,10 @@ public:
 
     // Loads the file; false with a message that names the file when it is missing, not
     // readable, or not a template of this format.
-    bool load(const QString &path, QString *error);
-    bool save(const QString &path, QString *error) const;
+    bool load(const QString &path, DbError *error);
+    bool save(const QString &path, DbError *error) const;
     QByteArray toJson() const;
-    bool fromJson(const QByteArray &data, QString *error);
+    bool fromJson(const QByteArray &data, DbError *error);
 
     Band *band(BandType t);
     const Band *band(BandType t) const;

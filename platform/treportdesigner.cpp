@@ -205,9 +205,9 @@ bool TReportDesigner::openTemplate(const QString &path)
     m_path = path.isEmpty() ? QString() : templateFileName(path);
     m_band = m_obj = -1;
     if (!m_path.isEmpty() && QFileInfo::exists(m_path)) {
-        QString error;
+        DbError error;
         if (!m_t.load(m_path, &error)) {
-            Services::notice(error, QStringLiteral("提示"), this, QMessageBox::Warning);
+            Services::notice(error.message(), QStringLiteral("提示"), this, QMessageBox::Warning);
             m_t = Template{};
             m_path.clear();
             rebuild();
@@ -476,9 +476,9 @@ bool TReportDesigner::save()
 {
     if (m_path.isEmpty())
         return saveAs();
-    QString error;
+    DbError error;
     if (!m_t.save(m_path, &error)) {
-        Services::error(error, this);
+        Services::error(error.message(), this);
         return false;
     }
     m_dirty = false;

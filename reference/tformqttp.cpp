@@ -116,9 +116,9 @@ void TFormqttp::addPicture()
         return;
     }
     QByteArray jpeg;
-    QString error;
+    DbError error;
     if (!PictureStore::fileToJpeg(path, &jpeg, &error)) {
-        Services::error(error, this);
+        Services::error(error.message(), this);
         return;
     }
     PictureStore store(dbhouse->adoacccon());
@@ -170,9 +170,9 @@ void TFormqttp::download()
     const QString path = Services::saveFileName(this, QString(), QString(), SaveFilter);
     if (path.isEmpty())
         return;
-    QString error;
+    DbError error;
     if (!PictureStore::writeFile(m_shown, path, &error))
-        Services::error(error, this);
+        Services::error(error.message(), this);
 }
 
 void TFormqttp::preview()

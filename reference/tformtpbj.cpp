@@ -96,7 +96,7 @@ void TFormtpbj::download()
     const QString path = Services::saveFileName(this, QString(), QString(), SaveFilter);
     if (path.isEmpty())
         return;
-    QString error;
+    DbError error;
     if (!PictureStore::writeFile(m_data, path, &error))
-        Services::error(error, this);
+        Services::error(error.message(), this);
 }

@@ -141,9 +141,9 @@ bool TFormxzclgg::beforeWrite()
         ui->Edit23->setFocus();
         return false;
     }
-    QString error;
+    DbError error;
     if (!PictureStore::fileToJpeg(path, &m_jpeg, &error)) {
-        Services::error(error, this);
+        Services::error(error.message(), this);
         return false;
     }
     return true;

@@ -11,9 +11,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: qm_mktemplates <folder>\n");
         return 2;
     }
-    QString error;
+    DbError error;
     if (!ImportLayout::writeTemplates(QString::fromLocal8Bit(argv[1]), &error)) {
-        std::fprintf(stderr, "qm_mktemplates: %s\n", qPrintable(error));
+        std::fprintf(stderr, "qm_mktemplates: %s\n", qPrintable(error.message()));
         return 1;
     }
     return 0;

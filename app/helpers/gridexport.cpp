@@ -37,18 +37,18 @@ constexpr int kXlsMaxRows = 65535;   // data rows below the header; row numbers 
 
 }
 
-bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QString *error)
+bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, DbError *error)
 {
     TListGridModel *m = grid->gridModel();
     // a list whose count was left for later is counted now: its length decides
     if (!m->countRows()) {
         if (error)
-            *error = m->lastError();
+            *error = m->lastDbError();
         return false;
     }
     if (m->rowCount() > kXlsMaxRows) {
         if (error)
-            *error = GridExportText::XlsTooManyRows;
+            *error = DbError::file(GridExportText::XlsTooManyRows);
         return false;
     }
     const int shift = kind == XlsGridKind::PlainGrid ? 1 : 0;
@@ -56,14 +56,16 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
     auto file = XlsBegin(fileName);
     if (!file->isOpen()) {
         if (error)
-            *error = GridExportText::XlsCannotWrite.arg(QDir::toNativeSeparators(fileName), file->errorString());
+            *error =
+                DbError::file(GridExportText::XlsCannotWrite.arg(QDir::toNativeSeparators(fileName), file->errorString()),
+                              file->errorString());
         return false;
     }
     XlsWriteFormat(*file, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
     for (const Col &c : cols)
         XlsWriteLabel(*file, 0, quint16(c.gridColumn + shift), grid->columnCaption(c.gridColumn));
     int r = 0;
-    QString readError;
+    DbError readError;
     // each row is written as it is read from the database, in the grid's order
     const bool read = m->streamRows(
         [&](const QVector<QVariant> &values) {
@@ -104,12 +106,14 @@ bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QS
     const bool written = XlsEnd(*file);
     if (!read) {
         if (error)
-            *error = GridExportText::XlsCannotRead;
+            *error = DbError::failure(GridExportText::XlsCannotRead, readError.details());
         return false;
     }
     if (!written) {
         if (error)
-            *error = GridExportText::XlsCannotWrite.arg(QDir::toNativeSeparators(fileName), file->errorString());
+            *error =
+                DbError::file(GridExportText::XlsCannotWrite.arg(QDir::toNativeSeparators(fileName), file->errorString()),
+                              file->errorString());
         return false;
     }
     return true;
@@ -145,14 +149,14 @@ bool ExportGridToXls(TListGrid *grid, XlsGridKind kind)
     if (name != chosen && QFileInfo::exists(name)
         && !Services::ask(GridExportText::ExcelOverwrite, QStringLiteral("询问"), grid))
         return false;
-    QString error;
+    DbError error;
     bool ok;
     {
         WaitCursor wait;
         ok = WriteGridXls(grid, kind, name, &error);
     }
     if (!ok) {
-        Services::error(error, grid);
+        Services::error(error.message(), grid);
         return false;
     }
     Services::info(GridExportText::XlsDone, grid);
@@ -160,14 +164,14 @@ bool ExportGridToXls(TListGrid *grid, XlsGridKind kind)
     return true;
 }
 
-bool WriteGridXlsx(TListGrid *grid, const QString &fileName, QString *error)
+bool WriteGridXlsx(TListGrid *grid, const QString &fileName, DbError *error)
 {
     TListGridModel *m = grid->gridModel();
     const QList<Col> cols = exportColumns(grid);
     XlsxBook book;
     if (!book.open(fileName)) {
         if (error)
-            *error = book.errorString();
+            *error = DbError::file(book.errorString());
         return false;
     }
     for (int i = 0; i < cols.size(); ++i)
@@ -200,7 +204,7 @@ bool WriteGridXlsx(TListGrid *grid, const QString &fileName, QString *error)
         return false;
     if (!written) {
         if (error)
-            *error = book.errorString();
+            *error = DbError::file(book.errorString());
         return false;
     }
     return true;
@@ -219,7 +223,7 @@ bool ExportGridToExcel(TListGrid *grid)
             return false;
         QFile::remove(name);
     }
-    QString error;
+    DbError error;
     bool ok;
     {
         WaitCursor wait;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data/dberror.h"
 #include <QString>
 
 class TListGrid;
@@ -13,8 +14,8 @@ enum class XlsGridKind { DataGrid, PlainGrid };
 // give a message instead. True when a file was written.
 bool ExportGridToXls(TListGrid *grid, XlsGridKind kind = XlsGridKind::DataGrid);
 // The same without dialogs or messages: writes the file and returns false with *error set
-// when it cannot (the export above and the benchmarks use it).
-bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, QString *error);
+// (the list's reading or the file's writing) when it cannot (the export above and the benchmarks use it).
+bool WriteGridXls(TListGrid *grid, XlsGridKind kind, const QString &fileName, DbError *error);
 
 // The name a workbook export writes for the name chosen: `extension` ("xls" or "xlsx") put in
 // place of the other workbook extension in any letter case ("A.XLS" → "A.xlsx"), added to a
@@ -25,7 +26,7 @@ QString WorkbookFileName(const QString &chosen, const QString &extension);
 // .xlsx workbook (captions in the first row, then every row; numbers as numbers, text as
 // text, nulls empty) and opens it. True when a file was written.
 bool ExportGridToExcel(TListGrid *grid);
-bool WriteGridXlsx(TListGrid *grid, const QString &fileName, QString *error);
+bool WriteGridXlsx(TListGrid *grid, const QString &fileName, DbError *error);
 
 namespace GridExportText {
 inline const QString XlsDone = QStringLiteral("数据导出完毕！");

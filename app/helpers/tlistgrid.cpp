@@ -211,7 +211,7 @@ int TListGridModel::findRow(const QString &text, const QList<int> &columns, int 
     return m_pager.findRow(text, find, from, [&](int r) { return rowShows(r, columns, text); });
 }
 
-bool TListGridModel::streamRows(const std::function<bool(const QVector<QVariant> &)> &row, QString *error) const
+bool TListGridModel::streamRows(const std::function<bool(const QVector<QVariant> &)> &row, DbError *error) const
 {
     return m_pager.streamRows(
         [&](int i, Row &r) {

@@ -93,7 +93,7 @@ public:
     int findRow(const QString &text, const QList<int> &columns, int from) const;
     // Every row from the database in the list's order (nothing held), as many as the list
     // counted; `row` gets the fields in fieldIndex() order and returns false to stop.
-    bool streamRows(const std::function<bool(const QVector<QVariant> &)> &row, QString *error) const;
+    bool streamRows(const std::function<bool(const QVector<QVariant> &)> &row, DbError *error) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -132,6 +132,15 @@ DbError DbError::duplicate(const QString &details)
     return e;
 }
 
+DbError DbError::file(const QString &text, const QString &details)
+{
+    DbError e;
+    e.m_kind = Kind::File;
+    e.m_text = text;
+    e.m_details = details;
+    return e;
+}
+
 QString DbError::message(const QString &duplicateMessage) const
 {
     switch (m_kind) {
@@ -153,6 +162,8 @@ QString DbError::message(const QString &duplicateMessage) const
         return QStringLiteral("数据库正被另一个窗口或程序占用，这次操作没有完成，请稍后再试。");
     case Kind::Damaged:
         return QStringLiteral("数据库文件已损坏或不是本程序的数据库文件。");
+    case Kind::File:
+        return m_text.isEmpty() ? QStringLiteral("文件读写失败，这次操作没有完成。") : m_text;
     case Kind::Other:
         break;
     }

@@ -2,9 +2,10 @@
 #include <QSqlError>
 #include <QString>
 
-// What went wrong with a database statement, in the operator's words: the one place that
-// turns a driver's error into a message of ours. The driver's own text is kept for the
-// details of the box and never becomes the message.
+// What went wrong with a database statement or a file, in the operator's words: the one
+// place that turns a driver's error into a message of ours, and the one form in which the
+// code above core/data reports any failure. The driver's (or file system's) own text is kept
+// for the details of the box and never becomes the message.
 class DbError
 {
 public:
@@ -16,6 +17,7 @@ public:
         ConnectionLost,   // the server dropped the connection
         Busy,             // another program holds the database file too long
         Damaged,          // the file is not a database or is corrupt
+        File,             // a file (a workbook, a picture, a report or its template) failed
         Other,
     };
 
@@ -32,6 +34,9 @@ public:
     static DbError connectionLost(const QString &details = QString());
     // A key found taken before the write (the way the table would have refused it).
     static DbError duplicate(const QString &details = QString());
+    // A file that could not be read or written, or whose content is refused: our text, which
+    // names the file, with the file system's own text as an optional detail.
+    static DbError file(const QString &text, const QString &details = QString());
 
     static Kind classify(const QSqlError &error);
 

@@ -91,7 +91,7 @@ class TargetFolder
 {
 public:
     // `name` is one name, already made safe; `path` its full path for the messages.
-    bool open(const QString &name, const QString &path, QString *error)
+    bool open(const QString &name, const QString &path, DbError *error)
     {
         m_path = path;
         const QByteArray bytes = QFile::encodeName(name);
@@ -113,7 +113,7 @@ public:
     enum class Made { Done, Exists, Failed };
     // Creates `name` in the folder, never through a link and never over a file that is
     // there, and copies `source` into it. Exists: the name is taken, nothing was written.
-    Made copy(QFile &source, const QString &name, QString *error)
+    Made copy(QFile &source, const QString &name, DbError *error)
     {
         const QByteArray bytes = QFile::encodeName(name);
         if (bytes.size() > NameMax) {
@@ -181,10 +181,10 @@ private:
         return QStringLiteral("无法把文件 %1 复制到 %2")
             .arg(QDir::toNativeSeparators(source.fileName()), QDir::toNativeSeparators(m_path));
     }
-    static bool fail(const QString &text, QString *error)
+    static bool fail(const QString &text, DbError *error)
     {
         if (error)
-            *error = text;
+            *error = DbError::file(text);
         return false;
     }
 
@@ -193,12 +193,12 @@ private:
 };
 
 // The source opened for reading; else our text.
-bool openSource(QFile &file, QString *error)
+bool openSource(QFile &file, DbError *error)
 {
     if (QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly))
         return true;
     if (error)
-        *error = QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(file.fileName()));
+        *error = DbError::file(QStringLiteral("找不到文件 %1").arg(QDir::toNativeSeparators(file.fileName())));
     return false;
 }
 
@@ -247,7 +247,7 @@ QString Attachments::datedFolder(const QDate &day, const QString &code, const QS
     return day.toString(QStringLiteral("yyyyMM")) + QLatin1Char('_') + safeName(code) + QLatin1Char('_') + safeName(name);
 }
 
-QString Attachments::copyInto(const QString &source, const QString &folder, const QDateTime &at, QString *error)
+QString Attachments::copyInto(const QString &source, const QString &folder, const QDateTime &at, DbError *error)
 {
     QFile from(source);
     if (!openSource(from, error))
@@ -255,7 +255,7 @@ QString Attachments::copyInto(const QString &source, const QString &folder, cons
     const QString name = at.toString(QStringLiteral("yyyyMMddHHmmss")) + safeName(QFileInfo(source).fileName());
     if (const QByteArray bytes = QFile::encodeName(name); bytes.size() > NameMax) {   // said before a folder is made
         if (error)
-            *error = tooLong(QStringLiteral("文件名"), name, bytes);
+            *error = DbError::file(tooLong(QStringLiteral("文件名"), name, bytes));
         return QString();
     }
     TargetFolder dir;
@@ -266,7 +266,7 @@ QString Attachments::copyInto(const QString &source, const QString &folder, cons
     if (made == TargetFolder::Made::Exists && dir.removeFile(name))
         made = dir.copy(from, name, error);
     if (made == TargetFolder::Made::Exists && error)
-        *error = QStringLiteral("无法替换已有的文件 %1").arg(dir.pathOf(name));
+        *error = DbError::file(QStringLiteral("无法替换已有的文件 %1").arg(dir.pathOf(name)));
     return made == TargetFolder::Made::Done ? dir.pathOf(name) : QString();
 }
 
@@ -275,7 +275,7 @@ QString Attachments::folderPath(const QString &folder)
     return QDir::cleanPath(QDir::cleanPath(AppPaths::programFolder()) + QLatin1Char('/') + folderName(folder));
 }
 
-QString Attachments::copyBeside(const QString &source, const QString &folder, QString *error)
+QString Attachments::copyBeside(const QString &source, const QString &folder, DbError *error)
 {
     QFile from(source);
     if (!openSource(from, error))
@@ -301,8 +301,8 @@ QString Attachments::copyBeside(const QString &source, const QString &folder, QS
         name = base + QStringLiteral(" (%1)").arg(n) + suffix;
     }
     if (error)
-        *error =
-            QStringLiteral("文件夹 %1 里同名的文件太多，文件没有复制。").arg(QDir::toNativeSeparators(folderPath(folder)));
+        *error = DbError::file(
+            QStringLiteral("文件夹 %1 里同名的文件太多，文件没有复制。").arg(QDir::toNativeSeparators(folderPath(folder))));
     return QString();
 }
 

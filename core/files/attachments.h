@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data/dberror.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -23,7 +24,7 @@ QString datedFolder(const QDate &day, const QString &code, const QString &name);
 // name `at` as YYYYMMDDHHMMSS followed by the source's file name, replacing a stored file
 // (not a link) of that name. Returns the copy's full path; empty, with our text in *error,
 // when nothing was copied.
-QString copyInto(const QString &source, const QString &folder, const QDateTime &at, QString *error);
+QString copyInto(const QString &source, const QString &folder, const QDateTime &at, DbError *error);
 // The full path of `folder` of the program folder, the folder made safe first; a name the
 // program's own folders use (dat, backup …) gets a "_" in front, so a product coded "dat"
 // never files into the database folder.
@@ -31,7 +32,7 @@ QString folderPath(const QString &folder);
 // Copies `source` into `folder` of the program folder (created when missing) under the
 // source's own name, or "name (2).ext" and so on when that is taken: a stored copy is never
 // replaced. Returns the copy's full path; empty, with our text in *error, when nothing was copied.
-QString copyBeside(const QString &source, const QString &folder, QString *error);
+QString copyBeside(const QString &source, const QString &folder, DbError *error);
 // Whether `path` is a stored copy: a file (no link) right inside one of the attachment or
 // drawing folders of the program folder, where it stays after links and ".." are resolved.
 // The program's own folders (the databases in dat among them) never qualify; only stored

@@ -75,17 +75,17 @@ int ImportLayout::column(Import import, const QString &field)
 
 QString ImportLayout::templateFile(Import import) { return of(import).templateName + QStringLiteral(".xlsx"); }
 
-bool ImportLayout::writeTemplates(const QString &folder, QString *error)
+bool ImportLayout::writeTemplates(const QString &folder, DbError *error)
 {
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder));
+        *error = DbError::file(QStringLiteral("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
     for (const Import import : all()) {
         const Layout &layout = of(import);
         XlsxBook book;
         if (!book.open(QDir(folder).filePath(templateFile(import)))) {
-            *error = book.errorString();
+            *error = DbError::file(book.errorString());
             return false;
         }
         // widths first: a streamed sheet takes them only before its cells
@@ -94,7 +94,7 @@ bool ImportLayout::writeTemplates(const QString &folder, QString *error)
         for (int c = 0; c < layout.columns.size(); ++c)
             book.writeString(0, c, layout.columns[c].heading);
         if (!book.close()) {
-            *error = book.errorString();
+            *error = DbError::file(book.errorString());
             return false;
         }
     }

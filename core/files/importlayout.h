@@ -1,4 +1,5 @@
 #pragma once
+#include "core/data/dberror.h"
 #include <QList>
 #include <QString>
 
@@ -41,7 +42,7 @@ int column(Import import, const QString &field);
 QString templateFile(Import import);
 // Writes every import's template into `folder` (made when missing): one workbook each, the
 // headings in its first row. False with *error when one cannot be written.
-bool writeTemplates(const QString &folder, QString *error);
+bool writeTemplates(const QString &folder, DbError *error);
 
 inline const QString TemplateFolder = QStringLiteral("导入模板");
 inline const QString NotRead = QStringLiteral("(不导入)");

@@ -57,12 +57,12 @@ int PictureStore::add(const QString &clbh, const QString &clmc, const QString &t
 
 bool PictureStore::rename(int iid, const QString &tpmc) { return updateRow(iid, {{QStringLiteral("tpmc"), tpmc}}); }
 
-bool PictureStore::fileToJpeg(const QString &path, QByteArray *jpeg, QString *error)
+bool PictureStore::fileToJpeg(const QString &path, QByteArray *jpeg, DbError *error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("无法读取图片文件：%1").arg(path);
+            *error = DbError::file(QStringLiteral("无法读取图片文件：%1").arg(path));
         return false;
     }
     const QByteArray bytes = f.readAll();
@@ -78,7 +78,7 @@ bool PictureStore::fileToJpeg(const QString &path, QByteArray *jpeg, QString *er
     const QImage image = reader.read();
     if (image.isNull()) {
         if (error)
-            *error = QStringLiteral("不能转换为JPEG图片：%1").arg(path);
+            *error = DbError::file(QStringLiteral("不能转换为JPEG图片：%1").arg(path));
         return false;
     }
     QByteArray out;
@@ -86,14 +86,14 @@ bool PictureStore::fileToJpeg(const QString &path, QByteArray *jpeg, QString *er
     ob.open(QIODevice::WriteOnly);
     if (!image.save(&ob, "JPG")) {
         if (error)
-            *error = QStringLiteral("不能转换为JPEG图片：%1").arg(path);
+            *error = DbError::file(QStringLiteral("不能转换为JPEG图片：%1").arg(path));
         return false;
     }
     *jpeg = out;
     return true;
 }
 
-bool PictureStore::writeFile(const QByteArray &jpeg, const QString &path, QString *error)
+bool PictureStore::writeFile(const QByteArray &jpeg, const QString &path, DbError *error)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix.isEmpty()) {
@@ -101,23 +101,23 @@ bool PictureStore::writeFile(const QByteArray &jpeg, const QString &path, QStrin
         if (f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size() && f.commit())
             return true;
         if (error)
-            *error = QStringLiteral("图片保存失败：%1").arg(f.errorString());
+            *error = DbError::file(QStringLiteral("图片保存失败：%1").arg(f.errorString()));
         return false;
     }
     return writeImage(QImage::fromData(jpeg), path, error);
 }
 
-bool PictureStore::writeImage(const QImage &image, const QString &path, QString *error)
+bool PictureStore::writeImage(const QImage &image, const QString &path, DbError *error)
 {
     if (image.isNull()) {
         if (error)
-            *error = QStringLiteral("没有可保存的图片");
+            *error = DbError::file(QStringLiteral("没有可保存的图片"));
         return false;
     }
     QImageWriter w(path);   // format from the extension
     if (w.write(image))
         return true;
     if (error)
-        *error = QStringLiteral("图片保存失败：%1").arg(w.errorString());
+        *error = DbError::file(QStringLiteral("图片保存失败：%1").arg(w.errorString()));
     return false;
 }

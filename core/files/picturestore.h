@@ -29,9 +29,9 @@ public:
 
     // A picture file as JPEG data: a JPEG file keeps its bytes, any other picture Qt can
     // read is compressed to JPEG. False with the reason when the file is no picture.
-    static bool fileToJpeg(const QString &path, QByteArray *jpeg, QString *error);
+    static bool fileToJpeg(const QString &path, QByteArray *jpeg, DbError *error);
     // Writes picture data to a file: stored bytes for .jpg/.jpeg, otherwise encoded to the
     // format the extension names. False with the reason on any failure.
-    static bool writeFile(const QByteArray &jpeg, const QString &path, QString *error);
-    static bool writeImage(const QImage &image, const QString &path, QString *error);
+    static bool writeFile(const QByteArray &jpeg, const QString &path, DbError *error);
+    static bool writeImage(const QImage &image, const QString &path, DbError *error);
 };

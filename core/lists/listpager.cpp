@@ -806,7 +806,7 @@ int TListPager::findRow(const QString &text, const QList<FindColumn> &columns, i
     return search(nullptr, qMax(from, 0));
 }
 
-bool TListPager::streamRows(const std::function<bool(int, Row &)> &row, QString *error) const
+bool TListPager::streamRows(const std::function<bool(int, Row &)> &row, DbError *error) const
 {
     if (!m_open)
         return true;
@@ -823,7 +823,7 @@ bool TListPager::streamRows(const std::function<bool(int, Row &)> &row, QString 
             db = QSqlDatabase::cloneDatabase(m_db, name);
             if (!db.open()) {
                 if (error)
-                    *error = DbError(db.lastError()).message();
+                    *error = DbError(db.lastError());
                 ok = false;
             }
         }
@@ -831,7 +831,7 @@ bool TListPager::streamRows(const std::function<bool(int, Row &)> &row, QString 
             QSqlQuery q(db);
             if (!exec(q, sql, {}, &db)) {
                 if (error)
-                    *error = m_error.message();
+                    *error = m_error;
                 ok = false;
             }
             const int n = int(m_fieldNames.size());
@@ -844,7 +844,7 @@ bool TListPager::streamRows(const std::function<bool(int, Row &)> &row, QString 
             }
             if (ok && q.lastError().isValid()) {
                 if (error)
-                    *error = DbError(q.lastError()).message();
+                    *error = DbError(q.lastError());
                 ok = false;
             }
         }

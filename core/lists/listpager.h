@@ -85,7 +85,7 @@ public:
     // Every row from the database in the list's order (nothing held), as many as counted (all
     // of them before the count);
     // `row` gets its position and fields and returns false to stop.
-    bool streamRows(const std::function<bool(int, Row &)> &row, QString *error) const;
+    bool streamRows(const std::function<bool(int, Row &)> &row, DbError *error) const;
 
     // The rows after (or before, nearest first) row x in the list's order, x itself too when
     // `inclusive`; at most `limit`.

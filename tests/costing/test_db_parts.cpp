@@ -503,10 +503,10 @@ private slots:
         QFile file(source);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QString error;
+        DbError error;
         const QString stored =
             QDir::fromNativeSeparators(Attachments::copyBeside(source, QStringLiteral("../../etc"), &error));
-        QVERIFY2(!stored.isEmpty(), qPrintable(error));
+        QVERIFY2(!stored.isEmpty(), qPrintable(error.message()));
         QVERIFY(stored.startsWith(QDir::cleanPath(AppPaths::programFolder()) + "/"));
         QVERIFY(!stored.contains(QStringLiteral("/../")));
         QVERIFY(Attachments::isStored(stored));

@@ -121,8 +121,8 @@ private slots:
                          {.field = "none", .caption = "无字段"}});
         QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT * FROM cp ORDER BY iid")));
         const QString name = env.path("types.xls");
-        QString error;
-        QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, name, &error), qPrintable(error));
+        DbError error;
+        QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, name, &error), qPrintable(error.message()));
         const QByteArray bytes = readAll(name);
         QVERIFY(bytes.contains(number(1, 2, 70000)));
         QVERIFY(bytes.contains(number(2, 2, -1)));
@@ -199,15 +199,45 @@ private slots:
         for (bool dialog : {true, false}) {
             QVERIFY(grid.setQuery(server(), later, TListPager::Count::Later));
             QCOMPARE(grid.rowCount(), int(TListPager::BlockRows));
-            QString error;
+            DbError error;
             QVERIFY(dialog ? !ExportGridToXls(&grid)
                            : !WriteGridXls(&grid, XlsGridKind::DataGrid, env.path("later.xls"), &error));
             QCOMPARE(grid.rowCount(), 65536);
             if (!dialog)
-                QCOMPARE(error, GridExportText::XlsTooManyRows);
+                QCOMPARE(error.message(), GridExportText::XlsTooManyRows);
         }
         QCOMPARE(env.ui.texts(), QStringList{GridExportText::XlsTooManyRows});
         QVERIFY(env.ui.unexpected.isEmpty());
+    }
+
+    // A failure says our text in one form, its cause in the details: a file that cannot be
+    // written, and a list whose table went away before the export read it.
+    void failuresSayOursWithTheCause()
+    {
+        TestEnv env;
+        fixture(env);
+        insert(1, "A1", 3, 15800.25);
+        TListGrid grid;
+        grid.setColumns({{.field = "bh", .caption = "编号"}, {.field = "dj", .caption = "单价"}});
+        QVERIFY(grid.setQuery(server(), QStringLiteral("SELECT bh, dj FROM cp")));
+        const QString nowhere = env.path("no/such/folder/x.xls");
+        DbError error;
+        QVERIFY(!WriteGridXls(&grid, XlsGridKind::DataGrid, nowhere, &error));
+        QCOMPARE(error.kind(), DbError::Kind::File);
+        QVERIFY2(error.message().startsWith(GridExportText::XlsCannotWrite.arg(QDir::toNativeSeparators(nowhere), "")),
+                 qPrintable(error.message()));
+        QVERIFY(!error.details().isEmpty());
+
+        QVERIFY(TestEnv::exec(server(), QStringLiteral("DROP TABLE cp")));
+        error = {};
+        QVERIFY(!WriteGridXls(&grid, XlsGridKind::DataGrid, env.path("gone.xls"), &error));
+        QCOMPARE(error.message(), GridExportText::XlsCannotRead);
+        QVERIFY2(error.details().contains(QStringLiteral("cp")), qPrintable(error.details()));
+        error = {};
+        QVERIFY(!WriteGridXlsx(&grid, env.path("gone.xlsx"), &error));
+        QCOMPARE(error.kind(), DbError::Kind::Other);
+        QVERIFY(!error.message().contains(QStringLiteral("cp")));
+        QVERIFY2(error.details().contains(QStringLiteral("cp")), qPrintable(error.details()));
     }
 
     // Whatever the engine stores (SQLite: ISO text and 1, PostgreSQL: a timestamp and true),
@@ -248,9 +278,9 @@ private slots:
         QCOMPARE(shown(1, 3).toString(), QStringLiteral("1234567.5"));
         QCOMPARE(shown(2, 3).toString(), QStringLiteral("0.0000001"));
 
-        QString error;
+        DbError error;
         const QString xls = env.path("dq.xls");
-        QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, xls, &error), qPrintable(error));
+        QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, xls, &error), qPrintable(error.message()));
         const QJsonArray x = runPython(kXlrd, xls);
         QCOMPARE(x.size(), 4);
         const auto text = [&x](int r, int c) { return x[r].toArray()[c].toArray()[1].toVariant(); };
@@ -264,7 +294,7 @@ private slots:
         QCOMPARE(text(3, 0).toString(), QString());
 
         const QString xlsx = env.path("dq.xlsx");
-        QVERIFY2(WriteGridXlsx(&grid, xlsx, &error), qPrintable(error));
+        QVERIFY2(WriteGridXlsx(&grid, xlsx, &error), qPrintable(error.message()));
         const QJsonArray b = readXlsxCells(xlsx);
         QCOMPARE(b.size(), 4);
         QCOMPARE(QJsonDocument(b[1].toArray()).toJson(QJsonDocument::Compact),

@@ -131,7 +131,7 @@ private slots:
 
         // the exports read the database in the grid's order, every row
         QList<int> streamed;
-        QString error;
+        DbError error;
         const int iidField = grid.gridModel()->fieldIndex("iid");
         QVERIFY(grid.gridModel()->streamRows(
             [&](const QVector<QVariant> &r) {
@@ -218,9 +218,9 @@ private slots:
         QCOMPARE(grid.model()->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(grid.model()->index(3, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         // the export carries the tick as shown
-        QString error;
+        DbError error;
         const QString file = env.path("ticks.xls");
-        QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, file, &error), qPrintable(error));
+        QVERIFY2(WriteGridXls(&grid, XlsGridKind::DataGrid, file, &error), qPrintable(error.message()));
         QVERIFY(QFileInfo(file).size() > kRows * 10);
         const int tick = grid.gridModel()->fieldIndex("sfxz");
         int ticked = 0, rows = 0;

@@ -36,9 +36,9 @@ private slots:
         env.data->disconnectServer();
         DatabaseSource src;
         PipeData data;
-        QString error;
+        DbError error;
         QVERIFY(!src.fetch(QStringLiteral("qkdst_s"), &data, &error));
-        QVERIFY(error.contains(QStringLiteral("qkdst_s")));
+        QVERIFY(error.message().contains(QStringLiteral("qkdst_s")));
     }
 };
 

@@ -228,8 +228,8 @@ private slots:
         o.text = QStringLiteral("total [SUM(lines.amount):0.0] [brackets]");
         sum.objects << o;
         PreparedReport r;
-        QString error;
-        QVERIFY2(prepare(t, QString(), src, QDate(2024, 1, 1), &r, &error), qPrintable(error));
+        DbError error;
+        QVERIFY2(prepare(t, QString(), src, QDate(2024, 1, 1), &r, &error), qPrintable(error.message()));
         QCOMPARE(r.pageCount(), 8);   // 16 lines of 5 mm in 80 mm
         QCOMPARE(r.pageTexts(0).first(), QStringLiteral("1:n1"));
         QCOMPARE(r.pageTexts(1).first(), QStringLiteral("17:n17"));

@@ -99,8 +99,9 @@ private slots:
         QFETCH(bool, grows);
         MemorySource src = memoSource(3, note);
         PreparedReport r;
-        QString error;
-        QVERIFY2(prepare(memoTemplate(stretch), QString(), src, QDate(2024, 6, 12), &r, &error), qPrintable(error));
+        DbError error;
+        QVERIFY2(prepare(memoTemplate(stretch), QString(), src, QDate(2024, 6, 12), &r, &error),
+                 qPrintable(error.message()));
         const PreparedItem *memo = itemWith(r, r.pageCount() - 1, note);
         const PreparedItem *sign = itemWith(r, r.pageCount() - 1, QStringLiteral("客户确认："));
         QVERIFY(memo && sign);
@@ -121,7 +122,7 @@ private slots:
         // not for the grown one, which goes to a page of its own
         MemorySource src = memoSource(17, LongNote);
         PreparedReport r;
-        QString error;
+        DbError error;
         QVERIFY(prepare(memoTemplate(true), QString(), src, QDate(2024, 6, 12), &r, &error));
         QCOMPARE(r.pageCount(), 2);
         QVERIFY(itemWith(r, 1, LongNote));
@@ -142,8 +143,8 @@ private slots:
         MemorySource src = memoSource(2, QStringLiteral("含税价"));
         src.pipes[QStringLiteral("lines")].rows[0][0] = QStringLiteral("内六角圆柱头螺钉 M8x25 8.8级");
         PreparedReport r;
-        QString error;
-        QVERIFY2(prepare(t, QString(), src, QDate(2024, 6, 12), &r, &error), qPrintable(error));
+        DbError error;
+        QVERIFY2(prepare(t, QString(), src, QDate(2024, 6, 12), &r, &error), qPrintable(error.message()));
         const PreparedItem *name = itemWith(r, 0, QStringLiteral("内六角圆柱头螺钉 M8x25 8.8级"));
         const PreparedItem *amount = itemWith(r, 0, QStringLiteral("1064.3"));
         const PreparedItem *next = itemWith(r, 0, QStringLiteral("LJ-02"));

@@ -275,7 +275,7 @@ private slots:
         // the desktop cannot open the folder
         env.ui.clear();
         QVERIFY(QDir().mkpath(env.path(ImportLayout::TemplateFolder)));
-        QString error;
+        DbError error;
         QVERIFY(ImportLayout::writeTemplates(env.path(ImportLayout::TemplateFolder), &error));
         env.ui.refuseOpen = true;
         QVERIFY(!OpenImportTemplates(Import::ProcessTerms));

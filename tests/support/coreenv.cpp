@@ -83,10 +83,10 @@ void copyImportTemplates(const QString &folder)
 {
     static QTemporaryDir written;
     static const bool ok = [] {
-        QString error;
+        DbError error;
         if (!ImportLayout::writeTemplates(written.path(), &error))
-            qWarning("CoreEnv: %s", qPrintable(error));
-        return error.isEmpty();
+            qWarning("CoreEnv: %s", qPrintable(error.message()));
+        return !error.isError();
     }();
     if (!ok)
         return;

@@ -80,9 +80,9 @@ private slots:
         const QDateTime at(QDate(2024, 3, 15), QTime(9, 30, 5));
         const QString folder = Attachments::datedFolder(at.date(), QStringLiteral("30001"), QStringLiteral("Bracket"));
         QCOMPARE(folder, QStringLiteral("202403_30001_Bracket"));
-        QString error;
+        DbError error;
         const QString stored = Attachments::copyInto(source, folder, at, &error);
-        QVERIFY2(!stored.isEmpty(), qPrintable(error));
+        QVERIFY2(!stored.isEmpty(), qPrintable(error.message()));
         QCOMPARE(stored, QDir::cleanPath(m_program) + QStringLiteral("/202403_30001_Bracket/20240315093005drawing.dwg"));
         QCOMPARE(readFile(stored), QByteArray("DWG AC1032 first"));
 
@@ -98,10 +98,10 @@ private slots:
         const QString source = m_dir.path() + QStringLiteral("/..photo.jpg");
         writeFile(source, "JFIF");
         const QDateTime at(QDate(2024, 3, 15), QTime(9, 30, 5));
-        QString error;
+        DbError error;
         const QString stored = Attachments::copyInto(
             source, Attachments::datedFolder(at.date(), QStringLiteral("../../etc"), QStringLiteral("../x")), at, &error);
-        QVERIFY2(!stored.isEmpty(), qPrintable(error));
+        QVERIFY2(!stored.isEmpty(), qPrintable(error.message()));
         QCOMPARE(stored, QDir::cleanPath(m_program) + QStringLiteral("/202403_____etc___x/20240315093005_photo.jpg"));
         QCOMPARE(QDir(m_program).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("202403_____etc___x")});
@@ -138,10 +138,10 @@ private slots:
         // a product coded "dat" (or "Dat") files into a folder of its own
         const QString source = m_dir.path() + QStringLiteral("/wexogydb.db");
         writeFile(source, "not the database");
-        QString error;
+        DbError error;
         for (const QString &code : {QStringLiteral("dat"), QStringLiteral("Dat"), QStringLiteral("dat ")}) {
             const QString stored = QDir::fromNativeSeparators(Attachments::copyBeside(source, code, &error));
-            QVERIFY2(!stored.isEmpty(), qPrintable(error));
+            QVERIFY2(!stored.isEmpty(), qPrintable(error.message()));
             QVERIFY2(stored.startsWith(program + QStringLiteral("/_")), qPrintable(stored));
             QVERIFY(Attachments::isStored(stored));
         }
@@ -177,14 +177,14 @@ private slots:
         writeFile(source, "DWG AC1032 base plate");
         const QDateTime at(QDate(2024, 3, 15), QTime(9, 30, 5));
         const QString folder = beside ? QStringLiteral("30001") : QStringLiteral("202403_30001_Bracket");
-        auto copy = [&](QString *error) {
+        auto copy = [&](DbError *error) {
             return beside ? Attachments::copyBeside(source, folder, error)
                           : Attachments::copyInto(source, folder, at.addSecs(1), error);
         };
-        QString error;
+        DbError error;
         const QString first = beside ? Attachments::copyBeside(source, folder, &error)
                                      : Attachments::copyInto(source, folder, at, &error);
-        QVERIFY2(!first.isEmpty(), qPrintable(error));
+        QVERIFY2(!first.isEmpty(), qPrintable(error.message()));
 
         bool swapped = false;
         Attachments::setBeforeCreateHook([&] {
@@ -193,21 +193,21 @@ private slots:
             swapped = QDir(program).rename(folder, folder + QStringLiteral(".moved"))
                       && QFile::link(outside, program + QLatin1Char('/') + folder);
         });
-        error.clear();
+        error = {};
         const QString second = copy(&error);
         Attachments::setBeforeCreateHook({});
         QVERIFY(swapped);
         QVERIFY2(second.isEmpty(), qPrintable(second));
-        QVERIFY2(error.contains(QStringLiteral("被替换")), qPrintable(error));
+        QVERIFY2(error.message().contains(QStringLiteral("被替换")), qPrintable(error.message()));
         QVERIFY(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
         // and nothing half-made is left in the folder that was opened
         QCOMPARE(QDir(program + QLatin1Char('/') + folder + QStringLiteral(".moved")).entryList(QDir::Files),
                  QStringList{QFileInfo(first).fileName()});
 
         // a link planted before the copy starts is refused as the folder's name
-        error.clear();
+        error = {};
         QVERIFY(copy(&error).isEmpty());
-        QVERIFY2(error.contains(folder), qPrintable(error));
+        QVERIFY2(error.message().contains(folder), qPrintable(error.message()));
         QVERIFY(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     }
 
@@ -221,25 +221,28 @@ private slots:
         const QString source = m_dir.path() + QLatin1Char('/') + longName;
         writeFile(source, "DWG AC1032");
         const QDateTime at(QDate(2024, 3, 15), QTime(9, 30, 5));
-        QString error;
+        DbError error;
         QVERIFY(Attachments::copyInto(source, QStringLiteral("202403_30001_Bracket"), at, &error).isEmpty());
-        QVERIFY2(error.startsWith(QStringLiteral("文件名太长")) && error.contains(QStringLiteral("267 字节"))
-                     && error.contains(QStringLiteral("255")),
-                 qPrintable(error));
+        QVERIFY2(error.message().startsWith(QStringLiteral("文件名太长"))
+                     && error.message().contains(QStringLiteral("267 字节"))
+                     && error.message().contains(QStringLiteral("255")),
+                 qPrintable(error.message()));
 
-        error.clear();
+        error = {};
         const QString first = Attachments::copyBeside(source, QStringLiteral("30001"), &error);
-        QVERIFY2(!first.isEmpty(), qPrintable(error));
+        QVERIFY2(!first.isEmpty(), qPrintable(error.message()));
         QVERIFY(Attachments::copyBeside(source, QStringLiteral("30001"), &error).isEmpty());
-        QVERIFY2(error.startsWith(QStringLiteral("文件名太长")) && error.contains(QStringLiteral("(2).dwg")),
-                 qPrintable(error));
+        QVERIFY2(error.message().startsWith(QStringLiteral("文件名太长"))
+                     && error.message().contains(QStringLiteral("(2).dwg")),
+                 qPrintable(error.message()));
 
         const QString shortSource = m_dir.path() + QStringLiteral("/part.dwg");
         writeFile(shortSource, "DWG");
-        error.clear();
+        error = {};
         QVERIFY(Attachments::copyBeside(shortSource, QString(90, QChar(0x4EA7)), &error).isEmpty());
-        QVERIFY2(error.startsWith(QStringLiteral("文件夹名太长")) && error.contains(QStringLiteral("270 字节")),
-                 qPrintable(error));
+        QVERIFY2(error.message().startsWith(QStringLiteral("文件夹名太长"))
+                     && error.message().contains(QStringLiteral("270 字节")),
+                 qPrintable(error.message()));
         QCOMPARE(QDir(m_program).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("30001")});
     }
 
@@ -247,17 +250,17 @@ private slots:
     void failuresAreSaid()
     {
         const QDateTime at(QDate(2024, 3, 15), QTime(9, 30, 5));
-        QString error;
+        DbError error;
         QVERIFY(Attachments::copyInto(m_dir.path() + QStringLiteral("/missing.dwg"), QStringLiteral("202403_1_a"), at, &error)
                     .isEmpty());
-        QVERIFY(error.contains(QStringLiteral("missing.dwg")));
+        QVERIFY(error.message().contains(QStringLiteral("missing.dwg")));
 
         const QString source = m_dir.path() + QStringLiteral("/part.step");
         writeFile(source, "ISO-10303-21;");
         writeFile(m_program + QStringLiteral("/202403_1_a"), "a file where the folder should be");
-        error.clear();
+        error = {};
         QVERIFY(Attachments::copyInto(source, QStringLiteral("202403_1_a"), at, &error).isEmpty());
-        QVERIFY(error.contains(QStringLiteral("202403_1_a")));
+        QVERIFY(error.message().contains(QStringLiteral("202403_1_a")));
     }
 };
 

@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(p.findRow(QStringLiteral("不存在"), cols, 0, showsText(QStringLiteral("不存在"))), -1);
         // every row in the list's order
         QList<int> streamed;
-        QString error;
+        DbError error;
         QVERIFY(p.streamRows(
             [&](int, TListPager::Row &r) {
             streamed << r[0].toInt();
