@@ -18,7 +18,7 @@
 #include "core/data/schema.h"
 #include "core/data/tdbhouse.h"
 #include "core/system/operatorlogin.h"
-#include "core/system/passwordverifier.h"
+#include "core/data/passwordverifier.h"
 #include "coreenv.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -2,20 +2,18 @@
 # need no list edits. Includes name their folder from the project root ("core/data/tglobal.h").
 # CORE: a library without Widgets (Core, Gui and Sql only). RECURSE: the folder's subfolders
 # belong to it too (core/ by subsystem). LAYERS: those subfolders in order, each including
-# only itself and the ones before it (LAYER_EXCEPTIONS: files, relative to the folder, that
-# may include later ones meanwhile).
+# only itself and the ones before it.
 # A library links the folder libraries its files include, as a test does (qm_link_included),
 # and no more; only libraries declared before it are found, so an include of a later folder
 # is linked by nothing and the configuration refuses it (qm_check_library_graph). The order
 # of the add_subdirectory calls is the order of the layers.
 function(qm_folder_library name)
-  cmake_parse_arguments(ARG "CORE;RECURSE" "" "LIBS;LAYERS;LAYER_EXCEPTIONS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE;RECURSE" "" "LIBS;LAYERS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY QM_LIBRARIES ${name})
   file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set_property(GLOBAL PROPERTY QM_DIR_${name} ${_rel})
   set_property(GLOBAL PROPERTY QM_LIB_OF_${_rel} ${name})
   set_property(GLOBAL PROPERTY QM_LAYERS_${name} ${ARG_LAYERS})
-  set_property(GLOBAL PROPERTY QM_LAYER_EXCEPTIONS_${name} ${ARG_LAYER_EXCEPTIONS})
   if(ARG_CORE)
     set(_qt Qt6::Core Qt6::Gui Qt6::Sql)
   else()
@@ -154,9 +152,7 @@ function(_qm_check_layer file name lib)
   set(_to ${CMAKE_MATCH_1})
   list(FIND _layers ${_from} _i)
   list(FIND _layers ${_to} _j)
-  get_property(_except GLOBAL PROPERTY QM_LAYER_EXCEPTIONS_${lib})
-  file(RELATIVE_PATH _inlib ${CMAKE_SOURCE_DIR}/${_dir} ${CMAKE_SOURCE_DIR}/${file})
-  if(_i GREATER_EQUAL 0 AND _j GREATER _i AND NOT _inlib IN_LIST _except)
+  if(_i GREATER_EQUAL 0 AND _j GREATER _i)
     string(REPLACE ";" ", " _order "${_layers}")
     message(FATAL_ERROR "${file} includes ${name}, a later layer of ${lib} (${_order})")
   endif()

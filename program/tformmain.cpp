@@ -5,7 +5,7 @@
 #include "core/data/appconst.h"
 #include "core/data/apppaths.h"
 #include "core/files/databasebackup.h"
-#include "core/system/menutable.h"
+#include "core/data/menutable.h"
 #include "program/menutargets.h"
 #include "core/system/operatorlogin.h"
 #include "core/data/session.h"

@@ -2,8 +2,8 @@
 #include "core/data/categorypath.h"
 #include "core/data/dbstore.h"
 #include "core/data/textsearch.h"
-#include "core/system/menutable.h"
-#include "core/system/passwordverifier.h"
+#include "core/data/menutable.h"
+#include "core/data/passwordverifier.h"
 #include "core/data/sqldialect.h"
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "core/system/operatorlogin.h"
 #include "core/data/dbaccess.h"
 #include "core/data/dbstore.h"
-#include "core/system/passwordverifier.h"
+#include "core/data/passwordverifier.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #include "core/data/sqldialect.h"
 #include "core/system/operatorstore.h"
 #include "core/system/operatorlogin.h"
-#include "core/system/passwordverifier.h"
+#include "core/data/passwordverifier.h"
 #include "core/data/dbaccess.h"
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 // Every window a menu item opens, and every dialog those windows open, held to what each must
 // keep: Enter never presses a button by accident, and a screen reader can name every field,
 // list and button and reads the figures labels show.
-#include "core/system/menutable.h"
+#include "core/data/menutable.h"
 #include "app/helpers/trecordeditor.h"
 #include "app/helpers/trecordgrid.h"
 #include "core/costing/productlinestore.h"

@@ -1,7 +1,7 @@
 // The operator and rights windows inside the main window, and what the next login makes of
 // their changes.
 #include "logintestkit.h"
-#include "core/system/passwordverifier.h"
+#include "core/data/passwordverifier.h"
 #include "core/data/session.h"
 #include "app/tdialogfm.h"
 #include "program/tformmain.h"

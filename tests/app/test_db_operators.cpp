@@ -1,5 +1,5 @@
 #include "core/system/operatorstore.h"
-#include "core/system/passwordverifier.h"
+#include "core/data/passwordverifier.h"
 #include "app/tdialogfm.h"
 #include "testenv.h"
 #include "app/tmmlr1_fm.h"

@@ -1,6 +1,6 @@
 #include "core/data/appconst.h"
 #include "core/data/apppaths.h"
-#include "core/system/menutable.h"
+#include "core/data/menutable.h"
 #include "core/data/session.h"
 #include "app/supportinfo.h"
 #include "core/data/tdbhouse.h"

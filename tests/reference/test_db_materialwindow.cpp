@@ -1,4 +1,4 @@
-#include "core/system/menutable.h"
+#include "core/data/menutable.h"
 #include "core/data/session.h"
 #include "app/helpers/tcategorybrowser.h"
 #include "app/helpers/tcategorytree.h"

@@ -1,4 +1,4 @@
-#include "core/system/passwordverifier.h"
+#include "core/data/passwordverifier.h"
 #include "core/data/schema.h"
 #include "core/data/sqldialect.h"
 #include "core/data/tdbhouse.h"

@@ -1,7 +1,7 @@
 // Two desks on one operator's password: a login that rehashes an old stored form and an
 // administrator who sets a new password at the same moment.
 #include "core/system/operatorlogin.h"
-#include "core/system/passwordverifier.h"
+#include "core/data/passwordverifier.h"
 #include "coreenv.h"
 #include "deskthread.h"
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The main window's menus and panel buttons in one table: it builds the menus, is what
 // ApplyRights walks, and seeds the function lists fcd/scd of a new database. What an item
 // opens is program/menutargets.cpp; the comments name the window for a reader.
-#include "core/system/menutable.h"
+#include "core/data/menutable.h"
 #include <cstring>
 
 const std::vector<MenuEntry> &MenuTable::menus()

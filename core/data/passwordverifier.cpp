@@ -1,4 +1,4 @@
-#include "core/system/passwordverifier.h"
+#include "core/data/passwordverifier.h"
 #include <QRegularExpression>
 #include <sodium.h>
 
