@@ -9,7 +9,6 @@
 #include "app/helpers/trecordgrid.h"
 #include "core/data/appconst.h"
 #include "core/data/numbertext.h"
-#include "core/data/session.h"
 #include "core/data/tdbhouse.h"
 #include "costing/tformxgcl.h"
 #include "costing/tformxzclgl.h"
@@ -139,10 +138,7 @@ void TFormgygl2::setUpGrid(CostList list, const QString &writeCaption)
     });
     connect(grid, &TRecordGrid::linePosted, this, [this, list] { showTotal(list); });
     connect(grid, &TRecordGrid::lineReread, this, [this, list] { showTotal(list); });
-    connect(grid, &TRecordGrid::cellClicked, this, [this, list, grid] {
-        CurrentRecordIid = grid->currentValue(QStringLiteral("iid")).toInt();
-        showTotal(list);
-    });
+    connect(grid, &TRecordGrid::cellClicked, this, [this, list] { showTotal(list); });
 }
 
 TRecordGrid *TFormgygl2::gridOf(CostList list) const

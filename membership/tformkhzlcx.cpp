@@ -6,7 +6,6 @@
 #include "app/helpers/tcategorybrowser.h"
 #include "core/lists/listquery.h"
 #include "core/membership/memberstore.h"
-#include "core/data/session.h"
 #include "core/data/tdbhouse.h"
 #include "membership/membergrid.h"
 #include "membership/tformxzkhzl.h"
@@ -30,10 +29,6 @@ TFormkhzlcx::TFormkhzlcx(QWidget *parent) : QWidget(parent), ui(new Ui::TFormkhz
     connect(ui->spSkinButton3, &QPushButton::clicked, this, &TFormkhzlcx::deleteMember);
     connect(ui->spSkinButton7, &QPushButton::clicked, this, &TFormkhzlcx::exportList);
     connect(ui->spSkinButton6, &QPushButton::clicked, this, &QWidget::close);
-    connect(ui->DBGrid1, &TListGrid::currentRowChanged, this, [this] {
-        if (hasRows())
-            CurrentRecordIid = ui->DBGrid1->currentValue(QStringLiteral("iid")).toInt();
-    });
 }
 
 TFormkhzlcx::~TFormkhzlcx() { delete ui; }

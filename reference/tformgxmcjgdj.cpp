@@ -49,7 +49,6 @@ TFormgxmcjgdj::TFormgxmcjgdj(QWidget *parent) : QWidget(parent), ui(new Ui::TFor
     o.categoryCommands = true;
     o.initialList = TCategoryBrowser::InitialList::Search;
     o.expandDelayMs = 300;
-    o.rememberClickedIid = true;
     o.reconnectBeforeNew = true;
     o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
     o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) { openEditor(s, &row); };

@@ -7,7 +7,6 @@
 #include "app/helpers/tnamelookup.h"
 #include "core/reference/processstore.h"
 #include "core/reference/processtermstore.h"
-#include "core/data/session.h"
 #include "core/data/tdbhouse.h"
 #include "reference/tformdrgys8.h"
 #include "reference/tformxzgysy.h"
@@ -37,10 +36,6 @@ TFormgysygl::TFormgysygl(QWidget *parent) : QWidget(parent), ui(new Ui::TFormgys
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TFormgysygl::exportList);
     connect(ui->BitBtn6, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormgysygl::importTerms);
-    connect(ui->DBGrid1, &TListGrid::currentRowChanged, this, [this] {
-        if (ui->DBGrid1->isOpen() && ui->DBGrid1->rowCount() > 0)
-            CurrentRecordIid = ui->DBGrid1->currentValue(QStringLiteral("iid")).toInt();
-    });
 }
 
 TFormgysygl::~TFormgysygl() { delete ui; }

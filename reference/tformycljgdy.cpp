@@ -44,7 +44,6 @@ TFormycljgdy::TFormycljgdy(QWidget *parent) : QWidget(parent), ui(new Ui::TFormy
     o.categoryCommands = true;
     o.initialList = TCategoryBrowser::InitialList::Search;
     o.expandDelayMs = 500;
-    o.rememberClickedIid = true;
     o.reconnectBeforeNew = true;
     o.openNew = [this](const TCategorySelection &s) { openEditor(s, nullptr); };
     o.openEdit = [this](const TCategorySelection &s, const QSqlRecord &row) { openEditor(s, &row); };

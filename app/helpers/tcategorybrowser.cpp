@@ -56,12 +56,6 @@ TCategoryBrowser::TCategoryBrowser(QWidget *owner, const Options &options)
 
     connect(m_tree, &TCategoryTree::categorySelected, this, &TCategoryBrowser::select);
     connect(m_tree, &TCategoryTree::nodeChosen, this, &TCategoryBrowser::categoryClick);
-    if (options.rememberClickedIid) {
-        connect(m_grid, &QAbstractItemView::clicked, this, [this] {
-            if (m_grid->isOpen() && m_grid->rowCount() > 0)
-                CurrentRecordIid = m_grid->currentValue(QStringLiteral("iid")).toInt();
-        });
-    }
     wireButtons();
     // a search's count, after its first screen
     connect(m_grid, &TListGrid::rowsCounted, this, [this](bool ok) {
@@ -307,7 +301,6 @@ void TCategoryBrowser::editRecord()
         return;
     // back to the row that was edited, whatever was clicked before
     const QVariant iid = m_grid->currentValue(QStringLiteral("iid"));
-    CurrentRecordIid = iid.toInt();
     const QSqlRecord row = currentRecord();
     if (row.isEmpty())
         return;

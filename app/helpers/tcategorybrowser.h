@@ -55,7 +55,6 @@ public:
         bool categoryCommands = false;   // the tree's pop-up: N4, N5, N2, N7
         InitialList initialList = InitialList::Nothing;
         int expandDelayMs = 0;             // the one-shot expand after the fill (Timer1); 0: none
-        bool rememberClickedIid = false;   // a grid click sets CurrentRecordIid
         // Run before each category click lists the node (a picker clears its ticks); false
         // ends the click.
         std::function<bool()> beforeCategoryClick;

@@ -2,11 +2,10 @@
 #include <QString>
 
 // Values shared by every window for the program's life: who is logged in and which
-// row or category was last picked in a list.
+// category was last picked in a list.
 extern QString CurrentOperatorCode;   // `dm` of userk; "admin" before login
 extern QString CurrentUserId;         // `userid` of userk; "001" before login
 extern bool LoginSucceeded;
-extern int CurrentRecordIid;
 extern QString CurrentCategoryCaption;
 extern bool SmsDeviceConnected;   // nothing sets it
 extern int ChildFormTop;

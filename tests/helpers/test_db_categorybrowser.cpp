@@ -408,7 +408,6 @@ private slots:
         QCOMPARE(opened.size(), 2);
         QCOMPARE(w.codes(), (QStringList{QStringLiteral("K001"), QStringLiteral("K002"), QStringLiteral("K003")}));
         QCOMPARE(w.grid->currentValue(QStringLiteral("khbh")).toString(), QStringLiteral("K002"));
-        QCOMPARE(CurrentRecordIid, w.grid->currentValue(QStringLiteral("iid")).toInt());
 
         // a row another desk deleted meanwhile is said to be gone; no empty editor opens
         QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DELETE FROM fx_kh WHERE khbh = 'K002'")));

@@ -93,7 +93,7 @@ private slots:
         win.search(QString(), QString());
         const QRect third = win.grid->visualRect(win.grid->gridModel()->index(2, 1));
         QTest::mouseClick(win.grid->viewport(), Qt::LeftButton, {}, third.center());
-        QCOMPARE(CurrentRecordIid, win.grid->value(2, QStringLiteral("iid")).toInt());
+        QCOMPARE(win.grid->currentValue(QStringLiteral("iid")).toInt(), win.grid->value(2, QStringLiteral("iid")).toInt());
         QVERIFY(env.ui.shown.isEmpty());
     }
 

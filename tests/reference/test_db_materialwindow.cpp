@@ -207,7 +207,7 @@ private slots:
         win.click(0);
         const QRect first = win.grid->visualRect(win.grid->gridModel()->index(0, 1));
         QTest::mouseClick(win.grid->viewport(), Qt::LeftButton, {}, first.center());
-        QCOMPARE(CurrentRecordIid, win.grid->value(0, QStringLiteral("iid")).toInt());
+        QCOMPARE(win.grid->currentValue(QStringLiteral("iid")).toInt(), win.grid->value(0, QStringLiteral("iid")).toInt());
         win.grid->setCurrentRowIndex(2);   // moved with the keyboard
         const int edited = win.grid->value(2, QStringLiteral("iid")).toInt();
         QString name;

@@ -145,7 +145,7 @@ private slots:
         win.grid->setCurrentRowIndex(1);
         QTest::mouseClick(win.grid->viewport(), Qt::LeftButton, {},
                           win.grid->visualRect(win.grid->gridModel()->index(1, 1)).center());
-        QCOMPARE(CurrentRecordIid, win.grid->value(1, QStringLiteral("iid")).toInt());
+        QCOMPARE(win.grid->currentValue(QStringLiteral("iid")).toInt(), win.grid->value(1, QStringLiteral("iid")).toInt());
         env.ui.answers << QMessageBox::No << QMessageBox::Yes;
         win.button("BitBtn4");
         QCOMPARE(win.count(), QStringLiteral("3"));
