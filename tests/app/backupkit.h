@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <functional>
 
 namespace BackupKit {
 const QString Done = QStringLiteral("数据备份完毕");
@@ -211,6 +212,37 @@ inline void backUpFilled(TestEnv &env)
 inline QString backupFile(TestEnv &env, bool server)
 {
     return env.path(QStringLiteral("bak/") + (server ? backupNames().last() : QStringLiteral("darerir.mdb")));
+}
+
+// A writer with the backup's darerir.mdb in bak/ open (a connection of its own; in WAL mode
+// without checkpoints when `wal`) runs `write`; the backup's files are then copied into the
+// new folder `folder` as they stand while the writer still has them open, with the rollback
+// journal when it left one (its transaction is rolled back before it closes).
+inline void copyBesideWriter(TestEnv &env, const QString &folder, bool wal, const std::function<void(QSqlDatabase &)> &write)
+{
+    QVERIFY(QDir().mkdir(env.path(folder)));
+    const QString bak = env.path("bak/");
+    const QString to = env.path(folder) + QLatin1Char('/');
+    const QString c = QStringLiteral("qm_test_log_writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
+        db.setDatabaseName(bak + QStringLiteral("darerir.mdb"));
+        QVERIFY(db.open());
+        if (wal) {
+            QCOMPARE(TestEnv::scalar(db, "PRAGMA journal_mode = WAL").toString(), QStringLiteral("wal"));
+            TestEnv::scalar(db, "PRAGMA wal_autocheckpoint = 0");
+        }
+        write(db);
+        for (const QString &name : backupNames())
+            QVERIFY(copyDatabase(bak + name, to + name));
+        const QString journal = QStringLiteral("darerir.mdb-journal");
+        if (QFileInfo(bak + journal).size() > 0) {
+            QVERIFY(QFile::copy(bak + journal, to + journal));
+            TestEnv::exec(db, "ROLLBACK");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(c);
 }
 
 // The chosen backup restored through the window, the question answered yes.

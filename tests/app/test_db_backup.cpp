@@ -309,23 +309,12 @@ private slots:
     {
         TestEnv env;
         backUpFilled(env);
-        QVERIFY(QDir().mkdir(env.path("wal")));
-        const QString c = QStringLiteral("qm_test_wal_writer");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
-            db.setDatabaseName(env.path("bak/darerir.mdb"));
-            QVERIFY(db.open());
-            QCOMPARE(TestEnv::scalar(db, "PRAGMA journal_mode = WAL").toString(), QStringLiteral("wal"));
-            TestEnv::scalar(db, "PRAGMA wal_autocheckpoint = 0");
+        // the row is in the log only
+        copyBesideWriter(env, QStringLiteral("wal"), true, [](QSqlDatabase &db) {
             QVERIFY(TestEnv::exec(
                 db, "INSERT INTO tb_khb2 (djh, cpbh, khmc, cbje) VALUES (?, ?, ?, ?)",
                 {QStringLiteral("CP20261217009"), QStringLiteral("P-4410"), QStringLiteral("无锡永固"), 15800.25}));
-            // taken while the writer still has it open: the row is in the log only
-            for (const QString &name : backupNames())
-                QVERIFY(copyDatabase(env.path("bak/") + name, env.path("wal/") + name));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(c);
+        });
         QVERIFY(QFileInfo(env.path("wal/darerir.mdb-wal")).size() > 0);
         change(env);
         restoreAnsweringYes(env, env.path("wal/darerir.mdb"));

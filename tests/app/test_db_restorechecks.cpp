@@ -227,36 +227,22 @@ private slots:
         QFETCH(bool, wal);
         TestEnv env;
         backUpFilled(env);
-        QVERIFY(QDir().mkdir(env.path("logs")));
-        const QString c = QStringLiteral("qm_test_log_writer");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
-            db.setDatabaseName(env.path("bak/darerir.mdb"));
-            QVERIFY(db.open());
+        copyBesideWriter(env, QStringLiteral("logs"), wal, [&](QSqlDatabase &db) {
             if (wal) {
-                QCOMPARE(TestEnv::scalar(db, "PRAGMA journal_mode = WAL").toString(), QStringLiteral("wal"));
-                TestEnv::scalar(db, "PRAGMA wal_autocheckpoint = 0");
                 QVERIFY(TestEnv::exec(
                     db, "CREATE TRIGGER tb_khb2_ai AFTER INSERT ON tb_khb2 BEGIN DELETE FROM g_clbjmxb; END"));
-            } else {
-                TestEnv::scalar(db, "PRAGMA cache_size = 8");   // pages reach the file before the commit
-                QVERIFY(TestEnv::exec(db, "BEGIN"));
-                for (int i = 0; i < 200; ++i)
-                    QVERIFY(TestEnv::exec(db, "INSERT INTO tb_khb2 (djh, khmc, cbje) VALUES (?, ?, ?)",
-                                          {QStringLiteral("CP20261218%1").arg(i, 3, 10, QLatin1Char('0')),
-                                           QString(QStringLiteral("常州精工机械 ")).repeated(300), 15800.25}));
-                QVERIFY(QFileInfo(env.path("bak/darerir.mdb-journal")).size() > 0);
+                return;
             }
-            // taken while the writer still has it open
-            for (const QString &name : backupNames())
-                QVERIFY(copyDatabase(env.path("bak/") + name, env.path("logs/") + name));
-            if (!wal)
-                QVERIFY(QFile::copy(env.path("bak/darerir.mdb-journal"), env.path("logs/darerir.mdb-journal")));
-            if (!wal)
-                TestEnv::exec(db, "ROLLBACK");
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(c);
+            TestEnv::scalar(db, "PRAGMA cache_size = 8");   // pages reach the file before the commit
+            QVERIFY(TestEnv::exec(db, "BEGIN"));
+            for (int i = 0; i < 200; ++i)
+                QVERIFY(TestEnv::exec(db, "INSERT INTO tb_khb2 (djh, khmc, cbje) VALUES (?, ?, ?)",
+                                      {QStringLiteral("CP20261218%1").arg(i, 3, 10, QLatin1Char('0')),
+                                       QString(QStringLiteral("常州精工机械 ")).repeated(300), 15800.25}));
+            QVERIFY(QFileInfo(env.path("bak/darerir.mdb-journal")).size() > 0);
+        });
+        if (!wal)
+            QVERIFY(QFileInfo(env.path("logs/darerir.mdb-journal")).size() > 0);
         const QString chosen = env.path("logs/darerir.mdb");
         QFile before(chosen);
         QVERIFY(before.open(QIODevice::ReadOnly));
