@@ -46,13 +46,8 @@ QList<Bench> benches()
     return {
         {"customers", QStringLiteral("dd_khmcb"), Import::Customers, false, QStringLiteral("khmc"),
          [](QSqlDatabase db, const ImportSheet &sheet) {
-        QList<CustomerStore::ImportRow> rows;
-        rows.reserve(sheet.rowCount);
-        for (int r = 1; r < sheet.rowCount; ++r)
-            rows.append({r + 1, sheet.cell(r, 0), sheet.cell(r, 1), sheet.cell(r, 2), sheet.cell(r, 3),
-                         sheet.cell(r, 4), sheet.cell(r, 9)});
         CustomerStore store(db);
-        return store.importRows(rows, QStringLiteral("所有"), 0, {}, sheet.rowCount);
+        return store.importRows(CustomerStore::readSheet(sheet), QStringLiteral("所有"), 0, {}, sheet.rowCount);
          }},
         {"materials", QStringLiteral("g_ycljgb"), Import::Materials, true, QStringLiteral("clmcgg"),
          [](QSqlDatabase db, const ImportSheet &s) { return reference(db, L::Materials, s); }},

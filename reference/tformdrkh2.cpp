@@ -42,7 +42,8 @@ void TFormdrkh2::importCustomers()
     if (!ChooseImportWorkbook(this, &book))
         return;
     CustomerStore store(dbhouse->adoacccon());
-    const QList<CustomerStore::ImportRow> rows = CustomerStore::readSheet(book);
+    const QList<CustomerStore::ImportRow> rows =
+        CustomerStore::readSheet({book.rowCount(), [&book](int r, int c) { return book.cellText(r, c); }});
     RunImport(this, ui->pg1, book.rowCount(), [&](const ImportFeedback &feedback) {
         return store.importRows(rows, m_category.nodeCaption, node, feedback, book.rowCount());
     });

@@ -5,7 +5,6 @@
 #include "core/data/dbstore.h"
 #include "core/data/pinyin.h"
 #include "core/files/importwriter.h"
-#include "core/files/workbookreader.h"
 #include <QHash>
 #include <algorithm>
 
@@ -58,15 +57,48 @@ TGridQuery CustomerStore::allByName(const TListSource &source)
 
 CustomerStore::CustomerStore(QSqlDatabase db) : RecordStore(db, table()) {}
 
-QList<CustomerStore::ImportRow> CustomerStore::readSheet(const WorkbookReader &book)
+const QStringList &CustomerStore::importFields()
 {
+    // a field the table lacks, or one that is no text, stops the program here
+    static const QStringList fields = [] {
+        QStringList out;
+        for (const ImportLayout::Column &c : ImportLayout::of(ImportLayout::Import::Customers).columns)
+            if (!c.field.isEmpty()) {
+                if (table().require(c.field).type != TableDesc::Type::Text)
+                    qFatal("%s.%s is no text column", qPrintable(table().name()), qPrintable(c.field));
+                out << c.field;
+            }
+        if (out.value(0) != QLatin1String("khbh"))   // the import's key comes first
+            qFatal("the customer sheet does not begin with the code");
+        return out;
+    }();
+    return fields;
+}
+
+namespace {
+// Where the name stands in an import row: its mnemonic is written too, and a row without it
+// is left out.
+int nameAt()
+{
+    static const int at = int(CustomerStore::importFields().indexOf(QStringLiteral("khmc")));
+    if (at < 0)
+        qFatal("the customer sheet has no name");
+    return at;
+}
+}
+
+QList<CustomerStore::ImportRow> CustomerStore::readSheet(const ImportSheet &sheet)
+{
+    QList<int> cells;   // the sheet column of each field
+    for (const QString &field : importFields())
+        cells << ImportLayout::column(ImportLayout::Import::Customers, field);
     QList<ImportRow> rows;
-    for (int r = 1; r < book.rowCount(); ++r) {
-        const auto cell = [&](const char *field) {
-            return book.cellText(r, ImportLayout::column(ImportLayout::Import::Customers, QLatin1String(field))).trimmed();
-        };
-        ImportRow row{r + 1, cell("khbh"), cell("khmc"), cell("khdz"), cell("lxr"), cell("lxdh"), cell("bzsm")};
-        if (!row.khbh.isEmpty() && !row.khmc.isEmpty())
+    for (int r = 1; r < sheet.rowCount; ++r) {
+        ImportRow row{r + 1, {}};
+        row.texts.reserve(cells.size());
+        for (int at : cells)
+            row.texts << sheet.cell(r, at).trimmed();
+        if (!row.texts[0].isEmpty() && !row.texts[nameAt()].isEmpty())
             rows.append(row);
     }
     return rows;
@@ -76,13 +108,16 @@ QList<CustomerStore::ImportRow> CustomerStore::readSheet(const WorkbookReader &b
 // columns, naming the field (SQLite would store any length).
 DbError CustomerStore::fitTexts(ImportRow &row, const QHash<QString, int> &widths)
 {
-    const std::pair<const char *, QString *> texts[] = {{"khbh", &row.khbh}, {"khmc", &row.khmc}, {"khdz", &row.khdz},
-                                                        {"lxr", &row.lxr},   {"lxdh", &row.lxdh}, {"bzsm", &row.bzsm}};
-    for (const auto &[column, text] : texts) {
-        *text = DbAccess::clean(*text);
-        const int width = widths.value(QLatin1String(column));
-        if (width > 0 && text->toUcs4().size() > width)
-            return DbError::tooLong(table().caption(QLatin1String(column)), width);
+    const QStringList &fields = importFields();
+    row.texts.resize(fields.size());
+    for (int i = 0; i < fields.size(); ++i) {
+        QString &text = row.texts[i];
+        text = DbAccess::clean(text);
+        if (text.isNull())
+            text = QLatin1String("");   // stored as empty text, never NULL
+        const int width = widths.value(fields[i]);
+        if (width > 0 && text.toUcs4().size() > width)
+            return DbError::tooLong(table().caption(fields[i]), width);
     }
     return {};
 }
@@ -95,8 +130,9 @@ CustomerStore::ImportResult CustomerStore::importRows(const QList<ImportRow> &ro
     // an existing customer gets only what the sheet carries: fax, bank, account, tax
     // number, points and category stay
     ImportWriter::Target target{t.name(), {}, 1, ImportWriter::Mode::UpdateOrInsert, {}};
-    for (const char *c : {"khbh", "khmc", "pyzjh", "khdz", "lxr", "lxdh", "bzsm"})
-        target.columns << ImportWriter::Column{QLatin1String(c), T::Text};
+    for (const QString &c : importFields())
+        target.columns << ImportWriter::Column{c, t.type(c)};
+    target.columns << ImportWriter::Column{QStringLiteral("pyzjh"), T::Text};
     const QString none = QLatin1String("");
     for (const char *c : {"czhm", "khyh", "gszh", "gssh"})
         target.fixed << ImportWriter::Fixed{QLatin1String(c), T::Text, none};
@@ -117,7 +153,9 @@ CustomerStore::ImportResult CustomerStore::importRows(const QList<ImportRow> &ro
             writer.refuse(row.line, tooLong.message());
             continue;
         }
-        writer.write(row.line, {row.khbh, row.khmc, pyzjh(row.khmc), row.khdz, row.lxr, row.lxdh, row.bzsm});
+        QVariantList values(row.texts.cbegin(), row.texts.cend());
+        values << pyzjh(row.texts[nameAt()]);
+        writer.write(row.line, values);
     }
     writer.finish(&result);
     return result;

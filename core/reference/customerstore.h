@@ -7,8 +7,6 @@
 #include <functional>
 #include <utility>
 
-class WorkbookReader;
-
 // The customer table dd_khmcb, filed in the customer category tree jf_qyb: what the customer
 // lists read; the editor saves through the record store it is.
 class CustomerStore : public RecordStore
@@ -32,18 +30,20 @@ public:
     int iidByCode(const QString &khbh) { return iidByKey(QStringLiteral("khbh"), khbh); }
 
     // ---- import
+    // The fields a customer sheet carries, in its layout's order (ImportLayout: A code,
+    // B name, C address, D contact, E telephone, J note); each is a text column of table().
+    static const QStringList &importFields();
     struct ImportRow {
-        int line = 0;   // row number in the sheet (1-based), for the report
-        QString khbh, khmc, khdz, lxr, lxdh, bzsm;
+        int line = 0;        // row number in the sheet (1-based), for the report
+        QStringList texts;   // in the order of importFields() (code, name …); missing: empty
     };
-    // The customers of a workbook's first sheet: from the second row, A code, B name,
-    // C address, D contact, E telephone, J note, trimmed; rows without code or name are left
-    // out.
-    static QList<ImportRow> readSheet(const WorkbookReader &book);
+    // The customers of a workbook's first sheet: from the second row, the cells of
+    // importFields(), trimmed; rows without code or name are left out.
+    static QList<ImportRow> readSheet(const ImportSheet &sheet);
 
     using ImportResult = ::ImportResult;
-    // An existing code gets the columns a sheet carries (name and mnemonic, address, contact,
-    // telephone, note) and keeps the rest; a new code is inserted under category `jiid`
+    // An existing code gets the columns a sheet carries (importFields() and the name's
+    // mnemonic) and keeps the rest; a new code is inserted under category `jiid`
     // captioned `lb`. Rows are written through ImportWriter, so a row that fails is left out
     // alone and reported. `feedback` hears of each row taken, out of `sheetRows`.
     ImportResult importRows(const QList<ImportRow> &rows, const QString &lb, int jiid,

@@ -85,7 +85,9 @@ bool runImport(QSqlDatabase db, Import import, const WorkbookReader &book, int *
     switch (import) {
     case Import::Customers: {
         CustomerStore store(db);
-        const CustomerStore::ImportResult r = store.importRows(CustomerStore::readSheet(book), QStringLiteral("所有"), 0);
+        const CustomerStore::ImportResult r = store.importRows(
+            CustomerStore::readSheet({book.rowCount(), [&book](int r, int c) { return book.cellText(r, c); }}),
+            QStringLiteral("所有"), 0);
         *written = r.imported;
         *why = r.failed.isEmpty() ? QString() : r.failed.first().second;
         break;

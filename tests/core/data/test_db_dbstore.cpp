@@ -259,8 +259,8 @@ private slots:
         QTest::newRow("customers") << "dd_khmcb" << FailingImport([](QSqlDatabase s) {
             CustomerStore store(s);
             const CustomerStore::ImportResult r =
-                store.importRows({{2, QStringLiteral("KH001"), QStringLiteral("精工机械")},
-                                  {3, QStringLiteral("KH002"), QStringLiteral("华东阀门")}},
+                store.importRows({{2, {QStringLiteral("KH001"), QStringLiteral("精工机械")}},
+                                  {3, {QStringLiteral("KH002"), QStringLiteral("华东阀门")}}},
                                  QStringLiteral("全部客户"), 0);
             return causes(r.failed);
         });

@@ -34,9 +34,9 @@ private slots:
         QList<CustomerStore::ImportRow> rows;
         for (int i = 0; i < 7; ++i) {
             const QString code = QStringLiteral("4000%1").arg(i);
-            rows.append({i + 2, code, i == 2 ? QStringLiteral("拒收") : QStringLiteral("客户") + code, "", "", "", ""});
+            rows.append({i + 2, {code, i == 2 ? QStringLiteral("拒收") : QStringLiteral("客户") + code}});
         }
-        rows.append({9, "40009", "名称很长" + QString(100, QChar(0x957f)), "", "", "", ""});
+        rows.append({9, {QStringLiteral("40009"), QStringLiteral("名称很长") + QString(100, QChar(0x957f))}});
         int progress = 0;
         const auto result = store.importRows(rows, QStringLiteral("所有"), 0, [&](const ImportProgress &) {
             ++progress;
