@@ -52,6 +52,7 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         if (starts.isEmpty()) {
             q.indexedWhere = c.indexedWhere;
             q.countSql = c.countSql;
+            q.indexedShare = c.share;
         }
         found = c;
     }
@@ -86,6 +87,7 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
             q.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND (%5))")
                              .arg(found.keys, key, s.table, others, q.where);
             q.values.insert(b.values);
+            q.indexedShare = found.share < 0 || b.share < 0 ? -1 : found.share + b.share;
             return q;
         }
         // a value that begins with the text contains its runs between wildcards: the text
@@ -97,6 +99,7 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
         if (!c.indexedWhere.isEmpty()) {
             q.indexedWhere = QStringLiteral("(%1) AND (%2)").arg(c.indexedWhere, q.where);
             q.values.insert(c.values);
+            q.indexedShare = c.share;
         }
     }
     return q;
