@@ -243,6 +243,19 @@ void settle()
         QApplication::processEvents();
 }
 
+// Until the list's count, made in the background, has arrived; false after a minute.
+bool waitCounted(TListGrid *grid)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!grid->gridModel()->counted()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (t.elapsed() > 60000)
+            return false;
+    }
+    return true;
+}
+
 // A fresh program folder over a filled database: the filled schema on PostgreSQL, the filled
 // file linked where the program looks for its database on SQLite.
 TestEnv::Options filledOptions(const QString &pgSchema)
@@ -323,6 +336,8 @@ int child(int n)
         if (t.elapsed() > 60000)
             return 4;
     }
+    if (!waitCounted(grid))
+        return 8;
 
     const auto search = [&](const char *what, const QString &text) {
         w->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(text);
@@ -332,6 +347,7 @@ int child(int n)
         settle();
         const double window = ms(s);
         put(what, window, straight(db, searchSql(), pattern(text)), grid->rowCount());
+        waitCounted(grid);   // the next action on a counted list, as a user meets it
     };
     search("search 1%", SearchRare);
     search("search 99%", SearchCommon);
@@ -536,6 +552,9 @@ int searchChild(int n, const QString &action)
     auto *browser = w->findChild<TCategoryBrowser *>(QStringLiteral("categoryBrowser"));
     if (!grid || !browser)
         return 6;
+    // the window's own first list counted, as it is by the time a text is typed
+    if (!waitCounted(grid))
+        return 8;
     PaintClock clock(grid->viewport());
     QElapsedTimer s;
     double counted = -1;

@@ -626,8 +626,8 @@ bool commonOnServer(const QSqlDatabase &db, const TTextIndex &ix, const QString 
 }
 
 // PostgreSQL: the runs through the GIN index over each row's grams, unless they are common.
-TTextCondition serverGramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QString &grams, const QStringList &use,
-                                TTextCondition c, const QString &alias, const QString &param)
+TTextCondition serverGramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QString &grams,
+                                const QStringList &use, TTextCondition c, const QString &alias, const QString &param)
 {
     QStringList cols, names;
     QVariantMap values;
@@ -765,8 +765,7 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         whole = false;
     }
     // '' files the values too long to cut
-    const QString longValues =
-        QStringLiteral("SELECT %1 FROM %2 WHERE gram = '' AND %3").arg(rid, grams, inColumns);
+    const QString longValues = QStringLiteral("SELECT %1 FROM %2 WHERE gram = '' AND %3").arg(rid, grams, inColumns);
     QString from = ix.table;
     if (!alias.isEmpty())
         from += QLatin1Char(' ') + alias.chopped(1);
@@ -804,8 +803,7 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         return c;
     }
     for (const QString &f : std::as_const(found))
-        parts << QStringLiteral("%1 IN (SELECT %5 FROM %2 WHERE %3 AND (gram = '' OR %4))")
-                     .arg(key, grams, inColumns, f, rid);
+        parts << QStringLiteral("%1 IN (SELECT %5 FROM %2 WHERE %3 AND (gram = '' OR %4))").arg(key, grams, inColumns, f, rid);
     c.indexedWhere = parts.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + where;
     return c;
 }

@@ -356,8 +356,8 @@ bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query, Count whe
     // common text fills it at once), and the count after it. A table's order is walked for the
     // first kWalkRows rows only: a text that does not fill the screen there is counted first
     // and read among its own rows, as one the index narrows to a few.
-    const bool indexedFew = !m_query.indexedWhere.isEmpty()
-                            && (m_query.indexedShare < 0 || m_query.indexedShare * kWalkRows < kBlockRows);
+    const bool indexedFew =
+        !m_query.indexedWhere.isEmpty() && (m_query.indexedShare < 0 || m_query.indexedShare * kWalkRows < kBlockRows);
     bool later = when == Count::Later && !indexedFew && !m_query.where.isEmpty();
     if (ok && later) {
         static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -433,7 +433,8 @@ bool TListPager::countOn(const QSqlDatabase &db, const CountStatement &statement
     QSqlQuery count(db);
     count.setForwardOnly(true);
     if (!DbAccess::read(
-            db, count, [&](QSqlQuery &q) {
+            db, count,
+            [&](QSqlQuery &q) {
         q.prepare(statement.sql);
         bindUsed(q, statement.sql, statement.values);
             },
