@@ -381,7 +381,8 @@ bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query, Count whe
     }
     if (ok && !later) {
         ok = readCount(&m_count);
-        m_narrow = ok && narrowFor(m_count);
+        m_narrow = ok && !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && m_count <= kNarrowRows
+                   && fewOfTable(m_count);
         if (ok && m_count > 0)
             ok = fetchBlock(0);
     }
@@ -432,14 +433,11 @@ bool TListPager::countOn(const QSqlDatabase &db, const CountStatement &statement
 {
     QSqlQuery count(db);
     count.setForwardOnly(true);
-    if (!DbAccess::read(
-            db, count,
-            [&](QSqlQuery &q) {
+    const auto prepare = [&](QSqlQuery &q) {
         q.prepare(statement.sql);
         bindUsed(q, statement.sql, statement.values);
-            },
-            error)
-        || !count.next()) {
+    };
+    if (!DbAccess::read(db, count, prepare, error) || !count.next()) {
         if (error && !error->isError())
             *error = DbError(count.lastError());
         return false;
@@ -454,14 +452,6 @@ void TListPager::setCounted(int rows)
 {
     m_count = rows;
     m_counted = true;
-    // the rows after the first block: among their own when they are few
-    m_narrow = narrowFor(rows);
-}
-
-// Whether the list's rows are few enough to read them all through the index and sort them.
-bool TListPager::narrowFor(int rows) const
-{
-    return !(m_query.indexedWhere.isEmpty() && m_query.where.isEmpty()) && rows <= kNarrowRows && fewOfTable(rows);
 }
 
 void TListPager::sortBy(const QString &field, bool descending)

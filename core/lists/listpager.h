@@ -125,7 +125,6 @@ private:
     QString orderClause(bool reversed = false) const;
     bool fetchBlockAround(int pos, const Row &x) const;
     bool fewOfTable(int rows) const;
-    bool narrowFor(int rows) const;
     void storeBlock(int block, Block b) const;
     QList<OrderTerm> terms() const;
     QStringList orderParts(const Row &row, bool before, const QString &param, QVariantMap *binds) const;
