@@ -591,12 +591,11 @@ int searchChild(int n, const QString &action)
     tick.stop();
     if (counted > lastTick)
         pause = qMax(pause, counted - lastTick);
-    std::printf("%s\n", QJsonDocument(QJsonObject{{"first", clock.at()},
-                                                  {"count", counted},
-                                                  {"pause", pause},
-                                                  {"rows", grid->rowCount()}})
-                            .toJson(QJsonDocument::Compact)
-                            .constData());
+    std::printf(
+        "%s\n",
+        QJsonDocument(QJsonObject{{"first", clock.at()}, {"count", counted}, {"pause", pause}, {"rows", grid->rowCount()}})
+            .toJson(QJsonDocument::Compact)
+            .constData());
     delete w;
     return 0;
 }
@@ -974,12 +973,11 @@ int main(int argc, char **argv)
             const QString key = QString::fromUtf8(a.name);
             const double f = median(searchFirst[key]), pr = median(plainRows[key]);
             const double c = median(searchCount[key]), pc = median(plainCount[key]);
-            std::printf("%-24s %22s %22s %6.2f %22s %22s %6.2f %22s %8d%s\n", a.name,
-                        qPrintable(minMedMax(searchFirst[key])), qPrintable(minMedMax(plainRows[key])),
-                        pr > 0 ? f / pr : 0.0, qPrintable(minMedMax(searchCount[key])),
-                        qPrintable(minMedMax(plainCount[key])), pc > 0 ? c / pc : 0.0,
-                        qPrintable(minMedMax(searchPause[key])), searchRows[key],
-                        searchRows[key] == plainCounted[key] ? "" : " (plain count differs)");
+            std::printf(
+                "%-24s %22s %22s %6.2f %22s %22s %6.2f %22s %8d%s\n", a.name, qPrintable(minMedMax(searchFirst[key])),
+                qPrintable(minMedMax(plainRows[key])), pr > 0 ? f / pr : 0.0, qPrintable(minMedMax(searchCount[key])),
+                qPrintable(minMedMax(plainCount[key])), pc > 0 ? c / pc : 0.0, qPrintable(minMedMax(searchPause[key])),
+                searchRows[key], searchRows[key] == plainCounted[key] ? "" : " (plain count differs)");
         }
     }
     // growth from one size to the next
