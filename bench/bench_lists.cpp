@@ -9,9 +9,10 @@
 // are set beside their plain statements (the count and the first 128 rows) run cold, each in
 // a fresh process of its own. Every search of the text index's kinds (one, two and more
 // characters; 0.01 %, 1 %, 99 % and 100 % of the rows) on the materials' and on the
-// customers' window is timed in a fresh process of its own, to its first screen painted and
-// to its count shown, beside a plain LIKE's first 128 rows in the list's order and its count
-// (fresh processes too); these print min/median/max.
+// customers' window is timed in a fresh process of its own, once the window's own list is
+// counted, to its first screen painted and to its count shown, beside a plain LIKE's first
+// 128 rows in the list's order and its count (fresh processes too), with the longest the
+// window stopped answering in between; these print min/median/max.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_lists [sizes] [runs]
 //   sizes: comma-separated row counts (default 10000,100000,1000000); runs: default 5.
 //   QM_TEST_ENGINE=postgresql with TEST_PG_* measures PostgreSQL instead.
@@ -53,6 +54,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -243,6 +245,19 @@ void settle()
         QApplication::processEvents();
 }
 
+// Until the list's count, made in the background, has arrived; false after a minute.
+bool waitCounted(TListGrid *grid)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!grid->gridModel()->counted()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (t.elapsed() > 60000)
+            return false;
+    }
+    return true;
+}
+
 // A fresh program folder over a filled database: the filled schema on PostgreSQL, the filled
 // file linked where the program looks for its database on SQLite.
 TestEnv::Options filledOptions(const QString &pgSchema)
@@ -323,6 +338,8 @@ int child(int n)
         if (t.elapsed() > 60000)
             return 4;
     }
+    if (!waitCounted(grid))
+        return 8;
 
     const auto search = [&](const char *what, const QString &text) {
         w->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(text);
@@ -332,6 +349,7 @@ int child(int n)
         settle();
         const double window = ms(s);
         put(what, window, straight(db, searchSql(), pattern(text)), grid->rowCount());
+        waitCounted(grid);   // the next action on a counted list, as a user meets it
     };
     search("search 1%", SearchRare);
     search("search 99%", SearchCommon);
@@ -536,6 +554,9 @@ int searchChild(int n, const QString &action)
     auto *browser = w->findChild<TCategoryBrowser *>(QStringLiteral("categoryBrowser"));
     if (!grid || !browser)
         return 6;
+    // the window's own first list counted, as it is by the time a text is typed
+    if (!waitCounted(grid))
+        return 8;
     PaintClock clock(grid->viewport());
     QElapsedTimer s;
     double counted = -1;
@@ -551,14 +572,30 @@ int searchChild(int n, const QString &action)
     const double returned = ms(s);
     if (grid->gridModel()->counted() && counted < 0)
         counted = returned;   // counted before its first screen
+    // how long the window stops answering after its first screen, until the count: the
+    // longest wait of a 5 ms timer
+    double lastTick = returned, pause = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, grid, [&] {
+        const double now = ms(s);
+        pause = qMax(pause, now - lastTick);
+        lastTick = now;
+    });
+    tick.start();
     while (!grid->gridModel()->counted() || clock.at() < 0) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         if (s.elapsed() > 120000)
             return 7;
     }
-    std::printf("%s\n", QJsonDocument(QJsonObject{{"first", clock.at()}, {"count", counted}, {"rows", grid->rowCount()}})
-                            .toJson(QJsonDocument::Compact)
-                            .constData());
+    tick.stop();
+    if (counted > lastTick)
+        pause = qMax(pause, counted - lastTick);
+    std::printf(
+        "%s\n",
+        QJsonDocument(QJsonObject{{"first", clock.at()}, {"count", counted}, {"pause", pause}, {"rows", grid->rowCount()}})
+            .toJson(QJsonDocument::Compact)
+            .constData());
     delete w;
     return 0;
 }
@@ -861,7 +898,7 @@ int main(int argc, char **argv)
         QMap<QString, int> rows;
         QList<double> memOpen, memEnd;
         QMap<QString, QList<double>> plain;
-        QMap<QString, QList<double>> searchFirst, searchCount, plainRows, plainCount;
+        QMap<QString, QList<double>> searchFirst, searchCount, searchPause, plainRows, plainCount;
         QMap<QString, int> searchRows, plainCounted;
         for (int r = 0; r < runs; ++r) {
             const QJsonObject o = runChild({QStringLiteral("--child"), QString::number(n)});
@@ -879,6 +916,7 @@ int main(int argc, char **argv)
                 const QJsonObject po = runChild({QStringLiteral("--plain"), QString::number(n), key});
                 searchFirst[key] << so.value("first").toDouble(-1);
                 searchCount[key] << so.value("count").toDouble(-1);
+                searchPause[key] << so.value("pause").toDouble(-1);
                 plainRows[key] << po.value("r").toDouble(-1);
                 plainCount[key] << po.value("c").toDouble(-1);
                 searchRows[key] = so.value("rows").toInt();
@@ -927,18 +965,19 @@ int main(int argc, char **argv)
         }
         std::printf("\n%d rows; searches, each in a fresh process through its window: the first screen painted and "
                     "the count shown, beside a plain LIKE in a fresh process (its first 128 rows in the list's order, "
-                    "then its count); min/median/max ms of %d\n%-24s %22s %22s %6s %22s %22s %6s %8s\n",
+                    "then its count), and the longest the window stopped answering between the two; min/median/max "
+                    "ms of %d\n%-24s %22s %22s %6s %22s %22s %6s %22s %8s\n",
                     n, runs, "search", "first screen", "plain first 128", "ratio", "count shown", "plain count",
-                    "ratio", "rows");
+                    "ratio", "window paused", "rows");
         for (const SearchAction &a : SearchActions) {
             const QString key = QString::fromUtf8(a.name);
             const double f = median(searchFirst[key]), pr = median(plainRows[key]);
             const double c = median(searchCount[key]), pc = median(plainCount[key]);
-            std::printf("%-24s %22s %22s %6.2f %22s %22s %6.2f %8d%s\n", a.name,
-                        qPrintable(minMedMax(searchFirst[key])), qPrintable(minMedMax(plainRows[key])),
-                        pr > 0 ? f / pr : 0.0, qPrintable(minMedMax(searchCount[key])),
-                        qPrintable(minMedMax(plainCount[key])), pc > 0 ? c / pc : 0.0, searchRows[key],
-                        searchRows[key] == plainCounted[key] ? "" : " (plain count differs)");
+            std::printf(
+                "%-24s %22s %22s %6.2f %22s %22s %6.2f %22s %8d%s\n", a.name, qPrintable(minMedMax(searchFirst[key])),
+                qPrintable(minMedMax(plainRows[key])), pr > 0 ? f / pr : 0.0, qPrintable(minMedMax(searchCount[key])),
+                qPrintable(minMedMax(plainCount[key])), pc > 0 ? c / pc : 0.0, qPrintable(minMedMax(searchPause[key])),
+                searchRows[key], searchRows[key] == plainCounted[key] ? "" : " (plain count differs)");
         }
     }
     // growth from one size to the next

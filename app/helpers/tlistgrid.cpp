@@ -53,6 +53,7 @@ void TListGridModel::setColumns(const QList<TGridColumn> &columns)
 
 bool TListGridModel::load(const QSqlDatabase &db, const TGridQuery &query, TListPager::Count when)
 {
+    dropCount();
     beginResetModel();
     ++m_loadSerial;
     m_overlay.clear();
@@ -88,11 +89,47 @@ bool TListGridModel::countRows()
 {
     if (m_pager.counted())
         return true;
+    dropCount();
     int rows = 0;
     if (!m_pager.readCount(&rows)) {
         emit rowsCounted(false);
         return false;
     }
+    takeCount(rows);
+    return true;
+}
+
+void TListGridModel::countInBackground()
+{
+    if (m_pager.counted() || !m_pager.isOpen() || counting())
+        return;
+    if (!m_counter) {
+        m_counter = new TListCount(this);
+        connect(m_counter, &TListCount::counted, this, [this](int rows, const DbError &error) {
+            if (m_pager.counted())
+                return;
+            if (error.isError()) {
+                m_pager.countFailed(error);
+                emit rowsCounted(false);
+                return;
+            }
+            takeCount(rows);
+        });
+    }
+    m_counter->start(m_pager.database(), m_pager.countStatement());
+}
+
+bool TListGridModel::counting() const { return m_counter && m_counter->running(); }
+
+void TListGridModel::dropCount()
+{
+    if (m_counter)
+        m_counter->drop();
+}
+
+// The rows counted arrive (or go: rows deleted meanwhile).
+void TListGridModel::takeCount(int rows)
+{
     const int held = m_pager.count();
     if (rows > held) {
         beginInsertRows({}, held, rows - 1);
@@ -106,11 +143,11 @@ bool TListGridModel::countRows()
         m_pager.setCounted(rows);
     }
     emit rowsCounted(true);
-    return true;
 }
 
 void TListGridModel::clearRows()
 {
+    dropCount();
     beginResetModel();
     ++m_loadSerial;
     m_pager.clear();
@@ -403,7 +440,8 @@ bool TListGrid::setQuery(const QSqlDatabase &db, const TGridQuery &query, TListP
     return ok;
 }
 
-// The rows painted first, then the count, unless another list comes before it.
+// The rows painted first, then the count in the background, unless another list comes
+// before it.
 void TListGrid::countLater()
 {
     if (m_model->counted())
@@ -413,7 +451,7 @@ void TListGrid::countLater()
     const quint64 serial = m_model->loadSerial();
     QTimer::singleShot(0, this, [this, serial] {
         if (m_model->loadSerial() == serial)
-            m_model->countRows();
+            m_model->countInBackground();
     });
 }
 

@@ -2,6 +2,7 @@
 #include "core/data/dberror.h"
 #include "core/data/tabledesc.h"
 #include "core/lists/gridquery.h"
+#include "core/lists/listcount.h"
 #include "core/lists/listpager.h"
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -63,7 +64,12 @@ public:
     bool counted() const { return m_pager.counted(); }
     // The count of a list loaded with its count later: the rows past the first block
     // arrive, rowsCounted() says so (false: the count failed, lastError() says why).
+    // countRows() counts at once (what needs the list's length), countInBackground() on a
+    // thread and connection of its own while the window goes on answering; a load or a
+    // clear drops a count still running.
     bool countRows();
+    void countInBackground();
+    bool counting() const;
     // Goes up with every load and clear: a count asked for an earlier list is not made.
     quint64 loadSerial() const { return m_loadSerial; }
     // Why the last load failed, in our words; lastDbError() has the driver's text too.
@@ -112,6 +118,8 @@ private:
 
     int fieldOfColumn(int column) const;
     QString overlayKey(int row, const Row &r) const;
+    void takeCount(int rows);
+    void dropCount();
 
     QList<TGridColumn> m_columns;
     TListPager m_pager;
@@ -119,6 +127,7 @@ private:
     QVector<int> m_colField;                          // grid column -> field index
     QHash<QString, QHash<int, QVariant>> m_overlay;   // ticks by row key
     quint64 m_loadSerial = 0;
+    TListCount *m_counter = nullptr;   // the count in the background, made when first asked for
 };
 
 // The list grid every list window uses: row numbers in the vertical header, whole-row
@@ -139,7 +148,8 @@ public:
     bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
     bool setQuery(const QSqlDatabase &db, const QString &sql, const QVariantMap &values);
     // Count::Later: the first screen is painted before the rows are counted, the count
-    // comes when the events waiting are done (rowsCounted()); another query drops it.
+    // is made in the background once the events waiting are done (rowsCounted()); another
+    // query drops it.
     bool setQuery(const QSqlDatabase &db, const TGridQuery &query, TListPager::Count when = TListPager::Count::First);
     bool refresh();   // runs the last query again and tries to stay on the same key
     void clear();

@@ -563,9 +563,13 @@ QString nextCharacter(char32_t c)
 // SQLite: whether the index rows `sql` selects (the values bound in `values`) are as many as
 // a share of the table's rows that a plain scan reads faster. Small tables are always
 // searched through the index: a scan of them costs nothing either way. Reads at most that
-// share of the index rows.
-bool common(const QSqlDatabase &db, const TTextIndex &ix, const QString &sql, const QVariantMap &values)
+// share of the index rows; `share`, when given, gets the share of the table's rows they
+// are (more than a row's when a row has several of them), -1 when not counted.
+bool common(const QSqlDatabase &db, const TTextIndex &ix, const QString &sql, const QVariantMap &values,
+            double *share = nullptr)
 {
+    if (share)
+        *share = -1;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT max(%1) FROM %2").arg(ix.key, ix.table)) || !q.next())
@@ -580,19 +584,29 @@ bool common(const QSqlDatabase &db, const TTextIndex &ix, const QString &sql, co
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         if (probe.contains(it.key()))
             q.bindValue(it.key(), it.value());
-    return q.exec() && q.next() && q.value(0).toLongLong() >= enough;
+    if (!q.exec() || !q.next())
+        return false;
+    const qint64 found = q.value(0).toLongLong();
+    if (share)
+        *share = double(found) / double(rows);
+    return found >= enough;
 }
 
 // PostgreSQL: whether every gram of the search (`names`, bound in `values`) stands in at least
 // kScanShare of the rows of a table of at least kScanTableRows rows, by the statistics the
 // server keeps of the gram index (its most common grams); none gathered yet: not common.
-bool commonOnServer(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &names, const QVariantMap &values)
+// `share` gets the least share of the rows a gram stands in when every gram is among those
+// kept, else -1.
+bool commonOnServer(const QSqlDatabase &db, const TTextIndex &ix, const QString &grams, const QStringList &names,
+                    const QVariantMap &values, double *share)
 {
+    *share = -1;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const QString sql =
         QStringLiteral("SELECT coalesce(bool_and(coalesce(s.f, 0) >= %1), false) AND (SELECT reltuples FROM pg_class "
-                       "WHERE oid = to_regclass(:qm_ct)) >= %2 FROM unnest(qm_search_grams(%3)) AS g(gram) LEFT JOIN "
+                       "WHERE oid = to_regclass(:qm_ct)) >= %2, CASE WHEN count(s.f) = count(*) THEN min(s.f) END "
+                       "FROM unnest(qm_search_grams(%3)) AS g(gram) LEFT JOIN "
                        "(SELECT unnest(most_common_elems::text::text[]) AS gram, unnest(most_common_elem_freqs) AS f "
                        "FROM pg_stats WHERE schemaname = current_schema() AND tablename = :qm_ci) s ON s.gram = g.gram")
             .arg(1.0 / double(kScanShare))
@@ -601,30 +615,36 @@ bool commonOnServer(const QSqlDatabase &db, const TTextIndex &ix, const QStringL
     if (!q.prepare(sql))
         return false;
     q.bindValue(QStringLiteral(":qm_ct"), ix.table);
-    q.bindValue(QStringLiteral(":qm_ci"), ix.gramIndex());
+    q.bindValue(QStringLiteral(":qm_ci"), grams);
     for (const QString &n : names)
         q.bindValue(n, values.value(n));
-    return q.exec() && q.next() && q.value(0).toBool();
+    if (!q.exec() || !q.next())
+        return false;
+    if (!q.value(1).isNull())
+        *share = q.value(1).toDouble();
+    return q.value(0).toBool();
 }
 
 // PostgreSQL: the runs through the GIN index over each row's grams, unless they are common.
-TTextCondition serverGramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QStringList &use, TTextCondition c,
-                                const QString &alias, const QString &param)
+TTextCondition serverGramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QString &grams,
+                                const QStringList &use, TTextCondition c, const QString &alias, const QString &param)
 {
     QStringList cols, names;
-    QVariantMap grams;
+    QVariantMap values;
     for (const QString &col : ix.columns)
         cols << alias + col;
     for (int i = 0; i < use.size(); ++i) {
         const QString name = QStringLiteral(":%1g%2x").arg(param).arg(i);
         names << name;
-        grams.insert(name, use[i]);
+        values.insert(name, use[i]);
     }
     // grams in most rows: a scan finds them sooner than the index, whose candidates are
     // tested again by computing each row's grams
-    if (commonOnServer(db, ix, names, grams))
+    double share;
+    if (commonOnServer(db, ix, grams, names, values, &share))
         return c;
-    c.values.insert(grams);
+    c.values.insert(values);
+    c.share = share;
     // the expression of the index itself, so that the planner finds it
     c.indexedWhere = QStringLiteral("qm_text_grams(%1) @> qm_search_grams(%2) AND ")
                          .arg(cols.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")))
@@ -693,8 +713,10 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     const QStringList &use = pairs.isEmpty() ? singles : pairs;
     if (use.isEmpty())
         return c;
-    if (SqlDialect::isPostgres(db))
-        return serverGramSearch(db, ix, use, c, alias, param);
+    const bool pg = SqlDialect::isPostgres(db);
+    const QString grams = ix.grams(pg);
+    if (pg)
+        return serverGramSearch(db, ix, grams, use, c, alias, param);
     const QString where = c.where;
     const QString key = alias + ix.key;
     QStringList parts;
@@ -712,18 +734,25 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     // all to find those of the columns searched.
     // A gram left out of the index is as common as that: its runs, and a character that
     // begins it, are left to LIKE.
+    // The rows of every rare run are candidates: their share is at most the least of the runs'.
+    double share = -1;
     const auto rareOf = [&](const QStringList &found, const QVariantMap &values) {
         QStringList rare;
+        share = -1;
         // each spelling's range read on its own: their OR would gather the entries into a set
         // first (they are distinct anyway), costing ten times the reading
-        const QString each = QStringLiteral(" UNION ALL SELECT 1 FROM %1 WHERE ").arg(ix.gramTable());
-        for (const QString &f : found)
+        const QString each = QStringLiteral(" UNION ALL SELECT 1 FROM %1 WHERE ").arg(grams);
+        for (const QString &f : found) {
+            double runShare = -1;
             if (!leftOutOf(db, ix, param, f, values)
-                && !common(
-                    db, ix,
-                    QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(ix.gramTable(), f.split(QStringLiteral(" OR ")).join(each)),
-                    values))
+                && !common(db, ix,
+                           QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(grams, f.split(QStringLiteral(" OR ")).join(each)),
+                           values, &runShare)) {
                 rare << f;
+                if (runShare >= 0 && (share < 0 || runShare < share))
+                    share = runShare;
+            }
+        }
         return rare;
     };
     QVariantMap values = c.values;
@@ -736,8 +765,7 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         whole = false;
     }
     // '' files the values too long to cut
-    const QString longValues =
-        QStringLiteral("SELECT %1 FROM %2 WHERE gram = '' AND %3").arg(rid, ix.gramTable(), inColumns);
+    const QString longValues = QStringLiteral("SELECT %1 FROM %2 WHERE gram = '' AND %3").arg(rid, grams, inColumns);
     QString from = ix.table;
     if (!alias.isEmpty())
         from += QLatin1Char(' ') + alias.chopped(1);
@@ -748,7 +776,7 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
     const QString pairCount =
         onePair ? QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE %2 AND (%3)) + (SELECT count(*) FROM %4 WHERE "
                                  "%5 IN (%6) AND %5 NOT IN (SELECT %8 FROM %1 WHERE %2 AND (%3)) AND %7)")
-                      .arg(ix.gramTable(), inColumns, found.value(0), from, key, longValues, where, rid)
+                      .arg(grams, inColumns, found.value(0), from, key, longValues, where, rid)
                 : QString();
     if (rare.isEmpty()) {
         // the rows as a plain search reads them; a pair's number still from the index
@@ -759,12 +787,13 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         return c;
     }
     c.values = values;
+    c.share = share;
     if (rare.size() < found.size()) {
         found = rare;
         whole = false;
     }
     if (whole && use.size() == 1) {
-        c.keys = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4)").arg(rid, ix.gramTable(), inColumns, found[0]);
+        c.keys = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (%4)").arg(rid, grams, inColumns, found[0]);
         c.recheckKeys = longValues;
         c.indexedWhere = QStringLiteral("(%1 IN (%2) OR (%1 IN (%3) AND %4))").arg(key, c.keys, c.recheckKeys, where);
         c.countSql = onePair
@@ -774,8 +803,7 @@ TTextCondition gramSearch(const QSqlDatabase &db, const TTextIndex &ix, const QS
         return c;
     }
     for (const QString &f : std::as_const(found))
-        parts << QStringLiteral("%1 IN (SELECT %5 FROM %2 WHERE %3 AND (gram = '' OR %4))")
-                     .arg(key, ix.gramTable(), inColumns, f, rid);
+        parts << QStringLiteral("%1 IN (SELECT %5 FROM %2 WHERE %3 AND (gram = '' OR %4))").arg(key, grams, inColumns, f, rid);
     c.indexedWhere = parts.join(QStringLiteral(" AND ")) + QStringLiteral(" AND ") + where;
     return c;
 }
@@ -859,9 +887,11 @@ TTextCondition TextSearch::contains(const QSqlDatabase &db, const QString &table
     matched.insert(
         match, QStringLiteral("{%1} : (%2)").arg(columns.join(QLatin1Char(' ')), phrases.join(QStringLiteral(" AND "))));
     // text found in many rows: the scan finds them sooner
-    if (common(db, *ix, QStringLiteral("SELECT 1 FROM %1 WHERE %1 MATCH %2").arg(fts, match), matched))
+    double share;
+    if (common(db, *ix, QStringLiteral("SELECT 1 FROM %1 WHERE %1 MATCH %2").arg(fts, match), matched, &share))
         return c;
     c.values = matched;
+    c.share = share;
     c.indexedWhere = QStringLiteral("%1%2 IN (SELECT rowid FROM %3 WHERE %3 MATCH %4)").arg(alias, ix->key, fts, match);
     const bool whole = runs.size() == 1 && foldsLikeLike(text);
     if (whole) {

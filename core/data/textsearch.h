@@ -26,6 +26,9 @@ struct TTextIndex {
     QString gramTable() const { return table + QStringLiteral("_gramk"); }
     // PostgreSQL: the GIN index over each row's grams
     QString gramIndex() const { return table + QStringLiteral("_grams"); }
+    // What a search reads the grams through on the engine: the table, or the index (the
+    // name its statistics go by).
+    QString grams(bool postgres) const { return postgres ? gramIndex() : gramTable(); }
 };
 
 // A gram index entry: the gram's UTF-8 bytes (two characters at most: up to 8 bytes, packed
@@ -121,6 +124,9 @@ struct TTextCondition {
     QString keys;
     QString recheckKeys;
     QVariantMap values;
+    // About what share of the table's rows `indexedWhere` names (at most), as the index
+    // counted them while choosing; -1 when not known.
+    double share = -1;
 };
 
 namespace TextSearch {

@@ -12,6 +12,7 @@ struct TGridQuery {
     QString where;                           // the rows, as a condition a scan can test row by row; empty: all
     QString indexedWhere;                    // the same rows found through an index (best for few); empty: none
     QString countSql;                        // their number, when cheaper than counting the condition; empty: none
+    double indexedShare = -1;                // about what share of the table indexedWhere names at most; -1: not known
     QVariantMap values;                      // ":name" -> value, bound wherever the name appears
     QString orderBy;                         // output columns in order, each with " DESC" when descending
     QString key = QStringLiteral("iid");     // unique column: breaks ties, finds a row again

@@ -351,11 +351,14 @@ bool TListPager::load(const QSqlDatabase &db, const TGridQuery &query, Count whe
             m_keyField = query.key.isEmpty() ? -1 : int(m_fieldNames.indexOf(query.key.toLower()));
         }
     }
-    // rows no index narrows: the first block as a plain search reads it, in order (a common
-    // text fills it at once), and the count that tests every row after it. A table's order is
-    // walked for the first kWalkRows rows only: a text that does not fill the screen there is
-    // counted first and read among its own rows, as one the index narrows.
-    bool later = when == Count::Later && m_query.indexedWhere.isEmpty() && !m_query.where.isEmpty();
+    // rows no index narrows, or more of them than the first kWalkRows rows of the order are
+    // likely to hold a screen of: the first block as a plain search reads it, in order (a
+    // common text fills it at once), and the count after it. A table's order is walked for the
+    // first kWalkRows rows only: a text that does not fill the screen there is counted first
+    // and read among its own rows, as one the index narrows to a few.
+    const bool indexedFew =
+        !m_query.indexedWhere.isEmpty() && (m_query.indexedShare < 0 || m_query.indexedShare * kWalkRows < kBlockRows);
+    bool later = when == Count::Later && !indexedFew && !m_query.where.isEmpty();
     if (ok && later) {
         static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         const bool bounded = m_keyField >= 0 && plainName.match(m_query.from).hasMatch();
@@ -412,23 +415,38 @@ void TListPager::clear()
     m_open = false;
 }
 
-QString TListPager::countStatement() const
+TListPager::CountStatement TListPager::countStatement() const
 {
-    if (!m_query.countSql.isEmpty())
-        return m_query.countSql;
-    const QString filter = m_query.indexedWhere.isEmpty() ? m_query.where : m_query.indexedWhere;
-    return QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_query.from)
-           + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
+    CountStatement c;
+    if (!m_query.countSql.isEmpty()) {
+        c.sql = m_query.countSql;
+    } else {
+        const QString filter = m_query.indexedWhere.isEmpty() ? m_query.where : m_query.indexedWhere;
+        c.sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(m_query.from)
+                + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter);
+    }
+    c.values = m_query.values;
+    return c;
 }
 
-bool TListPager::readCount(int *rows) const
+bool TListPager::countOn(const QSqlDatabase &db, const CountStatement &statement, int *rows, DbError *error)
 {
-    QSqlQuery count(m_db);
-    if (!exec(count, countStatement()) || !count.next())
+    QSqlQuery count(db);
+    count.setForwardOnly(true);
+    const auto prepare = [&](QSqlQuery &q) {
+        q.prepare(statement.sql);
+        bindUsed(q, statement.sql, statement.values);
+    };
+    if (!DbAccess::read(db, count, prepare, error) || !count.next()) {
+        if (error && !error->isError())
+            *error = DbError(count.lastError());
         return false;
+    }
     *rows = count.value(0).toInt();
     return true;
 }
+
+bool TListPager::readCount(int *rows) const { return countOn(m_db, countStatement(), rows, &m_error); }
 
 void TListPager::setCounted(int rows)
 {

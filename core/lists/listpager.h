@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
 #include <functional>
 
@@ -57,6 +58,16 @@ public:
     // The rows of the list as they are counted now; false with lastError() when it fails.
     bool readCount(int *rows) const;
     void setCounted(int rows);
+    // The count as a statement of its own, to be run elsewhere (another thread's connection
+    // to the same database) by countOn(), which keeps nothing of the pager.
+    struct CountStatement {
+        QString sql;
+        QVariantMap values;
+    };
+    CountStatement countStatement() const;
+    static bool countOn(const QSqlDatabase &db, const CountStatement &statement, int *rows, DbError *error);
+    // A count made elsewhere failed: lastError() says why.
+    void countFailed(const DbError &error) { fail(error); }
     const TGridQuery &query() const { return m_query; }
     QSqlDatabase database() const { return m_db; }
 
@@ -114,7 +125,6 @@ private:
     QString orderClause(bool reversed = false) const;
     bool fetchBlockAround(int pos, const Row &x) const;
     bool fewOfTable(int rows) const;
-    QString countStatement() const;
     void storeBlock(int block, Block b) const;
     QList<OrderTerm> terms() const;
     QStringList orderParts(const Row &row, bool before, const QString &param, QVariantMap *binds) const;

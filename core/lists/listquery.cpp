@@ -45,13 +45,16 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
     }
     QStringList where;
     TTextCondition found;   // the contains-columns' condition
+    // PostgreSQL's one index over every text column is asked once, below, for both kinds
+    const bool askOnce = SqlDialect::isPostgres(db) && !starts.isEmpty();
     if (!contains.isEmpty()) {
-        const TTextCondition c = TextSearch::contains(db, s.table, contains, text);
+        const TTextCondition c = TextSearch::contains(db, askOnce ? QString() : s.table, contains, text);
         where << c.where;
         q.values.insert(c.values);
         if (starts.isEmpty()) {
             q.indexedWhere = c.indexedWhere;
             q.countSql = c.countSql;
+            q.indexedShare = c.share;
         }
         found = c;
     }
@@ -86,17 +89,19 @@ TGridQuery ListQuery::search(const QSqlDatabase &db, const TListSource &s, const
             q.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1 UNION SELECT %2 FROM %3 WHERE %2 IN (%4) AND (%5))")
                              .arg(found.keys, key, s.table, others, q.where);
             q.values.insert(b.values);
+            q.indexedShare = found.share < 0 || b.share < 0 ? -1 : found.share + b.share;
             return q;
         }
         // a value that begins with the text contains its runs between wildcards: the text
         // index over both kinds of column names every candidate, the whole condition decides
-        const TTextCondition c = found.indexedWhere.isEmpty() ? TTextCondition()
-                                                              : TextSearch::contains(db, s.table, contains + starts,
-                                                                                     text, TextSearch::Wildcards::Typed,
-                                                                                     QString(), QStringLiteral("tx"));
+        const TTextCondition c = found.indexedWhere.isEmpty() && !askOnce
+                                     ? TTextCondition()
+                                     : TextSearch::contains(db, s.table, contains + starts, text,
+                                                            TextSearch::Wildcards::Typed, QString(), QStringLiteral("tx"));
         if (!c.indexedWhere.isEmpty()) {
             q.indexedWhere = QStringLiteral("(%1) AND (%2)").arg(c.indexedWhere, q.where);
             q.values.insert(c.values);
+            q.indexedShare = c.share;
         }
     }
     return q;

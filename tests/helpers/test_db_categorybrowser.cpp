@@ -4,6 +4,7 @@
 #include "core/data/sqldialect.h"
 #include "testenv.h"
 #include <QAction>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,6 +304,93 @@ private slots:
         QVERIFY2(env.ui.lastText().startsWith(QStringLiteral("查询")), qPrintable(env.ui.lastText()));
         QCOMPARE(env.ui.shown.last().icon, QMessageBox::Critical);
         QCOMPARE(w.count(), QString());
+    }
+
+    // The count runs where the window goes on answering: while another desk holds the list's
+    // table the count waits for it and the window's timers keep firing; the count arrives,
+    // right, once the table is free; a newer search drops a count still waiting.
+    void theWindowAnswersWhileItsCountRuns()
+    {
+        TestEnv env;
+        QSqlDatabase db = env.server();
+        const bool pg = SqlDialect::isPostgres(db);
+        fixture(db);
+        // 300 ordinary customers under 华南, P100 … P399
+        QVERIFY(TestEnv::exec(
+            db, QStringLiteral("INSERT INTO fx_kh (khbh, khmc, lb, jiid, fid, fid2, fid3, fid4, fid5, fid6, fid7, "
+                               "fid8) WITH RECURSIVE s(n) AS (SELECT 100 UNION ALL SELECT n + 1 FROM s WHERE n < 399) "
+                               "SELECT 'P' || n, '普通客户' || n, '华南', 2, 0, 0, 0, 0, 0, 0, 0, 0 FROM s")));
+        // SQLite: a writer keeps readers out only without the write-ahead log. PostgreSQL: the
+        // window's own connection gives up on a held table after a while (a count made there
+        // would freeze the window until then), another one waits for it
+        QVERIFY(TestEnv::exec(db, pg ? QStringLiteral("SET lock_timeout = '4s'")
+                                     : QStringLiteral("PRAGMA journal_mode=DELETE")));
+        const QString deskName = QStringLiteral("qm_test_other_desk");
+        {
+            QSqlDatabase desk = QSqlDatabase::cloneDatabase(db, deskName);
+            QVERIFY(desk.open());
+            const auto hold = [&] {
+                QVERIFY(TestEnv::exec(desk, pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN EXCLUSIVE")));
+                if (pg)
+                    QVERIFY(TestEnv::exec(desk, QStringLiteral("LOCK TABLE fx_kh IN ACCESS EXCLUSIVE MODE")));
+            };
+            const auto release = [&] { QVERIFY(TestEnv::exec(desk, QStringLiteral("ROLLBACK"))); };
+
+            Fixture w;
+            TCategoryBrowser::Options o;
+            o.statusBar = w.status;
+            o.searchField = w.edit;
+            o.buttons.search = w.bitBtn(6);
+            w.make(o);
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QSignalSpy counts(w.grid, &TListGrid::rowsCounted);
+            int ticks = 0;
+            QTimer tick;
+            tick.setInterval(20);
+            connect(&tick, &QTimer::timeout, this, [&ticks] { ++ticks; });
+
+            w.edit->setText(QStringLiteral("普通"));
+            w.button(6);
+            QCOMPARE(w.grid->rowCount(), int(TListPager::BlockRows));
+            QVERIFY(!w.grid->gridModel()->counted());
+            hold();
+            QElapsedTimer waited;
+            waited.start();
+            tick.start();
+            QTest::qWait(400);
+            tick.stop();
+            QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
+            QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+            QVERIFY(counts.isEmpty());
+            QVERIFY(!w.grid->gridModel()->counted());
+            QCOMPARE(w.count(), QString());
+            QCOMPARE(w.grid->value(0, QStringLiteral("khbh")).toString(), QStringLiteral("P100"));
+            release();
+            QTRY_COMPARE(counts.size(), 1);
+            QCOMPARE(counts.first().first().toBool(), true);
+            QCOMPARE(w.grid->rowCount(), 300);
+            QCOMPARE(w.count(), QStringLiteral("300"));
+            QCOMPARE(w.grid->value(299, QStringLiteral("khbh")).toString(), QStringLiteral("P399"));
+
+            // a newer search while the older count waits for the table: the older never lands
+            counts.clear();
+            w.edit->setText(QStringLiteral("普通"));
+            w.button(6);
+            hold();
+            QTest::qWait(100);   // the count under way, waiting
+            QVERIFY(!w.grid->gridModel()->counted());
+            release();
+            w.edit->setText(QStringLiteral("客户2"));
+            w.button(6);
+            QCOMPARE(w.grid->rowCount(), 100);   // fewer than a screen: counted as read
+            QTest::qWait(300);
+            QVERIFY(counts.isEmpty());
+            QCOMPARE(w.grid->rowCount(), 100);
+            QCOMPARE(w.count(), QStringLiteral("100"));
+            QVERIFY(env.ui.shown.isEmpty());
+            desk.close();
+        }
+        QSqlDatabase::removeDatabase(deskName);
     }
 
     void deleteThenSearchAgain()

@@ -410,27 +410,33 @@ private slots:
 
     // The customers' list among thousands of ordinary customers: a common text (a code's
     // beginning and a name's part) is read as a plain search reads it, its first screen in
-    // the list's order before its count; rare ones still through the index. Every one lists
-    // and counts the rows of a plain LIKE.
+    // the list's order before its count; rare ones still through the index, counted first
+    // when so few that the first rows of the order seldom hold a screen of them, else also
+    // shown from the first rows of the order before their count. Every one lists and counts
+    // the rows of a plain LIKE.
     void commonCustomerSearchesListTheRowsOfAPlainLike()
     {
         TestEnv env;
         QSqlDatabase db = server();
         const bool pg = SqlDialect::isPostgres(db);
-        QVERIFY(
-            TestEnv::exec(db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh, lxdh) WITH RECURSIVE s(n) AS "
-                                             "(SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 5100) SELECT 'K' || "
-                                             "(100000 + n), CASE WHEN n % 50 = 0 THEN '华东机械' ELSE '普通客户' END "
-                                             "|| n, 'ptkh' || n, '0571-8' || n FROM s")));
+        QVERIFY(TestEnv::exec(
+            db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh, lxdh) WITH RECURSIVE s(n) AS "
+                               "(SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 5100) SELECT 'K' || "
+                               "(100000 + n), CASE WHEN n % 50 = 0 THEN '华东机械' WHEN n % 20 = 1 THEN "
+                               "'华中重工' ELSE '普通客户' END || n, 'ptkh' || n, '0571-8' || n FROM s")));
         QVERIFY(TestEnv::exec(db, QStringLiteral("INSERT INTO dd_khmcb (khbh, khmc, pyzjh) VALUES (?, ?, ?)"),
                               {QStringLiteral("X9"), QStringLiteral("西北重工 k"), QStringLiteral("xbzg")}));
         // PostgreSQL: the gram index's statistics say which grams are common
         if (pg)
             QVERIFY(TestEnv::exec(db, QStringLiteral("ANALYZE dd_khmcb")));
-        const QList<std::pair<QString, bool>> searches{{QStringLiteral("普通"), false}, {QStringLiteral("K"), false},
-                                                       {QStringLiteral("k"), false},    {QStringLiteral("客"), false},
-                                                       {QStringLiteral("华东"), true},  {QStringLiteral("西北"), true}};
-        for (const auto &[text, indexed] : searches) {
+        // (text, found through the index, counted before its first screen): 华东 is in 2 % of
+        // the rows, 华中 in 5 %
+        const QList<std::tuple<QString, bool, bool>> searches{
+            {QStringLiteral("普通"), false, false}, {QStringLiteral("K"), false, false},
+            {QStringLiteral("k"), false, false},    {QStringLiteral("客"), false, false},
+            {QStringLiteral("华东"), true, true},   {QStringLiteral("西北"), true, true},
+            {QStringLiteral("华中"), true, false}};
+        for (const auto &[text, indexed, countedFirst] : searches) {
             TListSource source = CustomerStore::listSource();
             source.columns = QStringLiteral("iid, khbh, khmc, pyzjh");
             const TGridQuery q = ListQuery::search(db, source, text);
@@ -442,7 +448,7 @@ private slots:
             QVERIFY2(grid.setQuery(db, q, TListPager::Count::Later), qPrintable(grid.lastError()));
             // the first screen: the first rows in the list's order
             const int first = grid.rowCount();
-            QCOMPARE(grid.gridModel()->counted(), expected.size() < TListPager::BlockRows || !q.indexedWhere.isEmpty());
+            QCOMPARE(grid.gridModel()->counted(), expected.size() < TListPager::BlockRows || countedFirst);
             QVERIFY(first == expected.size() || first == TListPager::BlockRows);
             QSqlQuery ordered(db);
             QVERIFY(ordered.prepare(rows + QStringLiteral(" ORDER BY khbh, khmc, iid")));
