@@ -5,6 +5,8 @@
 #include "core/system/menutable.h"
 #include "core/system/passwordverifier.h"
 #include "core/data/sqldialect.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -673,136 +675,83 @@ Schema::Step step8()
 
 // SQLite, step 9: the grams with the row and its columns in one key (TextIndex::sqliteGramLayout),
 // and without the grams in so many rows that a search of them reads the table anyway.
-// First the rows are read once to count their grams (nothing written: an interruption starts
-// it again), and the common ones are recorded with the start of the fill. Then the rows are cut
-// into grams (TextIndex::cutGrams) in batches that commit on their own into a plain table
-// (appended, never sorted); qm_gram_fill remembers the last batch, so an interrupted fill goes on
-// from there. Then one statement writes the index in its order (SQLite's sorter, on disk) and
-// the plain table goes.
-constexpr int GramFillRows = 10000;
-const QString GramStage = QStringLiteral("qm_gram_stage");
+// The start drops the table of step 8 and makes the new one with its triggers, in the
+// transaction that records the fill in qm_gram_fill. The rows are then read once and their
+// grams sorted on disk beside the database (TGramRuns: nothing is written to the database, and
+// an interruption cuts them again), and the entries are written in the index's order in
+// transactions of GramWriteEntries: a gram's once it is known to be in fewer than an eighth of
+// the rows (TextIndex::LeaveOutRows), else the gram is recorded as left out. Each transaction
+// counts the entries written so far in qm_gram_fill; after an interruption the next start goes
+// on after the last entry written.
+constexpr int GramWriteEntries = 50000;
 
-// The table's rows in batches of keys: `work` gets the rows after `done` up to the batch's last
-// key, which it returns through `done`; false when a query or `work` failed.
-bool inBatches(QSqlDatabase &db, const TTextIndex &ix, qint64 &done, Failure &failure,
-               const std::function<bool(qint64 upTo, qint64 rows)> &work)
+bool startGramFill(QSqlDatabase &db, const TTextIndex &ix, Failure &failure)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    for (;;) {
-        if (!DbStatement::run(
-                db, q,
-                QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > :d ORDER BY %1 LIMIT %3)")
-                    .arg(ix.key, ix.table)
-                    .arg(GramFillRows),
-                {{QStringLiteral(":d"), done}})
-            || !q.next())
-            return failure.set(q.lastError());
-        const qint64 rows = q.value(1).toLongLong();
-        const qint64 upTo = q.value(0).toLongLong();
-        q.finish();
-        if (rows == 0)
-            return true;
-        if (!work(upTo, rows))
-            return false;
-        done = upTo;
-    }
-}
-
-// The grams in an eighth of the rows or more (TextIndex::LeaveOutRows), counted in one read of
-// the table that writes nothing: an interruption starts it again.
-bool commonGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, qint64 total, qint64 lastKey,
-                 Failure &failure, const Schema::Progress &progress, QStringList *common)
-{
-    const QString source = TextIndex::sqliteGramSource(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
-    const int columns = int(ix.gramColumns.size());
-    QHash<QPair<quint64, quint8>, qint64> counted;
-    qint64 read = 0, from = 0;
-    const bool count = lastKey >= TextIndex::LeaveOutRows;
-    if (count && !inBatches(db, ix, from, failure, [&](qint64 upTo, qint64 rows) {
-            progress(what, read / 2, total);
-            QSqlQuery w(db);
-            w.setForwardOnly(true);
-            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), from}, {QStringLiteral(":upto"), upTo}}))
-                return failure.set(w.lastError());
-            for (const TGramEntry &e : TextIndex::cutGrams(w, columns, false))
-                ++counted[{e.gram, e.size}];
-            read += rows;
-            // bounded: a gram dropped here is not left out, which costs room, never rows
-            if (counted.size() > 1000000)
-                counted.removeIf([&](const auto &c) { return c.value() * 64 < read; });
-            return true;
-        }))
-        return false;
-    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
-        if (it.key().second > 0 && it.value() >= lastKey / 8)
-            *common << QString::fromUtf8(TGramEntry{it.key().first, it.key().second, 0}.text());
-    return true;
-}
-
-// The start of the fill: the table of step 8 dropped (its pages are free for the new one), the
-// common grams recorded, the stage emptied and the fill's progress begun, in one transaction.
-bool startGramFill(QSqlDatabase &db, const TTextIndex &ix, const QStringList &common, Failure &failure)
-{
+    const QString step8 = ix.table + QStringLiteral("_grams");
     const QVariantMap table{{QStringLiteral(":t"), ix.table}};
-    return dropGramTable(db, ix.table + QStringLiteral("_grams"), failure)
-           && inTransaction(db, failure,
-                            [&] {
-        QSqlQuery w(db);
-        if (!exec(db,
-                  {QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
-                                  "KEY, done INTEGER NOT NULL)"),
-                   QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL)").arg(GramStage),
-                   QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
-                                  "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
-                       .arg(TextIndex::CommonGramTable),
-                   QStringLiteral("DELETE FROM %1").arg(GramStage)},
-                  failure)
-            || !DbStatement::run(db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
-                                 table))
-            return failure.set(w.lastError());
-        for (const QString &gram : std::as_const(common))
-            if (!DbStatement::run(
-                    db, w, QStringLiteral("INSERT INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
-                    {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
-                return failure.set(w.lastError());
-        return DbStatement::run(db, w, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table)
-               || failure.set(w.lastError());
-              });
-}
-
-// The index written in its order from the stage (SQLite's sorter, on disk), and the stage emptied.
-bool writeGramIndex(QSqlDatabase &db, const TTextIndex &ix, const QString &what, qint64 total, Failure &failure,
-                    const Schema::Progress &progress)
-{
-    const QVariantMap table{{QStringLiteral(":t"), ix.table}};
-    progress(what + QStringLiteral("：按顺序写入"), total, total);
     return inTransaction(db, failure, [&] {
         QSqlQuery w(db);
-        return exec(db, TextIndex::sqliteGramLayout(ix), failure)
-               && ((DbStatement::run(db, w,
-                                     QStringLiteral("INSERT INTO %1 (gram, k) SELECT gram, k FROM %2 ORDER BY gram, k")
-                                         .arg(ix.gramTable(), GramStage),
-                                     {})
-                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM %1").arg(GramStage), {})
-                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table))
+        return exec(db,
+                    {QStringLiteral("DROP TRIGGER IF EXISTS %1_ai").arg(step8),
+                     QStringLiteral("DROP TRIGGER IF EXISTS %1_ad").arg(step8),
+                     QStringLiteral("DROP TRIGGER IF EXISTS %1_au").arg(step8),
+                     QStringLiteral("DROP TABLE IF EXISTS %1").arg(step8),
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
+                                    "KEY, done INTEGER NOT NULL)"),
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
+                                    "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
+                         .arg(TextIndex::CommonGramTable)},
+                    failure)
+               && exec(db, TextIndex::sqliteGramLayout(ix), failure)
+               && ((DbStatement::run(db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
+                                     table)
+                    && DbStatement::run(db, w, QStringLiteral("INSERT OR REPLACE INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"),
+                                        table))
                    || failure.set(w.lastError()));
     });
 }
 
-bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Failure &failure,
-                const Schema::Progress &progress)
+// Where the sorted grams go: beside the database, on the disk that takes the index.
+QString gramRunsFolder(const QSqlDatabase &db)
+{
+    const QString name = db.databaseName();
+    if (name.isEmpty() || name == QLatin1String(":memory:") || name.startsWith(QLatin1String("file:")))
+        return QDir::tempPath();
+    return QFileInfo(name).absolutePath();
+}
+
+bool refillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Failure &failure,
+                 const Schema::Progress &progress)
 {
     const QString gt = ix.gramTable();
     const QVariantMap table{{QStringLiteral(":t"), ix.table}};
-    const QString source = TextIndex::sqliteGramSource(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
-    const int columns = int(ix.gramColumns.size());
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool started = SqlDialect::tableExists(db, QStringLiteral("qm_gram_fill"))
                          && DbStatement::run(db, q, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = :t"), table)
                          && q.next();
-    qint64 done = started ? q.value(0).toLongLong() : 0;
+    qint64 written = started ? q.value(0).toLongLong() : 0;
+    q.finish();
+    const bool made = SqlDialect::tableExists(db, gt);
+    if (!started && made)
+        return true;   // filled
+    // a fill that an earlier program stopped before its table was made starts anew
+    if (!started || !made) {
+        written = 0;
+        if (!startGramFill(db, ix, failure))
+            return false;
+    }
+    // the last entry written before an interruption: the entries up to it are in, and the
+    // grams before it that were left out are recorded
+    bool resumed = false;
+    TGramEntry last{};
+    if (!DbStatement::run(db, q, QStringLiteral("SELECT gram, k FROM %1 ORDER BY gram DESC, k DESC LIMIT 1").arg(gt)))
+        return failure.set(q.lastError());
+    if (q.next()) {
+        resumed = true;
+        last = TGramEntry::of(q.value(0).toString().toUtf8());
+        last.k = q.value(1).toLongLong();
+    }
     q.finish();
     if (!DbStatement::run(
             db, q,
@@ -812,54 +761,90 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
     const qint64 total = q.value(0).toLongLong();
     const qint64 lastKey = q.value(1).toLongLong();
     q.finish();
-    if (!started) {
-        if (SqlDialect::tableExists(db, gt))
-            return true;   // filled
-        QStringList leftOut;
-        if (!commonGrams(db, ix, what, total, lastKey, failure, progress, &leftOut)
-            || !startGramFill(db, ix, leftOut, failure))
-            return false;
-    }
-    // the grams left out, as the entries hold them
-    QSet<QPair<quint64, quint8>> common;
-    if (!DbStatement::run(db, q, QStringLiteral("SELECT gram FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable), table))
-        return failure.set(q.lastError());
-    while (q.next()) {
-        const TGramEntry e = TGramEntry::of(q.value(0).toString().toUtf8());
-        common.insert({e.gram, e.size});
-    }
-    q.finish();
-    if (!DbStatement::run(db, q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <= :d").arg(ix.table, ix.key),
-                          {{QStringLiteral(":d"), done}})
-        || !q.next())
-        return failure.set(q.lastError());
-    qint64 rows = q.value(0).toLongLong();
-    q.finish();
-    const QString stage = QStringLiteral("INSERT INTO %1 (gram, k) VALUES (?1, ?2)").arg(GramStage);
-    const bool counting = !started && lastKey >= TextIndex::LeaveOutRows;
-    if (!inBatches(db, ix, done, failure, [&](qint64 upTo, qint64 batch) {
-            progress(what, counting ? (total + rows) / 2 : rows, total);
-            const bool ok = inTransaction(db, failure,
-                                          [&] {
+    // a gram in this many rows is left out; none in a short table
+    const qint64 leaveOut = lastKey >= TextIndex::LeaveOutRows ? std::max<qint64>(lastKey / 8, 1) : 0;
+
+    TGramRuns runs(gramRunsFolder(db));
+    QString why;
+    if (!runs.cut(db, ix, [&](qint64 rows) { progress(what, rows, total); }, &why))
+        return failure.set(QSqlError(QStringLiteral("grams not sorted"), why, QSqlError::UnknownError));
+
+    const QString writing = what + QStringLiteral("：按顺序写入");
+    const QString insert = QStringLiteral("INSERT INTO %1 (gram, k) VALUES (?1, ?2)").arg(gt);
+    QList<TGramEntry> batch;
+    QStringList common;
+    qint64 read = 0;
+    progress(writing, 0, runs.entries());
+    const auto commit = [&](bool end) {
+        const bool ok = inTransaction(db, failure, [&] {
             QSqlQuery w(db);
-            w.setForwardOnly(true);
-            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}}))
-                return failure.set(w.lastError());
-            QList<TGramEntry> grams = TextIndex::cutGrams(w, columns, false);
-            w.finish();
-            grams.removeIf([&](const TGramEntry &e) { return common.contains({e.gram, e.size}); });
             QSqlError e;
-            if (!TextIndex::sqliteWriteGrams(db, stage, grams, &e))
+            if (!batch.isEmpty() && !TextIndex::sqliteWriteGrams(db, insert, batch, &e))
                 return failure.set(e);
-            return DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
-                                    {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}})
+            written += batch.size();
+            for (const QString &gram : std::as_const(common))
+                if (!DbStatement::run(
+                        db, w,
+                        QStringLiteral("INSERT OR IGNORE INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
+                        {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
+                    return failure.set(w.lastError());
+            return (end ? DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table)
+                        : DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
+                                           {{QStringLiteral(":d"), written}, {QStringLiteral(":t"), ix.table}}))
                    || failure.set(w.lastError());
-            });
-            rows += batch;
-            return ok;
-        }))
-        return false;
-    return writeGramIndex(db, ix, what, total, failure, progress);
+        });
+        batch.clear();
+        common.clear();
+        progress(writing, read, runs.entries());
+        return ok;
+    };
+    // the entries come gram by gram: a gram's are held until it proves rare (at most an eighth
+    // of the rows' keys), and written at once when that is known already
+    std::vector<qint64> held;
+    TGramEntry gram{};
+    bool any = false, decided = false, left = false;
+    const auto endOfGram = [&] {
+        if (!left)
+            for (qint64 k : held)
+                batch.append({gram.gram, gram.size, k});
+        held.clear();
+    };
+    TGramEntry e;
+    while (runs.next(&e)) {
+        ++read;
+        if (resumed && !last.before(e))
+            continue;
+        if (!any || !e.sameGram(gram)) {
+            if (any)
+                endOfGram();
+            if (batch.size() >= GramWriteEntries && !commit(false))
+                return false;
+            any = true;
+            gram = e;
+            left = false;
+            // a gram with entries written was rare then
+            decided = leaveOut == 0 || e.size == 0 || (resumed && e.sameGram(last));
+        }
+        if (left)
+            continue;
+        if (decided) {
+            batch.append(e);
+            if (batch.size() >= GramWriteEntries && !commit(false))
+                return false;
+            continue;
+        }
+        held.push_back(e.k);
+        if (qint64(held.size()) >= leaveOut) {
+            left = true;
+            held.clear();
+            common << QString::fromUtf8(e.text());
+        }
+    }
+    if (runs.failed())
+        return failure.set(QSqlError(QStringLiteral("grams not read back"), QString(), QSqlError::UnknownError));
+    if (any)
+        endOfGram();
+    return commit(true);
 }
 
 Schema::Step step9()
@@ -875,7 +860,7 @@ Schema::Step step9()
         bool ok = true;
         withTemporariesOnDisk(db, [&] {
             for (int i = 0; ok && i < all.size(); ++i)
-                ok = stageGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), failure, progress);
+                ok = refillGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), failure, progress);
         });
         return ok;
     };

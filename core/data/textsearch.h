@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTemporaryFile;
 
 // The index that serves contains-searches over a table's text columns. Three characters or
 // more: on SQLite an FTS5 table with the trigram tokenizer over the table's rows, kept in
@@ -35,6 +40,11 @@ struct TGramEntry {
     quint8 size;
     qint64 k;
     bool sameGram(const TGramEntry &o) const { return gram == o.gram && size == o.size; }
+    // the index's order: by the gram's bytes, then the key
+    bool before(const TGramEntry &o) const
+    {
+        return gram != o.gram ? gram < o.gram : size != o.size ? size < o.size : k < o.k;
+    }
     QByteArray text() const;
     static TGramEntry of(const QByteArray &text);   // k 0
 };
@@ -76,6 +86,39 @@ QStringList postgresGramFunctions();
 // condition through its indexes by itself).
 bool usable(const QSqlDatabase &db, const TTextIndex &index);
 }
+
+// SQLite: every entry of a table's gram index from one read of its rows, sorted on disk: the
+// entries are cut in runs of a bounded number, each sorted in memory and appended to a file of
+// their own (deleted with this object), then merged. Memory: one run and a small buffer a run.
+class TGramRuns
+{
+public:
+    // The file in `dir`, the database's folder: the disk that holds the index.
+    explicit TGramRuns(const QString &dir);
+    ~TGramRuns();
+    TGramRuns(const TGramRuns &) = delete;
+    TGramRuns &operator=(const TGramRuns &) = delete;
+    // Reads the index's rows (one statement, in the order of their keys) and cuts them;
+    // `progress` hears the rows read now and then. False with the reason.
+    bool cut(const QSqlDatabase &db, const TTextIndex &ix, const std::function<void(qint64 rows)> &progress,
+             QString *error);
+    qint64 entries() const { return m_entries; }
+    // The entries in the index's order, one a call; false at the end or when the file failed
+    // (failed()).
+    bool next(TGramEntry *e);
+    bool failed() const { return m_failed; }
+
+private:
+    struct Run;
+    bool spill(std::vector<TGramEntry> &entries);
+    bool fill(Run &run);
+    std::unique_ptr<QTemporaryFile> m_file;
+    std::vector<Run> m_runs;
+    std::vector<int> m_heap;   // runs by their next entry
+    qint64 m_entries = 0;
+    bool m_merging = false;
+    bool m_failed = false;
+};
 
 // Rows added in bulk without the per-row work of a table's text indexes (SQLite): in an open
 // transaction the insert triggers of the FTS and gram tables are set aside, and the rows added
