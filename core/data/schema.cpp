@@ -11,6 +11,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <limits>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -720,6 +724,117 @@ QString gramRunsFolder(const QSqlDatabase &db)
     return QFileInfo(name).absolutePath();
 }
 
+// What one transaction of the fill writes: entries in the index's order, the grams found to be
+// left out, and how many entries of the runs were read up to there.
+struct GramBatch {
+    QList<TGramEntry> entries;
+    QStringList common;
+    qint64 read = 0;
+    bool last = false;
+    bool failed = false;   // the runs could not be read back
+};
+
+// Batches passed from the merge to the writing, at most two waiting.
+class GramBatches
+{
+public:
+    // false once the writing stopped
+    bool put(GramBatch &&b)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || m_waiting.size() < 2; });
+        if (m_stopped)
+            return false;
+        m_waiting.push_back(std::move(b));
+        m_changed.notify_all();
+        return true;
+    }
+    GramBatch take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_waiting.empty(); });
+        GramBatch b = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_changed.notify_all();
+        return b;
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<GramBatch> m_waiting;
+    bool m_stopped = false;
+};
+
+// The runs' entries gram by gram, after `last` (when resuming), as batches of about
+// GramWriteEntries: a gram's entries are held until it proves rare (in fewer than `leaveOut`
+// rows; 0: none is left out), and passed on at once when that is known already.
+void mergeGrams(TGramRuns &runs, const TGramEntry *last, qint64 leaveOut, GramBatches &batches)
+{
+    GramBatch batch;
+    qint64 read = 0;
+    std::vector<qint64> held;
+    TGramEntry gram{};
+    bool any = false, decided = false, left = false;
+    const auto endOfGram = [&] {
+        if (!left)
+            for (qint64 k : held)
+                batch.entries.append({gram.gram, gram.size, k});
+        held.clear();
+    };
+    const auto pass = [&] {
+        if (batch.entries.size() < GramWriteEntries)
+            return true;
+        GramBatch full = std::move(batch);
+        full.read = read;
+        batch = GramBatch{};
+        return batches.put(std::move(full));
+    };
+    TGramEntry e;
+    while (runs.next(&e)) {
+        ++read;
+        if (last && !last->before(e))
+            continue;
+        if (!any || !e.sameGram(gram)) {
+            if (any)
+                endOfGram();
+            if (!pass())
+                return;
+            any = true;
+            gram = e;
+            left = false;
+            // a gram with entries written was rare then
+            decided = leaveOut == 0 || e.size == 0 || (last && e.sameGram(*last));
+        }
+        if (left)
+            continue;
+        if (decided) {
+            batch.entries.append(e);
+            if (!pass())
+                return;
+            continue;
+        }
+        held.push_back(e.k);
+        if (qint64(held.size()) >= leaveOut) {
+            left = true;
+            held.clear();
+            batch.common << QString::fromUtf8(e.text());
+        }
+    }
+    if (any)
+        endOfGram();
+    batch.read = read;
+    batch.last = true;
+    batch.failed = runs.failed();
+    batches.put(std::move(batch));
+}
+
 bool refillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Failure &failure,
                  const Schema::Progress &progress)
 {
@@ -770,81 +885,42 @@ bool refillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fa
         return failure.set(QSqlError(QStringLiteral("grams not sorted"), why, QSqlError::UnknownError));
 
     const QString writing = what + QStringLiteral("：按顺序写入");
-    const QString insert = QStringLiteral("INSERT INTO %1 (gram, k) VALUES (?1, ?2)").arg(gt);
-    QList<TGramEntry> batch;
-    QStringList common;
-    qint64 read = 0;
+    const QString insert = QStringLiteral("INSERT INTO %1 (gram, k)").arg(gt);
     progress(writing, 0, runs.entries());
-    const auto commit = [&](bool end) {
-        const bool ok = inTransaction(db, failure, [&] {
+    GramBatches batches;
+    // the merge on a thread of its own: it costs about what the writing does
+    std::thread merging([&] { mergeGrams(runs, resumed ? &last : nullptr, leaveOut, batches); });
+    bool ok = true;
+    for (;;) {
+        GramBatch batch = batches.take();
+        if (batch.failed) {
+            ok = failure.set(QSqlError(QStringLiteral("grams not read back"), QString(), QSqlError::UnknownError));
+            break;
+        }
+        ok = inTransaction(db, failure, [&] {
             QSqlQuery w(db);
             QSqlError e;
-            if (!batch.isEmpty() && !TextIndex::sqliteWriteGrams(db, insert, batch, &e))
+            if (!batch.entries.isEmpty() && !TextIndex::sqliteWriteGrams(db, insert, batch.entries, &e))
                 return failure.set(e);
-            written += batch.size();
-            for (const QString &gram : std::as_const(common))
+            written += batch.entries.size();
+            for (const QString &gram : std::as_const(batch.common))
                 if (!DbStatement::run(
                         db, w,
                         QStringLiteral("INSERT OR IGNORE INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
                         {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
                     return failure.set(w.lastError());
-            return (end ? DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table)
-                        : DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
-                                           {{QStringLiteral(":d"), written}, {QStringLiteral(":t"), ix.table}}))
+            return (batch.last ? DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table)
+                               : DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
+                                                  {{QStringLiteral(":d"), written}, {QStringLiteral(":t"), ix.table}}))
                    || failure.set(w.lastError());
         });
-        batch.clear();
-        common.clear();
-        progress(writing, read, runs.entries());
-        return ok;
-    };
-    // the entries come gram by gram: a gram's are held until it proves rare (at most an eighth
-    // of the rows' keys), and written at once when that is known already
-    std::vector<qint64> held;
-    TGramEntry gram{};
-    bool any = false, decided = false, left = false;
-    const auto endOfGram = [&] {
-        if (!left)
-            for (qint64 k : held)
-                batch.append({gram.gram, gram.size, k});
-        held.clear();
-    };
-    TGramEntry e;
-    while (runs.next(&e)) {
-        ++read;
-        if (resumed && !last.before(e))
-            continue;
-        if (!any || !e.sameGram(gram)) {
-            if (any)
-                endOfGram();
-            if (batch.size() >= GramWriteEntries && !commit(false))
-                return false;
-            any = true;
-            gram = e;
-            left = false;
-            // a gram with entries written was rare then
-            decided = leaveOut == 0 || e.size == 0 || (resumed && e.sameGram(last));
-        }
-        if (left)
-            continue;
-        if (decided) {
-            batch.append(e);
-            if (batch.size() >= GramWriteEntries && !commit(false))
-                return false;
-            continue;
-        }
-        held.push_back(e.k);
-        if (qint64(held.size()) >= leaveOut) {
-            left = true;
-            held.clear();
-            common << QString::fromUtf8(e.text());
-        }
+        progress(writing, batch.read, runs.entries());
+        if (!ok || batch.last)
+            break;
     }
-    if (runs.failed())
-        return failure.set(QSqlError(QStringLiteral("grams not read back"), QString(), QSqlError::UnknownError));
-    if (any)
-        endOfGram();
-    return commit(true);
+    batches.stop();
+    merging.join();
+    return ok;
 }
 
 Schema::Step step9()

@@ -333,7 +333,8 @@ bool TGramRuns::cut(const QSqlDatabase &db, const TTextIndex &ix, const std::fun
         return failed(QString::fromUtf8(sqlite3_errmsg(h)));
     const int columns = int(ix.gramColumns.size());
     std::vector<TGramEntry> entries, row;
-    entries.reserve(kRunEntries);
+    // room for the run and the row that fills it (a few thousand entries at most)
+    entries.reserve(kRunEntries + size_t(columns) * kGramChars);
     std::vector<int> starts;
     std::vector<const char *> values(static_cast<size_t>(columns));
     std::vector<int> sizes(static_cast<size_t>(columns));
@@ -414,10 +415,13 @@ bool TGramRuns::next(TGramEntry *e)
     return !m_failed;
 }
 
-bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, QSqlError *error)
+bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &insert, const QList<TGramEntry> &entries,
+                                 QSqlError *error)
 {
-    // straight through SQLite's own interface: a few hundred thousand rows a batch, where the
-    // driver's binding and JSON cost several times the writing itself
+    // straight through SQLite's own interface, many rows a statement: a few hundred thousand
+    // rows a batch, where the driver's binding and JSON cost several times the writing itself,
+    // and each statement's own work as much as its rows
+    constexpr int perStatement = 100;
     sqlite3 *h = sqliteHandle(db);
     const auto failed = [&](const QString &why) {
         if (error)
@@ -426,24 +430,38 @@ bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QLis
     };
     if (!h)
         return failed(QStringLiteral("no SQLite connection"));
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-        return failed(QString::fromUtf8(sqlite3_errmsg(h)));
+    sqlite3_stmt *many = nullptr, *one = nullptr;
+    QStringList rows;
+    for (int i = 0; i < perStatement; ++i)
+        rows << QStringLiteral("(?, ?)");
+    const QString values = QStringLiteral(" VALUES ");
+    if (sqlite3_prepare_v2(h, (insert + values + rows.join(QLatin1Char(','))).toUtf8().constData(), -1, &many, nullptr)
+            != SQLITE_OK
+        || sqlite3_prepare_v2(h, (insert + values + rows[0]).toUtf8().constData(), -1, &one, nullptr) != SQLITE_OK) {
+        failed(QString::fromUtf8(sqlite3_errmsg(h)));
+        sqlite3_finalize(many);
+        return false;
+    }
+    char texts[perStatement][8];
     bool ok = true;
-    for (const TGramEntry &e : entries) {
-        char text[8];
-        for (int j = 0; j < e.size; ++j)
-            text[j] = char(e.gram >> (8 * (7 - j)));
-        sqlite3_bind_text(st, 1, text, e.size, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 2, e.k);
+    for (qsizetype at = 0; ok && at < entries.size();) {
+        const int n = entries.size() - at >= perStatement ? perStatement : 1;
+        sqlite3_stmt *st = n == perStatement ? many : one;
+        for (int i = 0; i < n; ++i) {
+            const TGramEntry &e = entries[at + i];
+            for (int j = 0; j < e.size; ++j)
+                texts[i][j] = char(e.gram >> (8 * (7 - j)));
+            sqlite3_bind_text(st, 2 * i + 1, texts[i], e.size, SQLITE_STATIC);
+            sqlite3_bind_int64(st, 2 * i + 2, e.k);
+        }
         ok = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
-        if (!ok)
-            break;
+        at += n;
     }
     if (!ok)
         failed(QString::fromUtf8(sqlite3_errmsg(h)));
-    sqlite3_finalize(st);
+    sqlite3_finalize(many);
+    sqlite3_finalize(one);
     return ok;
 }
 
@@ -647,7 +665,7 @@ bool TTextIndexDeferral::catchUpGrams(DbError *error)
     QSqlError written;
     if (kept.isEmpty()
         || TextIndex::sqliteWriteGrams(
-            m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) VALUES (?1, ?2)").arg(ix.gramTable()), kept, &written))
+            m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k)").arg(ix.gramTable()), kept, &written))
         return true;
     if (error)
         *error = DbError(written);

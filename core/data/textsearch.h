@@ -75,10 +75,10 @@ QStringList sqliteGramLayout(const TTextIndex &index);
 // whose keys lie after `afterKey` up to `upToKey` (SQL expressions; empty: no bound), their key
 // and gram columns; the entries of the rows it gives, exactly as the triggers cut them, each
 // gram once per row, in the index's order (or as they come, not `ordered`); and the writing of
-// entries through `sql`, an insert that binds ?1 to the gram and ?2 to the key.
+// entries through `insert`, an insert of (gram, k) without its VALUES.
 QString sqliteGramSource(const TTextIndex &index, const QString &afterKey, const QString &upToKey = QString());
 QList<TGramEntry> cutGrams(QSqlQuery &rows, int columns, bool ordered = true);
-bool sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, QSqlError *error);
+bool sqliteWriteGrams(QSqlDatabase db, const QString &insert, const QList<TGramEntry> &entries, QSqlError *error);
 QStringList postgresGramStatements(const TTextIndex &index);
 // PostgreSQL: the two gram functions alone (their grams never change, so indexes stay valid).
 QStringList postgresGramFunctions();
