@@ -33,14 +33,14 @@ QSqlError driverErrorOf(const DbError &e)
 
 struct Failure {
     QString *text;
-    QSqlError *sql;
+    DbError *error;
     bool set(const DbError &e) { return set(driverErrorOf(e)); }
     bool set(const QSqlError &e, const QString &context = QString())
     {
         if (text)
             *text = context.isEmpty() ? e.text() : e.text() + QStringLiteral(" [") + context + QLatin1Char(']');
-        if (sql)
-            *sql = e;
+        if (error)
+            *error = DbError(e);
         return false;
     }
 };
@@ -166,7 +166,7 @@ Schema::Area quotationsServer()
         QStringLiteral("CREATE INDEX g_clbjmxb_djh ON g_clbjmxb (djh, iid)"),
     };
     Schema::Step s2;   // the history list, in its order (djh, iid) with its date filter in the index
-    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s2.apply = [](QSqlDatabase &db, DbError *error) {
         // PostgreSQL orders NULLs first only from an index built that way
         Failure failure{nullptr, error};
         return exec(db,
@@ -442,7 +442,7 @@ Schema::Step step1()
 {
     Schema::Step s;
     s.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         const bool pg = SqlDialect::isPostgres(db);
         if (!exec(db,
@@ -465,7 +465,7 @@ Schema::Step step1()
 Schema::Step step2()   // customers
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         return exec(db,
                     sortAndPathIndexes(SqlDialect::isPostgres(db), QStringLiteral("dd_khmcb"),
@@ -480,7 +480,7 @@ Schema::Step step2()   // customers
 Schema::Step step3()   // purchased parts and their suppliers
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         if (!exec(db,
                   sortAndPathIndexes(SqlDialect::isPostgres(db), QStringLiteral("g_wgjb"),
@@ -498,7 +498,7 @@ Schema::Step step3()   // purchased parts and their suppliers
 Schema::Step step4()   // searches of one and two characters; the customers' text index
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         const bool pg = SqlDialect::isPostgres(db);
         for (const Indexed &ix : {Materials, PurchasedParts, Suppliers, Customers}) {
@@ -523,7 +523,7 @@ Schema::Step step4()   // searches of one and two characters; the customers' tex
 Schema::Step step5()   // SQLite: the grams filed by column, so that a short search is counted from them alone
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         if (SqlDialect::isPostgres(db))
             return true;
         Failure failure{nullptr, error};
@@ -555,7 +555,7 @@ Schema::Step step5()   // SQLite: the grams filed by column, so that a short sea
 Schema::Step step6()   // PostgreSQL: the row grams by a loop, the same grams at a quarter of the cost
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         return !SqlDialect::isPostgres(db) || exec(db, gramFunctionsV6(), failure);
     };
@@ -569,7 +569,7 @@ Schema::Step step7()
 {
     Schema::Step s;
     s.ddl = {QStringLiteral("DROP INDEX IF EXISTS dd_khmcb_khmc"), QStringLiteral("DROP INDEX IF EXISTS g_wgjb_wlmc")};
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         return SqlDialect::isPostgres(db)
                || exec(db,
@@ -659,7 +659,7 @@ void withTemporariesOnDisk(QSqlDatabase &db, const std::function<void()> &work)
 Schema::Step step8()
 {
     Schema::Step s;
-    s.batched = [](QSqlDatabase &db, QSqlError *error, const Schema::Progress &) {
+    s.batched = [](QSqlDatabase &db, DbError *error, const Schema::Progress &) {
         if (SqlDialect::isPostgres(db))
             return true;
         Failure failure{nullptr, error};
@@ -926,7 +926,7 @@ bool refillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fa
 Schema::Step step9()
 {
     Schema::Step s;
-    s.batched = [](QSqlDatabase &db, QSqlError *error, const Schema::Progress &progress) {
+    s.batched = [](QSqlDatabase &db, DbError *error, const Schema::Progress &progress) {
         if (SqlDialect::isPostgres(db))
             return true;
         const QStringList what{QStringLiteral("原材料"), QStringLiteral("外购件"), QStringLiteral("供应商"),
@@ -1045,7 +1045,7 @@ Schema::Area productsServer()
     // A database that holds a code twice keeps its rows as they are: the index waits until
     // the codes are told apart, and every connection says which they are meanwhile.
     Schema::Step s2;
-    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s2.apply = [](QSqlDatabase &db, DbError *error) {
         QStringList twice;
         return Schema::uniqueProductCodes(db, &twice, error);
     };
@@ -1574,7 +1574,7 @@ private:
 
 }   // namespace
 
-bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error)
+bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, DbError *error)
 {
     Failure failure{nullptr, error};
     const bool pg = SqlDialect::isPostgres(db);
@@ -1593,7 +1593,7 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     return exec(db, ddl, failure) && addTextIndex(db, table, error);
 }
 
-bool Schema::addTextIndex(QSqlDatabase &db, const QString &table, QSqlError *error)
+bool Schema::addTextIndex(QSqlDatabase &db, const QString &table, DbError *error)
 {
     Failure failure{nullptr, error};
     const TTextIndex *ix = TextIndex::of(table);
@@ -1752,10 +1752,10 @@ int Schema::pendingSteps(QSqlDatabase db, const std::vector<Area> &areas)
     return pending;
 }
 
-bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, QSqlError *sqlError,
+bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, DbError *dbError,
                     const Progress &progress)
 {
-    Failure failure{error, sqlError};
+    Failure failure{error, dbError};
     SchemaLock lock(db);
     if (lock.failed())
         return failure.set(lock.error());
@@ -1780,7 +1780,7 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
             // a long step's batches first, each committed; another desk may have run them already
             if (const int v = version(db, area.name); v < steps && area.steps[static_cast<size_t>(v)].batched) {
                 const Step &next = area.steps[static_cast<size_t>(v)];
-                QSqlError e;
+                DbError e;
                 const bool batched = next.batched(db, &e, tell);
                 // a batch that failed half-way leaves nothing open; what it committed stays
                 if (!batched) {
@@ -1802,7 +1802,7 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
             const Step &step = area.steps[static_cast<size_t>(i)];
             bool ok = exec(db, step.ddl, failure);
             if (ok && step.apply) {
-                QSqlError e;
+                DbError e;
                 ok = step.apply(db, &e) || failure.set(e);
             }
             if (ok && step.seed) {
@@ -1810,9 +1810,9 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
                 if (!ok) {
                     if (error)
                         *error = QStringLiteral("initial rows of %1 failed").arg(area.name);
-                    if (sqlError)
-                        *sqlError = QSqlError(QStringLiteral("initial rows of %1 failed").arg(area.name), QString(),
-                                              QSqlError::StatementError);
+                    if (dbError)
+                        *dbError = DbError(QSqlError(QStringLiteral("initial rows of %1 failed").arg(area.name),
+                                                     QString(), QSqlError::StatementError));
                 }
             }
             if (ok) {
@@ -1863,14 +1863,14 @@ static void addMissingTrigramIndexes(QSqlDatabase &db)
     }
 }
 
-bool Schema::uniqueProductCodes(QSqlDatabase &db, QStringList *twice, QSqlError *error)
+bool Schema::uniqueProductCodes(QSqlDatabase &db, QStringList *twice, DbError *error)
 {
     twice->clear();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT cpbh FROM g_cpxxb GROUP BY cpbh HAVING COUNT(*) > 1 ORDER BY cpbh"));
     if (!q.exec()) {
         if (error)
-            *error = q.lastError();
+            *error = DbError(q.lastError());
         return false;
     }
     while (q.next())
@@ -1882,7 +1882,7 @@ bool Schema::uniqueProductCodes(QSqlDatabase &db, QStringList *twice, QSqlError 
     return exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON g_cpxxb (cpbh)").arg(ProductCodeIndex), failure);
 }
 
-QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
+QStringList Schema::duplicateProductCodes(QSqlDatabase db, DbError *error)
 {
     QStringList twice;
     if (indexExists(db, ProductCodeIndex))
@@ -1891,7 +1891,7 @@ QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
     DbError begun;
     if (!SqlDialect::beginWrite(db, &begun)) {
         if (error)
-            *error = driverErrorOf(begun);
+            *error = DbError(driverErrorOf(begun));
         return twice;
     }
     const bool ok = indexExists(db, ProductCodeIndex) || uniqueProductCodes(db, &twice, error);
@@ -1900,16 +1900,16 @@ QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
     return twice;
 }
 
-bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, QSqlError *sqlError,
+bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, DbError *dbError,
                           const Progress &progress)
 {
-    if (!ensure(db, serverAreas(options), error, sqlError, progress))
+    if (!ensure(db, serverAreas(options), error, dbError, progress))
         return false;
     addMissingTrigramIndexes(db);
     return true;
 }
 
-bool Schema::ensureLocal(QSqlDatabase db, QString *error, QSqlError *sqlError)
+bool Schema::ensureLocal(QSqlDatabase db, QString *error, DbError *dbError)
 {
-    return ensure(db, localAreas(), error, sqlError);
+    return ensure(db, localAreas(), error, dbError);
 }
