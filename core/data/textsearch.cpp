@@ -268,8 +268,6 @@ namespace {
 // A run's entry in the file: the gram's 8 bytes, its size and the key, in the machine's order
 // (the file never leaves the process).
 constexpr int kRecord = 17;
-// entries a run holds in memory while they are cut (24 bytes each): 3 million, 72 MB
-constexpr size_t kRunEntries = 3000000;
 // records read at a time from each run while merging
 constexpr qint64 kMergeRecords = 16384;
 }
@@ -282,8 +280,9 @@ struct TGramRuns::Run {
     TGramEntry head{};
 };
 
-TGramRuns::TGramRuns(const QString &dir)
-    : m_file(std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral("qm_grams_XXXXXX.tmp"))))
+TGramRuns::TGramRuns(const QString &dir, qint64 runEntries)
+    : m_file(std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral("qm_grams_XXXXXX.tmp")))),
+      m_runEntries(size_t(std::max<qint64>(runEntries, 1)))
 {
 }
 
@@ -334,7 +333,7 @@ bool TGramRuns::cut(const QSqlDatabase &db, const TTextIndex &ix, const std::fun
     const int columns = int(ix.gramColumns.size());
     std::vector<TGramEntry> entries, row;
     // room for the run and the row that fills it (a few thousand entries at most)
-    entries.reserve(kRunEntries + size_t(columns) * kGramChars);
+    entries.reserve(m_runEntries + size_t(columns) * kGramChars);
     std::vector<int> starts;
     std::vector<const char *> values(static_cast<size_t>(columns));
     std::vector<int> sizes(static_cast<size_t>(columns));
@@ -348,11 +347,13 @@ bool TGramRuns::cut(const QSqlDatabase &db, const TTextIndex &ix, const std::fun
         }
         cutRow(sqlite3_column_int64(st, 0), values.data(), sizes.data(), columns, row, starts, entries);
         // a row adds at most a few thousand: the run never outgrows its room by much
-        if (entries.size() >= kRunEntries)
+        if (entries.size() >= m_runEntries)
             written = spill(entries);
         if (++rows % 10000 == 0 && progress)
             progress(rows);
     }
+    if (progress)
+        progress(rows);
     const bool read = !written || rc == SQLITE_DONE;
     const QString why = read ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
     sqlite3_finalize(st);

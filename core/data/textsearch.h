@@ -93,8 +93,10 @@ bool usable(const QSqlDatabase &db, const TTextIndex &index);
 class TGramRuns
 {
 public:
-    // The file in `dir`, the database's folder: the disk that holds the index.
-    explicit TGramRuns(const QString &dir);
+    // The file in `dir`, the database's folder: the disk that holds the index. A run holds
+    // `runEntries` (24 bytes each in memory).
+    static constexpr qint64 RunEntries = 3000000;
+    explicit TGramRuns(const QString &dir, qint64 runEntries = RunEntries);
     ~TGramRuns();
     TGramRuns(const TGramRuns &) = delete;
     TGramRuns &operator=(const TGramRuns &) = delete;
@@ -113,6 +115,7 @@ private:
     bool spill(std::vector<TGramEntry> &entries);
     bool fill(Run &run);
     std::unique_ptr<QTemporaryFile> m_file;
+    size_t m_runEntries;
     std::vector<Run> m_runs;
     std::vector<int> m_heap;   // runs by their next entry
     qint64 m_entries = 0;

@@ -412,6 +412,58 @@ private slots:
         QSqlDatabase::removeDatabase(c);
     }
 
+    // SQLite: grams cut in many runs come back merged as one sort of them all orders them:
+    // every row's entries once, in the index's order, with the row's columns as bits.
+    void gramRunsMergeInTheIndexOrder()
+    {
+        CoreEnv::Options o;
+        o.openServer = false;
+        CoreEnv env(o);
+        if (CoreEnv::wantsPostgres())
+            QSKIP("the grams are a table of SQLite's");
+        const QString c = QStringLiteral("qm_test_runs");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
+            db.setDatabaseName(env.path(QStringLiteral("dat/wexogydb.db")));
+            QVERIFY(db.open());
+            QString error;
+            QVERIFY2(Schema::ensure(db, Schema::serverAreas({}), &error), qPrintable(error));
+            // names with letters in either case, codes left empty, and one size too long to cut
+            QVERIFY(run(db, QStringLiteral(
+                                "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('M-%05d', i), "
+                                "CASE WHEN i % 7 = 0 THEN NULL ELSE '圆钢' || (i % 97) || 'Ab' END, CASE WHEN i % 5 = 0 "
+                                "THEN 'YG' || i ELSE NULL END, CASE WHEN i = 1500 THEN hex(zeroblob(600)) ELSE 'Φ' || "
+                                "(i % 40) || '×' || i END, 15800.25 FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL "
+                                "SELECT i + 1 FROM s WHERE i < 2000) SELECT i FROM s)")));
+            const TTextIndex &ix = *TextIndex::of(QStringLiteral("g_ycljgb"));
+            std::vector<TGramEntry> merged;
+            {
+                TGramRuns runs(env.path(QStringLiteral("dat")), 500);
+                qint64 told = 0;
+                QVERIFY2(runs.cut(db, ix, [&told](qint64 rows) { told = rows; }, &error), qPrintable(error));
+                QCOMPARE(told, 2000);
+                QVERIFY(runs.entries() > 20 * 500);
+                TGramEntry e;
+                while (runs.next(&e))
+                    merged.push_back(e);
+                QVERIFY(!runs.failed());
+            }
+            QVERIFY(QDir(env.path(QStringLiteral("dat"))).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            QVERIFY(q.exec(TextIndex::sqliteGramSource(ix, QString())));
+            const QList<TGramEntry> sorted = TextIndex::cutGrams(q, int(ix.gramColumns.size()));
+            QCOMPARE(qsizetype(merged.size()), sorted.size());
+            for (qsizetype i = 0; i < sorted.size(); ++i)
+                QVERIFY2(merged[size_t(i)].sameGram(sorted[i]) && merged[size_t(i)].k == sorted[i].k,
+                         qPrintable(QStringLiteral("entry %1").arg(i)));
+            QCOMPARE(std::count_if(merged.begin(), merged.end(), [](const TGramEntry &e) { return e.size == 0; }), 1);
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(c);
+    }
+
     void upgraded_data()
     {
         QTest::addColumn<int>("lists");
