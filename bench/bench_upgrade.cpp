@@ -96,15 +96,17 @@ bool fillShippedGrams(QSqlDatabase db, int lists)
         q.finish();
         QStringList rows;
         for (int i = 0; i < columns.size(); ++i)
-            rows << (lists == 4 ? QStringLiteral("SELECT iid AS k, %1 AS t FROM %2").arg(columns[i], table)
-                                : QStringLiteral("SELECT iid AS k, %1 AS t, %2 AS c FROM %3").arg(columns[i]).arg(i).arg(table));
+            rows << (lists == 4
+                         ? QStringLiteral("SELECT iid AS k, %1 AS t FROM %2").arg(columns[i], table)
+                         : QStringLiteral("SELECT iid AS k, %1 AS t, %2 AS c FROM %3").arg(columns[i]).arg(i).arg(table));
         const QString fill =
-            lists == 4 ? QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > 1000 THEN '' "
-                                        "ELSE substr(v.t, s.n, 2) END, v.k FROM (%2) v JOIN qm_gram_seq s ON s.n <= "
-                                        "min(length(v.t), 1000) ORDER BY 1, 2")
-                       : QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > 1000 "
-                                        "THEN '' ELSE substr(v.t, s.n, 2) END, v.c, v.k FROM (%2) v JOIN qm_gram_seq s ON "
-                                        "s.n <= min(length(v.t), 1000) ORDER BY 1, 3, 2");
+            lists == 4
+                ? QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > 1000 THEN '' "
+                                 "ELSE substr(v.t, s.n, 2) END, v.k FROM (%2) v JOIN qm_gram_seq s ON s.n <= "
+                                 "min(length(v.t), 1000) ORDER BY 1, 2")
+                : QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > 1000 "
+                                 "THEN '' ELSE substr(v.t, s.n, 2) END, v.c, v.k FROM (%2) v JOIN qm_gram_seq s ON "
+                                 "s.n <= min(length(v.t), 1000) ORDER BY 1, 3, 2");
         std::fprintf(stderr, "filling %s as lists version %d did...\n", qPrintable(gt), lists);
         if (!BenchFixture::run(db, fill.arg(gt, rows.join(QStringLiteral(" UNION ALL ")))))
             return false;
@@ -120,10 +122,11 @@ QString layoutFile(int lists, int rows)
     const QStringList layout = Schema::sqliteLayoutAt(Schema::serverAreas(Options), versionsOf(lists), &error);
     const QByteArray hash =
         QCryptographicHash::hash(layout.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
-    return cacheDir() + QStringLiteral("/lists%1_%2_%3%4.db")
-                            .arg(lists)
-                            .arg(rows)
-                            .arg(QString::fromLatin1(hash), filledGrams(lists) ? QStringLiteral("_filled") : QString());
+    return cacheDir()
+           + QStringLiteral("/lists%1_%2_%3%4.db")
+                 .arg(lists)
+                 .arg(rows)
+                 .arg(QString::fromLatin1(hash), filledGrams(lists) ? QStringLiteral("_filled") : QString());
 }
 
 // Runs `areas` over the file (made when missing, then filled); false when a step failed.
@@ -319,8 +322,9 @@ double freeMb(const QString &file)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(file);
         QSqlQuery q(db);
-        if (db.open() && q.exec(QStringLiteral("SELECT (SELECT freelist_count FROM pragma_freelist_count()) * "
-                                               "(SELECT page_size FROM pragma_page_size())"))
+        if (db.open()
+            && q.exec(QStringLiteral("SELECT (SELECT freelist_count FROM pragma_freelist_count()) * "
+                                     "(SELECT page_size FROM pragma_page_size())"))
             && q.next())
             mb = q.value(0).toDouble() / (1024.0 * 1024.0);
         q.finish();

@@ -707,10 +707,10 @@ bool startGramFill(QSqlDatabase &db, const TTextIndex &ix, Failure &failure)
                          .arg(TextIndex::CommonGramTable)},
                     failure)
                && exec(db, TextIndex::sqliteGramLayout(ix), failure)
-               && ((DbStatement::run(db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
-                                     table)
-                    && DbStatement::run(db, w, QStringLiteral("INSERT OR REPLACE INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"),
-                                        table))
+               && ((DbStatement::run(
+                        db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable), table)
+                    && DbStatement::run(
+                        db, w, QStringLiteral("INSERT OR REPLACE INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table))
                    || failure.set(w.lastError()));
     });
 }
@@ -881,7 +881,8 @@ bool refillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fa
 
     TGramRuns runs(gramRunsFolder(db));
     QString why;
-    if (!runs.cut(db, ix, [&](qint64 rows) { progress(what, rows, total); }, &why))
+    if (!runs.cut(
+            db, ix, [&](qint64 rows) { progress(what, rows, total); }, &why))
         return failure.set(QSqlError(QStringLiteral("grams not sorted"), why, QSqlError::UnknownError));
 
     const QString writing = what + QStringLiteral("：按顺序写入");
@@ -909,9 +910,10 @@ bool refillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fa
                         QStringLiteral("INSERT OR IGNORE INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
                         {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
                     return failure.set(w.lastError());
-            return (batch.last ? DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table)
-                               : DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
-                                                  {{QStringLiteral(":d"), written}, {QStringLiteral(":t"), ix.table}}))
+            return (batch.last
+                        ? DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table)
+                        : DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
+                                           {{QStringLiteral(":d"), written}, {QStringLiteral(":t"), ix.table}}))
                    || failure.set(w.lastError());
         });
         progress(writing, batch.read, runs.entries());

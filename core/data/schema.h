@@ -47,8 +47,8 @@ std::vector<Area> localAreas();
 // Brings the database up to date; false (with the reason, and the error with the driver's)
 // when a step failed, in which case that step left nothing behind. Desks starting together take
 // turns.
-bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr,
-                  DbError *dbError = nullptr, const Progress &progress = {});
+bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr, DbError *dbError = nullptr,
+                  const Progress &progress = {});
 bool ensureLocal(QSqlDatabase db, QString *error = nullptr, DbError *dbError = nullptr);
 // `progress` hears each step as it starts (what, steps done, steps to run) and what a batched
 // step reports. On SQLite the steps sort in temporary files with a bounded cache, and each

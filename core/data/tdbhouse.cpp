@@ -327,9 +327,10 @@ bool Tdbhouse::openServer(const QString &host, QString *error, const SchemaRunne
     if (!upgraded) {
         if (!pg)
             return openFailed(Kind::File, sqliteFileMessage(file, dbError), schemaError, error);
-        return openFailed(Kind::Schema,
-                          QStringLiteral("数据库表无法建立或升级：%1").arg(dbError.isError() ? dbError.message() : schemaError),
-                          schemaError, error);
+        return openFailed(
+            Kind::Schema,
+            QStringLiteral("数据库表无法建立或升级：%1").arg(dbError.isError() ? dbError.message() : schemaError),
+            schemaError, error);
     }
     m_openWarning = productCodeWarning(Schema::duplicateProductCodes(db));
     SqlDialect::gatherStatisticsIfMissing(db);

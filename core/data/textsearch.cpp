@@ -237,9 +237,8 @@ void cutRow(qint64 id, const char *const *values, const int *sizes, int columns,
 sqlite3 *sqliteHandle(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-               ? *static_cast<sqlite3 *const *>(handle.data())
-               : nullptr;
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.data())
+                                                                           : nullptr;
 }
 }
 
@@ -313,8 +312,7 @@ bool TGramRuns::spill(std::vector<TGramEntry> &entries)
     return true;
 }
 
-bool TGramRuns::cut(const QSqlDatabase &db, const TTextIndex &ix, const std::function<void(qint64)> &progress,
-                    QString *error)
+bool TGramRuns::cut(const QSqlDatabase &db, const TTextIndex &ix, const std::function<void(qint64)> &progress, QString *error)
 {
     const auto failed = [&](const QString &why) {
         if (error)
@@ -327,8 +325,7 @@ bool TGramRuns::cut(const QSqlDatabase &db, const TTextIndex &ix, const std::fun
     if (!h)
         return failed(QStringLiteral("no SQLite connection"));
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, TextIndex::sqliteGramSource(ix, QString()).toUtf8().constData(), -1, &st, nullptr)
-        != SQLITE_OK)
+    if (sqlite3_prepare_v2(h, TextIndex::sqliteGramSource(ix, QString()).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
         return failed(QString::fromUtf8(sqlite3_errmsg(h)));
     const int columns = int(ix.gramColumns.size());
     std::vector<TGramEntry> entries, row;
@@ -372,8 +369,7 @@ bool TGramRuns::fill(Run &run)
     if (records <= 0)
         return false;
     run.buffer.resize(size_t(records) * kRecord);
-    if (!m_file->seek(run.next * kRecord)
-        || m_file->read(run.buffer.data(), records * kRecord) != records * kRecord) {
+    if (!m_file->seek(run.next * kRecord) || m_file->read(run.buffer.data(), records * kRecord) != records * kRecord) {
         m_failed = true;
         return false;
     }
@@ -416,8 +412,7 @@ bool TGramRuns::next(TGramEntry *e)
     return !m_failed;
 }
 
-bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &insert, const QList<TGramEntry> &entries,
-                                 QSqlError *error)
+bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &insert, const QList<TGramEntry> &entries, QSqlError *error)
 {
     // straight through SQLite's own interface, many rows a statement: a few hundred thousand
     // rows a batch, where the driver's binding and JSON cost several times the writing itself,
@@ -436,8 +431,7 @@ bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &insert, const Q
     for (int i = 0; i < perStatement; ++i)
         rows << QStringLiteral("(?, ?)");
     const QString values = QStringLiteral(" VALUES ");
-    if (sqlite3_prepare_v2(h, (insert + values + rows.join(QLatin1Char(','))).toUtf8().constData(), -1, &many, nullptr)
-            != SQLITE_OK
+    if (sqlite3_prepare_v2(h, (insert + values + rows.join(QLatin1Char(','))).toUtf8().constData(), -1, &many, nullptr) != SQLITE_OK
         || sqlite3_prepare_v2(h, (insert + values + rows[0]).toUtf8().constData(), -1, &one, nullptr) != SQLITE_OK) {
         failed(QString::fromUtf8(sqlite3_errmsg(h)));
         sqlite3_finalize(many);
@@ -665,8 +659,8 @@ bool TTextIndexDeferral::catchUpGrams(DbError *error)
     }
     QSqlError written;
     if (kept.isEmpty()
-        || TextIndex::sqliteWriteGrams(
-            m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k)").arg(ix.gramTable()), kept, &written))
+        || TextIndex::sqliteWriteGrams(m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k)").arg(ix.gramTable()),
+                                       kept, &written))
         return true;
     if (error)
         *error = DbError(written);

@@ -102,8 +102,7 @@ public:
     TGramRuns &operator=(const TGramRuns &) = delete;
     // Reads the index's rows (one statement, in the order of their keys) and cuts them;
     // `progress` hears the rows read now and then. False with the reason.
-    bool cut(const QSqlDatabase &db, const TTextIndex &ix, const std::function<void(qint64 rows)> &progress,
-             QString *error);
+    bool cut(const QSqlDatabase &db, const TTextIndex &ix, const std::function<void(qint64 rows)> &progress, QString *error);
     qint64 entries() const { return m_entries; }
     // The entries in the index's order, one a call; false at the end or when the file failed
     // (failed()).

@@ -429,18 +429,21 @@ private slots:
             QString error;
             QVERIFY2(Schema::ensure(db, Schema::serverAreas({}), &error), qPrintable(error));
             // names with letters in either case, codes left empty, and one size too long to cut
-            QVERIFY(run(db, QStringLiteral(
-                                "INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('M-%05d', i), "
-                                "CASE WHEN i % 7 = 0 THEN NULL ELSE '圆钢' || (i % 97) || 'Ab' END, CASE WHEN i % 5 = 0 "
-                                "THEN 'YG' || i ELSE NULL END, CASE WHEN i = 1500 THEN hex(zeroblob(600)) ELSE 'Φ' || "
-                                "(i % 40) || '×' || i END, 15800.25 FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL "
-                                "SELECT i + 1 FROM s WHERE i < 2000) SELECT i FROM s)")));
+            QVERIFY(run(
+                db,
+                QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('M-%05d', i), "
+                               "CASE WHEN i % 7 = 0 THEN NULL ELSE '圆钢' || (i % 97) || 'Ab' END, CASE WHEN i % 5 = 0 "
+                               "THEN 'YG' || i ELSE NULL END, CASE WHEN i = 1500 THEN hex(zeroblob(600)) ELSE 'Φ' || "
+                               "(i % 40) || '×' || i END, 15800.25 FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL "
+                               "SELECT i + 1 FROM s WHERE i < 2000) SELECT i FROM s)")));
             const TTextIndex &ix = *TextIndex::of(QStringLiteral("g_ycljgb"));
             std::vector<TGramEntry> merged;
             {
                 TGramRuns runs(env.path(QStringLiteral("dat")), 500);
                 qint64 told = 0;
-                QVERIFY2(runs.cut(db, ix, [&told](qint64 rows) { told = rows; }, &error), qPrintable(error));
+                QVERIFY2(runs.cut(
+                             db, ix, [&told](qint64 rows) { told = rows; }, &error),
+                         qPrintable(error));
                 QCOMPARE(told, 2000);
                 QVERIFY(runs.entries() > 20 * 500);
                 TGramEntry e;
