@@ -283,6 +283,10 @@ TGramRuns::TGramRuns(const QString &dir, qint64 runEntries)
     : m_file(std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral("qm_grams_XXXXXX.tmp")))),
       m_runEntries(size_t(std::max<qint64>(runEntries, 1)))
 {
+    // what a process that was killed left (one still at work reads on from its open file)
+    const QDir folder(dir);
+    for (const QString &f : folder.entryList({QStringLiteral("qm_grams_??????.tmp")}, QDir::Files))
+        QFile::remove(folder.filePath(f));
 }
 
 TGramRuns::~TGramRuns() = default;

@@ -437,6 +437,10 @@ private slots:
                                "(i % 40) || '×' || i END, 15800.25 FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL "
                                "SELECT i + 1 FROM s WHERE i < 2000) SELECT i FROM s)")));
             const TTextIndex &ix = *TextIndex::of(QStringLiteral("g_ycljgb"));
+            // what a killed process left goes too
+            QFile left(env.path(QStringLiteral("dat/qm_grams_Ab12xZ.tmp")));
+            QVERIFY(left.open(QIODevice::WriteOnly) && left.write(QByteArray(4096, 'g')) == 4096);
+            left.close();
             std::vector<TGramEntry> merged;
             {
                 TGramRuns runs(env.path(QStringLiteral("dat")), 500);
