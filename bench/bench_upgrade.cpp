@@ -2,8 +2,9 @@
 // login runs them (the schema work on a connection and thread of its own): for each layout,
 // a database of 1,000,000 materials and 1,000,000 customers is brought up to date in a fresh
 // process, which prints its time, its peak resident memory (getrusage), what that adds to
-// the resident memory before the upgrade and what is still held after it. Beside it, the
-// plain copy of the same file (reading and writing it once).
+// the resident memory before the upgrade and what is still held after it, and the file's size
+// before and after with the free pages in it. Beside it, the plain copy of the same file
+// (reading and writing it once).
 // Then the logins (connection and password check) on the upgraded file, the first and a later
 // one, each in a fresh process, beside the same on an empty database.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_upgrade [rows] [layouts]
@@ -11,6 +12,7 @@
 //   comma-separated (default 3,4,6: before the short-search grams, the grams without their
 //   columns, the grams filed by column). Every other area stands at its newest version, the
 //   customers at their first.
+// Versions 4 to 7 have their short-search grams filled as those releases filled them.
 // Each layout is built once (the areas' steps up to it over rows written by SQL) and kept in
 // $TMPDIR/qm_bench_upgrade under a name that follows the steps' layout, so a changed step
 // builds it anew; an upgrade works on a copy.
@@ -68,6 +70,50 @@ std::vector<Schema::Area> cut(const QMap<QString, int> &versions)
     return out;
 }
 
+// Versions 4 to 7 of the lists area: the short-search grams, filled when those versions were
+// the newest. The steps now leave that fill to the last one, which files every row anew.
+bool filledGrams(int lists) { return lists >= 4 && lists <= 7; }
+
+// The gram tables of a file at lists version 4 to 7 filled as the releases filled them: their
+// own statements, kept here (a table already filled is left as it is).
+bool fillShippedGrams(QSqlDatabase db, int lists)
+{
+    const std::pair<QString, QStringList> tables[] = {
+        {QStringLiteral("g_ycljgb"),
+         {QStringLiteral("clbh"), QStringLiteral("clmcgg"), QStringLiteral("xhgg"), QStringLiteral("pyzjh"),
+          QStringLiteral("dw"), QStringLiteral("bzsm")}},
+        {QStringLiteral("dd_khmcb"),
+         {QStringLiteral("khbh"), QStringLiteral("khmc"), QStringLiteral("pyzjh"), QStringLiteral("khdz"),
+          QStringLiteral("lxr"), QStringLiteral("lxdh")}},
+    };
+    if (!BenchFixture::run(db, QStringLiteral("PRAGMA temp_store=FILE")))
+        return false;
+    for (const auto &[table, columns] : tables) {
+        const QString gt = table + QStringLiteral("_gram");
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(gt)) && q.next())
+            continue;
+        q.finish();
+        QStringList rows;
+        for (int i = 0; i < columns.size(); ++i)
+            rows << (lists == 4
+                         ? QStringLiteral("SELECT iid AS k, %1 AS t FROM %2").arg(columns[i], table)
+                         : QStringLiteral("SELECT iid AS k, %1 AS t, %2 AS c FROM %3").arg(columns[i]).arg(i).arg(table));
+        const QString fill =
+            lists == 4
+                ? QStringLiteral("INSERT OR IGNORE INTO %1 (gram, rid) SELECT CASE WHEN length(v.t) > 1000 THEN '' "
+                                 "ELSE substr(v.t, s.n, 2) END, v.k FROM (%2) v JOIN qm_gram_seq s ON s.n <= "
+                                 "min(length(v.t), 1000) ORDER BY 1, 2")
+                : QStringLiteral("INSERT OR IGNORE INTO %1 (gram, col, rid) SELECT CASE WHEN length(v.t) > 1000 "
+                                 "THEN '' ELSE substr(v.t, s.n, 2) END, v.c, v.k FROM (%2) v JOIN qm_gram_seq s ON "
+                                 "s.n <= min(length(v.t), 1000) ORDER BY 1, 3, 2");
+        std::fprintf(stderr, "filling %s as lists version %d did...\n", qPrintable(gt), lists);
+        if (!BenchFixture::run(db, fill.arg(gt, rows.join(QStringLiteral(" UNION ALL ")))))
+            return false;
+    }
+    return BenchFixture::run(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 // The file of a layout, named after what its steps make (and the rows): a step that changes
 // makes a new file.
 QString layoutFile(int lists, int rows)
@@ -76,11 +122,15 @@ QString layoutFile(int lists, int rows)
     const QStringList layout = Schema::sqliteLayoutAt(Schema::serverAreas(Options), versionsOf(lists), &error);
     const QByteArray hash =
         QCryptographicHash::hash(layout.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
-    return cacheDir() + QStringLiteral("/lists%1_%2_%3.db").arg(lists).arg(rows).arg(QString::fromLatin1(hash));
+    return cacheDir()
+           + QStringLiteral("/lists%1_%2_%3%4.db")
+                 .arg(lists)
+                 .arg(rows)
+                 .arg(QString::fromLatin1(hash), filledGrams(lists) ? QStringLiteral("_filled") : QString());
 }
 
 // Runs `areas` over the file (made when missing, then filled); false when a step failed.
-bool stepFile(const QString &file, const std::vector<Schema::Area> &areas, int fillRows)
+bool stepFile(const QString &file, const std::vector<Schema::Area> &areas, int fillRows, int lists = 0)
 {
     const QString name = QStringLiteral("qm_bench_build");
     bool ok = false;
@@ -94,6 +144,8 @@ bool stepFile(const QString &file, const std::vector<Schema::Area> &areas, int f
             std::fprintf(stderr, "building %s: %s\n", qPrintable(file), qPrintable(error));
         if (ok && fillRows > 0)
             ok = BenchFixture::fill(db, fillRows, BenchFixture::Materials | BenchFixture::Customers, false);
+        if (ok && filledGrams(lists))
+            ok = fillShippedGrams(db, lists);
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -153,7 +205,7 @@ bool prepare(const QList<int> &layouts, int rows)
             previous = base;
         }
         std::fprintf(stderr, "building the layout of lists version %d...\n", lists);
-        if (!copyFile(previous, part) || !stepFile(part, cut(versionsOf(lists)), 0) || !QFile::rename(part, file))
+        if (!copyFile(previous, part) || !stepFile(part, cut(versionsOf(lists)), 0, lists) || !QFile::rename(part, file))
             return false;
         previous = file;
     }
@@ -260,6 +312,27 @@ QJsonObject child(const QString &what, const QString &file)
 }
 
 double fileMb(const QString &file) { return double(QFileInfo(file).size()) / (1024.0 * 1024.0); }
+
+// The pages of the file that hold nothing (left by what the upgrade dropped), in MiB.
+double freeMb(const QString &file)
+{
+    const QString name = QStringLiteral("qm_bench_free");
+    double mb = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open()
+            && q.exec(QStringLiteral("SELECT (SELECT freelist_count FROM pragma_freelist_count()) * "
+                                     "(SELECT page_size FROM pragma_page_size())"))
+            && q.next())
+            mb = q.value(0).toDouble() / (1024.0 * 1024.0);
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return mb;
+}
 }
 
 int main(int argc, char **argv)
@@ -283,8 +356,8 @@ int main(int argc, char **argv)
         return 1;
     const QString work = cacheDir() + QStringLiteral("/work.db");
     std::printf("upgrade of %d materials and %d customers to the newest layout (fresh process each)\n", rows, rows);
-    std::printf("%-14s %10s %10s %12s %12s %12s %10s %14s\n", "from lists v", "file MB", "upgrade s", "peak RSS MB",
-                "added MB", "kept MB", "copy s", "first login s");
+    std::printf("%-14s %10s %10s %10s %10s %12s %12s %12s %10s %14s\n", "from lists v", "file MB", "after MB",
+                "free MB", "upgrade s", "peak RSS MB", "added MB", "kept MB", "copy s", "first login s");
     for (int lists : layouts) {
         const QString file = layoutFile(lists, rows);
         QElapsedTimer copy;
@@ -293,9 +366,11 @@ int main(int argc, char **argv)
             return 1;
         const double copyS = double(copy.nsecsElapsed()) / 1e9;
         const QJsonObject u = child(QStringLiteral("upgrade"), work);
+        const double after = fileMb(work), free = freeMb(work);
         const QJsonObject l = child(QStringLiteral("login"), work);
-        std::printf("%-14d %10.0f %10.1f %12.0f %12.0f %12.0f %10.1f %14.3f\n", lists, fileMb(file),
-                    u.value("ms").toDouble() / 1000, u.value("peak").toDouble(),
+        std::printf("%-14s %10.0f %10.0f %10.0f %10.1f %12.0f %12.0f %12.0f %10.1f %14.3f\n",
+                    qPrintable(QString::number(lists) + (filledGrams(lists) ? QStringLiteral(" filled") : QString())),
+                    fileMb(file), after, free, u.value("ms").toDouble() / 1000, u.value("peak").toDouble(),
                     u.value("peak").toDouble() - u.value("before").toDouble(),
                     u.value("after").toDouble() - u.value("before").toDouble(), copyS, l.value("ms").toDouble() / 1000);
         std::fflush(stdout);

@@ -5,10 +5,16 @@
 #include "core/data/menutable.h"
 #include "core/data/passwordverifier.h"
 #include "core/data/sqldialect.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <limits>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -27,14 +33,14 @@ QSqlError driverErrorOf(const DbError &e)
 
 struct Failure {
     QString *text;
-    QSqlError *sql;
+    DbError *error;
     bool set(const DbError &e) { return set(driverErrorOf(e)); }
     bool set(const QSqlError &e, const QString &context = QString())
     {
         if (text)
             *text = context.isEmpty() ? e.text() : e.text() + QStringLiteral(" [") + context + QLatin1Char(']');
-        if (sql)
-            *sql = e;
+        if (error)
+            *error = DbError(e);
         return false;
     }
 };
@@ -160,7 +166,7 @@ Schema::Area quotationsServer()
         QStringLiteral("CREATE INDEX g_clbjmxb_djh ON g_clbjmxb (djh, iid)"),
     };
     Schema::Step s2;   // the history list, in its order (djh, iid) with its date filter in the index
-    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s2.apply = [](QSqlDatabase &db, DbError *error) {
         // PostgreSQL orders NULLs first only from an index built that way
         Failure failure{nullptr, error};
         return exec(db,
@@ -436,7 +442,7 @@ Schema::Step step1()
 {
     Schema::Step s;
     s.ddl = {QStringLiteral("DROP INDEX g_ycljgb_clmcgg")};   // becomes a sort index
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         const bool pg = SqlDialect::isPostgres(db);
         if (!exec(db,
@@ -459,7 +465,7 @@ Schema::Step step1()
 Schema::Step step2()   // customers
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         return exec(db,
                     sortAndPathIndexes(SqlDialect::isPostgres(db), QStringLiteral("dd_khmcb"),
@@ -474,7 +480,7 @@ Schema::Step step2()   // customers
 Schema::Step step3()   // purchased parts and their suppliers
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         if (!exec(db,
                   sortAndPathIndexes(SqlDialect::isPostgres(db), QStringLiteral("g_wgjb"),
@@ -492,7 +498,7 @@ Schema::Step step3()   // purchased parts and their suppliers
 Schema::Step step4()   // searches of one and two characters; the customers' text index
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         const bool pg = SqlDialect::isPostgres(db);
         for (const Indexed &ix : {Materials, PurchasedParts, Suppliers, Customers}) {
@@ -517,7 +523,7 @@ Schema::Step step4()   // searches of one and two characters; the customers' tex
 Schema::Step step5()   // SQLite: the grams filed by column, so that a short search is counted from them alone
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         if (SqlDialect::isPostgres(db))
             return true;
         Failure failure{nullptr, error};
@@ -549,7 +555,7 @@ Schema::Step step5()   // SQLite: the grams filed by column, so that a short sea
 Schema::Step step6()   // PostgreSQL: the row grams by a loop, the same grams at a quarter of the cost
 {
     Schema::Step s;
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         return !SqlDialect::isPostgres(db) || exec(db, gramFunctionsV6(), failure);
     };
@@ -563,7 +569,7 @@ Schema::Step step7()
 {
     Schema::Step s;
     s.ddl = {QStringLiteral("DROP INDEX IF EXISTS dd_khmcb_khmc"), QStringLiteral("DROP INDEX IF EXISTS g_wgjb_wlmc")};
-    s.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s.apply = [](QSqlDatabase &db, DbError *error) {
         Failure failure{nullptr, error};
         return SqlDialect::isPostgres(db)
                || exec(db,
@@ -653,7 +659,7 @@ void withTemporariesOnDisk(QSqlDatabase &db, const std::function<void()> &work)
 Schema::Step step8()
 {
     Schema::Step s;
-    s.batched = [](QSqlDatabase &db, QSqlError *error, const Schema::Progress &) {
+    s.batched = [](QSqlDatabase &db, DbError *error, const Schema::Progress &) {
         if (SqlDialect::isPostgres(db))
             return true;
         Failure failure{nullptr, error};
@@ -673,136 +679,194 @@ Schema::Step step8()
 
 // SQLite, step 9: the grams with the row and its columns in one key (TextIndex::sqliteGramLayout),
 // and without the grams in so many rows that a search of them reads the table anyway.
-// First the rows are read once to count their grams (nothing written: an interruption starts
-// it again), and the common ones are recorded with the start of the fill. Then the rows are cut
-// into grams (TextIndex::cutGrams) in batches that commit on their own into a plain table
-// (appended, never sorted); qm_gram_fill remembers the last batch, so an interrupted fill goes on
-// from there. Then one statement writes the index in its order (SQLite's sorter, on disk) and
-// the plain table goes.
-constexpr int GramFillRows = 10000;
-const QString GramStage = QStringLiteral("qm_gram_stage");
+// The start drops the table of step 8 and makes the new one with its triggers, in the
+// transaction that records the fill in qm_gram_fill. The rows are then read once and their
+// grams sorted on disk beside the database (TGramRuns: nothing is written to the database, and
+// an interruption cuts them again), and the entries are written in the index's order in
+// transactions of GramWriteEntries: a gram's once it is known to be in fewer than an eighth of
+// the rows (TextIndex::LeaveOutRows), else the gram is recorded as left out. Each transaction
+// counts the entries written so far in qm_gram_fill; after an interruption the next start goes
+// on after the last entry written.
+constexpr int GramWriteEntries = 50000;
 
-// The table's rows in batches of keys: `work` gets the rows after `done` up to the batch's last
-// key, which it returns through `done`; false when a query or `work` failed.
-bool inBatches(QSqlDatabase &db, const TTextIndex &ix, qint64 &done, Failure &failure,
-               const std::function<bool(qint64 upTo, qint64 rows)> &work)
+bool startGramFill(QSqlDatabase &db, const TTextIndex &ix, Failure &failure)
 {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    for (;;) {
-        if (!DbStatement::run(
-                db, q,
-                QStringLiteral("SELECT max(%1), count(*) FROM (SELECT %1 FROM %2 WHERE %1 > :d ORDER BY %1 LIMIT %3)")
-                    .arg(ix.key, ix.table)
-                    .arg(GramFillRows),
-                {{QStringLiteral(":d"), done}})
-            || !q.next())
-            return failure.set(q.lastError());
-        const qint64 rows = q.value(1).toLongLong();
-        const qint64 upTo = q.value(0).toLongLong();
-        q.finish();
-        if (rows == 0)
-            return true;
-        if (!work(upTo, rows))
-            return false;
-        done = upTo;
-    }
-}
-
-// The grams in an eighth of the rows or more (TextIndex::LeaveOutRows), counted in one read of
-// the table that writes nothing: an interruption starts it again.
-bool commonGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, qint64 total, qint64 lastKey,
-                 Failure &failure, const Schema::Progress &progress, QStringList *common)
-{
-    const QString source = TextIndex::sqliteGramSource(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
-    const int columns = int(ix.gramColumns.size());
-    QHash<QPair<quint64, quint8>, qint64> counted;
-    qint64 read = 0, from = 0;
-    const bool count = lastKey >= TextIndex::LeaveOutRows;
-    if (count && !inBatches(db, ix, from, failure, [&](qint64 upTo, qint64 rows) {
-            progress(what, read / 2, total);
-            QSqlQuery w(db);
-            w.setForwardOnly(true);
-            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), from}, {QStringLiteral(":upto"), upTo}}))
-                return failure.set(w.lastError());
-            for (const TGramEntry &e : TextIndex::cutGrams(w, columns, false))
-                ++counted[{e.gram, e.size}];
-            read += rows;
-            // bounded: a gram dropped here is not left out, which costs room, never rows
-            if (counted.size() > 1000000)
-                counted.removeIf([&](const auto &c) { return c.value() * 64 < read; });
-            return true;
-        }))
-        return false;
-    for (auto it = counted.cbegin(); it != counted.cend(); ++it)
-        if (it.key().second > 0 && it.value() >= lastKey / 8)
-            *common << QString::fromUtf8(TGramEntry{it.key().first, it.key().second, 0}.text());
-    return true;
-}
-
-// The start of the fill: the table of step 8 dropped (its pages are free for the new one), the
-// common grams recorded, the stage emptied and the fill's progress begun, in one transaction.
-bool startGramFill(QSqlDatabase &db, const TTextIndex &ix, const QStringList &common, Failure &failure)
-{
+    const QString step8 = ix.table + QStringLiteral("_grams");
     const QVariantMap table{{QStringLiteral(":t"), ix.table}};
-    return dropGramTable(db, ix.table + QStringLiteral("_grams"), failure)
-           && inTransaction(db, failure,
-                            [&] {
-        QSqlQuery w(db);
-        if (!exec(db,
-                  {QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
-                                  "KEY, done INTEGER NOT NULL)"),
-                   QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (gram TEXT NOT NULL, k INTEGER NOT NULL)").arg(GramStage),
-                   QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
-                                  "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
-                       .arg(TextIndex::CommonGramTable),
-                   QStringLiteral("DELETE FROM %1").arg(GramStage)},
-                  failure)
-            || !DbStatement::run(db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable),
-                                 table))
-            return failure.set(w.lastError());
-        for (const QString &gram : std::as_const(common))
-            if (!DbStatement::run(
-                    db, w, QStringLiteral("INSERT INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
-                    {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
-                return failure.set(w.lastError());
-        return DbStatement::run(db, w, QStringLiteral("INSERT INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table)
-               || failure.set(w.lastError());
-              });
-}
-
-// The index written in its order from the stage (SQLite's sorter, on disk), and the stage emptied.
-bool writeGramIndex(QSqlDatabase &db, const TTextIndex &ix, const QString &what, qint64 total, Failure &failure,
-                    const Schema::Progress &progress)
-{
-    const QVariantMap table{{QStringLiteral(":t"), ix.table}};
-    progress(what + QStringLiteral("：按顺序写入"), total, total);
     return inTransaction(db, failure, [&] {
         QSqlQuery w(db);
-        return exec(db, TextIndex::sqliteGramLayout(ix), failure)
-               && ((DbStatement::run(db, w,
-                                     QStringLiteral("INSERT INTO %1 (gram, k) SELECT gram, k FROM %2 ORDER BY gram, k")
-                                         .arg(ix.gramTable(), GramStage),
-                                     {})
-                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM %1").arg(GramStage), {})
-                    && DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table))
+        return exec(db,
+                    {QStringLiteral("DROP TRIGGER IF EXISTS %1_ai").arg(step8),
+                     QStringLiteral("DROP TRIGGER IF EXISTS %1_ad").arg(step8),
+                     QStringLiteral("DROP TRIGGER IF EXISTS %1_au").arg(step8),
+                     QStringLiteral("DROP TABLE IF EXISTS %1").arg(step8),
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY "
+                                    "KEY, done INTEGER NOT NULL)"),
+                     QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tbl VARCHAR(40) NOT NULL, gram TEXT NOT NULL, "
+                                    "PRIMARY KEY (tbl, gram)) WITHOUT ROWID")
+                         .arg(TextIndex::CommonGramTable)},
+                    failure)
+               && exec(db, TextIndex::sqliteGramLayout(ix), failure)
+               && ((DbStatement::run(
+                        db, w, QStringLiteral("DELETE FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable), table)
+                    && DbStatement::run(
+                        db, w, QStringLiteral("INSERT OR REPLACE INTO qm_gram_fill (tbl, done) VALUES (:t, 0)"), table))
                    || failure.set(w.lastError()));
     });
 }
 
-bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Failure &failure,
-                const Schema::Progress &progress)
+// Where the sorted grams go: beside the database, on the disk that takes the index.
+QString gramRunsFolder(const QSqlDatabase &db)
+{
+    const QString name = db.databaseName();
+    if (name.isEmpty() || name == QLatin1String(":memory:") || name.startsWith(QLatin1String("file:")))
+        return QDir::tempPath();
+    return QFileInfo(name).absolutePath();
+}
+
+// What one transaction of the fill writes: entries in the index's order, the grams found to be
+// left out, and how many entries of the runs were read up to there.
+struct GramBatch {
+    QList<TGramEntry> entries;
+    QStringList common;
+    qint64 read = 0;
+    bool last = false;
+    bool failed = false;   // the runs could not be read back
+};
+
+// Batches passed from the merge to the writing, at most two waiting.
+class GramBatches
+{
+public:
+    // false once the writing stopped
+    bool put(GramBatch &&b)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || m_waiting.size() < 2; });
+        if (m_stopped)
+            return false;
+        m_waiting.push_back(std::move(b));
+        m_changed.notify_all();
+        return true;
+    }
+    GramBatch take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_waiting.empty(); });
+        GramBatch b = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_changed.notify_all();
+        return b;
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<GramBatch> m_waiting;
+    bool m_stopped = false;
+};
+
+// The runs' entries gram by gram, after `last` (when resuming), as batches of about
+// GramWriteEntries: a gram's entries are held until it proves rare (in fewer than `leaveOut`
+// rows; 0: none is left out), and passed on at once when that is known already.
+void mergeGrams(TGramRuns &runs, const TGramEntry *last, qint64 leaveOut, GramBatches &batches)
+{
+    GramBatch batch;
+    qint64 read = 0;
+    std::vector<qint64> held;
+    TGramEntry gram{};
+    bool any = false, decided = false, left = false;
+    const auto endOfGram = [&] {
+        if (!left)
+            for (qint64 k : held)
+                batch.entries.append({gram.gram, gram.size, k});
+        held.clear();
+    };
+    const auto pass = [&] {
+        if (batch.entries.size() < GramWriteEntries)
+            return true;
+        GramBatch full = std::move(batch);
+        full.read = read;
+        batch = GramBatch{};
+        return batches.put(std::move(full));
+    };
+    TGramEntry e;
+    while (runs.next(&e)) {
+        ++read;
+        if (last && !last->before(e))
+            continue;
+        if (!any || !e.sameGram(gram)) {
+            if (any)
+                endOfGram();
+            if (!pass())
+                return;
+            any = true;
+            gram = e;
+            left = false;
+            // a gram with entries written was rare then
+            decided = leaveOut == 0 || e.size == 0 || (last && e.sameGram(*last));
+        }
+        if (left)
+            continue;
+        if (decided) {
+            batch.entries.append(e);
+            if (!pass())
+                return;
+            continue;
+        }
+        held.push_back(e.k);
+        if (qint64(held.size()) >= leaveOut) {
+            left = true;
+            held.clear();
+            batch.common << QString::fromUtf8(e.text());
+        }
+    }
+    if (any)
+        endOfGram();
+    batch.read = read;
+    batch.last = true;
+    batch.failed = runs.failed();
+    batches.put(std::move(batch));
+}
+
+bool refillGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Failure &failure,
+                 const Schema::Progress &progress)
 {
     const QString gt = ix.gramTable();
     const QVariantMap table{{QStringLiteral(":t"), ix.table}};
-    const QString source = TextIndex::sqliteGramSource(ix, QStringLiteral(":after"), QStringLiteral(":upto"));
-    const int columns = int(ix.gramColumns.size());
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const bool started = SqlDialect::tableExists(db, QStringLiteral("qm_gram_fill"))
                          && DbStatement::run(db, q, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = :t"), table)
                          && q.next();
-    qint64 done = started ? q.value(0).toLongLong() : 0;
+    qint64 written = started ? q.value(0).toLongLong() : 0;
+    q.finish();
+    const bool made = SqlDialect::tableExists(db, gt);
+    if (!started && made)
+        return true;   // filled
+    // a fill that an earlier program stopped before its table was made starts anew
+    if (!started || !made) {
+        written = 0;
+        if (!startGramFill(db, ix, failure))
+            return false;
+    }
+    // the last entry written before an interruption: the entries up to it are in, and the
+    // grams before it that were left out are recorded
+    bool resumed = false;
+    TGramEntry last{};
+    if (!DbStatement::run(db, q, QStringLiteral("SELECT gram, k FROM %1 ORDER BY gram DESC, k DESC LIMIT 1").arg(gt)))
+        return failure.set(q.lastError());
+    if (q.next()) {
+        resumed = true;
+        last = TGramEntry::of(q.value(0).toString().toUtf8());
+        last.k = q.value(1).toLongLong();
+    }
     q.finish();
     if (!DbStatement::run(
             db, q,
@@ -812,60 +876,59 @@ bool stageGrams(QSqlDatabase &db, const TTextIndex &ix, const QString &what, Fai
     const qint64 total = q.value(0).toLongLong();
     const qint64 lastKey = q.value(1).toLongLong();
     q.finish();
-    if (!started) {
-        if (SqlDialect::tableExists(db, gt))
-            return true;   // filled
-        QStringList leftOut;
-        if (!commonGrams(db, ix, what, total, lastKey, failure, progress, &leftOut)
-            || !startGramFill(db, ix, leftOut, failure))
-            return false;
-    }
-    // the grams left out, as the entries hold them
-    QSet<QPair<quint64, quint8>> common;
-    if (!DbStatement::run(db, q, QStringLiteral("SELECT gram FROM %1 WHERE tbl = :t").arg(TextIndex::CommonGramTable), table))
-        return failure.set(q.lastError());
-    while (q.next()) {
-        const TGramEntry e = TGramEntry::of(q.value(0).toString().toUtf8());
-        common.insert({e.gram, e.size});
-    }
-    q.finish();
-    if (!DbStatement::run(db, q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <= :d").arg(ix.table, ix.key),
-                          {{QStringLiteral(":d"), done}})
-        || !q.next())
-        return failure.set(q.lastError());
-    qint64 rows = q.value(0).toLongLong();
-    q.finish();
-    const QString stage = QStringLiteral("INSERT INTO %1 (gram, k) VALUES (?1, ?2)").arg(GramStage);
-    const bool counting = !started && lastKey >= TextIndex::LeaveOutRows;
-    if (!inBatches(db, ix, done, failure, [&](qint64 upTo, qint64 batch) {
-            progress(what, counting ? (total + rows) / 2 : rows, total);
-            const bool ok = inTransaction(db, failure,
-                                          [&] {
+    // a gram in this many rows is left out; none in a short table
+    const qint64 leaveOut = lastKey >= TextIndex::LeaveOutRows ? std::max<qint64>(lastKey / 8, 1) : 0;
+
+    TGramRuns runs(gramRunsFolder(db));
+    QString why;
+    if (!runs.cut(
+            db, ix, [&](qint64 rows) { progress(what, rows, total); }, &why))
+        return failure.set(QSqlError(QStringLiteral("grams not sorted"), why, QSqlError::UnknownError));
+
+    const QString writing = what + QStringLiteral("：按顺序写入");
+    const QString insert = QStringLiteral("INSERT INTO %1 (gram, k)").arg(gt);
+    progress(writing, 0, runs.entries());
+    GramBatches batches;
+    // the merge on a thread of its own: it costs about what the writing does
+    std::thread merging([&] { mergeGrams(runs, resumed ? &last : nullptr, leaveOut, batches); });
+    bool ok = true;
+    for (;;) {
+        GramBatch batch = batches.take();
+        if (batch.failed) {
+            ok = failure.set(QSqlError(QStringLiteral("grams not read back"), QString(), QSqlError::UnknownError));
+            break;
+        }
+        ok = inTransaction(db, failure, [&] {
             QSqlQuery w(db);
-            w.setForwardOnly(true);
-            if (!DbStatement::run(db, w, source, {{QStringLiteral(":after"), done}, {QStringLiteral(":upto"), upTo}}))
-                return failure.set(w.lastError());
-            QList<TGramEntry> grams = TextIndex::cutGrams(w, columns, false);
-            w.finish();
-            grams.removeIf([&](const TGramEntry &e) { return common.contains({e.gram, e.size}); });
             QSqlError e;
-            if (!TextIndex::sqliteWriteGrams(db, stage, grams, &e))
+            if (!batch.entries.isEmpty() && !TextIndex::sqliteWriteGrams(db, insert, batch.entries, &e))
                 return failure.set(e);
-            return DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
-                                    {{QStringLiteral(":d"), upTo}, {QStringLiteral(":t"), ix.table}})
+            written += batch.entries.size();
+            for (const QString &gram : std::as_const(batch.common))
+                if (!DbStatement::run(
+                        db, w,
+                        QStringLiteral("INSERT OR IGNORE INTO %1 (tbl, gram) VALUES (:t, :g)").arg(TextIndex::CommonGramTable),
+                        {{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), gram}}))
+                    return failure.set(w.lastError());
+            return (batch.last
+                        ? DbStatement::run(db, w, QStringLiteral("DELETE FROM qm_gram_fill WHERE tbl = :t"), table)
+                        : DbStatement::run(db, w, QStringLiteral("UPDATE qm_gram_fill SET done = :d WHERE tbl = :t"),
+                                           {{QStringLiteral(":d"), written}, {QStringLiteral(":t"), ix.table}}))
                    || failure.set(w.lastError());
-            });
-            rows += batch;
-            return ok;
-        }))
-        return false;
-    return writeGramIndex(db, ix, what, total, failure, progress);
+        });
+        progress(writing, batch.read, runs.entries());
+        if (!ok || batch.last)
+            break;
+    }
+    batches.stop();
+    merging.join();
+    return ok;
 }
 
 Schema::Step step9()
 {
     Schema::Step s;
-    s.batched = [](QSqlDatabase &db, QSqlError *error, const Schema::Progress &progress) {
+    s.batched = [](QSqlDatabase &db, DbError *error, const Schema::Progress &progress) {
         if (SqlDialect::isPostgres(db))
             return true;
         const QStringList what{QStringLiteral("原材料"), QStringLiteral("外购件"), QStringLiteral("供应商"),
@@ -875,7 +938,7 @@ Schema::Step step9()
         bool ok = true;
         withTemporariesOnDisk(db, [&] {
             for (int i = 0; ok && i < all.size(); ++i)
-                ok = stageGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), failure, progress);
+                ok = refillGrams(db, all[i], QStringLiteral("重建%1的查询索引").arg(what.value(i)), failure, progress);
         });
         return ok;
     };
@@ -984,7 +1047,7 @@ Schema::Area productsServer()
     // A database that holds a code twice keeps its rows as they are: the index waits until
     // the codes are told apart, and every connection says which they are meanwhile.
     Schema::Step s2;
-    s2.apply = [](QSqlDatabase &db, QSqlError *error) {
+    s2.apply = [](QSqlDatabase &db, DbError *error) {
         QStringList twice;
         return Schema::uniqueProductCodes(db, &twice, error);
     };
@@ -1513,7 +1576,7 @@ private:
 
 }   // namespace
 
-bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error)
+bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, DbError *error)
 {
     Failure failure{nullptr, error};
     const bool pg = SqlDialect::isPostgres(db);
@@ -1532,7 +1595,7 @@ bool Schema::addListIndexes(QSqlDatabase &db, const QString &table, const QStrin
     return exec(db, ddl, failure) && addTextIndex(db, table, error);
 }
 
-bool Schema::addTextIndex(QSqlDatabase &db, const QString &table, QSqlError *error)
+bool Schema::addTextIndex(QSqlDatabase &db, const QString &table, DbError *error)
 {
     Failure failure{nullptr, error};
     const TTextIndex *ix = TextIndex::of(table);
@@ -1691,10 +1754,10 @@ int Schema::pendingSteps(QSqlDatabase db, const std::vector<Area> &areas)
     return pending;
 }
 
-bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, QSqlError *sqlError,
+bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error, DbError *dbError,
                     const Progress &progress)
 {
-    Failure failure{error, sqlError};
+    Failure failure{error, dbError};
     SchemaLock lock(db);
     if (lock.failed())
         return failure.set(lock.error());
@@ -1719,7 +1782,7 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
             // a long step's batches first, each committed; another desk may have run them already
             if (const int v = version(db, area.name); v < steps && area.steps[static_cast<size_t>(v)].batched) {
                 const Step &next = area.steps[static_cast<size_t>(v)];
-                QSqlError e;
+                DbError e;
                 const bool batched = next.batched(db, &e, tell);
                 // a batch that failed half-way leaves nothing open; what it committed stays
                 if (!batched) {
@@ -1741,7 +1804,7 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
             const Step &step = area.steps[static_cast<size_t>(i)];
             bool ok = exec(db, step.ddl, failure);
             if (ok && step.apply) {
-                QSqlError e;
+                DbError e;
                 ok = step.apply(db, &e) || failure.set(e);
             }
             if (ok && step.seed) {
@@ -1749,9 +1812,9 @@ bool Schema::ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *er
                 if (!ok) {
                     if (error)
                         *error = QStringLiteral("initial rows of %1 failed").arg(area.name);
-                    if (sqlError)
-                        *sqlError = QSqlError(QStringLiteral("initial rows of %1 failed").arg(area.name), QString(),
-                                              QSqlError::StatementError);
+                    if (dbError)
+                        *dbError = DbError(QSqlError(QStringLiteral("initial rows of %1 failed").arg(area.name),
+                                                     QString(), QSqlError::StatementError));
                 }
             }
             if (ok) {
@@ -1802,14 +1865,14 @@ static void addMissingTrigramIndexes(QSqlDatabase &db)
     }
 }
 
-bool Schema::uniqueProductCodes(QSqlDatabase &db, QStringList *twice, QSqlError *error)
+bool Schema::uniqueProductCodes(QSqlDatabase &db, QStringList *twice, DbError *error)
 {
     twice->clear();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT cpbh FROM g_cpxxb GROUP BY cpbh HAVING COUNT(*) > 1 ORDER BY cpbh"));
     if (!q.exec()) {
         if (error)
-            *error = q.lastError();
+            *error = DbError(q.lastError());
         return false;
     }
     while (q.next())
@@ -1821,7 +1884,7 @@ bool Schema::uniqueProductCodes(QSqlDatabase &db, QStringList *twice, QSqlError 
     return exec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON g_cpxxb (cpbh)").arg(ProductCodeIndex), failure);
 }
 
-QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
+QStringList Schema::duplicateProductCodes(QSqlDatabase db, DbError *error)
 {
     QStringList twice;
     if (indexExists(db, ProductCodeIndex))
@@ -1830,7 +1893,7 @@ QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
     DbError begun;
     if (!SqlDialect::beginWrite(db, &begun)) {
         if (error)
-            *error = driverErrorOf(begun);
+            *error = DbError(driverErrorOf(begun));
         return twice;
     }
     const bool ok = indexExists(db, ProductCodeIndex) || uniqueProductCodes(db, &twice, error);
@@ -1839,16 +1902,16 @@ QStringList Schema::duplicateProductCodes(QSqlDatabase db, QSqlError *error)
     return twice;
 }
 
-bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, QSqlError *sqlError,
+bool Schema::ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error, DbError *dbError,
                           const Progress &progress)
 {
-    if (!ensure(db, serverAreas(options), error, sqlError, progress))
+    if (!ensure(db, serverAreas(options), error, dbError, progress))
         return false;
     addMissingTrigramIndexes(db);
     return true;
 }
 
-bool Schema::ensureLocal(QSqlDatabase db, QString *error, QSqlError *sqlError)
+bool Schema::ensureLocal(QSqlDatabase db, QString *error, DbError *dbError)
 {
-    return ensure(db, localAreas(), error, sqlError);
+    return ensure(db, localAreas(), error, dbError);
 }

@@ -1,7 +1,7 @@
 #pragma once
+#include "core/data/dberror.h"
 #include <QMap>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,12 +20,12 @@ struct Step {
     QStringList ddl;                                 // %IDENTITY% etc. as in SqlDialect::expand
     std::function<bool(QSqlDatabase &)> seed = {};   // initial rows, same transaction
     // what depends on the engine or on what the server allows, same transaction
-    std::function<bool(QSqlDatabase &, QSqlError *error)> apply = {};
+    std::function<bool(QSqlDatabase &, DbError *error)> apply = {};
     // Work too long for one transaction (rebuilding an index of a long table): runs before the
     // step's own transaction, commits in batches of its own, each leaving the database
     // consistent, and goes on from where an interrupted run stopped. The version is recorded
     // only after it, ddl and apply have all succeeded.
-    std::function<bool(QSqlDatabase &, QSqlError *error, const Progress &progress)> batched = {};
+    std::function<bool(QSqlDatabase &, DbError *error, const Progress &progress)> batched = {};
     // What an earlier release ran instead of `ddl` for this same step, when the step was once
     // changed in place: a database made then has that layout at this version and after, and a
     // restore takes it. Never set for a new change, which is a new step.
@@ -44,37 +44,37 @@ struct ServerOptions {
 std::vector<Area> serverAreas(const ServerOptions &options);
 std::vector<Area> localAreas();
 
-// Brings the database up to date; false (with the reason, and the driver's error) when a
-// step failed, in which case that step left nothing behind. Desks starting together take
+// Brings the database up to date; false (with the reason, and the error with the driver's)
+// when a step failed, in which case that step left nothing behind. Desks starting together take
 // turns.
-bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr,
-                  QSqlError *sqlError = nullptr, const Progress &progress = {});
-bool ensureLocal(QSqlDatabase db, QString *error = nullptr, QSqlError *sqlError = nullptr);
+bool ensureServer(QSqlDatabase db, const ServerOptions &options, QString *error = nullptr, DbError *dbError = nullptr,
+                  const Progress &progress = {});
+bool ensureLocal(QSqlDatabase db, QString *error = nullptr, DbError *dbError = nullptr);
 // `progress` hears each step as it starts (what, steps done, steps to run) and what a batched
 // step reports. On SQLite the steps sort in temporary files with a bounded cache, and each
 // gives its memory back when it ends.
-bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nullptr, QSqlError *sqlError = nullptr,
+bool ensure(QSqlDatabase db, const std::vector<Area> &areas, QString *error = nullptr, DbError *dbError = nullptr,
             const Progress &progress = {});
 // The steps ensure would run; -1 when the version table cannot be read.
 int pendingSteps(QSqlDatabase db, const std::vector<Area> &areas);
 
 // The indexes a list over a filed table needs to fetch, sort and search in SQL: its sort
 // columns, the category path and the text index (where the engine allows it).
-bool addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, QSqlError *error);
+bool addListIndexes(QSqlDatabase &db, const QString &table, const QStringList &sortColumns, DbError *error);
 // The text index alone, for a searched table that is not filed in a category tree; what a
 // table has already is left as it is. Where the engine cannot have the trigram index,
 // searches of three characters or more read the table instead: never a failure.
-bool addTextIndex(QSqlDatabase &db, const QString &table, QSqlError *error = nullptr);
+bool addTextIndex(QSqlDatabase &db, const QString &table, DbError *error = nullptr);
 
 // Product codes (g_cpxxb.cpbh) are unique through this index. A database upgraded while it
 // held a code twice keeps its rows, unchanged, and goes without the index until they differ.
 inline const QString ProductCodeIndex = QStringLiteral("g_cpxxb_cpbh_key");
 // Inside a write transaction: the index when no code stands twice; otherwise the codes that
-// do, in *twice, and no index. False (with the driver's error) when a statement failed.
-bool uniqueProductCodes(QSqlDatabase &db, QStringList *twice, QSqlError *error = nullptr);
+// do, in *twice, and no index. False (with the error) when a statement failed.
+bool uniqueProductCodes(QSqlDatabase &db, QStringList *twice, DbError *error = nullptr);
 // At a connection: the codes that still keep the index away, for the operator to be told;
 // once there are none the index is added here. Empty when the index is in place.
-QStringList duplicateProductCodes(QSqlDatabase db, QSqlError *error = nullptr);
+QStringList duplicateProductCodes(QSqlDatabase db, DbError *error = nullptr);
 
 // Version reached by an area, 0 when none.
 int version(QSqlDatabase db, const QString &area);

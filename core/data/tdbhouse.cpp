@@ -46,7 +46,7 @@ QString sqliteFileProblem(const QString &file)
 // A new embedded database file, built complete under a name of its own and only then put in
 // place: a desk starting at the same moment never finds it half-made (nor empty), and a
 // desk that was quicker keeps its file.
-bool createSqliteFile(const QString &file, const Schema::ServerOptions &options, QSqlError *sqlError, QString *details)
+bool createSqliteFile(const QString &file, const Schema::ServerOptions &options, DbError *dbError, QString *details)
 {
     const QString temp = file + QStringLiteral(".new-%1").arg(QCoreApplication::applicationPid());
     const QString connection = QStringLiteral("qm_new_server_file");
@@ -56,11 +56,11 @@ bool createSqliteFile(const QString &file, const Schema::ServerOptions &options,
         db.setDatabaseName(temp);
         if (db.open()) {
             AppPaths::restrictToOwner(temp);   // it will hold the password verifiers
-            built = Schema::ensureServer(db, options, details, sqlError);
+            built = Schema::ensureServer(db, options, details, dbError);
             db.close();
         } else {
-            *sqlError = db.lastError();
-            *details = sqlError->text();
+            *dbError = DbError(db.lastError());
+            *details = db.lastError().text();
         }
     }
     QSqlDatabase::removeDatabase(connection);
@@ -94,9 +94,9 @@ QString productCodeWarning(const QStringList &codes)
 }
 
 // Our words for a database file that opened but cannot be used.
-QString sqliteFileMessage(const QString &file, const QSqlError &error)
+QString sqliteFileMessage(const QString &file, const DbError &error)
 {
-    switch (DbError::classify(error)) {
+    switch (error.kind()) {
     case DbError::Kind::Damaged:
         return QStringLiteral("数据库文件 %1 已损坏或不是本程序的数据库文件，无法使用。请从备份恢复。程序将退出。")
             .arg(native(file));
@@ -153,11 +153,11 @@ bool Tdbhouse::openLocal(QString *error)
     }
     // an unreadable or foreign file fails here rather than at the first print
     QSqlQuery probe(db);
-    QSqlError failure;
+    DbError failure;
     QString schemaError;
     QString newer;
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        failure = probe.lastError();
+        failure = DbError(probe.lastError());
     else if (!(newer = Schema::newerThanProgram(db, Schema::localAreas())).isEmpty()) {
         m_localFailure = {OpenFailure::Kind::Newer, newerMessage(native(file), newer), QString()};
         if (error)
@@ -165,11 +165,11 @@ bool Tdbhouse::openLocal(QString *error)
         probe.finish();
         db.close();
         return false;
-    } else if (!Schema::ensureLocal(db, &schemaError, &failure) && failure.type() == QSqlError::NoError)
-        failure = QSqlError(schemaError, QString(), QSqlError::UnknownError);
-    if (failure.type() != QSqlError::NoError) {
+    } else if (!Schema::ensureLocal(db, &schemaError, &failure) && !failure.isError())
+        failure = DbError(QSqlError(schemaError, QString(), QSqlError::UnknownError));
+    if (failure.isError()) {
         if (error)
-            *error = sqliteFileMessage(file, failure) + QLatin1Char('\n') + failure.text();
+            *error = sqliteFileMessage(file, failure) + QLatin1Char('\n') + failure.driverError().text();
         probe.finish();
         db.close();
         return false;
@@ -225,7 +225,7 @@ bool Tdbhouse::openFailed(OpenFailure::Kind kind, const QString &message, const 
 }
 
 bool Tdbhouse::upgradeOnOwnConnection(const QString &host, const Schema::ServerOptions &options,
-                                      const Schema::Progress &progress, QString *details, QSqlError *sqlError) const
+                                      const Schema::Progress &progress, QString *details, DbError *dbError) const
 {
     const QString name = QStringLiteral("qm_schema_upgrade");
     bool ok = false;
@@ -234,11 +234,11 @@ bool Tdbhouse::upgradeOnOwnConnection(const QString &host, const Schema::ServerO
             QSqlDatabase::addDatabase(isPostgresEngine() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
         configureServer(db, host);
         if (db.open()) {
-            ok = Schema::ensureServer(db, options, details, sqlError, progress);
+            ok = Schema::ensureServer(db, options, details, dbError, progress);
             db.close();
         } else {
-            *sqlError = db.lastError();
-            *details = sqlError->text();
+            *dbError = DbError(db.lastError());
+            *details = db.lastError().text();
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -263,10 +263,10 @@ bool Tdbhouse::openServer(const QString &host, QString *error, const SchemaRunne
             return openFailed(Kind::File, problem, QString(), error);
         if (!QFileInfo::exists(file)) {
             // a new installation
-            QSqlError sqlError;
+            DbError dbError;
             QString details;
-            if (!createSqliteFile(file, options, &sqlError, &details))
-                return openFailed(Kind::File, sqliteFileMessage(file, sqlError), details, error);
+            if (!createSqliteFile(file, options, &dbError, &details))
+                return openFailed(Kind::File, sqliteFileMessage(file, dbError), details, error);
         }
     }
     const QString driver = pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
@@ -316,21 +316,21 @@ bool Tdbhouse::openServer(const QString &host, QString *error, const SchemaRunne
                               QString(), error);
     }
     QString schemaError;
-    QSqlError sqlError;
+    DbError dbError;
     // a long upgrade runs on a connection of its own, so that a window can show how far it
     // has got; what is left afterwards (nothing, or what another desk did) is checked here
     const bool behind = runner && Schema::pendingSteps(db, Schema::serverAreas(options)) != 0;
     const bool upgraded = (!behind || runner([&](const Schema::Progress &progress) {
-                              return upgradeOnOwnConnection(host, options, progress, &schemaError, &sqlError);
+                              return upgradeOnOwnConnection(host, options, progress, &schemaError, &dbError);
                           }))
-                          && Schema::ensureServer(db, options, &schemaError, &sqlError);
+                          && Schema::ensureServer(db, options, &schemaError, &dbError);
     if (!upgraded) {
         if (!pg)
-            return openFailed(Kind::File, sqliteFileMessage(file, sqlError), schemaError, error);
-        const DbError e(sqlError);
-        return openFailed(Kind::Schema,
-                          QStringLiteral("数据库表无法建立或升级：%1").arg(e.isError() ? e.message() : schemaError),
-                          schemaError, error);
+            return openFailed(Kind::File, sqliteFileMessage(file, dbError), schemaError, error);
+        return openFailed(
+            Kind::Schema,
+            QStringLiteral("数据库表无法建立或升级：%1").arg(dbError.isError() ? dbError.message() : schemaError),
+            schemaError, error);
     }
     m_openWarning = productCodeWarning(Schema::duplicateProductCodes(db));
     SqlDialect::gatherStatisticsIfMissing(db);

@@ -73,7 +73,7 @@ public:
 private:
     void configureServer(QSqlDatabase &db, const QString &host) const;
     bool upgradeOnOwnConnection(const QString &host, const Schema::ServerOptions &options,
-                                const Schema::Progress &progress, QString *details, QSqlError *sqlError) const;
+                                const Schema::Progress &progress, QString *details, DbError *dbError) const;
     bool openFailed(OpenFailure::Kind kind, const QString &message, const QString &details, QString *error);
     OpenFailure m_openFailure;
     OpenFailure m_localFailure;

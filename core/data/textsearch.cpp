@@ -1,10 +1,13 @@
 #include "core/data/textsearch.h"
 #include "core/data/dbstore.h"
 #include "core/data/sqldialect.h"
+#include <QDir>
 #include <QSqlDriver>
+#include <QTemporaryFile>
 #include <QSqlQuery>
 #include <sqlite3.h>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // The gram columns are those the list's search box reads (the short searches of the grid's
@@ -184,67 +187,242 @@ TGramEntry TGramEntry::of(const QByteArray &text)
 }
 
 namespace {
-bool gramOrder(const TGramEntry &a, const TGramEntry &b)
+bool gramOrder(const TGramEntry &a, const TGramEntry &b) { return a.before(b); }
+}
+
+namespace {
+// One row's entries, cut from its gram columns' UTF-8 values (a null pointer: NULL), each gram
+// once with the bits of the columns it is in, appended to `out` in the index's order. `row`
+// and `starts` are scratch space.
+void cutRow(qint64 id, const char *const *values, const int *sizes, int columns, std::vector<TGramEntry> &row,
+            std::vector<int> &starts, std::vector<TGramEntry> &out)
 {
-    return a.gram != b.gram ? a.gram < b.gram : a.size != b.size ? a.size < b.size : a.k < b.k;
+    const qint64 key = id << TextIndex::GramBits;
+    row.clear();
+    for (int c = 0; c < columns; ++c) {
+        const char *text = values[c];
+        if (!text)
+            continue;
+        const int bytes = sizes[c];
+        // where each character begins, as SQLite counts them in UTF-8
+        starts.clear();
+        for (int i = 0; i < bytes; ++i)
+            if ((uchar(text[i]) & 0xC0) != 0x80)
+                starts.push_back(i);
+        const int n = int(starts.size());
+        if (n == 0)
+            continue;
+        if (n > kGramChars) {
+            row.push_back({0, 0, qint64(1) << c});
+            continue;
+        }
+        starts.push_back(bytes);
+        for (int i = 0; i < n; ++i) {
+            const int from = starts[size_t(i)], size = std::min(starts[size_t(std::min(i + 2, n))] - from, 8);
+            quint64 packed = 0;
+            for (int j = 0; j < size; ++j)
+                packed |= quint64(uchar(text[from + j])) << (8 * (7 - j));
+            row.push_back({packed, quint8(size), qint64(1) << c});
+        }
+    }
+    std::sort(row.begin(), row.end(), gramOrder);
+    for (size_t i = 0; i < row.size();) {
+        TGramEntry e{row[i].gram, row[i].size, key};
+        for (; i < row.size() && row[i].sameGram(e); ++i)
+            e.k |= row[i].k;
+        out.push_back(e);
+    }
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.data())
+                                                                           : nullptr;
 }
 }
 
 QList<TGramEntry> TextIndex::cutGrams(QSqlQuery &rows, int columns, bool ordered)
 {
-    QList<TGramEntry> out;
-    QList<TGramEntry> row;   // one row's grams with the bit of each column they are in
-    QList<int> starts;
+    std::vector<TGramEntry> out, row;
+    std::vector<int> starts;
+    std::vector<QByteArray> texts(static_cast<size_t>(columns));
+    std::vector<const char *> values(static_cast<size_t>(columns));
+    std::vector<int> sizes(static_cast<size_t>(columns));
     while (rows.next()) {
-        const qint64 key = rows.value(0).toLongLong() << GramBits;
-        row.clear();
         for (int c = 0; c < columns; ++c) {
             const QVariant v = rows.value(c + 1);
-            if (v.isNull())
-                continue;
-            const QByteArray text = v.toString().toUtf8();
-            // where each character begins, as SQLite counts them in UTF-8
-            starts.clear();
-            for (int i = 0; i < text.size(); ++i)
-                if ((uchar(text[i]) & 0xC0) != 0x80)
-                    starts << i;
-            const int n = int(starts.size());
-            if (n == 0)
-                continue;
-            if (n > kGramChars) {
-                row.append({0, 0, qint64(1) << c});
-                continue;
-            }
-            starts << int(text.size());
-            for (int i = 0; i < n; ++i) {
-                const int from = starts[i], size = std::min(starts[std::min(i + 2, n)] - from, 8);
-                quint64 packed = 0;
-                for (int j = 0; j < size; ++j)
-                    packed |= quint64(uchar(text[from + j])) << (8 * (7 - j));
-                row.append({packed, quint8(size), qint64(1) << c});
-            }
+            texts[size_t(c)] = v.isNull() ? QByteArray() : v.toString().toUtf8();
+            values[size_t(c)] = v.isNull() ? nullptr : texts[size_t(c)].constData();
+            sizes[size_t(c)] = int(texts[size_t(c)].size());
         }
-        std::sort(row.begin(), row.end(), gramOrder);
-        for (qsizetype i = 0; i < row.size();) {
-            TGramEntry e{row[i].gram, row[i].size, key};
-            for (; i < row.size() && row[i].sameGram(e); ++i)
-                e.k |= row[i].k;
-            out.append(e);
-        }
+        cutRow(rows.value(0).toLongLong(), values.data(), sizes.data(), columns, row, starts, out);
     }
     if (ordered)
         std::sort(out.begin(), out.end(), gramOrder);
-    return out;
+    return QList<TGramEntry>(out.begin(), out.end());
 }
 
-bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, QSqlError *error)
+namespace {
+// A run's entry in the file: the gram's 8 bytes, its size and the key, in the machine's order
+// (the file never leaves the process).
+constexpr int kRecord = 17;
+// records read at a time from each run while merging
+constexpr qint64 kMergeRecords = 16384;
+}
+
+struct TGramRuns::Run {
+    qint64 next;   // the record to read next
+    qint64 end;
+    std::vector<char> buffer;
+    size_t at = 0, count = 0;
+    TGramEntry head{};
+};
+
+TGramRuns::TGramRuns(const QString &dir, qint64 runEntries)
+    : m_file(std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral("qm_grams_XXXXXX.tmp")))),
+      m_runEntries(size_t(std::max<qint64>(runEntries, 1)))
 {
-    // straight through SQLite's own interface: a few hundred thousand rows a batch, where the
-    // driver's binding and JSON cost several times the writing itself
-    const QVariant handle = db.driver()->handle();
-    sqlite3 *h = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                     ? *static_cast<sqlite3 *const *>(handle.data())
-                     : nullptr;
+    // what a process that was killed left (one still at work reads on from its open file)
+    const QDir folder(dir);
+    for (const QString &f : folder.entryList({QStringLiteral("qm_grams_??????.tmp")}, QDir::Files))
+        QFile::remove(folder.filePath(f));
+}
+
+TGramRuns::~TGramRuns() = default;
+
+bool TGramRuns::spill(std::vector<TGramEntry> &entries)
+{
+    std::sort(entries.begin(), entries.end(), gramOrder);
+    const qint64 first = m_entries;
+    std::vector<char> out;
+    out.reserve(size_t(kMergeRecords) * kRecord);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        char record[kRecord];
+        std::memcpy(record, &entries[i].gram, 8);
+        record[8] = char(entries[i].size);
+        std::memcpy(record + 9, &entries[i].k, 8);
+        out.insert(out.end(), record, record + kRecord);
+        if (out.size() >= size_t(kMergeRecords) * kRecord || i + 1 == entries.size()) {
+            if (m_file->write(out.data(), qint64(out.size())) != qint64(out.size()))
+                return false;
+            out.clear();
+        }
+    }
+    m_entries += qint64(entries.size());
+    if (m_entries > first)
+        m_runs.push_back(Run{first, m_entries, {}, 0, 0, {}});
+    entries.clear();
+    return true;
+}
+
+bool TGramRuns::cut(const QSqlDatabase &db, const TTextIndex &ix, const std::function<void(qint64)> &progress, QString *error)
+{
+    const auto failed = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!m_file->open())
+        return failed(QStringLiteral("cannot make %1: %2").arg(m_file->fileTemplate(), m_file->errorString()));
+    sqlite3 *h = sqliteHandle(db);
+    if (!h)
+        return failed(QStringLiteral("no SQLite connection"));
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(h, TextIndex::sqliteGramSource(ix, QString()).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        return failed(QString::fromUtf8(sqlite3_errmsg(h)));
+    const int columns = int(ix.gramColumns.size());
+    std::vector<TGramEntry> entries, row;
+    // room for the run and the row that fills it (a few thousand entries at most)
+    entries.reserve(m_runEntries + size_t(columns) * kGramChars);
+    std::vector<int> starts;
+    std::vector<const char *> values(static_cast<size_t>(columns));
+    std::vector<int> sizes(static_cast<size_t>(columns));
+    qint64 rows = 0;
+    int rc = SQLITE_ROW;
+    bool written = true;
+    while (written && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            values[size_t(c)] = reinterpret_cast<const char *>(sqlite3_column_text(st, c + 1));
+            sizes[size_t(c)] = sqlite3_column_bytes(st, c + 1);
+        }
+        cutRow(sqlite3_column_int64(st, 0), values.data(), sizes.data(), columns, row, starts, entries);
+        // a row adds at most a few thousand: the run never outgrows its room by much
+        if (entries.size() >= m_runEntries)
+            written = spill(entries);
+        if (++rows % 10000 == 0 && progress)
+            progress(rows);
+    }
+    if (progress)
+        progress(rows);
+    const bool read = !written || rc == SQLITE_DONE;
+    const QString why = read ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
+    sqlite3_finalize(st);
+    if (!read)
+        return failed(why);
+    if (!written || !spill(entries) || !m_file->flush())
+        return failed(QStringLiteral("cannot write %1: %2").arg(m_file->fileName(), m_file->errorString()));
+    std::vector<TGramEntry>().swap(entries);
+    return true;
+}
+
+bool TGramRuns::fill(Run &run)
+{
+    const qint64 records = std::min(kMergeRecords, run.end - run.next);
+    run.at = run.count = 0;
+    if (records <= 0)
+        return false;
+    run.buffer.resize(size_t(records) * kRecord);
+    if (!m_file->seek(run.next * kRecord) || m_file->read(run.buffer.data(), records * kRecord) != records * kRecord) {
+        m_failed = true;
+        return false;
+    }
+    run.next += records;
+    run.count = size_t(records);
+    return true;
+}
+
+bool TGramRuns::next(TGramEntry *e)
+{
+    // the heap puts the run with the least entry first
+    const auto later = [this](int a, int b) { return gramOrder(m_runs[size_t(b)].head, m_runs[size_t(a)].head); };
+    const auto advance = [this](Run &run) {
+        if (run.at == run.count && !fill(run))
+            return false;
+        const char *r = run.buffer.data() + run.at * kRecord;
+        std::memcpy(&run.head.gram, r, 8);
+        run.head.size = quint8(r[8]);
+        std::memcpy(&run.head.k, r + 9, 8);
+        ++run.at;
+        return true;
+    };
+    if (!m_merging) {
+        m_merging = true;
+        for (size_t i = 0; i < m_runs.size(); ++i)
+            if (advance(m_runs[i])) {
+                m_heap.push_back(int(i));
+                std::push_heap(m_heap.begin(), m_heap.end(), later);
+            }
+    }
+    if (m_failed || m_heap.empty())
+        return false;
+    std::pop_heap(m_heap.begin(), m_heap.end(), later);
+    Run &run = m_runs[size_t(m_heap.back())];
+    *e = run.head;
+    if (advance(run))
+        std::push_heap(m_heap.begin(), m_heap.end(), later);
+    else
+        m_heap.pop_back();
+    return !m_failed;
+}
+
+bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &insert, const QList<TGramEntry> &entries, QSqlError *error)
+{
+    // straight through SQLite's own interface, many rows a statement: a few hundred thousand
+    // rows a batch, where the driver's binding and JSON cost several times the writing itself,
+    // and each statement's own work as much as its rows
+    constexpr int perStatement = 100;
+    sqlite3 *h = sqliteHandle(db);
     const auto failed = [&](const QString &why) {
         if (error)
             *error = QSqlError(QStringLiteral("grams not written"), why, QSqlError::StatementError);
@@ -252,24 +430,37 @@ bool TextIndex::sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QLis
     };
     if (!h)
         return failed(QStringLiteral("no SQLite connection"));
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-        return failed(QString::fromUtf8(sqlite3_errmsg(h)));
+    sqlite3_stmt *many = nullptr, *one = nullptr;
+    QStringList rows;
+    for (int i = 0; i < perStatement; ++i)
+        rows << QStringLiteral("(?, ?)");
+    const QString values = QStringLiteral(" VALUES ");
+    if (sqlite3_prepare_v2(h, (insert + values + rows.join(QLatin1Char(','))).toUtf8().constData(), -1, &many, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(h, (insert + values + rows[0]).toUtf8().constData(), -1, &one, nullptr) != SQLITE_OK) {
+        failed(QString::fromUtf8(sqlite3_errmsg(h)));
+        sqlite3_finalize(many);
+        return false;
+    }
+    char texts[perStatement][8];
     bool ok = true;
-    for (const TGramEntry &e : entries) {
-        char text[8];
-        for (int j = 0; j < e.size; ++j)
-            text[j] = char(e.gram >> (8 * (7 - j)));
-        sqlite3_bind_text(st, 1, text, e.size, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 2, e.k);
+    for (qsizetype at = 0; ok && at < entries.size();) {
+        const int n = entries.size() - at >= perStatement ? perStatement : 1;
+        sqlite3_stmt *st = n == perStatement ? many : one;
+        for (int i = 0; i < n; ++i) {
+            const TGramEntry &e = entries[at + i];
+            for (int j = 0; j < e.size; ++j)
+                texts[i][j] = char(e.gram >> (8 * (7 - j)));
+            sqlite3_bind_text(st, 2 * i + 1, texts[i], e.size, SQLITE_STATIC);
+            sqlite3_bind_int64(st, 2 * i + 2, e.k);
+        }
         ok = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
-        if (!ok)
-            break;
+        at += n;
     }
     if (!ok)
         failed(QString::fromUtf8(sqlite3_errmsg(h)));
-    sqlite3_finalize(st);
+    sqlite3_finalize(many);
+    sqlite3_finalize(one);
     return ok;
 }
 
@@ -472,8 +663,8 @@ bool TTextIndexDeferral::catchUpGrams(DbError *error)
     }
     QSqlError written;
     if (kept.isEmpty()
-        || TextIndex::sqliteWriteGrams(
-            m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k) VALUES (?1, ?2)").arg(ix.gramTable()), kept, &written))
+        || TextIndex::sqliteWriteGrams(m_db, QStringLiteral("INSERT OR IGNORE INTO %1 (gram, k)").arg(ix.gramTable()),
+                                       kept, &written))
         return true;
     if (error)
         *error = DbError(written);

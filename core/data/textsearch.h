@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTemporaryFile;
 
 // The index that serves contains-searches over a table's text columns. Three characters or
 // more: on SQLite an FTS5 table with the trigram tokenizer over the table's rows, kept in
@@ -38,6 +43,11 @@ struct TGramEntry {
     quint8 size;
     qint64 k;
     bool sameGram(const TGramEntry &o) const { return gram == o.gram && size == o.size; }
+    // the index's order: by the gram's bytes, then the key
+    bool before(const TGramEntry &o) const
+    {
+        return gram != o.gram ? gram < o.gram : size != o.size ? size < o.size : k < o.k;
+    }
     QByteArray text() const;
     static TGramEntry of(const QByteArray &text);   // k 0
 };
@@ -68,10 +78,10 @@ QStringList sqliteGramLayout(const TTextIndex &index);
 // whose keys lie after `afterKey` up to `upToKey` (SQL expressions; empty: no bound), their key
 // and gram columns; the entries of the rows it gives, exactly as the triggers cut them, each
 // gram once per row, in the index's order (or as they come, not `ordered`); and the writing of
-// entries through `sql`, an insert that binds ?1 to the gram and ?2 to the key.
+// entries through `insert`, an insert of (gram, k) without its VALUES.
 QString sqliteGramSource(const TTextIndex &index, const QString &afterKey, const QString &upToKey = QString());
 QList<TGramEntry> cutGrams(QSqlQuery &rows, int columns, bool ordered = true);
-bool sqliteWriteGrams(QSqlDatabase db, const QString &sql, const QList<TGramEntry> &entries, QSqlError *error);
+bool sqliteWriteGrams(QSqlDatabase db, const QString &insert, const QList<TGramEntry> &entries, QSqlError *error);
 QStringList postgresGramStatements(const TTextIndex &index);
 // PostgreSQL: the two gram functions alone (their grams never change, so indexes stay valid).
 QStringList postgresGramFunctions();
@@ -79,6 +89,41 @@ QStringList postgresGramFunctions();
 // condition through its indexes by itself).
 bool usable(const QSqlDatabase &db, const TTextIndex &index);
 }
+
+// SQLite: every entry of a table's gram index from one read of its rows, sorted on disk: the
+// entries are cut in runs of a bounded number, each sorted in memory and appended to a file of
+// their own (deleted with this object), then merged. Memory: one run and a small buffer a run.
+class TGramRuns
+{
+public:
+    // The file in `dir`, the database's folder: the disk that holds the index. A run holds
+    // `runEntries` (24 bytes each in memory).
+    static constexpr qint64 RunEntries = 3000000;
+    explicit TGramRuns(const QString &dir, qint64 runEntries = RunEntries);
+    ~TGramRuns();
+    TGramRuns(const TGramRuns &) = delete;
+    TGramRuns &operator=(const TGramRuns &) = delete;
+    // Reads the index's rows (one statement, in the order of their keys) and cuts them;
+    // `progress` hears the rows read now and then. False with the reason.
+    bool cut(const QSqlDatabase &db, const TTextIndex &ix, const std::function<void(qint64 rows)> &progress, QString *error);
+    qint64 entries() const { return m_entries; }
+    // The entries in the index's order, one a call; false at the end or when the file failed
+    // (failed()).
+    bool next(TGramEntry *e);
+    bool failed() const { return m_failed; }
+
+private:
+    struct Run;
+    bool spill(std::vector<TGramEntry> &entries);
+    bool fill(Run &run);
+    std::unique_ptr<QTemporaryFile> m_file;
+    size_t m_runEntries;
+    std::vector<Run> m_runs;
+    std::vector<int> m_heap;   // runs by their next entry
+    qint64 m_entries = 0;
+    bool m_merging = false;
+    bool m_failed = false;
+};
 
 // Rows added in bulk without the per-row work of a table's text indexes (SQLite): in an open
 // transaction the insert triggers of the FTS and gram tables are set aside, and the rows added

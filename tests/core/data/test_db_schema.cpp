@@ -164,14 +164,14 @@ private slots:
         Schema::Step table;
         table.ddl = {QStringLiteral("CREATE TABLE qm_probe (k INTEGER NOT NULL PRIMARY KEY, dj NUMERIC(19,2))")};
         Schema::Step copy;
-        copy.batched = [&](QSqlDatabase &d, QSqlError *error, const Schema::Progress &progress) {
+        copy.batched = [&](QSqlDatabase &d, DbError *error, const Schema::Progress &progress) {
             if (!pg)
                 duringStep = {pragma("temp_store"), pragma("cache_size")};
             qint64 next = TestEnv::scalar(d, QStringLiteral("SELECT coalesce(max(k), 0) + 1 FROM qm_probe")).toLongLong();
             startedAt << next;
             for (; next <= 1000; next += 100) {
                 if (batchesLeft-- == 0) {
-                    *error = QSqlError(QStringLiteral("interrupted"), QString(), QSqlError::UnknownError);
+                    *error = DbError(QSqlError(QStringLiteral("interrupted"), QString(), QSqlError::UnknownError));
                     return false;
                 }
                 if (!d.transaction())

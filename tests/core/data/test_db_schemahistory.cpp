@@ -311,8 +311,9 @@ private slots:
         searchesFindTheRows(env.server());
     }
 
-    // SQLite: from the layout before, the grams are filed anew in batches that an interruption
-    // keeps, and the next start goes on from the last of them. Grams in an eighth of the rows
+    // SQLite: from the layout before, the grams are filed anew in transactions that an
+    // interruption keeps, and the next start goes on after the last entry written, leaving no
+    // sorted grams behind. Grams in an eighth of the rows
     // are left out (the first fill and an import decide it alike), and searches of them give
     // the rows of LIKE.
     void gramsFiledAnewGoOnAfterAnInterruption()
@@ -340,27 +341,41 @@ private slots:
                             "WHEN i % 100 = 0 THEN '特种圆钢' ELSE '普通扁钢' END || (i % 50), CASE WHEN i % 100 = 0 "
                             "THEN 'tzyg' ELSE 'ptbg' END, 'Φ' || (i % 40), 15800.25 FROM (WITH RECURSIVE s(i) AS "
                             "(SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 25000) SELECT i FROM s)")));
-            // the second batch of the materials stops half-way
-            QVERIFY(run(db, QStringLiteral("CREATE TABLE qm_gram_stage (gram TEXT NOT NULL, k INTEGER NOT NULL)")));
-            QVERIFY(run(db, QStringLiteral("CREATE TRIGGER qm_stop BEFORE INSERT ON qm_gram_stage WHEN "
-                                           "new.k >> %1 > 15000 BEGIN SELECT RAISE(ABORT, 'interrupted'); END")
-                                .arg(TextIndex::GramBits)));
+            // the second transaction of the materials' entries stops
+            QVERIFY(run(db, QStringLiteral("CREATE TABLE qm_gram_fill (tbl VARCHAR(40) NOT NULL PRIMARY KEY, done "
+                                           "INTEGER NOT NULL)")));
+            for (const char *change : {"UPDATE", "DELETE"})
+                QVERIFY(run(db, QStringLiteral("CREATE TRIGGER qm_stop_%1 BEFORE %1 ON qm_gram_fill WHEN old.done > 0 "
+                                               "BEGIN SELECT RAISE(ABORT, 'interrupted'); END")
+                                    .arg(QLatin1String(change))));
             QVERIFY(!Schema::ensure(db, areas, &error));
             QVERIFY2(error.contains(QStringLiteral("interrupted")), qPrintable(error));
             QCOMPARE(Schema::version(db, QStringLiteral("lists")), 8);
-            QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = 'g_ycljgb'")).toInt(),
-                     10000);
-            QCOMPARE(
-                CoreEnv::scalar(db, QStringLiteral("SELECT max(k >> %1) FROM qm_gram_stage").arg(TextIndex::GramBits)).toInt(),
-                10000);
+            const int done =
+                CoreEnv::scalar(db, QStringLiteral("SELECT done FROM qm_gram_fill WHERE tbl = 'g_ycljgb'")).toInt();
+            QVERIFY(done >= 50000);
+            QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_ycljgb_gramk")).toInt(), done);
             QVERIFY(!SqlDialect::tableExists(db, QStringLiteral("g_ycljgb_grams")));
-            QVERIFY(!SqlDialect::tableExists(db, QStringLiteral("g_ycljgb_gramk")));
+            for (const char *t : {"qm_gram_stage", "qm_gram_count"})
+                QVERIFY2(!SqlDialect::tableExists(db, QLatin1String(t)), t);
+            QVERIFY(!QDir(env.path(QStringLiteral("dat"))).entryList({QStringLiteral("*.tmp")}, QDir::Files).size());
 
-            QVERIFY(run(db, QStringLiteral("DROP TRIGGER qm_stop")));
+            // the next start writes only the entries after those
+            QVERIFY(run(db, QStringLiteral("DROP TRIGGER qm_stop_UPDATE")));
+            QVERIFY(run(db, QStringLiteral("DROP TRIGGER qm_stop_DELETE")));
+            // (not temporary: the upgrade's change of temp_store drops those)
+            QVERIFY(run(db, QStringLiteral("CREATE TABLE qm_seen (n INTEGER)")));
+            QVERIFY(run(db, QStringLiteral("INSERT INTO qm_seen VALUES (0)")));
+            QVERIFY(run(db, QStringLiteral("CREATE TRIGGER qm_count AFTER INSERT ON g_ycljgb_gramk BEGIN UPDATE "
+                                           "qm_seen SET n = n + 1; END")));
             QStringList what;
             QVERIFY2(Schema::ensure(db, areas, &error, nullptr, [&what](const QString &w, qint64, qint64) { what << w; }),
                      qPrintable(error));
             QVERIFY(what.contains(QStringLiteral("重建原材料的查询索引")));
+            QCOMPARE(CoreEnv::scalar(db, QStringLiteral("SELECT count(*) FROM g_ycljgb_gramk")).toInt(),
+                     done + CoreEnv::scalar(db, QStringLiteral("SELECT n FROM qm_seen")).toInt());
+            QVERIFY(run(db, QStringLiteral("DROP TRIGGER qm_count")));
+            QVERIFY(run(db, QStringLiteral("DROP TABLE qm_seen")));
             QCOMPARE(Schema::pendingSteps(db, areas), 0);
             for (const char *t : {"qm_gram_fill", "qm_gram_stage", "qm_gram_count", "g_ycljgb_grams"})
                 QVERIFY2(!SqlDialect::tableExists(db, QLatin1String(t)), t);
@@ -392,6 +407,65 @@ private slots:
                   QStringLiteral("紫铜"), QStringLiteral("铜"), QStringLiteral("调质"), QStringLiteral("Φ3"),
                   QStringLiteral("tz"), QStringLiteral("圆钢")})
                 searchGivesTheRowsOfLike(db, text);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(c);
+    }
+
+    // SQLite: grams cut in many runs come back merged as one sort of them all orders them:
+    // every row's entries once, in the index's order, with the row's columns as bits.
+    void gramRunsMergeInTheIndexOrder()
+    {
+        CoreEnv::Options o;
+        o.openServer = false;
+        CoreEnv env(o);
+        if (CoreEnv::wantsPostgres())
+            QSKIP("the grams are a table of SQLite's");
+        const QString c = QStringLiteral("qm_test_runs");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c);
+            db.setDatabaseName(env.path(QStringLiteral("dat/wexogydb.db")));
+            QVERIFY(db.open());
+            QString error;
+            QVERIFY2(Schema::ensure(db, Schema::serverAreas({}), &error), qPrintable(error));
+            // names with letters in either case, codes left empty, and one size too long to cut
+            QVERIFY(run(
+                db,
+                QStringLiteral("INSERT INTO g_ycljgb (clbh, clmcgg, pyzjh, xhgg, dj2) SELECT printf('M-%05d', i), "
+                               "CASE WHEN i % 7 = 0 THEN NULL ELSE '圆钢' || (i % 97) || 'Ab' END, CASE WHEN i % 5 = 0 "
+                               "THEN 'YG' || i ELSE NULL END, CASE WHEN i = 1500 THEN hex(zeroblob(600)) ELSE 'Φ' || "
+                               "(i % 40) || '×' || i END, 15800.25 FROM (WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL "
+                               "SELECT i + 1 FROM s WHERE i < 2000) SELECT i FROM s)")));
+            const TTextIndex &ix = *TextIndex::of(QStringLiteral("g_ycljgb"));
+            // what a killed process left goes too
+            QFile left(env.path(QStringLiteral("dat/qm_grams_Ab12xZ.tmp")));
+            QVERIFY(left.open(QIODevice::WriteOnly) && left.write(QByteArray(4096, 'g')) == 4096);
+            left.close();
+            std::vector<TGramEntry> merged;
+            {
+                TGramRuns runs(env.path(QStringLiteral("dat")), 500);
+                qint64 told = 0;
+                QVERIFY2(runs.cut(
+                             db, ix, [&told](qint64 rows) { told = rows; }, &error),
+                         qPrintable(error));
+                QCOMPARE(told, 2000);
+                QVERIFY(runs.entries() > 20 * 500);
+                TGramEntry e;
+                while (runs.next(&e))
+                    merged.push_back(e);
+                QVERIFY(!runs.failed());
+            }
+            QVERIFY(QDir(env.path(QStringLiteral("dat"))).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            QVERIFY(q.exec(TextIndex::sqliteGramSource(ix, QString())));
+            const QList<TGramEntry> sorted = TextIndex::cutGrams(q, int(ix.gramColumns.size()));
+            QCOMPARE(qsizetype(merged.size()), sorted.size());
+            for (qsizetype i = 0; i < sorted.size(); ++i)
+                QVERIFY2(merged[size_t(i)].sameGram(sorted[i]) && merged[size_t(i)].k == sorted[i].k,
+                         qPrintable(QStringLiteral("entry %1").arg(i)));
+            QCOMPARE(std::count_if(merged.begin(), merged.end(), [](const TGramEntry &e) { return e.size == 0; }), 1);
+            q.finish();
             db.close();
         }
         QSqlDatabase::removeDatabase(c);
