@@ -29,4 +29,3 @@ struct CopyDesk : Desk {
     DbError error;
 };
 }
-
