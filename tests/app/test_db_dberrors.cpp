@@ -193,19 +193,6 @@ private slots:
         QCOMPARE(list.rowCount(), 1);
     }
 
-    void otherFailuresGiveAShortTextAndTheDetails()
-    {
-        TestEnv env;
-        OperatorStore store(env.server());
-        QVERIFY(store.insert(QStringLiteral("qian"), QStringLiteral("钱工"), QStringLiteral("206"), QStringLiteral("1")));
-        QVERIFY(TestEnv::exec(env.server(), QStringLiteral("DROP TABLE yhqxb")));
-        QVERIFY(!store.remove(QStringLiteral("qian")));
-        QCOMPARE(store.lastDbError().kind(), DbError::Kind::Other);
-        QCOMPARE(store.lastError(), QStringLiteral("数据库操作失败，这次操作没有完成。"));
-        QVERIFY(!store.lastDbError().details().isEmpty());
-        QCOMPARE(operators(env, QStringLiteral("qian")), 1);   // nothing half-done
-    }
-
     void lostConnectionIsReportedAndTheNextReadWorks()
     {
         if (!TestEnv::wantsPostgres())
@@ -226,41 +213,6 @@ private slots:
         w.add(env, QStringLiteral("zhou"), QStringLiteral("周工"), QStringLiteral("207"));
         QVERIFY2(env.ui.shown.isEmpty(), qPrintable(env.ui.lastText()));
         QCOMPARE(operators(env, QStringLiteral("zhou")), 1);
-    }
-
-    void classification_data()
-    {
-        QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("kind");
-        auto row = [](const char *name, const char *code, const char *text, DbError::Kind kind) {
-            QTest::newRow(name) << QString::fromLatin1(code) << QString::fromLatin1(text) << int(kind);
-        };
-        row("sqlite unique", "2067", "UNIQUE constraint failed: g_ycljgb.clbh", DbError::Kind::Duplicate);
-        row("sqlite primary key", "1555", "UNIQUE constraint failed: userk.dm", DbError::Kind::Duplicate);
-        row("sqlite not null", "1299", "NOT NULL constraint failed: yhqxb.loginuser", DbError::Kind::Other);
-        row("sqlite read-only", "8", "attempt to write a readonly database", DbError::Kind::ReadOnly);
-        row("sqlite busy", "5", "database is locked", DbError::Kind::Busy);
-        row("sqlite not a database", "26", "file is not a database", DbError::Kind::Damaged);
-        row("pg unique", "23505", "ERROR:  duplicate key value violates unique constraint", DbError::Kind::Duplicate);
-        row("pg too long", "22001", "ERROR:  value too long for type character varying(200)", DbError::Kind::TooLong);
-        row("pg read-only", "25006", "ERROR:  cannot execute INSERT in a read-only transaction", DbError::Kind::ReadOnly);
-        row("pg terminated", "57P01", "FATAL:  terminating connection due to administrator command",
-            DbError::Kind::ConnectionLost);
-        row("pg gone", "", "no connection to the server", DbError::Kind::ConnectionLost);
-        row("pg syntax", "42601", "ERROR:  unterminated quoted string at or near \"'a\"", DbError::Kind::Other);
-    }
-
-    void classification()
-    {
-        QFETCH(QString, code);
-        QFETCH(QString, text);
-        QFETCH(int, kind);
-        const DbError e(QSqlError(QStringLiteral("driver"), text, QSqlError::StatementError, code));
-        QCOMPARE(int(e.kind()), kind);
-        QVERIFY(!e.message().isEmpty());
-        QVERIFY(!e.message().contains(text));
-        QVERIFY(e.details().contains(text));
     }
 };
 

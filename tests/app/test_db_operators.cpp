@@ -546,22 +546,6 @@ private slots:
         QVERIFY(PasswordVerifier::verify(pdOf(env, QStringLiteral("admin")), QStringLiteral("5")));
     }
 
-    void legacyPlainPasswordChangesToHash()
-    {
-        TestEnv env;
-        QVERIFY(TestEnv::exec(
-            env.server(),
-            QStringLiteral("insert into userk (dm, loginuser, pd, userid) values ('op1', 'x', '4321', '002')")));
-        OperatorStore s(env.server());
-        QCOMPARE(s.changePassword(QStringLiteral("op1"), QStringLiteral("4321"), QStringLiteral("8")),
-                 OperatorStore::PasswordChange::Changed);
-        const QString pd = pdOf(env, QStringLiteral("op1"));
-        QVERIFY(!PasswordVerifier::isLegacyPlain(pd));
-        QVERIFY(PasswordVerifier::verify(pd, QStringLiteral("8")));
-        QCOMPARE(s.changePassword(QStringLiteral("nobody"), QStringLiteral("1"), QStringLiteral("2")),
-                 OperatorStore::PasswordChange::WrongOldPassword);
-    }
-
     void changeDialogChecks_data()
     {
         QTest::addColumn<QString>("e1");

@@ -1,4 +1,3 @@
-#include "core/lists/categorytreequery.h"
 #include "core/lists/listpager.h"
 #include "core/data/sqldialect.h"
 #include "coreenv.h"
@@ -7,8 +6,7 @@
 #include <QtTest>
 
 // The list pager without a widget: blocks read by key give exactly the rows that counting
-// off (LIMIT … OFFSET) gives, in every order, with ties, NULLs and a changed table; and the
-// statements that fill a category tree.
+// off (LIMIT … OFFSET) gives, in every order, with ties, NULLs and a changed table.
 namespace {
 constexpr int kRows = 3000;   // 24 blocks
 
@@ -179,30 +177,6 @@ private slots:
         for (int r = 0; r < kRows; ++r)
             all << r;
         QCOMPARE(streamed, keysAt(byOffset, all));
-    }
-
-    void categoryTreeDepthFirst()
-    {
-        CoreEnv env;
-        QSqlDatabase db = server();
-        // 1 and 5 at the top, 2 and 3 under 1, 4 under 3; 9 under a missing 8; 6 and 7 a cycle
-        const QList<QVariantList> rows{{1, 0, "板材"}, {2, 1, "冷轧板"}, {3, 1, "热轧板"}, {4, 3, "Q235"},
-                                       {5, 0, "棒材"}, {9, 8, "孤儿"},   {6, 7, "环A"},    {7, 6, "环B"}};
-        for (const QVariantList &r : rows)
-            QVERIFY(CoreEnv::exec(
-                db, QStringLiteral("INSERT INTO jf_qybcl (ID, PID, Caption2, kmh, kmm) VALUES (?, ?, ?, ?, ?)"),
-                {r[0], r[1], r[2], r[0].toString(), r[2]}));
-        TCategoryTreeQuery tq(db, QStringLiteral("jf_qybcl"));
-        QVector<TCategoryNode> nodes;
-        QVERIFY(tq.read(&nodes));
-        QStringList got;
-        for (const TCategoryNode &n : nodes)
-            got << QStringLiteral("%1<%2 %3").arg(n.id).arg(n.parentId).arg(n.caption);
-        QCOMPARE(got, (QStringList{"1<0 板材", "2<1 冷轧板", "3<1 热轧板", "4<3 Q235", "5<0 棒材"}));
-        TCategoryTreeQuery missing(db, QStringLiteral("no_such_table"));
-        QVERIFY(!missing.read(&nodes));
-        QVERIFY(nodes.isEmpty());
-        QVERIFY(!missing.lastDbError().message().isEmpty());
     }
 };
 

@@ -13,7 +13,7 @@ QString pdOf(QSqlDatabase db, const QString &code)
 }
 }
 
-class TestDbPasswordDesks : public QObject
+class TestDbOperatorLogin : public QObject
 {
     Q_OBJECT
 private slots:
@@ -46,5 +46,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDbPasswordDesks)
-#include "test_db_passworddesks.moc"
+QTEST_MAIN(TestDbOperatorLogin)
+#include "test_db_operatorlogin.moc"

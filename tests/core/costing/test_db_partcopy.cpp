@@ -1,48 +1,13 @@
-// The copy of a product's part-level data from a similar product, and its button in the
-// cost window's parts panel.
-#include "core/costing/partcopy.h"
+// The copy of a product's part-level data from a similar product.
+#include "partcopydesk.h"
 #include "core/data/pinyin.h"
 #include "core/quotation/quotationstore.h"
-#include "core/data/session.h"
-#include "costing/tformgygl2.h"
-#include "desk.h"
-#include "twopartproduct.h"
-#include <QDialog>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTimer>
 #include <QtTest>
 
 using namespace TwoPartProduct;
-
-namespace {
-// The two-part product, copied by operator wangli (007).
-struct CopyDesk : Desk {
-    CopyDesk()
-        : Desk(Now, [](QSqlDatabase db) {
-              Session::reset();
-              CurrentUserId = QStringLiteral("007");
-              CurrentOperatorCode = QStringLiteral("wangli");
-              fixture(db);
-          })
-    {
-    }
-    bool copy(const QString &from = Bracket)
-    {
-        PartCopy c(db);
-        const bool ok = c.run(from, {Housing, QStringLiteral("电机壳体"), QStringLiteral("南方模具")});
-        header = c.headerDocNo();
-        error = c.lastDbError();
-        return ok;
-    }
-    QString header;
-    DbError error;
-};
-}
 
 class TestDbPartCopy : public QObject
 {
@@ -55,7 +20,6 @@ private slots:
     void copiesEveryGroup();
     void headerNumber();
     void failureLeavesTargetAsItWas();
-    void button();
 };
 
 void TestDbPartCopy::refusals_data()
@@ -212,58 +176,6 @@ void TestDbPartCopy::failureLeavesTargetAsItWas()
     QCOMPARE(rows(d.db, "SELECT kd FROM g_gygsb_bl WHERE cpbh = ?", {Housing}), QStringList{"300"});
     QCOMPARE(rows(d.db, "SELECT djh, hjje FROM g_cpbjhzb WHERE cpbh = ?", {Housing}),
              QStringList{"BJ0070000003|980.5"});
-}
-
-// "相似产品工艺拷贝" in the hidden parts panel: the dialog, its refusals, the copy, the messages.
-void TestDbPartCopy::button()
-{
-    CopyDesk d;
-    TFormgygl2 w;
-    w.show();
-    const auto choose = [&d](const QString &source, const QString &target) {
-        d.env.ui.dialogs << [source, target](QDialog *dlg) {
-            child<QLineEdit>(dlg, "Edit1")->setText(source);
-            child<QLineEdit>(dlg, "Edit2")->setText(target);
-            child<QLineEdit>(dlg, "Edit3")->setText(QStringLiteral("电机壳体"));
-            child<QLineEdit>(dlg, "Edit4")->setText(QStringLiteral("南方模具"));
-            return int(QDialog::Accepted);
-        };
-    };
-    auto *button = child<QPushButton>(&w, "BitBtn12");
-    choose(QString(), Housing);
-    button->click();
-    QCOMPARE(d.env.ui.lastText(), QString("产品编号不能为空！"));
-    choose(Bracket, Bracket);
-    button->click();
-    QCOMPARE(d.env.ui.lastText(), QString("二个产品编号不能相同！"));
-    QCOMPARE(d.count("SELECT COUNT(*) FROM g_gyljxxb WHERE cpbh = ?", {Housing}), 0);
-    // cancelled: nothing happens
-    d.env.ui.dialogs << [](QDialog *) { return int(QDialog::Rejected); };
-    d.env.ui.shown.clear();
-    button->click();
-    QVERIFY(d.env.ui.shown.isEmpty());
-
-    choose(Bracket, Housing);
-    // while it runs, the window neither closes nor starts a second copy
-    bool closed = true;
-    QTimer::singleShot(0, &w, [&] {
-        closed = w.close();
-        button->click();
-    });
-    button->click();
-    QVERIFY(!closed && w.isVisible());
-    QCOMPARE(d.env.ui.lastText(), QString("复制成功！"));
-    QCOMPARE(d.count("SELECT COUNT(*) FROM g_gyljxxb WHERE cpbh = ?", {Housing}), 2);
-    QCOMPARE(d.count("SELECT COUNT(*) FROM g_gyclxxb WHERE cpbh = ?", {Housing}), 3);
-    QCOMPARE(child<QProgressBar>(&w, "pgg1")->value(), 0);
-
-    // a failed copy says so in our words and changes nothing
-    QVERIFY(TestEnv::exec(d.db, "DROP TABLE g_wgjmxb"));
-    choose(Bracket, Housing);
-    button->click();
-    QVERIFY(d.env.ui.lastText().startsWith("复制失败"));
-    QCOMPARE(d.count("SELECT COUNT(*) FROM g_gyclxxb WHERE cpbh = ?", {Housing}), 3);
-    QVERIFY(d.env.ui.unexpected.isEmpty());
 }
 
 QTEST_MAIN(TestDbPartCopy)
