@@ -17,6 +17,8 @@
 
 namespace {
 const int BatchRows = 250;
+// SQLite: the log's pages (of 4 KiB) before it is copied back during an import.
+const int ImportCheckpointPages = 10000;
 
 QString pgType(TableDesc::Type type)
 {
@@ -388,6 +390,8 @@ public:
     {
         if (pg)
             startRows = statisticsRows = countedRows(db, t.table);
+        else
+            spaceCheckpoints();
         QStringList names;
         for (const Column &c : t.columns)
             names << c.name;
@@ -451,6 +455,30 @@ public:
             staging = false;
             staged.clear();
         });
+    }
+
+    ~Impl()
+    {
+        if (checkpointPages > 0) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(checkpointPages));
+        }
+    }
+
+    // SQLite copies the log back into the database when it has grown past a number of pages
+    // at a commit, and a batch into a large table writes about as many: it would do so at
+    // almost every batch, writing the same index pages over and over and waiting for the
+    // disk each time. The import lets the log grow to a few tens of MB first.
+    void spaceCheckpoints()
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA wal_autocheckpoint")) || !q.next())
+            return;
+        const int pages = q.value(0).toInt();
+        q.finish();
+        if (pages > 0 && pages < ImportCheckpointPages
+            && q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(ImportCheckpointPages)))
+            checkpointPages = pages;
     }
 
     // The row's statements, run once or again in a replay.
@@ -569,6 +597,7 @@ public:
     QList<int> updateOrder, keyOrder;
     QVariantList updateFixed, insertFixed;
     QList<QPair<int, QString>> refused;
+    int checkpointPages = 0;     // SQLite: the connection's own log limit, set back at the end
     qint64 startRows = 0;        // PostgreSQL: the rows its statistics knew at the start
     qint64 statisticsRows = 0;   // and when they were last gathered
     int lastRow = 0;
