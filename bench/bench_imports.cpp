@@ -1,14 +1,15 @@
 // Every workbook import at 10,000 and 200,000 rows, into an empty table and into a table of
 // 1,000,000 rows, each beside a plain multi-row insert of the same rows (250 a statement, one
 // transaction). The rows are new keys, so each one is looked up in the table and inserted.
-// The 1,000,000-row table is filled once per import with a plain insert and brought back
-// after each run by deleting the rows the run added.
+// The 1,000,000-row table is filled once per import (fillFixture) and brought back after each
+// run by deleting the rows the run added.
 // Run: build/bench/bench_imports [--only NAME,…] [--rows 10000,200000] [--fixture 0,1000000] [--runs 3]
 // (QM_TEST_ENGINE=postgresql with TEST_PG_* for the server). The figures are medians of
 // --runs runs (the 200,000-row ones run once).
 #include "core/costing/productlinestore.h"
 #include "core/data/pinyin.h"
 #include "core/data/sqldialect.h"
+#include "core/data/textsearch.h"
 #include "core/files/importlayout.h"
 #include "core/reference/customerstore.h"
 #include "core/reference/processtermstore.h"
@@ -202,6 +203,51 @@ bool plainInsert(QSqlDatabase db, const QString &table, const Plain &p)
     return db.commit();
 }
 
+// The fixture's rows: transactions of 50,000 rows of statements of 25 rows, the text indexes
+// filled once a transaction as an import fills them (a row at a time, a million would take
+// the better part of an hour).
+bool fillFixture(QSqlDatabase db, const QString &table, const Plain &p)
+{
+    const int transaction = 50000;
+    for (int from = 0; from < p.values.size(); from += transaction) {
+        const int n = qMin(transaction, int(p.values.size()) - from);
+        Plain part{p.columns, p.values.mid(from, n)};
+        TTextIndexDeferral index(db, table);
+        DbError error;
+        if (!db.transaction() || !index.open(&error)) {
+            std::fprintf(stderr, "fixture not begun: %s\n", qPrintable(error.details()));
+            return false;
+        }
+        const int batch = 25;
+        const QString tuple = QLatin1Char('(') + QStringList(p.columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
+                              + QLatin1Char(')');
+        const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, p.columns.join(QLatin1Char(',')));
+        QSqlQuery full(db), rest(db);
+        full.prepare(head + QStringList(batch, tuple).join(QLatin1Char(',')));
+        for (int r = 0; r < n; r += batch) {
+            const int k = qMin(batch, n - r);
+            QSqlQuery &q = k == batch ? full : rest;
+            if (k != batch)
+                q.prepare(head + QStringList(k, tuple).join(QLatin1Char(',')));
+            int at = 0;
+            for (int j = 0; j < k; ++j)
+                for (const QVariant &v : part.values[r + j])
+                    q.bindValue(at++, v);
+            if (!q.exec()) {
+                std::fprintf(stderr, "fixture insert failed: %s\n", qPrintable(q.lastError().text()));
+                db.rollback();
+                return false;
+            }
+        }
+        if (!index.close(&error) || !db.commit()) {
+            std::fprintf(stderr, "fixture not written: %s\n", qPrintable(error.details()));
+            db.rollback();
+            return false;
+        }
+    }
+    return true;
+}
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -261,7 +307,7 @@ int main(int argc, char **argv)
                 QElapsedTimer fill;
                 fill.start();
                 const QList<QStringList> rows = sheetRows(b, fixture, QStringLiteral("F"));
-                if (!plainInsert(kept->server(), b.table, plainRows(kept->server(), b, rows)))
+                if (!fillFixture(kept->server(), b.table, plainRows(kept->server(), b, rows)))
                     return 1;
                 QSqlDatabase db = kept->server();
                 SqlDialect::refreshStatistics(db);

@@ -635,17 +635,27 @@ bool TTextIndexDeferral::catchUpGrams(DbError *error)
             ++end;
         const QByteArray gram = entries[i].text();
         bool common = m_common.contains(gram);
-        // in an eighth of the new rows: perhaps in an eighth of the table
-        if (!common && rows >= TextIndex::LeaveOutRows && !gram.isEmpty() && (end - i) * kScanShare >= added) {
+        const qint64 found = end - i;
+        const auto counted = m_counted.find(gram);
+        if (counted != m_counted.end())
+            *counted += found;
+        // in an eighth of the new rows: perhaps in an eighth of the table, unless its count
+        // with the rows added since is still short of that
+        if (!common && rows >= TextIndex::LeaveOutRows && !gram.isEmpty() && found * kScanShare >= added
+            && (counted == m_counted.end() || *counted >= enough)) {
             if (!DbStatement::run(
                     m_db, q,
                     QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram = :g LIMIT :n)").arg(ix.gramTable()),
                     {{QStringLiteral(":g"), QString::fromUtf8(gram)}, {QStringLiteral(":n"), enough}}, error)
                 || !q.next())
                 return false;
-            common = q.value(0).toLongLong() + (end - i) >= enough;
+            const qint64 inTable = q.value(0).toLongLong() + found;
+            common = inTable >= enough;
             q.finish();
+            if (!common)
+                m_counted.insert(gram, inTable);
             if (common) {
+                m_counted.remove(gram);
                 const QVariantMap g{{QStringLiteral(":t"), ix.table}, {QStringLiteral(":g"), QString::fromUtf8(gram)}};
                 if (!DbStatement::run(
                         m_db, q,

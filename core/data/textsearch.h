@@ -1,5 +1,6 @@
 #pragma once
 #include "core/data/dberror.h"
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSet>
@@ -154,6 +155,11 @@ private:
     QVariant m_after;         // the largest key before the rows not yet indexed
     bool m_grams = false;     // the gram trigger is set aside
     QSet<QByteArray> m_common;   // the grams left out of the table's gram index
+    // Grams counted in the gram index and found short of the share left out, with their
+    // entries then and those added since: counted again only when these could reach it.
+    // Every batch of a long import puts many of the same grams in an eighth of its rows,
+    // and counting each in a table that grows would cost the import more than its writing.
+    QHash<QByteArray, qint64> m_counted;
     bool m_active = false;
 };
 

@@ -8,12 +8,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
+#include <map>
+#include <sqlite3.h>
 
 namespace {
 const int BatchRows = 250;
+// SQLite: the log's pages (of 4 KiB) before it is copied back during an import.
+const int ImportCheckpointPages = 10000;
 
 QString pgType(TableDesc::Type type)
 {
@@ -75,11 +80,41 @@ QString keyTest(const QStringList &keys, const QSet<QString> &nullable, const QS
     return where.join(QStringLiteral(" AND "));
 }
 
+// A batch's rows held until it ends, in sheet order. A key the batch holds twice is staged
+// once with its last values, which is what the second row leaves.
+class StagedRows
+{
+public:
+    void add(const QString &key, const QVariantList &values)
+    {
+        ++m_taken;
+        const auto known = m_at.constFind(key);
+        if (known == m_at.cend()) {
+            m_at.insert(key, int(m_rows.size()));
+            m_rows.append(values);
+        } else {
+            m_rows[*known] = values;
+        }
+    }
+    void clear()
+    {
+        m_rows.clear();
+        m_at.clear();
+        m_taken = 0;
+    }
+    const QList<QVariantList> &rows() const { return m_rows; }
+    // Rows staged, a key met again included.
+    int taken() const { return m_taken; }
+
+private:
+    QList<QVariantList> m_rows;
+    QHash<QString, int> m_at;   // staged row of a key
+    int m_taken = 0;
+};
+
 // PostgreSQL: a batch's rows as one statement, since a round trip a row costs more than the
 // row. The rows travel as one JSON parameter; a row whose key is in the table updates it as
 // the row's own update would (or replaces its rows), the others are inserted in sheet order.
-// A key the batch holds twice is staged once with its last values, which is what the second
-// row leaves.
 class StagedBatch
 {
 public:
@@ -133,40 +168,21 @@ public:
         }
     }
 
-    bool active() const { return m_active; }
-    void open() { m_active = true; }
-    void abandon()
+    // Writes the staged rows. `updated`: of the rows taken, those that wrote over a record (a
+    // key met again in the batch is one of them).
+    bool flush(const StagedRows &staged, DbError *error, int *updated)
     {
-        m_active = false;
-        m_rows = QJsonArray();
-        m_at.clear();
-        m_taken = 0;
-    }
-    void add(const QString &key, const QVariantList &values)
-    {
-        ++m_taken;
-        QJsonObject row{{QStringLiteral("qm_o"), int(m_rows.size())}};
-        for (int i = 0; i < m_target.columns.size(); ++i)
-            row.insert(m_target.columns[i].name, QJsonValue::fromVariant(values[i]));
-        const auto known = m_at.constFind(key);
-        if (known == m_at.cend()) {
-            m_at.insert(key, int(m_rows.size()));
-            m_rows.append(row);
-        } else {
-            row.insert(QStringLiteral("qm_o"), *known);
-            m_rows[*known] = row;
-        }
-    }
-    // Writes the staged rows; the batch is over either way. `updated`: of the rows taken,
-    // those that wrote over a record (a key met again in the batch is one of them).
-    bool flush(DbError *error, int *updated)
-    {
-        const QJsonArray rows = m_rows;
-        const int taken = m_taken;
-        abandon();
         *updated = 0;
-        if (rows.isEmpty())
+        if (staged.rows().isEmpty())
             return true;
+        QJsonArray rows;
+        for (const QVariantList &values : staged.rows()) {
+            QJsonObject row{{QStringLiteral("qm_o"), int(rows.size())}};
+            for (int i = 0; i < m_target.columns.size(); ++i)
+                row.insert(m_target.columns[i].name, QJsonValue::fromVariant(values[i]));
+            rows.append(row);
+        }
+        const int taken = staged.taken();
         if (!m_statement)
             m_statement = std::make_unique<DbStatement::Prepared>(m_db, m_sql);
         QVariantList values{QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))};
@@ -186,10 +202,182 @@ private:
     QString m_sql;
     QVariantList m_updateValues, m_insertValues;
     std::unique_ptr<DbStatement::Prepared> m_statement;
-    bool m_active = false;
-    QJsonArray m_rows;
-    QHash<QString, int> m_at;   // staged row of a key
-    int m_taken = 0;            // rows staged, a key met again included
+};
+
+// SQLite: a statement run straight through SQLite's own interface. The driver looks every
+// value's name up when it binds, which makes a statement of a few thousand values cost more
+// than its writing.
+class SqliteStatement
+{
+public:
+    SqliteStatement(QSqlDatabase db, const QString &sql)
+    {
+        const QVariant handle = db.driver()->handle();
+        m_db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                   ? *static_cast<sqlite3 *const *>(handle.data())
+                   : nullptr;
+        if (!m_db)
+            m_prepareError = QStringLiteral("no SQLite connection");
+        else if (sqlite3_prepare_v3(m_db, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &m_st, nullptr) != SQLITE_OK)
+            m_prepareError = QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+    ~SqliteStatement() { sqlite3_finalize(m_st); }
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    // Binds `values` from the 1-based place `at` on, as the driver would bind them.
+    bool bind(int at, const QVariantList &values)
+    {
+        for (const QVariant &v : values)
+            if (!m_st || bindOne(at++, v) != SQLITE_OK)
+                return false;
+        return true;
+    }
+    // One step: a row of the result (true with `row`), or the end.
+    bool step(bool *row = nullptr)
+    {
+        const int rc = m_st ? sqlite3_step(m_st) : SQLITE_MISUSE;
+        if (row)
+            *row = rc == SQLITE_ROW;
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    int intColumn(int column) const { return sqlite3_column_int(m_st, column); }
+    void reset()
+    {
+        if (!m_st)
+            return;
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
+    DbError error() const
+    {
+        const QString why = m_st ? QString::fromUtf8(sqlite3_errmsg(m_db)) : m_prepareError;
+        return DbError(QSqlError(QStringLiteral("rows not written"), why, QSqlError::StatementError));
+    }
+
+private:
+    int bindOne(int at, const QVariant &v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+            return sqlite3_bind_null(m_st, at);
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return v.isNull() ? sqlite3_bind_null(m_st, at) : sqlite3_bind_int64(m_st, at, v.toLongLong());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return v.isNull() ? sqlite3_bind_null(m_st, at) : sqlite3_bind_double(m_st, at, v.toDouble());
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            return b.isNull() ? sqlite3_bind_null(m_st, at)
+                              : sqlite3_bind_blob(m_st, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        default:
+            break;
+        }
+        const QString text = v.toString();
+        if (text.isNull())
+            return sqlite3_bind_null(m_st, at);
+        return sqlite3_bind_text16(m_st, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_st = nullptr;
+    QString m_prepareError;
+};
+
+// SQLite: a batch's keys looked up in one statement and its new rows inserted by a few
+// statements of many rows each, where a look-up and an insert a row cost most of the import.
+class SqliteBatch
+{
+public:
+    SqliteBatch(QSqlDatabase db, const ImportWriter::Target &t, const QSet<QString> &nullable) : m_db(db)
+    {
+        QStringList keys, tuples;
+        for (int i = 0; i < t.keys; ++i)
+            keys << t.columns[i].name;
+        const QString slot = QStringLiteral(", ?").repeated(t.keys);
+        for (int i = 0; i < BatchRows; ++i)
+            tuples << QStringLiteral("(%1%2)").arg(i).arg(slot);
+        // the staged keys outside, each looked up through the table's index on its key
+        m_lookUp = std::make_unique<SqliteStatement>(
+            db, QStringLiteral("WITH v(qm_o, %1) AS (VALUES %2) SELECT DISTINCT v.qm_o FROM v CROSS JOIN %3 t WHERE %4")
+                    .arg(keys.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")), t.table,
+                         keyTest(keys, nullable, QStringLiteral("t."), QStringLiteral("v."))));
+        QStringList columns;
+        for (const ImportWriter::Column &c : t.columns)
+            columns << c.name;
+        for (const ImportWriter::Fixed &f : t.fixed)
+            columns << f.name;
+        m_columns = int(columns.size());
+        m_insertHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(t.table, columns.join(QStringLiteral(", ")));
+        // well inside the values a statement may bind
+        while (m_chunk > 1 && m_chunk * m_columns > 8000)
+            m_chunk /= 2;
+    }
+
+    // Which of the staged rows have their key in the table. The slots left over are NULL,
+    // which equals no key.
+    bool lookUp(const QList<QVariantList> &rows, int keys, QList<bool> *found, DbError *error)
+    {
+        found->fill(false, rows.size());
+        int at = 1;
+        bool ok = true;
+        for (const QVariantList &row : rows)
+            for (int i = 0; ok && i < keys; ++i)
+                ok = m_lookUp->bind(at++, {row[i]});
+        bool more = ok;
+        while (ok && more) {
+            ok = m_lookUp->step(&more);
+            if (ok && more)
+                (*found)[m_lookUp->intColumn(0)] = true;
+        }
+        if (!ok && error)
+            *error = m_lookUp->error();
+        m_lookUp->reset();
+        return ok;
+    }
+
+    // The rows, each followed by the fixed values, in their order, by statements of m_chunk
+    // rows and fewer: a few prepared statements serve every batch.
+    bool insert(const QList<const QVariantList *> &rows, const QVariantList &fixed, DbError *error)
+    {
+        for (qsizetype at = 0; at < rows.size();) {
+            int n = m_chunk;
+            while (n > rows.size() - at)
+                n /= 2;
+            std::unique_ptr<SqliteStatement> &statement = m_inserts[n];
+            if (!statement) {
+                const QString tuple = QLatin1Char('(') + QStringList(m_columns, QStringLiteral("?")).join(QLatin1Char(','))
+                                      + QLatin1Char(')');
+                statement =
+                    std::make_unique<SqliteStatement>(m_db, m_insertHead + QStringList(n, tuple).join(QLatin1Char(',')));
+            }
+            bool ok = true;
+            for (int k = 0; ok && k < n; ++k)
+                ok = statement->bind(1 + k * m_columns, *rows[at + k])
+                     && statement->bind(1 + k * m_columns + int(rows[at + k]->size()), fixed);
+            ok = ok && statement->step();
+            if (!ok && error)
+                *error = statement->error();
+            statement->reset();
+            if (!ok)
+                return false;
+            at += n;
+        }
+        return true;
+    }
+
+private:
+    QSqlDatabase m_db;
+    std::unique_ptr<SqliteStatement> m_lookUp;
+    QString m_insertHead;
+    int m_columns = 0;
+    int m_chunk = 128;
+    std::map<int, std::unique_ptr<SqliteStatement>> m_inserts;   // by rows
 };
 }
 
@@ -198,16 +386,22 @@ class ImportWriter::Impl
 public:
     Impl(QSqlDatabase db, const Target &t, int sheetRows, const ImportFeedback &feedback)
         : db(db), target(t), pg(SqlDialect::isPostgres(db)), feedback(feedback), sheetRows(sheetRows),
-          textIndex(db, t.table), staged(db, t), writer(db, BatchRows, RowBatchWriter::Strategy::ReplayOnFailure)
+          textIndex(db, t.table), writer(db, BatchRows, RowBatchWriter::Strategy::ReplayOnFailure)
     {
         if (pg)
             startRows = statisticsRows = countedRows(db, t.table);
+        else
+            spaceCheckpoints();
         QStringList names;
         for (const Column &c : t.columns)
             names << c.name;
+        const QSet<QString> nullable = nullableColumns(db, t.table, names.mid(0, t.keys));
+        if (pg)
+            pgBatch = std::make_unique<StagedBatch>(db, t);
+        else
+            sqliteBatch = std::make_unique<SqliteBatch>(db, t, nullable);
         QList<int> whereOrder;
-        const QString where = keyTest(names.mid(0, t.keys), nullableColumns(db, t.table, names.mid(0, t.keys)),
-                                      QString(), QString(), &whereOrder);
+        const QString where = keyTest(names.mid(0, t.keys), nullable, QString(), QString(), &whereOrder);
         QStringList sets, columns = names;
         for (int i = t.keys; i < names.size(); ++i) {
             sets << names[i] + QStringLiteral(" = ?");
@@ -235,18 +429,21 @@ public:
             db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                     .arg(t.table, columns.join(QStringLiteral(", ")),
                          QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
-        // a batch that fails as a whole runs again row by row through the two statements;
-        // SQLite's text indexes take each batch's new rows at once, not row by row
+        // a batch's rows are staged and written together before it commits, SQLite's text
+        // indexes then taking its new rows at once; a batch that fails there runs again row
+        // by row through the two statements
         writer.setTransactionSteps(
             [this](DbError *e) {
-            added.clear();
-            if (pg)
-                staged.open();
+            staged.clear();
+            staging = true;
             return textIndex.open(e);
             },
             [this](DbError *e) {
             int updated = 0;
-            if (!staged.flush(e, &updated))
+            const bool written = flush(e, &updated);
+            staging = false;
+            staged.clear();
+            if (!written)
                 return false;
             writer.countUpdated(updated);
             if (pg)
@@ -255,23 +452,56 @@ public:
         },
             [this] {
             textIndex.abandon();
-            staged.abandon();
+            staging = false;
+            staged.clear();
         });
+    }
+
+    ~Impl()
+    {
+        if (checkpointPages > 0) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(checkpointPages));
+        }
+    }
+
+    // SQLite copies the log back into the database when it has grown past a number of pages
+    // at a commit, and a batch into a large table writes about as many: it would do so at
+    // almost every batch, writing the same index pages over and over and waiting for the
+    // disk each time. The import lets the log grow to a few tens of MB first.
+    void spaceCheckpoints()
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA wal_autocheckpoint")) || !q.next())
+            return;
+        const int pages = q.value(0).toInt();
+        q.finish();
+        if (pages > 0 && pages < ImportCheckpointPages
+            && q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(ImportCheckpointPages)))
+            checkpointPages = pages;
     }
 
     // The row's statements, run once or again in a replay.
     bool rowStatements(const QString &key, const QVariantList &values, DbError *error)
     {
-        if (staged.active()) {
+        if (staging) {
             staged.add(key, values);
             return true;
         }
-        // a row added in this batch is indexed before it changes
-        if (textIndex.active() && added.contains(key)) {
-            if (!textIndex.catchUp(error))
-                return false;
-            added.clear();
-        }
+        bool found = false;
+        if (!changeRow(values, &found, error))
+            return false;
+        if (found)
+            writer.countUpdated();
+        if (found && target.mode == Mode::UpdateOrInsert)
+            return true;
+        return insert->run(values + insertFixed, error);
+    }
+
+    // The update of the row's record (or the delete of its rows, to be replaced); `found`
+    // whether there was one.
+    bool changeRow(const QVariantList &values, bool *found, DbError *error)
+    {
         QVariantList first;
         if (target.mode == Mode::UpdateOrInsert) {
             for (int i : std::as_const(updateOrder))
@@ -282,15 +512,39 @@ public:
             first << values[i];
         if (!change->run(first, error))
             return false;
-        const bool found = change->query().numRowsAffected() > 0;
-        if (found)
-            writer.countUpdated();
-        if (found && target.mode == Mode::UpdateOrInsert)
+        *found = change->query().numRowsAffected() > 0;
+        return true;
+    }
+
+    // Writes the staged rows. `updated`: of the rows taken, those that wrote over a record (a
+    // key met again in the batch is one of them).
+    bool flush(DbError *error, int *updated)
+    {
+        *updated = 0;
+        const QList<QVariantList> &rows = staged.rows();
+        if (rows.isEmpty())
             return true;
-        if (!insert->run(values + insertFixed, error))
+        if (pg)
+            return pgBatch->flush(staged, error, updated);
+        QList<bool> inTable;
+        if (!sqliteBatch->lookUp(rows, target.keys, &inTable, error))
             return false;
-        if (textIndex.active())
-            added.insert(key);
+        QList<const QVariantList *> added;
+        int found = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (inTable[i]) {
+                ++found;
+                bool changed = false;
+                if (!changeRow(rows[i], &changed, error))
+                    return false;
+                if (target.mode == Mode::UpdateOrInsert)
+                    continue;
+            }
+            added << &rows[i];
+        }
+        if (!sqliteBatch->insert(added, insertFixed, error))
+            return false;
+        *updated = staged.taken() - (int(rows.size()) - found);
         return true;
     }
 
@@ -334,13 +588,16 @@ public:
     ImportFeedback feedback;
     int sheetRows;
     TTextIndexDeferral textIndex;
-    QSet<QString> added;   // keys of the rows added since the text index last caught up
-    StagedBatch staged;
+    StagedRows staged;
+    bool staging = false;   // the open batch's rows are staged, not yet written
+    std::unique_ptr<StagedBatch> pgBatch;
+    std::unique_ptr<SqliteBatch> sqliteBatch;
     RowBatchWriter writer;
     std::unique_ptr<DbStatement::Prepared> change, insert;
     QList<int> updateOrder, keyOrder;
     QVariantList updateFixed, insertFixed;
     QList<QPair<int, QString>> refused;
+    int checkpointPages = 0;     // SQLite: the connection's own log limit, set back at the end
     qint64 startRows = 0;        // PostgreSQL: the rows its statistics knew at the start
     qint64 statisticsRows = 0;   // and when they were last gathered
     int lastRow = 0;
