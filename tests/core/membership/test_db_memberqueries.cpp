@@ -1,40 +1,14 @@
 #include "core/membership/memberqueries.h"
 #include "core/data/session.h"
+#include "tests/core/membership/statementrows.h"
 #include "tests/membership/memberfixture.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
 
 namespace {
-using Rows = QList<QStringList>;
-
-// The rows of a statement, each value as text (numbers in their shortest form).
-Rows rows(QSqlDatabase db, const TListStatement &st, const QStringList &columns)
-{
-    Rows out;
-    QSqlQuery q(db);
-    q.prepare(st.sql);
-    for (auto it = st.values.begin(); it != st.values.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec()) {
-        qWarning() << q.lastError().text() << st.sql;
-        return out;
-    }
-    while (q.next()) {
-        QStringList r;
-        for (const QString &c : columns) {
-            const QVariant v = q.value(c);
-            if (v.typeId() == QMetaType::QString)
-                r << v.toString();
-            else if (v.typeId() == QMetaType::QDateTime)
-                r << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            else
-                r << QString::number(v.toDouble(), 'g', 15);
-        }
-        out << r;
-    }
-    return out;
-}
+using StatementRows::Rows;
+using StatementRows::rows;
 
 QList<double> totals(QSqlDatabase db, const MemberQueries::Query &q)
 {
@@ -120,7 +94,7 @@ private slots:
         MemberFixture::all(env.server());
         const auto q = MemberQueries::consumptionDetail(env.server(), {text, from, to, staff});
         QStringList got;
-        for (const QStringList &r : ::rows(env.server(), q.list, {"khxm", "rq"}))
+        for (const QStringList &r : StatementRows::rows(env.server(), q.list, {"khxm", "rq"}))
             got << r[0] + QLatin1Char(' ') + r[1].left(10);
         QCOMPARE(got, rows);
         QCOMPARE(totals(env.server(), q), sums);

@@ -4,29 +4,11 @@
 #include "core/membership/memberstore.h"
 #include "core/data/session.h"
 #include "core/reference/staffstore.h"
+#include "tests/core/membership/statementrows.h"
 #include "tests/membership/memberfixture.h"
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
-
-namespace {
-// The names (khxm) of the rows a statement gives, in its order.
-QStringList khxm(QSqlDatabase db, const TListStatement &st)
-{
-    QStringList out;
-    QSqlQuery q(db);
-    q.prepare(st.sql);
-    for (auto it = st.values.begin(); it != st.values.end(); ++it)
-        q.bindValue(it.key(), it.value());
-    if (!q.exec()) {
-        qWarning() << q.lastError().text() << st.sql;
-        return out;
-    }
-    while (q.next())
-        out << q.value(QStringLiteral("khxm")).toString();
-    return out;
-}
-}
 
 class TestDbMemberStore : public QObject
 {
@@ -39,7 +21,12 @@ private slots:
     {
         TestEnv env;
         MemberFixture::all(env.server());
-        auto names = [&](const TListStatement &st) { return khxm(env.server(), st); };
+        auto names = [&](const TListStatement &st) {
+            QStringList out;
+            for (const QStringList &r : StatementRows::rows(env.server(), st, {QStringLiteral("khxm")}))
+                out << r.first();
+            return out;
+        };
         // name or mnemonic from the start; the card number only with the search button's statement
         QCOMPARE(names(MemberStore::search(env.server(), QString(), QString(), false)),
                  (QStringList{"王小明", "王芳", "张三丰", "李四"}));
