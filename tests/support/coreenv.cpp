@@ -195,6 +195,21 @@ void CoreEnv::dropServerSession()
     QVERIFY(scalar(pgAdmin(), QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
 }
 
+bool CoreEnv::refuseInserts(QSqlDatabase db, const QString &table, const QString &column, const QString &value)
+{
+    const QString test = QStringLiteral("NEW.%1 = '%2'").arg(column, value);   // fixture text, no quotes in it
+    if (SqlDialect::isPostgres(db))
+        return exec(db, QStringLiteral("CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF %1 THEN "
+                                       "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
+                            .arg(test))
+               && exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON %1 FOR EACH ROW EXECUTE "
+                                          "FUNCTION refuse_bad()")
+                               .arg(table));
+    return exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON %1 WHEN %2 "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .arg(table, test));
+}
+
 bool CoreEnv::exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery q(db);

@@ -56,6 +56,9 @@ public:
     static QStringList column(QSqlDatabase db, const QString &sql, const QVariantMap &values, const QString &field);
     // Makes the connection refuse writes (or allow them again), as a read-only database does.
     static bool setReadOnly(QSqlDatabase db, bool on);
+    // Makes the database refuse, on both engines, a row inserted into `table` whose `column`
+    // holds `value`: a row the database itself rejects, in the middle of a batch.
+    static bool refuseInserts(QSqlDatabase db, const QString &table, const QString &column, const QString &value);
 
     TGlobal *settings = nullptr;
     Tdbhouse *data = nullptr;

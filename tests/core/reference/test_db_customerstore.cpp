@@ -19,17 +19,7 @@ private slots:
     {
         CoreEnv env;
         QSqlDatabase db = env.server();
-        if (SqlDialect::isPostgres(db)) {
-            QVERIFY(CoreEnv::exec(
-                db, QStringLiteral("CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.khmc = '拒收' THEN "
-                                   "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
-            QVERIFY(CoreEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT OR UPDATE ON dd_khmcb "
-                                                     "FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
-        } else {
-            QVERIFY(
-                CoreEnv::exec(db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON dd_khmcb "
-                                                 "WHEN NEW.khmc = '拒收' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        }
+        QVERIFY(CoreEnv::refuseInserts(db, QStringLiteral("dd_khmcb"), QStringLiteral("khmc"), QStringLiteral("拒收")));
         CustomerStore store(db);
         QList<CustomerStore::ImportRow> rows;
         for (int i = 0; i < 7; ++i) {

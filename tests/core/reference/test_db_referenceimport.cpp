@@ -233,19 +233,7 @@ private slots:
     {
         CoreEnv env;
         QSqlDatabase db = env.server();
-        if (SqlDialect::isPostgres(db)) {
-            QVERIFY(CoreEnv::exec(
-                db, QStringLiteral("CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.gclx = '坏' THEN "
-                                   "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
-            QVERIFY(CoreEnv::exec(
-                db,
-                QStringLiteral(
-                    "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_tsjgb FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
-        } else {
-            QVERIFY(CoreEnv::exec(
-                db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON g_tsjgb WHEN NEW.gclx = '坏' "
-                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        }
+        QVERIFY(CoreEnv::refuseInserts(db, QStringLiteral("g_tsjgb"), QStringLiteral("gclx"), QStringLiteral("坏")));
         QList<QStringList> rows{{"钢材类型", "钢材型号", "每米重量", "单价"}};
         for (int i = 0; i < 600; ++i)
             rows << QStringList{i == 260 ? QStringLiteral("坏") : QStringLiteral("扁钢"), QString::number(i), "1.5", "4.25"};
@@ -284,19 +272,7 @@ private slots:
         QVERIFY(CoreEnv::exec(
             db,
             QStringLiteral("INSERT INTO g_ycljgb (clmcgg, xhgg, pyzjh, dj1) VALUES ('热轧钢板', 'δ3', 'rzgb', 4.5)")));
-        if (pg) {
-            QVERIFY(CoreEnv::exec(
-                db, QStringLiteral("CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN IF NEW.xhgg = '坏' THEN "
-                                   "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
-            QVERIFY(CoreEnv::exec(
-                db,
-                QStringLiteral(
-                    "CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb FOR EACH ROW EXECUTE FUNCTION refuse_bad()")));
-        } else {
-            QVERIFY(CoreEnv::exec(
-                db, QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON g_ycljgb WHEN NEW.xhgg = '坏' "
-                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        }
+        QVERIFY(CoreEnv::refuseInserts(db, QStringLiteral("g_ycljgb"), QStringLiteral("xhgg"), QStringLiteral("坏")));
         const QString triggers =
             QStringLiteral("SELECT group_concat(name || ':' || sql, '|') FROM "
                            "(SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)");
