@@ -17,8 +17,15 @@
 
 namespace {
 const int BatchRows = 250;
+// SQLite: a commit writes every index page the batch touched, and in a large table the keys,
+// prices and grams of a few hundred rows each touch a page of their own: a batch of 500 rows
+// writes little more than one of 250, so it halves what a row costs at commit.
+const int SqliteBatchRows = 500;
 // SQLite: the log's pages (of 4 KiB) before it is copied back during an import.
-const int ImportCheckpointPages = 10000;
+const int ImportCheckpointPages = 20000;
+// SQLite: the pages kept in memory during an import (KiB), so that the indexes' inner pages
+// and the pages a batch revisits are not read again from the file.
+const int ImportCacheKiB = 65536;
 
 QString pgType(TableDesc::Type type)
 {
@@ -300,7 +307,7 @@ public:
         for (int i = 0; i < t.keys; ++i)
             keys << t.columns[i].name;
         const QString slot = QStringLiteral(", ?").repeated(t.keys);
-        for (int i = 0; i < BatchRows; ++i)
+        for (int i = 0; i < SqliteBatchRows; ++i)
             tuples << QStringLiteral("(%1%2)").arg(i).arg(slot);
         // the staged keys outside, each looked up through the table's index on its key
         m_lookUp = std::make_unique<SqliteStatement>(
@@ -386,7 +393,8 @@ class ImportWriter::Impl
 public:
     Impl(QSqlDatabase db, const Target &t, int sheetRows, const ImportFeedback &feedback)
         : db(db), target(t), pg(SqlDialect::isPostgres(db)), feedback(feedback), sheetRows(sheetRows),
-          textIndex(db, t.table), writer(db, BatchRows, RowBatchWriter::Strategy::ReplayOnFailure)
+          textIndex(db, t.table), writer(db, SqlDialect::isPostgres(db) ? BatchRows : SqliteBatchRows,
+                                             RowBatchWriter::Strategy::ReplayOnFailure)
     {
         if (pg)
             startRows = statisticsRows = countedRows(db, t.table);
@@ -459,19 +467,29 @@ public:
 
     ~Impl()
     {
-        if (checkpointPages > 0) {
-            QSqlQuery q(db);
+        QSqlQuery q(db);
+        if (checkpointPages > 0)
             q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(checkpointPages));
-        }
+        if (cachePages != 0)
+            q.exec(QStringLiteral("PRAGMA cache_size=%1").arg(cachePages));
     }
 
     // SQLite copies the log back into the database when it has grown past a number of pages
     // at a commit, and a batch into a large table writes about as many: it would do so at
     // almost every batch, writing the same index pages over and over and waiting for the
-    // disk each time. The import lets the log grow to a few tens of MB first.
+    // disk each time. The import lets the log grow to a few tens of MB first, and keeps more
+    // pages in memory; the connection's own settings come back at the end.
     void spaceCheckpoints()
     {
         QSqlQuery q(db);
+        if (q.exec(QStringLiteral("PRAGMA cache_size")) && q.next()) {
+            const int cache = q.value(0).toInt();
+            q.finish();
+            // a positive size counts pages, a negative one KiB
+            const qint64 kib = cache < 0 ? -qint64(cache) : qint64(cache) * 4;
+            if (kib < ImportCacheKiB && q.exec(QStringLiteral("PRAGMA cache_size=%1").arg(-ImportCacheKiB)))
+                cachePages = cache;
+        }
         if (!q.exec(QStringLiteral("PRAGMA wal_autocheckpoint")) || !q.next())
             return;
         const int pages = q.value(0).toInt();
@@ -598,6 +616,7 @@ public:
     QVariantList updateFixed, insertFixed;
     QList<QPair<int, QString>> refused;
     int checkpointPages = 0;     // SQLite: the connection's own log limit, set back at the end
+    int cachePages = 0;          // SQLite: the connection's own cache size, set back at the end
     qint64 startRows = 0;        // PostgreSQL: the rows its statistics knew at the start
     qint64 statisticsRows = 0;   // and when they were last gathered
     int lastRow = 0;

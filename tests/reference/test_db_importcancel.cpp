@@ -20,8 +20,8 @@ using ImportLayout::Import;
 Q_DECLARE_METATYPE(ImportLayout::Import)
 
 namespace {
-const int Rows = 700;   // after the headings
-const int CancelAt = 300;
+const int Rows = 1300;   // after the headings
+const int CancelAt = 600;   // past the first commit on either engine
 
 // A sheet of the import's layout with Rows rows of new keys.
 QJsonArray sheet(Import import)
