@@ -393,8 +393,8 @@ class ImportWriter::Impl
 public:
     Impl(QSqlDatabase db, const Target &t, int sheetRows, const ImportFeedback &feedback)
         : db(db), target(t), pg(SqlDialect::isPostgres(db)), feedback(feedback), sheetRows(sheetRows),
-          textIndex(db, t.table), writer(db, SqlDialect::isPostgres(db) ? BatchRows : SqliteBatchRows,
-                                             RowBatchWriter::Strategy::ReplayOnFailure)
+          textIndex(db, t.table),
+          writer(db, SqlDialect::isPostgres(db) ? BatchRows : SqliteBatchRows, RowBatchWriter::Strategy::ReplayOnFailure)
     {
         if (pg)
             startRows = statisticsRows = countedRows(db, t.table);

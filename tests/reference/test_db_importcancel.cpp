@@ -20,7 +20,7 @@ using ImportLayout::Import;
 Q_DECLARE_METATYPE(ImportLayout::Import)
 
 namespace {
-const int Rows = 1300;   // after the headings
+const int Rows = 1300;      // after the headings
 const int CancelAt = 600;   // past the first commit on either engine
 
 // A sheet of the import's layout with Rows rows of new keys.
