@@ -148,23 +148,32 @@ public:
         const QString rows =
             QStringLiteral("WITH v AS (SELECT * FROM json_to_recordset(CAST(? AS json)) AS v(qm_o int, %1)), ")
                 .arg(types.join(QStringLiteral(", ")));
+        // Each staged row's records looked up alone through the key's index (OFFSET 0 keeps the
+        // planner from joining the whole table at once). Joined by key, a table whose
+        // statistics count more rows a key than it holds (they lag behind a growing table) was
+        // read whole by every batch. The key is tested again where the records are written,
+        // which holds when another desk changed one meanwhile.
+        const QString found =
+            QStringLiteral("(SELECT v.*, k.qm_iid FROM v CROSS JOIN LATERAL "
+                           "(SELECT t.iid AS qm_iid FROM %1 t WHERE %2 OFFSET 0) k) v")
+                .arg(t.table, where);
         const QString insert =
             QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v ")
                 .arg(t.table, columns.join(QStringLiteral(", ")), insertFrom.join(QStringLiteral(", ")));
         // the statement answers with the records it found: updated, or whose rows it replaced
         if (t.mode == ImportWriter::Mode::Replace) {
             m_sql = rows
-                    + QStringLiteral("d AS (DELETE FROM %1 t USING v WHERE %2 RETURNING v.qm_o), "
-                                     "i AS (%3ORDER BY v.qm_o RETURNING 1) "
+                    + QStringLiteral("d AS (DELETE FROM %1 t USING %2 WHERE t.iid = v.qm_iid AND %3 RETURNING v.qm_o), "
+                                     "i AS (%4ORDER BY v.qm_o RETURNING 1) "
                                      "SELECT (SELECT count(DISTINCT qm_o) FROM d), (SELECT count(*) FROM i)")
-                          .arg(t.table, where, insert);
+                          .arg(t.table, found, where, insert);
             m_updateValues.clear();
         } else {
             m_sql = rows
-                    + QStringLiteral("u AS (UPDATE %1 t SET %2 FROM v WHERE %3 RETURNING v.qm_o), "
-                                     "i AS (%4WHERE v.qm_o NOT IN (SELECT qm_o FROM u) ORDER BY v.qm_o RETURNING 1) "
+                    + QStringLiteral("u AS (UPDATE %1 t SET %2 FROM %3 WHERE t.iid = v.qm_iid AND %4 RETURNING v.qm_o), "
+                                     "i AS (%5WHERE v.qm_o NOT IN (SELECT qm_o FROM u) ORDER BY v.qm_o RETURNING 1) "
                                      "SELECT (SELECT count(DISTINCT qm_o) FROM u), (SELECT count(*) FROM i)")
-                          .arg(t.table, sets.join(QStringLiteral(", ")), where, insert);
+                          .arg(t.table, sets.join(QStringLiteral(", ")), found, where, insert);
         }
     }
 
