@@ -204,11 +204,17 @@ public:
         }
         json += QLatin1Char(']');
         const int taken = staged.taken();
-        // The text indexes' trigram GIN indexes answer equality too, and once the table's
-        // statistics are gathered the planner may take one for the key: a probe then reads
-        // every record sharing the key's trigrams, 250 times a batch. Bitmap scans, the only
-        // way to a GIN index, are left out for the rest of the batch's transaction.
-        if (!DbStatement::exec(m_db, QStringLiteral("SET LOCAL enable_bitmapscan = off"), error))
+        // A batch is a few hundred probes of an index, which the planner, going by statistics
+        // that lag behind a growing table, may plan otherwise: the records joined by a hash
+        // over a read of the whole table, or the key sought through a trigram GIN index of
+        // the text search (it answers equality too), which reads every record sharing the
+        // key's trigrams, 250 times a batch. Both are left out for the rest of the batch's
+        // transaction.
+        if (!DbStatement::exec(m_db,
+                               QStringLiteral("SELECT set_config('enable_bitmapscan', 'off', true), "
+                                              "set_config('enable_hashjoin', 'off', true), "
+                                              "set_config('enable_mergejoin', 'off', true)"),
+                               error))
             return false;
         if (!m_statement)
             m_statement = std::make_unique<DbStatement::Prepared>(m_db, m_sql);
@@ -627,8 +633,9 @@ public:
     // empty or small and has grown to twice what they know would be read whole by every batch
     // (the plan of a few rows), so the import slowed as the table grew; they are gathered
     // again then, inside the batch, which sees its own rows: of the key's columns only, which
-    // the look-up is planned from, at half the cost. A failure there costs only the plan: it
-    // is rolled back to before it.
+    // the look-up is planned from, from a tenth of the usual sample (the look-up needs the
+    // table's size and about how many records a key finds), at a fifth of the cost. A
+    // failure there costs only the plan: it is rolled back to before it.
     void refreshStatistics()
     {
         const qint64 rows = startRows + writer.written() + BatchRows;
@@ -641,7 +648,8 @@ public:
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SAVEPOINT qm_statistics")))
             return;
-        if (!q.exec(QStringLiteral("ANALYZE %1 (%2)").arg(target.table, keys.join(QStringLiteral(", ")))))
+        if (!q.exec(QStringLiteral("SET LOCAL default_statistics_target = 10"))
+            || !q.exec(QStringLiteral("ANALYZE %1 (%2)").arg(target.table, keys.join(QStringLiteral(", ")))))
             q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_statistics"));
         q.exec(QStringLiteral("RELEASE SAVEPOINT qm_statistics"));
     }
