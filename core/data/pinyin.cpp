@@ -1,5 +1,4 @@
 #include "core/data/pinyin.h"
-#include <QList>
 
 namespace {
 struct PinyinRange {
@@ -26,15 +25,31 @@ char letterOf(char32_t cp)
 
 QString pyzjh(const QString &text)
 {
+    // read in place, a character at a time: an import computes it for every row
     QString out;
     out.reserve(text.size());
-    const QList<uint> cps = text.toUcs4();
-    for (const uint cp : cps) {
-        if (const char c = letterOf(cp)) {
-            out += QLatin1Char(c);
-        } else if (QChar::isPrint(cp)) {
-            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        char32_t cp = ch.unicode();
+        qsizetype units = 1;
+        if (ch.isSurrogate()) {
+            if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(ch, text.at(i + 1));
+                units = 2;
+            } else {
+                cp = QChar::ReplacementCharacter;   // as toUcs4 reads a lone half
+                units = 0;
+            }
         }
+        if (const char c = letterOf(cp))
+            out += QLatin1Char(c);
+        else if (units == 0)
+            out += QChar(QChar::ReplacementCharacter);
+        else if (QChar::isPrint(cp))
+            out += QStringView(text).mid(i, units);
+        if (units == 2)
+            ++i;
     }
     return out;
 }

@@ -6,12 +6,13 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <QLocale>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <sqlite3.h>
 
@@ -129,6 +130,7 @@ public:
     {
         QStringList types, names, from;
         for (const ImportWriter::Column &c : t.columns) {
+            m_keys << QStringLiteral(",\"%1\":").arg(c.name);
             types << c.name + QLatin1Char(' ') + pgType(c.type);
             names << c.name;
             from << QStringLiteral("v.") + c.name;
@@ -155,23 +157,32 @@ public:
         const QString rows =
             QStringLiteral("WITH v AS (SELECT * FROM json_to_recordset(CAST(? AS json)) AS v(qm_o int, %1)), ")
                 .arg(types.join(QStringLiteral(", ")));
+        // Each staged row's records looked up alone through the key's index (OFFSET 0 keeps the
+        // planner from joining the whole table at once). Joined by key, a table whose
+        // statistics count more rows a key than it holds (they lag behind a growing table) was
+        // read whole by every batch. The key is tested again where the records are written,
+        // which holds when another desk changed one meanwhile.
+        const QString found = QStringLiteral("(SELECT v.*, k.qm_iid FROM v CROSS JOIN LATERAL "
+                                             "(SELECT t.iid AS qm_iid FROM %1 t WHERE %2 OFFSET 0) k) v")
+                                  .arg(t.table, where);
         const QString insert =
             QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM v ")
                 .arg(t.table, columns.join(QStringLiteral(", ")), insertFrom.join(QStringLiteral(", ")));
         // the statement answers with the records it found: updated, or whose rows it replaced
         if (t.mode == ImportWriter::Mode::Replace) {
             m_sql = rows
-                    + QStringLiteral("d AS (DELETE FROM %1 t USING v WHERE %2 RETURNING v.qm_o), "
-                                     "i AS (%3ORDER BY v.qm_o RETURNING 1) "
+                    + QStringLiteral("d AS (DELETE FROM %1 t USING %2 WHERE t.iid = v.qm_iid AND %3 RETURNING v.qm_o), "
+                                     "i AS (%4ORDER BY v.qm_o RETURNING 1) "
                                      "SELECT (SELECT count(DISTINCT qm_o) FROM d), (SELECT count(*) FROM i)")
-                          .arg(t.table, where, insert);
+                          .arg(t.table, found, where, insert);
             m_updateValues.clear();
         } else {
-            m_sql = rows
-                    + QStringLiteral("u AS (UPDATE %1 t SET %2 FROM v WHERE %3 RETURNING v.qm_o), "
-                                     "i AS (%4WHERE v.qm_o NOT IN (SELECT qm_o FROM u) ORDER BY v.qm_o RETURNING 1) "
-                                     "SELECT (SELECT count(DISTINCT qm_o) FROM u), (SELECT count(*) FROM i)")
-                          .arg(t.table, sets.join(QStringLiteral(", ")), where, insert);
+            m_sql =
+                rows
+                + QStringLiteral("u AS (UPDATE %1 t SET %2 FROM %3 WHERE t.iid = v.qm_iid AND %4 RETURNING v.qm_o), "
+                                 "i AS (%5WHERE v.qm_o NOT IN (SELECT qm_o FROM u) ORDER BY v.qm_o RETURNING 1) "
+                                 "SELECT (SELECT count(DISTINCT qm_o) FROM u), (SELECT count(*) FROM i)")
+                      .arg(t.table, sets.join(QStringLiteral(", ")), found, where, insert);
         }
     }
 
@@ -182,31 +193,101 @@ public:
         *updated = 0;
         if (staged.rows().isEmpty())
             return true;
-        QJsonArray rows;
+        // written straight as text: built through QJsonObject, they took about a quarter of
+        // the import's own time
+        QString json;
+        json.reserve(staged.rows().size() * 32 * (m_target.columns.size() + 1));
+        json += QLatin1Char('[');
+        int n = 0;
         for (const QVariantList &values : staged.rows()) {
-            QJsonObject row{{QStringLiteral("qm_o"), int(rows.size())}};
-            for (int i = 0; i < m_target.columns.size(); ++i)
-                row.insert(m_target.columns[i].name, QJsonValue::fromVariant(values[i]));
-            rows.append(row);
+            if (n > 0)
+                json += QLatin1Char(',');
+            json += QStringLiteral("{\"qm_o\":") + QString::number(n++);
+            for (int i = 0; i < m_target.columns.size(); ++i) {
+                json += m_keys[i];
+                appendJson(json, values[i]);
+            }
+            json += QLatin1Char('}');
         }
+        json += QLatin1Char(']');
         const int taken = staged.taken();
+        // A batch is a few hundred probes of an index, which the planner, going by statistics
+        // that lag behind a growing table, may plan otherwise: the records joined by a hash
+        // over a read of the whole table, or the key sought through a trigram GIN index of
+        // the text search (it answers equality too), which reads every record sharing the
+        // key's trigrams, 250 times a batch. Both are left out for the rest of the batch's
+        // transaction.
+        if (!DbStatement::exec(m_db,
+                               QStringLiteral("SELECT set_config('enable_bitmapscan', 'off', true), "
+                                              "set_config('enable_hashjoin', 'off', true), "
+                                              "set_config('enable_mergejoin', 'off', true)"),
+                               error))
+            return false;
         if (!m_statement)
             m_statement = std::make_unique<DbStatement::Prepared>(m_db, m_sql);
-        QVariantList values{QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))};
+        QVariantList values{json};
         values << m_updateValues << m_insertValues;
         if (!m_statement->run(values, error))
             return false;
         QSqlQuery &q = m_statement->query();
         const int found = q.next() ? q.value(0).toInt() : 0;
         q.finish();
-        *updated = taken - (int(rows.size()) - found);
+        *updated = taken - (n - found);
         return true;
     }
 
 private:
+    // A value as JSON, as QJsonValue::fromVariant gives it.
+    static void appendJson(QString &json, const QVariant &v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            break;
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            json += std::isfinite(d) ? QString::number(d, 'g', QLocale::FloatingPointShortest) : QStringLiteral("null");
+            return;
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            json += QString::number(v.toLongLong());
+            return;
+        case QMetaType::Bool:
+            json += v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+            return;
+        case QMetaType::UnknownType:
+            json += QStringLiteral("null");
+            return;
+        default: {
+            const QByteArray one = QJsonDocument(QJsonArray{QJsonValue::fromVariant(v)}).toJson(QJsonDocument::Compact);
+            json += QString::fromUtf8(one.mid(1, one.size() - 2));
+            return;
+        }
+        }
+        const QString text = v.toString();
+        json += QLatin1Char('"');
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c >= 0x20 && c != u'"' && c != u'\\')
+                continue;
+            json += QStringView(text).mid(from, i - from);
+            from = i + 1;
+            if (c == u'"' || c == u'\\') {
+                json += QLatin1Char('\\');
+                json += QChar(c);
+            } else {
+                json += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+            }
+        }
+        json += QStringView(text).mid(from);
+        json += QLatin1Char('"');
+    }
+
     QSqlDatabase m_db;
     ImportWriter::Target m_target;
     QString m_sql;
+    QStringList m_keys;   // each column's name as it leads its value in a row's JSON
     QVariantList m_updateValues, m_insertValues;
     std::unique_ptr<DbStatement::Prepared> m_statement;
 };
@@ -569,18 +650,24 @@ public:
     // PostgreSQL plans each batch's look-up from the table's statistics. A table that started
     // empty or small and has grown to twice what they know would be read whole by every batch
     // (the plan of a few rows), so the import slowed as the table grew; they are gathered
-    // again then, inside the batch, which sees its own rows. A failure there costs only the
-    // plan: it is rolled back to before it.
+    // again then, inside the batch, which sees its own rows: of the key's columns only, which
+    // the look-up is planned from, from a tenth of the usual sample (the look-up needs the
+    // table's size and about how many records a key finds), at a fifth of the cost. A
+    // failure there costs only the plan: it is rolled back to before it.
     void refreshStatistics()
     {
         const qint64 rows = startRows + writer.written() + BatchRows;
         if (rows < 1000 || rows < 2 * statisticsRows)
             return;
         statisticsRows = rows;
+        QStringList keys;
+        for (int i = 0; i < target.keys; ++i)
+            keys << target.columns[i].name;
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SAVEPOINT qm_statistics")))
             return;
-        if (!q.exec(QStringLiteral("ANALYZE %1").arg(target.table)))
+        if (!q.exec(QStringLiteral("SET LOCAL default_statistics_target = 10"))
+            || !q.exec(QStringLiteral("ANALYZE %1 (%2)").arg(target.table, keys.join(QStringLiteral(", ")))))
             q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_statistics"));
         q.exec(QStringLiteral("RELEASE SAVEPOINT qm_statistics"));
     }

@@ -163,6 +163,7 @@ ReferenceImport::Result ReferenceImport::run(QSqlDatabase db, List list, const S
         if (!writer.take(row + 1))
             break;
         QVariantList values;
+        values.reserve(columns + 1);   // and the mnemonic
         QString tooLong;
         bool blank = true;
         for (int c = 0; c < columns; ++c) {

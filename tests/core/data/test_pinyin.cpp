@@ -14,6 +14,9 @@ private slots:
         QTest::newRow("customer") << QStringLiteral("上海机械厂(二分厂)") << QStringLiteral("shjxc(efc)");
         QTest::newRow("full-width kept") << QStringLiteral("铝，ＡＢ") << QStringLiteral("l，ＡＢ");
         QTest::newRow("controls dropped") << QStringLiteral("钢\t材\n") << QStringLiteral("gc");
+        QTest::newRow("beyond the BMP kept") << QStringLiteral("钢😀板") << QStringLiteral("g😀b");
+        QTest::newRow("lone surrogate replaced")
+            << QString(QChar(0xd83d)) + QStringLiteral("钢") << QString(QChar(0xfffd)) + QStringLiteral("g");
         QTest::newRow("empty") << QString() << QString();
     }
     void initials()

@@ -371,6 +371,40 @@ private slots:
                 db, QStringLiteral("INSERT INTO g_wgjb_fts (g_wgjb_fts, rank) VALUES ('integrity-check', 1)")));
     }
 
+    // Texts holding what a batch's rows must carry escaped (quotes, backslashes, control
+    // characters, characters outside the BMP) are written as they stand, and the same sheet
+    // again finds each of them by its key.
+    void textsAreWrittenAsTheyStand()
+    {
+        CoreEnv env;
+        QSqlDatabase db = env.server();
+        const QList<QStringList> texts{
+            {QStringLiteral("钢板\"冷轧\""), QStringLiteral("δ3\\4")},
+            {QStringLiteral("圆钢\tΦ20\n热轧"), QStringLiteral("{\"x\":1}")},
+            {QStringLiteral("角钢\u0001\u001f\u007f"), QStringLiteral("L50×5 \\u0041")},
+            {QStringLiteral("铜排😀𠀋"), QStringLiteral("'];--")},
+        };
+        QList<QStringList> rows{{"材料名称", "规格", "厂内单价"}};
+        for (const QStringList &t : texts)
+            rows << QStringList{t[0], t[1], QStringLiteral("15800.25")};
+        const ReferenceImport::Result r = ReferenceImport::run(db, List::Materials, sheet(rows), Day);
+        QCOMPARE(r.added, int(texts.size()));
+        QVERIFY(r.failed.isEmpty());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("SELECT clmcgg, xhgg, dj1 FROM g_ycljgb ORDER BY iid")));
+        for (const QStringList &t : texts) {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), t[0]);
+            QCOMPARE(q.value(1).toString(), t[1]);
+            QCOMPARE(q.value(2).toDouble(), 15800.25);
+        }
+        QVERIFY(!q.next());
+        const ReferenceImport::Result again = ReferenceImport::run(db, List::Materials, sheet(rows), Day);
+        QCOMPARE(again.updated, int(texts.size()));
+        QCOMPARE(again.added, 0);
+        QCOMPARE(count(db, QStringLiteral("g_ycljgb")), int(texts.size()));
+    }
+
     void flags_data()
     {
         QTest::addColumn<QString>("text");
