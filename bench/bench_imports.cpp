@@ -176,29 +176,37 @@ Plain plainRows(QSqlDatabase db, const Bench &b, const QList<QStringList> &rows)
     return p;
 }
 
-bool plainInsert(QSqlDatabase db, const QString &table, const Plain &p)
+// Rows [from, from + n) of `p` by statements of `batch` rows, inside the caller's transaction.
+bool insertRows(QSqlDatabase db, const QString &table, const Plain &p, int from, int n, int batch, const char *what)
 {
-    const int batch = 250;
     const QString tuple =
         QLatin1Char('(') + QStringList(p.columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, p.columns.join(QLatin1Char(',')));
     QSqlQuery full(db), rest(db);
     full.prepare(head + QStringList(batch, tuple).join(QLatin1Char(',')));
-    db.transaction();
-    for (int r = 0; r < p.values.size(); r += batch) {
-        const int n = qMin(batch, int(p.values.size()) - r);
-        QSqlQuery &q = n == batch ? full : rest;
-        if (n != batch)
-            q.prepare(head + QStringList(n, tuple).join(QLatin1Char(',')));
+    for (int r = 0; r < n; r += batch) {
+        const int k = qMin(batch, n - r);
+        QSqlQuery &q = k == batch ? full : rest;
+        if (k != batch)
+            q.prepare(head + QStringList(k, tuple).join(QLatin1Char(',')));
         int at = 0;
-        for (int k = 0; k < n; ++k)
-            for (const QVariant &v : p.values[r + k])
+        for (int j = 0; j < k; ++j)
+            for (const QVariant &v : p.values[from + r + j])
                 q.bindValue(at++, v);
         if (!q.exec()) {
-            std::fprintf(stderr, "plain insert failed: %s\n", qPrintable(q.lastError().text()));
-            db.rollback();
+            std::fprintf(stderr, "%s failed: %s\n", what, qPrintable(q.lastError().text()));
             return false;
         }
+    }
+    return true;
+}
+
+bool plainInsert(QSqlDatabase db, const QString &table, const Plain &p)
+{
+    db.transaction();
+    if (!insertRows(db, table, p, 0, int(p.values.size()), 250, "plain insert")) {
+        db.rollback();
+        return false;
     }
     return db.commit();
 }
@@ -211,33 +219,15 @@ bool fillFixture(QSqlDatabase db, const QString &table, const Plain &p)
     const int transaction = 50000;
     for (int from = 0; from < p.values.size(); from += transaction) {
         const int n = qMin(transaction, int(p.values.size()) - from);
-        Plain part{p.columns, p.values.mid(from, n)};
         TTextIndexDeferral index(db, table);
         DbError error;
         if (!db.transaction() || !index.open(&error)) {
             std::fprintf(stderr, "fixture not begun: %s\n", qPrintable(error.details()));
             return false;
         }
-        const int batch = 25;
-        const QString tuple = QLatin1Char('(') + QStringList(p.columns.size(), QStringLiteral("?")).join(QLatin1Char(','))
-                              + QLatin1Char(')');
-        const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, p.columns.join(QLatin1Char(',')));
-        QSqlQuery full(db), rest(db);
-        full.prepare(head + QStringList(batch, tuple).join(QLatin1Char(',')));
-        for (int r = 0; r < n; r += batch) {
-            const int k = qMin(batch, n - r);
-            QSqlQuery &q = k == batch ? full : rest;
-            if (k != batch)
-                q.prepare(head + QStringList(k, tuple).join(QLatin1Char(',')));
-            int at = 0;
-            for (int j = 0; j < k; ++j)
-                for (const QVariant &v : part.values[r + j])
-                    q.bindValue(at++, v);
-            if (!q.exec()) {
-                std::fprintf(stderr, "fixture insert failed: %s\n", qPrintable(q.lastError().text()));
-                db.rollback();
-                return false;
-            }
+        if (!insertRows(db, table, p, from, n, 25, "fixture insert")) {
+            db.rollback();
+            return false;
         }
         if (!index.close(&error) || !db.commit()) {
             std::fprintf(stderr, "fixture not written: %s\n", qPrintable(error.details()));

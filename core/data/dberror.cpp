@@ -107,14 +107,7 @@ DbError DbError::tooLong(const QString &field, int length)
     return e;
 }
 
-DbError DbError::failure(const QString &text, const QString &details)
-{
-    DbError e;
-    e.m_kind = Kind::Other;
-    e.m_text = text;
-    e.m_details = details;
-    return e;
-}
+DbError DbError::failure(const QString &text, const QString &details) { return withText(Kind::Other, text, details); }
 
 DbError DbError::connectionLost(const QString &details)
 {
@@ -132,10 +125,12 @@ DbError DbError::duplicate(const QString &details)
     return e;
 }
 
-DbError DbError::file(const QString &text, const QString &details)
+DbError DbError::file(const QString &text, const QString &details) { return withText(Kind::File, text, details); }
+
+DbError DbError::withText(Kind kind, const QString &text, const QString &details)
 {
     DbError e;
-    e.m_kind = Kind::File;
+    e.m_kind = kind;
     e.m_text = text;
     e.m_details = details;
     return e;

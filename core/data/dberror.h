@@ -54,6 +54,8 @@ public:
     QString message(const QString &duplicateMessage = QString()) const;
 
 private:
+    static DbError withText(Kind kind, const QString &text, const QString &details);
+
     Kind m_kind = Kind::None;
     QString m_field;
     int m_length = 0;

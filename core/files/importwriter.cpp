@@ -474,13 +474,12 @@ class ImportWriter::Impl
 public:
     Impl(QSqlDatabase db, const Target &t, int sheetRows, const ImportFeedback &feedback)
         : db(db), target(t), pg(SqlDialect::isPostgres(db)), feedback(feedback), sheetRows(sheetRows),
-          textIndex(db, t.table),
-          writer(db, SqlDialect::isPostgres(db) ? BatchRows : SqliteBatchRows, RowBatchWriter::Strategy::ReplayOnFailure)
+          textIndex(db, t.table), writer(db, pg ? BatchRows : SqliteBatchRows, RowBatchWriter::Strategy::ReplayOnFailure)
     {
         if (pg)
             startRows = statisticsRows = countedRows(db, t.table);
         else
-            spaceCheckpoints();
+            widenForImport();
         QStringList names;
         for (const Column &c : t.columns)
             names << c.name;
@@ -560,7 +559,7 @@ public:
     // almost every batch, writing the same index pages over and over and waiting for the
     // disk each time. The import lets the log grow to a few tens of MB first, and keeps more
     // pages in memory; the connection's own settings come back at the end.
-    void spaceCheckpoints()
+    void widenForImport()
     {
         QSqlQuery q(db);
         if (q.exec(QStringLiteral("PRAGMA cache_size")) && q.next()) {
