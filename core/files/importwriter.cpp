@@ -28,6 +28,15 @@ const int ImportCheckpointPages = 20000;
 // and the pages a batch revisits are not read again from the file.
 const int ImportCacheKiB = 65536;
 
+// The names of the target's key columns, which lead its columns.
+QStringList keyNames(const ImportWriter::Target &t)
+{
+    QStringList keys;
+    for (int i = 0; i < t.keys; ++i)
+        keys << t.columns[i].name;
+    return keys;
+}
+
 QString pgType(TableDesc::Type type)
 {
     using T = TableDesc::Type;
@@ -152,8 +161,9 @@ public:
         }
         if (sets.isEmpty())
             sets << QStringLiteral("%1 = v.%1").arg(names.first());
-        const QString where = keyTest(names.mid(0, t.keys), nullableColumns(db, t.table, names.mid(0, t.keys)),
-                                      QStringLiteral("t."), QStringLiteral("v."));
+        const QStringList keys = keyNames(t);
+        const QString where =
+            keyTest(keys, nullableColumns(db, t.table, keys), QStringLiteral("t."), QStringLiteral("v."));
         const QString rows =
             QStringLiteral("WITH v AS (SELECT * FROM json_to_recordset(CAST(? AS json)) AS v(qm_o int, %1)), ")
                 .arg(types.join(QStringLiteral(", ")));
@@ -384,9 +394,8 @@ class SqliteBatch
 public:
     SqliteBatch(QSqlDatabase db, const ImportWriter::Target &t, const QSet<QString> &nullable) : m_db(db)
     {
-        QStringList keys, tuples;
-        for (int i = 0; i < t.keys; ++i)
-            keys << t.columns[i].name;
+        const QStringList keys = keyNames(t);
+        QStringList tuples;
         const QString slot = QStringLiteral(", ?").repeated(t.keys);
         for (int i = 0; i < SqliteBatchRows; ++i)
             tuples << QStringLiteral("(%1%2)").arg(i).arg(slot);
@@ -483,13 +492,14 @@ public:
         QStringList names;
         for (const Column &c : t.columns)
             names << c.name;
-        const QSet<QString> nullable = nullableColumns(db, t.table, names.mid(0, t.keys));
+        const QStringList keys = keyNames(t);
+        const QSet<QString> nullable = nullableColumns(db, t.table, keys);
         if (pg)
             pgBatch = std::make_unique<StagedBatch>(db, t);
         else
             sqliteBatch = std::make_unique<SqliteBatch>(db, t, nullable);
         QList<int> whereOrder;
-        const QString where = keyTest(names.mid(0, t.keys), nullable, QString(), QString(), &whereOrder);
+        const QString where = keyTest(keys, nullable, QString(), QString(), &whereOrder);
         QStringList sets, columns = names;
         for (int i = t.keys; i < names.size(); ++i) {
             sets << names[i] + QStringLiteral(" = ?");
@@ -659,14 +669,11 @@ public:
         if (rows < 1000 || rows < 2 * statisticsRows)
             return;
         statisticsRows = rows;
-        QStringList keys;
-        for (int i = 0; i < target.keys; ++i)
-            keys << target.columns[i].name;
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SAVEPOINT qm_statistics")))
             return;
         if (!q.exec(QStringLiteral("SET LOCAL default_statistics_target = 10"))
-            || !q.exec(QStringLiteral("ANALYZE %1 (%2)").arg(target.table, keys.join(QStringLiteral(", ")))))
+            || !q.exec(QStringLiteral("ANALYZE %1 (%2)").arg(target.table, keyNames(target).join(QStringLiteral(", ")))))
             q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT qm_statistics"));
         q.exec(QStringLiteral("RELEASE SAVEPOINT qm_statistics"));
     }
